@@ -15,3 +15,9 @@ VEKString vekDatabaseLockReason();
 //! memory and message is that warning (8012); empty otherwise. The call's message names it first: the warning's own text
 //! is longer than the message a caller gets.
 VEKString vekCallOptionHint(const VEKString& message);
+
+//! The name of the error or progress table of the thread's current call that lost a row the call was
+//! to write through its own connection (an error row, a progress row, the start or the information on
+//! its phases), the first one since the call began; empty when none was lost. A build that lost one
+//! must not end as a success: its tables would not hold what it reports.
+VEKString vekCallLostRowTable();

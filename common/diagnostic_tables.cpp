@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/database_descr.h"
+#include "common/database_lock.h"
 #include "common/error_map.h"
 #include "common/message_internal.h"
 #include "common/number_text.h"
@@ -634,6 +635,8 @@ short VEKMsg::writeErrorTable(short sev, VEK_Component component, long number, c
   short rc = writeTableRow(1, row, true);
   if (rc == 0)
     traceLine("[End  ] Writing record to error table", 4);
+  else
+    vekNoteLostRow(errorTableName);
   return rc;
 }
 
@@ -705,15 +708,24 @@ short VEKMsg::writeProgressTable(VEKStatusType kind, VEKCancelState& state) {
   // The row and the reset of a cancel request it answers are committed together, once.
   VEKORXDatabaseDescr* db = databaseDescr();
   DeferredSync deferred(db);
+  const bool noneLost = vekCallLostRowTable().empty();
   short rc = writeTableRow(0, row, kind == VEK_STATUS_CANCEL);
+  // A row of the call's own that is not there: the call must not end as if its table held it (a cancel
+  // row belongs to the call that asks, which learns of its failure at once). The database's message on
+  // this row's failure may have lost its error row already: this row was lost first.
+  const auto lost = [&] {
+    if (kind != VEK_STATUS_CANCEL)
+      vekNoteLostRow(progressTableName, noneLost);
+    return static_cast<short>(-2);
+  };
   if (rc != 0)
-    return rc;
+    return lost();
   traceLine("[End  ] Writing record to progress table", 4);
   if (kind == VEK_STATUS_CANCEL)
     return 0;
   const VEKCancelState found = checkAndResetCancelRequest();
   if (db->commit(1) == 0)
-    return -2; // rolled back: the row is not there and a cancel request stays for the next row
+    return lost(); // rolled back: the row is not there and a cancel request stays for the next row
   state = found;
   noteRow();
   if (kind == VEK_STATUS_PROGRESS) {

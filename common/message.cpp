@@ -55,6 +55,8 @@ thread_local VEKString tlLockReason;
 // The setting to raise that the thread's current call's last warning of a cut result names (the
 // memory budget of a rule build, 8012), so that the call's message shows it first.
 thread_local VEKString tlOptionHint;
+// The table of the first row of the thread's current call that could not be written (empty: none).
+thread_local VEKString tlLostRowTable;
 const long kBudgetExhausted = 8012;
 
 // The database's own words for the lock, without the "[vendor] " tag it puts before them.
@@ -330,6 +332,7 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
     if (it == cvInstances->end()) {
       tlLockReason = VEKString(); // a new call on the thread has met no lock yet
       tlOptionHint = VEKString();
+      tlLostRowTable = VEKString();
       // Made before it is entered, and not lost when the entry cannot be allocated.
       created = new VEKMsg(1);
       try {
@@ -853,6 +856,13 @@ VEK_Component VEKMsg::getLastComponent() {
 }
 
 VEKString vekDatabaseLockReason() { return tlLockReason; }
+
+VEKString vekCallLostRowTable() { return tlLostRowTable; }
+
+void vekNoteLostRow(const VEKString& table, bool first) {
+  if (tlLostRowTable.empty() || first)
+    tlLostRowTable = table.empty() ? VEKString("?") : table;
+}
 
 VEKString vekCallOptionHint(const VEKString& message) {
   // Only while the message is that warning: a later message of the call names its own cause.

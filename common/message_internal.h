@@ -17,3 +17,8 @@ void vekMsgTrace(const VEKString& text, VEK_Component component, int level);
 //! The first units of n UTF-16 units whose conversion with c fits maxBytes bytes, converted (never
 //! ending inside a character); empty when c is null or the conversion fails.
 std::string vekFromUnicodeCut(UConverter* c, const UChar* units, int32_t n, unsigned maxBytes);
+
+//! Notes that a row the thread's current call was to write into its error or progress table (table)
+//! through its own connection is lost; the first such table is kept until the next call begins, unless
+//! first says that this row's loss came before the one noted (whose report it caused).
+void vekNoteLostRow(const VEKString& table, bool first = false);

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr VEK_Component kManagerComponent = VEK_COMP_MODELING;
+// "A row cannot be written into the table ...": the message facility's own for a lost row.
+constexpr long kLostRowMessage = 2756;
 
 // Buffer sizes of the external-routine interface: five characters and seventy characters, each with
 // a terminating zero byte.
@@ -175,6 +177,8 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
     copyIntoBuffers(task);
     return status;
   }
+  if (lostDiagnosticRow())
+    return -2;
   vekStpTrace(4, "the mining run was successful so write the model into the db...");
   VEKXMLModelLocator locator;
   locator.setId(id);
@@ -194,10 +198,28 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
     copyIntoBuffers(*model);
     return static_cast<short>(std::max<long>(written, -32768));
   }
+  // A row lost while the model was written: the call fails, and its unit of work takes back what it
+  // has not committed.
+  if (lostDiagnosticRow())
+    return -2;
   vekStpTrace(4, VEKString("The mining run was successful and the model ") + "was written into the database.");
   task.modelStored();
   reportCallWarning();
   return 0;
+}
+
+bool VEKStpManager::lostDiagnosticRow() {
+  // A row of the call's error or progress table that could not be written (another connection kept
+  // the database locked past the busy timeout, for one) leaves tables that do not show what the call
+  // did: its end row is never written once a progress row failed, and the error table lacks a message
+  // the call raised. The call fails with that row's message, so that success always means that the
+  // model and every row of the call are stored.
+  const VEKString table = vekCallLostRowTable();
+  if (table.empty())
+    return false;
+  vekStpTrace(3, VEKString("A row of the call's table ") + table + " was not written: the call fails.");
+  raiseSQLError(-2, VEK_COMP_DACC, kLostRowMessage, table.c_str());
+  return true;
 }
 
 void VEKStpManager::reportCallWarning() {

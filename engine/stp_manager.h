@@ -45,6 +45,9 @@ private:
   void copyIntoBuffers(const VEKDMBase& source);
   //! After a successful run: the call's last warning, when it raised one, into the buffers.
   void reportCallWarning();
+  //! True, with the lost row's message raised and in the buffers, when the call lost a row of its error
+  //! or progress table.
+  bool lostDiagnosticRow();
 
   int connected = 0;
   char* sqlStateBuffer;

@@ -1,16 +1,94 @@
 // Stored procedures called at the same time on two connections of one process: each call keeps its own
 // model row, progress rows and SQLSTATE, whatever the other one does meanwhile; two calls storing the
 // same new model id leave one row; a call kept waiting by another connection's write says why.
+#include <condition_variable>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <future>
+#include <mutex>
 
 #include "platform/orx/connection.h"
 
 #include "common/tests/thread_wait.h"
+#include "engine/tests/build_tasks.h"
 #include "engine/tests/clas_fixture.h"
 
 namespace engine_test {
 namespace {
+
+// Another connection's write lock taken and let go amid a build, at the build's status updates (the
+// engine library's status hook): the first update waits until the test holds the lock; once one of the
+// build's writes has waited out the busy timeout, its next update waits until the test has let the
+// lock go, so that the rest of the build (its model write among it) finds the database free, however
+// fast the machine runs it.
+class LockAmidBuild {
+public:
+  enum Stage { kStarting, kAtFirstUpdate, kLocked, kAfterTimeout, kReleased };
+  using HookSetter = void (*)(VEKMsg::StatusHook);
+
+  LockAmidBuild() {
+    engine = dlopen(VEK_ENGINE_LIBRARY_DIR "/vekengine.so", RTLD_NOW | RTLD_LOCAL);
+    setHook = engine ? reinterpret_cast<HookSetter>(dlsym(engine, "vek_setStatusHook")) : nullptr;
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvStage = kStarting;
+    cvDone = false;
+    if (setHook != nullptr)
+      setHook(&reached);
+  }
+  ~LockAmidBuild() {
+    moveTo(kReleased);
+    if (setHook != nullptr)
+      setHook(nullptr);
+    if (engine != nullptr)
+      dlclose(engine);
+  }
+  LockAmidBuild(const LockAmidBuild&) = delete;
+  LockAmidBuild& operator=(const LockAmidBuild&) = delete;
+
+  bool ready() const { return setHook != nullptr; }
+  //! True once the build waits at stage; false when it ended first.
+  bool waitFor(Stage stage) {
+    std::unique_lock<std::mutex> lock(cvMutex);
+    cvChanged.wait(lock, [&] { return cvStage == stage || cvDone; });
+    return cvStage == stage;
+  }
+  //! Lets the build go on at stage (kLocked: the lock is held from now on; kReleased: it is gone).
+  void moveTo(Stage stage) {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    if (stage == kLocked)
+      cvTimeouts = orx::busyTimeoutsWaitedOut();
+    cvStage = stage;
+    cvChanged.notify_all();
+  }
+  //! The build ended.
+  void done() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    cvDone = true;
+    cvChanged.notify_all();
+  }
+
+private:
+  static void reached() {
+    std::unique_lock<std::mutex> lock(cvMutex);
+    if (cvStage == kStarting) {
+      cvStage = kAtFirstUpdate;
+      cvChanged.notify_all();
+      cvChanged.wait(lock, [] { return cvStage != kAtFirstUpdate; });
+    } else if (cvStage == kLocked && orx::busyTimeoutsWaitedOut() != cvTimeouts) {
+      cvStage = kAfterTimeout;
+      cvChanged.notify_all();
+      cvChanged.wait(lock, [] { return cvStage != kAfterTimeout; });
+    }
+  }
+
+  void* engine = nullptr;
+  HookSetter setHook = nullptr;
+  static inline std::mutex cvMutex;
+  static inline std::condition_variable cvChanged;
+  static inline Stage cvStage = kStarting;
+  static inline bool cvDone = false;
+  static inline unsigned long cvTimeouts = 0;
+};
 
 class ConcurrentProcedureTest : public ClasProcedureTest {
 protected:
@@ -93,6 +171,64 @@ TEST_F(ConcurrentProcedureTest, ABlockedCallWaitsOneBusyTimeoutInAll) {
     EXPECT_EQ(modelRows("blocked"), 0);
   }
   unsetenv("ORX_BUSY_TIMEOUT");
+}
+
+// Another connection holds the database past the busy timeout (short here) while a build writes one
+// of its progress or error rows (a rule build's: the row that says how many baskets its first read
+// read), and lets it go before the build writes its model: a build that then ended as a success would
+// report a call whose progress table has no end row or whose error table lacks a message it raised.
+// It fails instead, naming the lock and the lost row, and stores no model; its error table, free
+// again, holds that failure.
+TEST_F(ConcurrentProcedureTest, ABuildThatLostARowOfItsTablesFails) {
+  run((std::string("CREATE TABLE U.ERRTAB (") + kErrorColumns + ")").c_str());
+  createBaskets("('1', 'bread'), ('1', 'jam'), ('2', 'bread'), ('2', 'milk'), ('3', 'jam')");
+  run("CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+  const struct {
+    bool rules;
+    const char* control;
+    const char* lostIn; // the table of the first row lost, when the call has an error table to say so
+  } cases[] = {
+      {false, "<TaskControl progressTable=\"U.PROGTAB\"/>", nullptr},
+      {false, "<TaskControl errorTable=\"U.ERRTAB\"/>", "U.ERRTAB"},
+      {false, "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>", "U.PROGTAB"},
+      {true, "<TaskControl errorTable=\"U.ERRTAB\"/>", "U.ERRTAB"},
+      {true, "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>", "U.PROGTAB"},
+  };
+  setenv("ORX_BUSY_TIMEOUT", "100", 1);
+  SQLHDBC building = connect();
+  unsetenv("ORX_BUSY_TIMEOUT");
+  unsigned char first = 0x70;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rules ? "rules " : "tree ") + c.control);
+    std::string task = c.rules ? ruleTask() : treeTask();
+    const std::string progress = "<TaskControl progressTable=\"U.PROGTAB\"/>";
+    task.replace(task.find(progress), progress.size(), c.control);
+    const std::string models = c.rules ? "MINING.RULEMODELS" : "MINING.TREES";
+    const std::string callId = callIdOf(first++);
+    LockAmidBuild gate;
+    ASSERT_TRUE(gate.ready()) << "the engine library has no status hook: " << dlerror();
+    std::future<SQLRETURN> built = std::async(std::launch::async, [&] {
+      const SQLRETURN rc = call(c.rules ? "DM_BUILDRULEMODEL" : "DM_BUILDCLASMODEL",
+                                withTarget({text(task), callIdArg(callId)}, target("lost", models)), building);
+      gate.done();
+      return rc;
+    });
+    ASSERT_TRUE(gate.waitFor(LockAmidBuild::kAtFirstUpdate));
+    SQLHDBC holder = lockHolder();
+    gate.moveTo(LockAmidBuild::kLocked);
+    EXPECT_TRUE(gate.waitFor(LockAmidBuild::kAfterTimeout)) << "the build met no lock before it ended";
+    EXPECT_EQ(SQLTransact(env, holder, SQL_ROLLBACK), SQL_SUCCESS);
+    gate.moveTo(LockAmidBuild::kReleased);
+    EXPECT_EQ(built.get(), SQL_ERROR) << other.state << " " << other.text;
+    EXPECT_NE(other.text.find("57033 database is locked: E 2756"), std::string::npos) << other.text;
+    EXPECT_EQ(modelRows("lost", nullptr, models), 0);
+    if (c.lostIn != nullptr) {
+      EXPECT_EQ(count(("SELECT COUNT(*) FROM U.ERRTAB WHERE EXCID = 2756 AND MESSAGE = 'E 2756: A row cannot be "
+                       "written into the table " + std::string(c.lostIn) + ".' AND CALLID = x'" + hexOf(callId) + "'")
+                          .c_str()),
+                1);
+    }
+  }
 }
 
 // A unit of work at repeatable read or serializable that read before another connection committed

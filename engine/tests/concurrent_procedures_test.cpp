@@ -187,12 +187,13 @@ TEST_F(ConcurrentProcedureTest, ABuildThatLostARowOfItsTablesFails) {
     bool rules;
     const char* control;
     const char* lostIn; // the table of the first row lost, when the call has an error table to say so
+    const char* orLostIn; // where the pacing of the progress rows decides which write meets the lock first
   } cases[] = {
-      {false, "<TaskControl progressTable=\"U.PROGTAB\"/>", nullptr},
-      {false, "<TaskControl errorTable=\"U.ERRTAB\"/>", "U.ERRTAB"},
-      {false, "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>", "U.PROGTAB"},
-      {true, "<TaskControl errorTable=\"U.ERRTAB\"/>", "U.ERRTAB"},
-      {true, "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>", "U.PROGTAB"},
+      {false, "<TaskControl progressTable=\"U.PROGTAB\"/>", nullptr, nullptr},
+      {false, "<TaskControl errorTable=\"U.ERRTAB\"/>", "U.ERRTAB", nullptr},
+      {false, "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>", "U.PROGTAB", nullptr},
+      {true, "<TaskControl errorTable=\"U.ERRTAB\"/>", "U.ERRTAB", nullptr},
+      {true, "<TaskControl errorTable=\"U.ERRTAB\" progressTable=\"U.PROGTAB\"/>", "U.PROGTAB", "U.ERRTAB"},
   };
   setenv("ORX_BUSY_TIMEOUT", "100", 1);
   SQLHDBC building = connect();
@@ -223,8 +224,12 @@ TEST_F(ConcurrentProcedureTest, ABuildThatLostARowOfItsTablesFails) {
     EXPECT_NE(other.text.find("57033 database is locked: E 2756"), std::string::npos) << other.text;
     EXPECT_EQ(modelRows("lost", nullptr, models), 0);
     if (c.lostIn != nullptr) {
-      EXPECT_EQ(count(("SELECT COUNT(*) FROM U.ERRTAB WHERE EXCID = 2756 AND MESSAGE = 'E 2756: A row cannot be "
-                       "written into the table " + std::string(c.lostIn) + ".' AND CALLID = x'" + hexOf(callId) + "'")
+      const auto lostRow = [&](const char* table) {
+        return "'E 2756: A row cannot be written into the table " + std::string(table) + ".'";
+      };
+      EXPECT_EQ(count(("SELECT COUNT(*) FROM U.ERRTAB WHERE EXCID = 2756 AND MESSAGE IN (" + lostRow(c.lostIn) +
+                       ", " + lostRow(c.orLostIn != nullptr ? c.orLostIn : c.lostIn) + ") AND CALLID = x'" +
+                       hexOf(callId) + "'")
                           .c_str()),
                 1);
     }

@@ -21,3 +21,5 @@ VEKString vekCallOptionHint(const VEKString& message);
 //! its phases), the first one since the call began; empty when none was lost. A build that lost one
 //! must not end as a success: its tables would not hold what it reports.
 VEKString vekCallLostRowTable();
+//! True when the thread's current call lost such a row (allocates nothing).
+bool vekCallLostARow();

@@ -636,7 +636,7 @@ short VEKMsg::writeErrorTable(short sev, VEK_Component component, long number, c
   if (rc == 0)
     traceLine("[End  ] Writing record to error table", 4);
   else
-    vekNoteLostRow(errorTableName);
+    vekNoteLostRow(errorTableName.c_str());
   return rc;
 }
 
@@ -708,14 +708,14 @@ short VEKMsg::writeProgressTable(VEKStatusType kind, VEKCancelState& state) {
   // The row and the reset of a cancel request it answers are committed together, once.
   VEKORXDatabaseDescr* db = databaseDescr();
   DeferredSync deferred(db);
-  const bool noneLost = vekCallLostRowTable().empty();
+  const bool noneLost = !vekCallLostARow();
   short rc = writeTableRow(0, row, kind == VEK_STATUS_CANCEL);
   // A row of the call's own that is not there: the call must not end as if its table held it (a cancel
   // row belongs to the call that asks, which learns of its failure at once). The database's message on
   // this row's failure may have lost its error row already: this row was lost first.
   const auto lost = [&] {
     if (kind != VEK_STATUS_CANCEL)
-      vekNoteLostRow(progressTableName, noneLost);
+      vekNoteLostRow(progressTableName.c_str(), noneLost);
     return static_cast<short>(-2);
   };
   if (rc != 0)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
@@ -56,7 +57,9 @@ thread_local VEKString tlLockReason;
 // memory budget of a rule build, 8012), so that the call's message shows it first.
 thread_local VEKString tlOptionHint;
 // The table of the first row of the thread's current call that could not be written (empty: none).
-thread_local VEKString tlLostRowTable;
+// A fixed buffer: it is noted amid failures, failed allocations among them, and must neither allocate
+// then nor keep memory from one call to the next.
+thread_local char tlLostRowTable[300];
 const long kBudgetExhausted = 8012;
 
 // The database's own words for the lock, without the "[vendor] " tag it puts before them.
@@ -332,7 +335,7 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
     if (it == cvInstances->end()) {
       tlLockReason = VEKString(); // a new call on the thread has met no lock yet
       tlOptionHint = VEKString();
-      tlLostRowTable = VEKString();
+      tlLostRowTable[0] = '\0';
       // Made before it is entered, and not lost when the entry cannot be allocated.
       created = new VEKMsg(1);
       try {
@@ -857,11 +860,15 @@ VEK_Component VEKMsg::getLastComponent() {
 
 VEKString vekDatabaseLockReason() { return tlLockReason; }
 
-VEKString vekCallLostRowTable() { return tlLostRowTable; }
+bool vekCallLostARow() { return tlLostRowTable[0] != '\0'; }
 
-void vekNoteLostRow(const VEKString& table, bool first) {
-  if (tlLostRowTable.empty() || first)
-    tlLostRowTable = table.empty() ? VEKString("?") : table;
+VEKString vekCallLostRowTable() { return VEKString(tlLostRowTable); }
+
+void vekNoteLostRow(const char* table, bool first) {
+  if (tlLostRowTable[0] != '\0' && !first)
+    return;
+  // A name longer than the buffer is cut: the message that names it is cut far shorter.
+  std::snprintf(tlLostRowTable, sizeof tlLostRowTable, "%s", table != nullptr && *table != '\0' ? table : "?");
 }
 
 VEKString vekCallOptionHint(const VEKString& message) {

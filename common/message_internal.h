@@ -21,4 +21,4 @@ std::string vekFromUnicodeCut(UConverter* c, const UChar* units, int32_t n, unsi
 //! Notes that a row the thread's current call was to write into its error or progress table (table)
 //! through its own connection is lost; the first such table is kept until the next call begins, unless
 //! first says that this row's loss came before the one noted (whose report it caused).
-void vekNoteLostRow(const VEKString& table, bool first = false);
+void vekNoteLostRow(const char* table, bool first = false);

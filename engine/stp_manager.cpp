@@ -214,9 +214,9 @@ bool VEKStpManager::lostDiagnosticRow() {
   // did: its end row is never written once a progress row failed, and the error table lacks a message
   // the call raised. The call fails with that row's message, so that success always means that the
   // model and every row of the call are stored.
-  const VEKString table = vekCallLostRowTable();
-  if (table.empty())
+  if (!vekCallLostARow())
     return false;
+  const VEKString table = vekCallLostRowTable();
   vekStpTrace(3, VEKString("A row of the call's table ") + table + " was not written: the call fails.");
   raiseSQLError(-2, VEK_COMP_DACC, kLostRowMessage, table.c_str());
   return true;

@@ -415,10 +415,10 @@ VEKArray<char*>* VEKCategoricalField::getValueTexts() const {
   long n = ivHashTable->size();
   if (ivStatisticsIncomplete && n > ivMaxNbOfDiscreteValues)
     n = ivMaxNbOfDiscreteValues;
-  auto* texts = new VEKArray<char*>(nullptr, n);
+  VEKFieldTexts texts(new VEKArray<char*>(nullptr, n));
   for (long i = 0; i < n; ++i)
     texts->add(vekNewStr(ivHashTable->original(i)));
-  return texts;
+  return texts.release();
 }
 
 VEKArray<double>* VEKCategoricalField::getValueReals() const {

@@ -445,14 +445,14 @@ VEKArray<char*>* VEKField::getAllDescriptionsOnly() {
   if (texts == nullptr)
     return nullptr;
   const long n = getNbValues();
-  auto* all = new VEKArray<char*>(nullptr, n);
+  VEKFieldTexts all(new VEKArray<char*>(nullptr, n));
   for (long i = 0; i < n; ++i) {
     const std::string* text =
         static_cast<size_t>(i) < texts->size() ? &(*texts)[static_cast<size_t>(i)] : nullptr;
     const char* value = text != nullptr && !text->empty() ? text->c_str() : valueTextOfIndex(i);
     all->add(vekNewStr(value != nullptr ? value : ""));
   }
-  return all;
+  return all.release();
 }
 
 VEKArray<char*>* VEKField::getAllDescriptions() {

@@ -23,6 +23,18 @@ class VEKNumericField;
 class VEKField;
 
 //! The kind of a field.
+//! Frees an array of new C texts as the fields hand them out, with its texts.
+struct VEKFieldTextsDeleter {
+  void operator()(VEKArray<char*>* texts) const {
+    for (int32_t i = 0; texts && i < texts->count; ++i)
+      delete[] texts->items[i];
+    delete texts;
+  }
+};
+//! An array of texts a field handed out, owned: a failure while it is filled frees what was made.
+using VEKFieldTexts = std::unique_ptr<VEKArray<char*>, VEKFieldTextsDeleter>;
+
+//! The kind of a field.
 enum VEK_FieldType : int32_t {
   VEK_FT_CATEGORICAL = 0,      //!< text values with value indexes
   VEK_FT_CONTINUOUS = 1,       //!< reals with continuous statistics, no value table

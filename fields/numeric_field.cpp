@@ -456,10 +456,10 @@ VEKArray<char*>* VEKNumericField::getValueTexts() const {
   if (!ivHashTable)
     return nullptr;
   long n = ivHashTable->size();
-  auto* texts = new VEKArray<char*>(nullptr, n);
+  VEKFieldTexts texts(new VEKArray<char*>(nullptr, n));
   for (long i = 0; i < n; ++i)
     texts->add(vekNewStr(cText("%.*g", 15, *ivHashTable->originalReal(i)).c_str()));
-  return texts;
+  return texts.release();
 }
 
 VEKArray<double>* VEKNumericField::getValueReals() const {

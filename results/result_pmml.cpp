@@ -26,15 +26,6 @@ std::string exactRealText(double value) {
   return std::string(text, static_cast<size_t>(vekRoundTripRealText(value, 15, text)));
 }
 
-// A new array of new C texts as the fields hand them out, freed with its texts.
-struct TextsDeleter {
-  void operator()(VEKArray<char*>* texts) const {
-    for (int32_t i = 0; texts && i < texts->count; ++i)
-      delete[] texts->items[i];
-    delete texts;
-  }
-};
-using OwnedTextArray = std::unique_ptr<VEKArray<char*>, TextsDeleter>;
 
 bool hasLineFeed(const char* text) { return text && std::strchr(text, '\n'); }
 
@@ -97,8 +88,8 @@ short VEKDResult::checkSectionTexts(int withValues) const {
       return rc;
     if (!withValues)
       continue;
-    OwnedTextArray values(isNumericField(field) ? nullptr : field.getAllValues());
-    OwnedTextArray descriptions(field.getAllDescriptionsOnly());
+    VEKFieldTexts values(isNumericField(field) ? nullptr : field.getAllValues());
+    VEKFieldTexts descriptions(field.getAllDescriptionsOnly());
     for (const VEKArray<char*>* texts : {values.get(), descriptions.get()}) {
       for (int32_t k = 0; texts && k < texts->count; ++k) {
         if (short rc = check(texts->items[k]); rc < 0)
@@ -187,7 +178,7 @@ short VEKDResult::writeDataDictionary(VEKUXMLostream& out, int withValues) const
     if (ivTaxonomy && ivCategoricalIndicators && ivCategoricalIndicators->get(i) == VEK_USAGE_ACTIVE)
       out.writeAttr("taxonomy", "0");
     if (withValues) {
-      OwnedTextArray descriptions(field.getAllDescriptionsOnly());
+      VEKFieldTexts descriptions(field.getAllDescriptionsOnly());
       auto writeValue = [&](long k, const std::string& value) {
         emptyElement(out, "Value", [&] {
           out.writeAttr("value", value.c_str());
@@ -200,7 +191,7 @@ short VEKDResult::writeDataDictionary(VEKUXMLostream& out, int withValues) const
         for (int32_t k = 0; reals && k < reals->count; ++k)
           writeValue(k, exactRealText(reals->items[k]));
       } else {
-        OwnedTextArray values(field.getAllValues());
+        VEKFieldTexts values(field.getAllValues());
         for (int32_t k = 0; values && k < values->count; ++k)
           writeValue(k, values->items[k] ? values->items[k] : "");
       }

@@ -124,7 +124,7 @@ struct VEKAStatusReporter {
   //! 1 once the late cancel note has been raised.
   long cancelNoted = 0;
 
-  //! Counts transactions between two rows for the cheap status check.
+  //! Counts the items of the transactions between two rows for the cheap status check.
   VEKStatusPoll statusPoll{256};
   //! Phase and iteration of the last row written by report (-1 before the first).
   long rowPhase = -1;

@@ -68,6 +68,15 @@ public:
     left = stride;
     return true;
   }
+  //! Counts units at once (a step whose work grows with its size): true once stride units are reached.
+  bool due(uint32_t units) {
+    if (units < left) {
+      left -= units;
+      return false;
+    }
+    left = stride;
+    return true;
+  }
 
 private:
   uint32_t stride;

@@ -570,6 +570,75 @@ TEST_F(CancelPhasesTest, RuleCountingPassesWriteARowAtMostEveryTwoSeconds) {
   EXPECT_LE(counting.size(), 12u);
 }
 
+// Six hundred frequent items: the pair counts of the second pass are a triangle of 180,000 counters,
+// whose taking (the frequent pairs into the level) made no status check of its own. Over millions
+// of counters that took seconds without a row, and a cancel waited for its end. With a clock that
+// makes every check due for a row, the taking shows rows of its own (progress between the scan's 0.9
+// and the pass's end), and a cancel found there stops the build with its cancel message alone.
+TEST_F(CancelPhasesTest, TakingThePairsOfManyItemsShowsRowsAndStopsOnACancel) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  hooks.setClock(+[] { return 1000.0 + 1.1 * static_cast<double>(++EngineHooks::cvTicks); });
+  run("CREATE TABLE MINING.WIDE (TID INTEGER, ITEM VARCHAR(10))");
+  for (int block = 0; block < 10; ++block) {
+    std::string values;
+    for (int t = block * 100; t < (block + 1) * 100; ++t)
+      for (int k = 0; k < 20; ++k)
+        values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(t) + ", 'i" +
+                  std::to_string((t * 37 + k * 30) % 600) + "')";
+    run(("INSERT INTO MINING.WIDE VALUES " + values).c_str());
+  }
+  std::string task = basketTask();
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"MINING.BASKETS", "MINING.WIDE"},
+                                 {"minSupport=\"5\"", "minSupport=\"1\""},
+                                 {"maxRuleLength=\"3\"", "maxRuleLength=\"2\""},
+                                 {"<TaskControl ", "<TaskControl errorTable=\"U.ERRTAB\" "}})
+    task.replace(task.find(from), from.size(), to);
+  const auto rowsOfTheTaking = [&](const std::string& x) {
+    long n = 0;
+    for (const auto& [phase, progress] : progressRows(x))
+      n += phase == 8101 && progress > 0.9 && progress < 1.0 ? 1 : 0;
+    return n;
+  };
+  const auto buildWide = [&](const std::string& x, SQLHDBC c) {
+    return call("DM_BUILDRULEMODEL",
+                {text(task), callIdArg(x), text("MINING.RULEMODELS"), text("MODEL"), text("ID"), text("m")}, c);
+  };
+
+  const std::string whole = callIdOf(0x72);
+  const SQLRETURN built = buildWide(whole, nullptr);
+  ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << last.state << " " << last.text;
+  EXPECT_GE(rowsOfTheTaking(whole), 1);
+
+  const std::string x = callIdOf(0x73);
+  SQLHDBC building = connect();
+  std::atomic<bool> ended{false};
+  PhaseHold hold(hooks, [](long phase, double progress) { return phase == 8101 && progress > 0.9 && progress < 1; },
+                 1);
+  std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+    const SQLRETURN rc = buildWide(x, building);
+    ended = true;
+    return rc;
+  });
+  ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << "never amid the taking of the pairs";
+  EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.text;
+  hold.release();
+  EXPECT_EQ(running.get(), SQL_ERROR);
+  EXPECT_NE(other.text.find(" 8114"), std::string::npos) << other.text;
+  // The cancel is the run's last message and its only error.
+  const std::vector<std::string> noted = messages(x);
+  ASSERT_FALSE(noted.empty());
+  EXPECT_EQ(noted.back(), "E 8114");
+  for (size_t i = 0; i + 1 < noted.size(); ++i)
+    EXPECT_NE(noted[i][0], 'E') << noted[i];
+  // The last status row shows where it stopped: amid the taking, not at a later stopping point.
+  const auto status = progressRows(x);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back().first, 8101);
+  EXPECT_GT(status.back().second, 0.9);
+  EXPECT_LT(status.back().second, 1.0);
+}
+
 // A cancel that arrives while a build's data read runs (the sorted read of a rule build before its
 // first row, the read of a tree's or a clustering's records) ends that read at once: the build stops
 // with its cancel message alone, and nothing blames the stop on the database.

@@ -30,14 +30,20 @@ long VEKAStatusReporter::report(double progress) {
   rowPhase = phase;
   rowIteration = iteration;
   sinceRow.reset();
-  cancelState = VEKMsg::getInstance().iwriteStatus(phase, iteration, progress, 0, qualityValue,
-                                                   message, text);
+  keepCancel(VEKMsg::getInstance().iwriteStatus(phase, iteration, progress, 0, qualityValue, message, text));
   return cancelState;
 }
 
 long VEKAStatusReporter::poll(double progress) {
-  cancelState = VEKMsg::pollStatus(progress);
+  keepCancel(VEKMsg::pollStatus(progress));
   return cancelState;
+}
+
+void VEKAStatusReporter::keepCancel(long state) {
+  // The table's request is reset once it is read: a request found amid a stretch that cannot stop
+  // at once must not be lost to the reports before the next stopping point.
+  if (state == VEK_CANCEL_REQUESTED)
+    cancelState = 1;
 }
 
 namespace {

@@ -118,12 +118,13 @@ struct VEKAStatusReporter {
   double base = 0.0;
   //! Progress granularity of a counting pass: rows are written in steps of one percent.
   double step = 0.01;
-  //! Cancel state of the last report: 1 when a cancel request was found.
+  //! Cancel state: 1 once a report or check found a cancel request; it stays so, since the request
+  //! is reset in the table once read and the kernel stops only at its next stopping point.
   long cancelState = 0;
   //! 1 once the late cancel note has been raised.
   long cancelNoted = 0;
 
-  //! Counts transactions between two rows for the cheap status check.
+  //! Counts the items of the transactions between two rows for the cheap status check.
   VEKStatusPoll statusPoll{256};
   //! Phase and iteration of the last row written by report (-1 before the first).
   long rowPhase = -1;
@@ -141,6 +142,17 @@ struct VEKAStatusReporter {
   //! The cheap status check between two rows (VEKMsg::pollStatus with the progress): the cancel
   //! state it answers, kept in cancelState as by report.
   long poll(double progress);
+  //! The check of a long stretch of work that makes no report of its own, to be called at every
+  //! unit of it: every stride-th call (counted by check) is the cheap status check with the
+  //! progress (negative: kept), so that a pending row is written and a cancel request found on the
+  //! way. True once a cancel request was found: the stretch may stop there, where that is clean,
+  //! or leave the stop to the next report.
+  bool checkAmid(VEKStatusPoll& check, double progress = -1.0) {
+    return check.due() ? poll(progress) == 1 : cancelState == 1;
+  }
+
+private:
+  void keepCancel(long state);
 };
 
 //! The values of the association settings that the kernel blocks take over.

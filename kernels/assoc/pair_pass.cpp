@@ -19,6 +19,9 @@ namespace {
 
 using Counter = int32_t;
 
+// Counters zeroed or taken between two status checks: well under a millisecond of either.
+constexpr uint32_t kCellsPerCheck = 1u << 16;
+
 // Dense numbers of the items that take part and the arithmetic of the rows. Plain layout: rows
 // 1 .. m, row u holds m + 1 - u counters, the pair of dense u < v at index v - u. Constrained
 // layout: rows 0 .. s - 1 for the selected numbers u = 1 .. s, each with o + s - u counters, first
@@ -150,9 +153,13 @@ long treeBytes(const VEKAHashTree& result, const VEKAHashTree* negative) {
 // The trees and the rows not yet taken share freeBytes: false as soon as they hold more, since the
 // pairs then outgrow the budget however the rows are batched (one insertion, with the leaf split it
 // may cause, is the most they go over).
+// Over many frequent items the triangle holds hundreds of millions of counters: progress moves
+// from 0.9 towards 1 as the rows are taken, and a cancel request found on the way stops the taking
+// (true, with the reporter's cancel state set).
 bool takePairs(const PairLayout& layout, PairRows& rows, VEKAHashTree& result,
                VEKAHashTree* negative, const VEKAItemStatistics& itemStatistics,
-               VEKAPassStatistics& statistics, long minSupportCount, long freeBytes) {
+               VEKAPassStatistics& statistics, long minSupportCount, long freeBytes,
+               VEKAStatusReporter& reporter) {
   const long counterBytes = rows.customers.empty() ? 4 : 8;
   long heldRows = 0;
   for (long r = rows.first; r < rows.end; ++r)
@@ -168,10 +175,14 @@ bool takePairs(const PairLayout& layout, PairRows& rows, VEKAHashTree& result,
     const VEKALengthTally& tally;
     ~AddTally() { vekAAddToCurrentRow(statistics, tally); }
   } addTally{statistics, tally};
+  VEKStatusPoll check(kCellsPerCheck);
+  const double perRow = rows.end > rows.first ? 0.09 / static_cast<double>(rows.end - rows.first) : 0.0;
   for (long r = rows.first; r < rows.end; ++r) {
     const long a = layout.rowItem(r);
     const Counter* counts = rows.counts[r].get();
     for (long c = layout.constrained ? 0 : 1; c < layout.rowLength(r); ++c) {
+      if (reporter.checkAmid(check, 0.9 + perRow * static_cast<double>(r - rows.first)))
+        return true;
       const long b = layout.columnItem(r, c);
       const long count = counts[c];
       const long pair[2] = {a < b ? a : b, a < b ? b : a};
@@ -231,7 +242,11 @@ VEKAHashTree* runPairPass(short& status, VEKATransactionFeed& feed,
     }
     long remaining = freeBytes - treeBytes(*result, negativeTree);
     rows.first = rows.end = first;
+    // A batch of rows may be gigabytes of counters to zero: the check comes every few rows.
+    VEKStatusPoll check(kCellsPerCheck / 4096);
     for (; remaining > 0 && rows.end < layout.rowEnd; ++rows.end) {
+      if (reporter.checkAmid(check))
+        break;
       const long length = layout.rowLength(rows.end);
       rows.counts[rows.end].reset(new Counter[length]());
       if (perCustomer) {
@@ -240,6 +255,8 @@ VEKAHashTree* runPairPass(short& status, VEKATransactionFeed& feed,
       }
       remaining -= (perCustomer ? 8 : 4) * length;
     }
+    if (vekACancelled(status, reporter))
+      return nullptr;
     if (rows.end == first) {
       if (VEKMsg::instanceExists())
         VEKMsg::getInstance().iexception(-2, VEK_COMP_KERNEL, 8010);
@@ -258,10 +275,12 @@ VEKAHashTree* runPairPass(short& status, VEKATransactionFeed& feed,
     if (vekAReportStage(status, reporter, 8107, 0.9, 0.1, 0.9, 0.9))
       return nullptr;
     if (!takePairs(layout, rows, *result, negativeTree, itemStatistics, statistics,
-                   parameters.minSupportCount, freeBytes)) {
+                   parameters.minSupportCount, freeBytes, reporter)) {
       status = kVEKAPairsOutgrowBudget;
       return nullptr;
     }
+    if (vekACancelled(status, reporter))
+      return nullptr;
   }
   if (vekAReportStage(status, reporter, 8107, 0.0, 1.0, 1.0, 0.0))
     return nullptr;

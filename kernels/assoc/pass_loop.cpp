@@ -569,6 +569,9 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
     const bool plain = data.verticalLevels && data.taxonomy == nullptr;
     const bool another = plain && length < maxPasses && length < longest;
     const bool vertical = plain && given && given->bytes() <= room && projected->matches(*given);
+    // The count after the scan walks every candidate: it checks on the way, at the scan's end.
+    VEKStatusPoll check(16);
+    projected->setStopCheck([&] { return reporter.checkAmid(check); });
     double transactionLength = 0.0;
     bool counted = false;
     if (vertical) {
@@ -586,6 +589,8 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
           projected->makeTidLists(room - given->bytes());
         projected->countVertical(parameters.minSupportCount, *given);
         counted = true;
+        if (vekACancelled(status, reporter))
+          return 1;
       }
     }
     given.reset();
@@ -605,6 +610,8 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
       if (another)
         projected->makeTidLists(room - (projected->bytesFor(projected->entries()) - projected->bytesFor(0)));
       projected->count(parameters.minSupportCount);
+      if (vekACancelled(status, reporter))
+        return 1;
     }
     if (projected->madeTidLists() && projected->frequentCount() > 0)
       tidLists.reset(new VEKATidLists(projected->takeTidLists()));

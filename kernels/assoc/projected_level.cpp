@@ -504,7 +504,7 @@ void VEKAProjectedLevel::count(long minSupport) {
   // Only the items of the root's itemsets can follow it in a candidate (each candidate's last item
   // ends one of them too): the copy keeps those alone.
   std::vector<uint32_t> relevant(static_cast<size_t>(itemTableSize), 0);
-  for (size_t r = 0; r < roots.size(); ++r) {
+  for (size_t r = 0; r < roots.size() && !stopNow(); ++r) {
     const uint32_t stamp = static_cast<uint32_t>(r + 1);
     for (size_t i = roots[r].low; i < roots[r].high; ++i)
       for (size_t d = 1; d < width; ++d)
@@ -512,6 +512,8 @@ void VEKAProjectedLevel::count(long minSupport) {
     rootData.clear();
     rootAt.clear();
     for (uint32_t e = offsets[r]; e < offsets[r + 1]; ++e) {
+      if ((e & 4095) == 0 && stopNow())
+        break;
       // The transactions lie apart in the store: the ones a few steps ahead are fetched early.
       if (e + kAhead < offsets[r + 1])
         __builtin_prefetch(store.data() + at[e + kAhead]);
@@ -556,6 +558,8 @@ void VEKAProjectedLevel::count(long minSupport) {
 // n positions at (of its last item): each child (the next item) gets the positions where it
 // follows in those transactions; a base counts its candidates.
 void VEKAProjectedLevel::descend(long depth, uint32_t low, uint32_t high, const uint32_t* at, size_t n) {
+  if (stopNow())
+    return;
   examinedCount += static_cast<long>(n);
   if (depth == k) {
     countBase(low, at, n);
@@ -893,7 +897,7 @@ void VEKAProjectedLevel::countVertical(long minSupport, const VEKATidLists& give
       }
     }
   }
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n && !stopNow(); ++i) {
     if (begins[i + 1] == begins[i])
       continue;
     join(i, kept);

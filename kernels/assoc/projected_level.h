@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kernels/assoc/candidate_groups.h"
@@ -87,6 +88,10 @@ public:
   //! are kept with their counts; the sum of all counts and the examined figure (prefix occurrences
   //! followed and candidate occurrences found) are set. The kept transactions go afterwards.
   void count(long minSupport);
+  //! The check that count and countVertical call at every base and node of their walk (a level of
+  //! millions of candidates takes seconds): true stops the count there, short, and the level is
+  //! not to be used.
+  void setStopCheck(std::function<bool()> check) { stopCheck = std::move(check); }
   long candidateSupport() const { return supportSum; }
   long examined() const { return examinedCount; }
 
@@ -109,6 +114,14 @@ public:
   bool holdsAt(long i, const long* items, long n) const;
 
 private:
+  // Whether the stop check asks to stop (once it did, always).
+  bool stopNow() {
+    if (!stopSeen && stopCheck && stopCheck())
+      stopSeen = true;
+    return stopSeen;
+  }
+  std::function<bool()> stopCheck;
+  bool stopSeen = false;
   // The candidates of base i, ascending, into out; returns the number of siblings joined.
   long join(size_t i, std::vector<int32_t>& out);
   // The itemsets [begin, end) whose first k - 1 items are those at prefix, whose key is key (as

@@ -73,8 +73,10 @@ double vekAScanTransactions(short& status, VEKATransactionFeed& feed,
         std::floor(perTransaction * static_cast<double>(count) * reporter.span / step) * step +
         reporter.base;
     // A row per step of progress; between two, the cheap check (a pass over few long transactions
-    // with many candidates takes long per step).
-    if (x > reporter.lastProgress || reporter.statusPoll.due()) {
+    // with many candidates takes long per step), counted by items: a transaction of thirty items
+    // meets thousands of candidates where one of four meets a few.
+    const uint32_t length = static_cast<uint32_t>(t->length() > 0 ? t->length() : 1);
+    if (x > reporter.lastProgress || reporter.statusPoll.due(length)) {
       if (x > reporter.lastProgress)
         reporter.report(x);
       else

@@ -161,6 +161,12 @@ void* VEKAHashTree::take(size_t bytes, size_t counted) {
 
 void VEKAHashTree::give(void* piece, size_t bytes, size_t counted) {
   bytes = pieceSize(bytes);
+  if (dropping) {
+    // The blocks go next with every pooled piece in them: only a piece of the heap's is freed.
+    if (bytes > kPooledPieceBytes)
+      ::operator delete(piece);
+    return;
+  }
   countGiven(pieceSize(counted));
   if (bytes > kPooledPieceBytes) {
     ::operator delete(piece);
@@ -204,16 +210,20 @@ VEKAHashTree::VEKAHashTree(long leafSize, long fanoutHint) : leafCapacity(leafSi
   root = newLeaf();
 }
 
-VEKAHashTree::~VEKAHashTree() {
-  freeNode(root, true);
-  dropStorage();
-}
+VEKAHashTree::~VEKAHashTree() { dropAll(root); }
 
 void VEKAHashTree::reset() {
   VEKAHashTreeNode* old = root;
   root = nullptr;
-  freeNode(old, true);
+  dropAll(old);
   restart();
+}
+
+void VEKAHashTree::dropAll(VEKAHashTreeNode* from) {
+  dropping = true;
+  freeNode(from, true);
+  dropping = false;
+  dropStorage();
 }
 
 // What a drained node holds outside the tree's blocks goes at once: its end-here array and pieces

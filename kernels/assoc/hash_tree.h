@@ -161,6 +161,8 @@ public:
   long examined = 0;
 
 private:
+  // While the whole tree goes: pieces are not kept for reuse or counted, the blocks go after.
+  bool dropping = false;
   VEKAHashTreeNode* newLeaf();
   void freeNode(VEKAHashTreeNode* node, bool deleteItemsets);
   // Nodes, entry slots and child arrays come from blocks of the tree's own (huge pages once they
@@ -176,6 +178,9 @@ private:
   void allocateLeafSlots(VEKAHashTreeNode* node, long slots);
   void freeLeafSlots(VEKAHashTreeNode* node);
   void dropStorage();
+  //! Frees every node below and with root, and then the blocks: nothing goes back to the lists for
+  //! reuse, so nothing is allocated (a destructor must not fail).
+  void dropAll(VEKAHashTreeNode* root);
   VEKAHashTreeNode* childFor(VEKAHashTreeNode* node, long item);
   void insertAt(VEKAHashTreeNode* node, VEKAItemset* itemset, long depth);
   void split(VEKAHashTreeNode* node, long depth);

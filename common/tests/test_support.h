@@ -24,6 +24,7 @@
 
 #include "common/buffer.h"
 #include "common/message.h"
+#include "common/timer.h"
 
 //! Sets (or unsets, for null) an environment variable and restores the old value.
 class EnvGuard {
@@ -178,6 +179,23 @@ private:
       GTEST_SKIP() << "no locale with a decimal comma is installed";                              \
     }                                                                                              \
   } while (0)
+
+//! While it lives, every timer reads a clock that moves StepMs milliseconds at each reading: what a run
+//! does once enough time has passed (a status row, a look for a cancel request) comes at every check,
+//! whatever the machine's speed.
+template <int StepMs>
+class SteppingClock {
+public:
+  SteppingClock() {
+    VEKTimer::setClock(+[] {
+      static double now = 1000.0;
+      return now += StepMs / 1000.0;
+    });
+  }
+  ~SteppingClock() { VEKTimer::setClock(nullptr); }
+  SteppingClock(const SteppingClock&) = delete;
+  SteppingClock& operator=(const SteppingClock&) = delete;
+};
 
 //! A message instance without error log for the test's thread, so raised messages can be inspected.
 class MessageInstanceTest : public ::testing::Test {

@@ -148,13 +148,7 @@ protected:
 TEST_F(KernelTest, FiveBasketsGiveTheirItemsetsRulesMeasuresAndModel) {
   // A clock that moves a second at every reading leaves every status update of this short run room for
   // its row, as those of a long run would have.
-  VEKTimer::setClock(+[] {
-    static double now = 0;
-    return now += 1.0;
-  });
-  struct ClockBack {
-    ~ClockBack() { VEKTimer::setClock(nullptr); }
-  } clockBack;
+  SteppingClock<1000> clock;
   basket(kBasket);
   run("CREATE DISTINCT TYPE DM_RULEMODEL AS BLOB(10M) WITH COMPARISONS");
   run("CREATE TABLE MODELS (ID VARCHAR(40) NOT NULL, MODEL DM_RULEMODEL)");

@@ -674,13 +674,7 @@ struct ProgressRow {
 // whose candidates (none) are not counted. The clock moves two seconds at every reading, so that
 // every report is due for its row.
 TEST_F(PassFixture, ProgressRowsFollowThePasses) {
-  VEKTimer::setClock(+[] {
-    static double now = 0;
-    return now += VEKMsg::kProgressRowSeconds;
-  });
-  struct ClockBack {
-    ~ClockBack() { VEKTimer::setClock(nullptr); }
-  } clockBack;
+  SteppingClock<static_cast<int>(VEKMsg::kProgressRowSeconds * 1000)> clock;
   char pattern[] = "/tmp/vekpassesXXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string file = std::string(pattern) + "/progress.txt";

@@ -14,6 +14,7 @@
 
 #include "common/message.h"
 #include "common/tests/status_hold.h"
+#include "common/tests/test_support.h"
 #include "common/timer.h"
 #include "db/records/tests/orx_fixture.h"
 #include "db/records/lookaside_buffer.h"
@@ -136,15 +137,7 @@ protected:
 TEST_F(DemographicKernelTest, ThreeGroupsOfATableBecomeAHeadedModelWithThreeClusters) {
   // Rows come at most a few a second: on a clock that moves half a second at every reading, every
   // status update of this short build has room for its row, as those of a long build would.
-  struct SlowClock {
-    SlowClock() {
-      VEKTimer::setClock(+[] {
-        static double now = 1000.0;
-        return now += 0.5;
-      });
-    }
-    ~SlowClock() { VEKTimer::setClock(nullptr); }
-  } slowClock;
+  SteppingClock<500> slowClock;
   startMessaging();
   ASSERT_EQ(0, runKernel("      <ClusSettings maxNumberOfClusters=\"5\"/>\n"));
   ASSERT_NE(nullptr, model);

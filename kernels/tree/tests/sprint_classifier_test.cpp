@@ -246,13 +246,7 @@ TEST_F(SprintTest, EveryListVariantGrowsTheTreeOfTheInMemoryBuild) {
 // after a cancel from another connection while the lists exist. A clock that moves a second at every
 // reading makes every status check of the build look for the request, whatever the machine's speed.
 TEST_F(SprintTest, ListFilesGoAfterAFailedBuildAndAfterACancel) {
-  VEKTimer::setClock(+[] {
-    static double now = 0;
-    return now += 1.0;
-  });
-  struct ClockBack {
-    ~ClockBack() { VEKTimer::setClock(nullptr); }
-  } clockBack;
+  SteppingClock<1000> clock;
   insert({{"20", "red", "yes"}, {"30", "blue", "yes"}, {"40", "red", "yes"}});
   short rc = 0;
   EXPECT_EQ(build(tree_run_test::buySettings(inSpace("-onDisk")), &rc), "");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/message.h"
 #include "kernels/assoc/candidate_trie.h"
 #include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/kernel_settings.h"
@@ -178,7 +179,11 @@ public:
     levels.assign(static_cast<size_t>(words * keptLevels), 0);
     held.clear();
     long examined = 0;
+    // Adding up a dense level's counts takes seconds: rows and a cancel request are seen on the way.
+    VEKStatusPoll check(256);
     visitCandidates([&](VEKAItemset* c) {
+      if (check.due())
+        VEKMsg::pollStatusKeepingCancel();
       ++examined;
       const long n = c->length();
       if (n == 0) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/message.h"
 
 VEKALevelTrees::VEKALevelTrees(long entries)
     : trees(nullptr, entries), entries(entries < 0 ? 0 : entries) {}
@@ -63,7 +64,11 @@ void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to
   status = 0;
   // The copies' store, made at the first copy; the copies hold it after the transfer lets go.
   VEKAItemsetStoreHold store;
+  // Sorting millions of candidates takes seconds: rows and a cancel request are seen on the way.
+  VEKStatusPoll check(4096);
   const auto place = [&](VEKAItemset* c) {
+    if (check.due())
+      VEKMsg::pollStatusKeepingCancel();
     const long length = c->length();
     const long slot = first == 0 ? 0 : length - first;
     if (slot < 0 || slot >= static_cast<long>(tallies.size()))

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kernels/assoc/tests/assoc_test_support.h"
 
@@ -89,6 +94,42 @@ TEST(TakeFrequentLevels, SortsLengthsIntoTheirTreesAndRows) {
   EXPECT_EQ(statistics.frequentSupport[2], 3);
   EXPECT_EQ(statistics.negativeCount[2], 1);
   EXPECT_EQ(statistics.negativeSupport[2], 1);
+}
+
+// The message instance and its timers are made on a clock that moves a second at every reading: every
+// look for a row is due for one.
+class TakeFrequentLevelsProgress : public MessageInstanceTest {
+protected:
+  SteppingClock<1000> clock;
+};
+
+// Sorting a level of many candidates takes seconds on a large run: it writes the rows that are due on
+// the way.
+TEST_F(TakeFrequentLevelsProgress, ALargeLevelWritesRowsOnTheWay) {
+  std::vector<Counted> many;
+  for (long a = 1; a <= 60; ++a)
+    for (long b = a + 1; b <= 60; ++b)
+      for (long c = b + 1; c <= 60 && many.size() < 20000; ++c)
+        many.push_back({{a, b, c}, c % 3});
+  auto candidates = countedTree(many);
+  VEKALevelTrees frequent(8);
+  frequent.set(3, new VEKAHashTree(2, 4));
+  VEKAPassHitStatistics statistics(1);
+  statistics.endPass(false);
+  char pattern[] = "/tmp/veklevelsXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string file = std::string(pattern) + "/progress.txt";
+  ASSERT_EQ(0, VEKMsg::initStatus(file.c_str(), 0, nullptr, 0));
+  vekATakeFrequentLevels(*candidates, frequent, nullptr, VEKANegativeTest(), statistics, 2, 3, 3, false);
+  long lines = 0;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    ++lines;
+  std::remove(file.c_str());
+  rmdir(pattern);
+  // A row is 15 lines; 20,000 candidates are looked at every 4,096.
+  EXPECT_GE(lines / 15, 4) << lines;
+  EXPECT_EQ(statistics.candidateCount[1], 20000);
 }
 
 TEST(LevelTrees, OwnsAndReplacesTrees) {

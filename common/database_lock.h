@@ -23,3 +23,8 @@ VEKString vekCallOptionHint(const VEKString& message);
 VEKString vekCallLostRowTable();
 //! True when the thread's current call lost such a row (allocates nothing).
 bool vekCallLostARow();
+//! Marks the thread's current call as one that fails when it loses such a row (a build, which then
+//! stores no model): its run stops at its next status update after a loss instead of computing on.
+void vekCallFailsOnLostRow();
+//! True when the thread's current call is so marked and lost a row (allocates nothing).
+bool vekRunMustStopForLostRow();

@@ -724,9 +724,11 @@ short VEKMsg::writeProgressTable(VEKStatusType kind, VEKCancelState& state) {
   if (kind == VEK_STATUS_CANCEL)
     return 0;
   const VEKCancelState found = checkAndResetCancelRequest();
-  if (db->commit(1) == 0)
-    return lost(); // rolled back: the row is not there and a cancel request stays for the next row
+  // Rolled back, the row is not there and a request found stays in the table; it is answered all the
+  // same, since the call's lost row must not lose the call's cancel too.
   state = found;
+  if (db->commit(1) == 0)
+    return lost();
   noteRow();
   if (kind == VEK_STATUS_PROGRESS) {
     rowPhase = phaseId;
@@ -830,11 +832,11 @@ int VEKMsg::itaskIsRunning() {
   return 1;
 }
 
-bool VEKMsg::cancelRequestPending() {
+bool VEKMsg::cancelRequestPending(const VEKString& table) {
   // Only a read: most looks find nothing, and a read neither waits for nor holds the write lock, so
   // other connections write on while a build looks ten times a second. With the index of the
   // progress table on the call id, its cost does not grow with the rows of earlier calls.
-  VEKString statement = VEKString("SELECT COUNT(*) FROM ") + qualifiedProgressTable() +
+  VEKString statement = VEKString("SELECT COUNT(*) FROM ") + table +
                         " WHERE (CANCELREQUEST > 0 AND " + callIdCondition() + ")";
   VEKORXDatabaseDescr* db = databaseDescr();
   short raised = 0;
@@ -861,15 +863,20 @@ bool VEKMsg::cancelRequestPending() {
   }
   SQLFreeStmt(stmt, SQL_UNBIND);
   SQLFreeStmt(stmt, SQL_CLOSE);
-  return indicator != SQL_NULL_DATA && count > 0;
+  const bool found = indicator != SQL_NULL_DATA && count > 0;
+  if (found)
+    requestFound = true;
+  return found;
 }
 
 VEKCancelState VEKMsg::checkAndResetCancelRequest() {
   traceLine("[Start] Checking for CancelRequest", 3);
-  if (!cancelRequestPending()) {
+  if (!cancelRequestPending(qualifiedProgressTable())) {
     traceLine("[End  ] Checking for CancelRequest", 3);
     return VEK_CANCEL_NONE;
   }
+  // From here the request is found: a reset that fails (another connection holds the database) leaves
+  // it in the table, and the run stops all the same.
   VEKString statement = VEKString("UPDATE ") + qualifiedProgressTable() +
                         " SET CANCELREQUEST = 0 WHERE (CANCELREQUEST > 0 AND " + callIdCondition() + ")";
   VEKORXDatabaseDescr* db = databaseDescr();
@@ -879,7 +886,7 @@ VEKCancelState VEKMsg::checkAndResetCancelRequest() {
   if (stmt == nullptr) {
     keepDatabaseReason(raised);
     traceLine("Preparation of UPDATE statement failed", 1);
-    return VEK_CANCEL_NONE;
+    return VEK_CANCEL_REQUESTED;
   }
   SQLRETURN rc = SQLExecute(stmt);
   if (!succeeded(rc, true)) {
@@ -888,7 +895,7 @@ VEKCancelState VEKMsg::checkAndResetCancelRequest() {
                   ", hstmt = " + handleText(stmt) + ")",
               1);
     db->discardStatement(stmt);
-    return VEK_CANCEL_NONE;
+    return VEK_CANCEL_REQUESTED;
   }
   VEKCancelState state = VEK_CANCEL_NONE;
   SQLINTEGER changed = 0;
@@ -906,8 +913,28 @@ VEKCancelState VEKMsg::lookForCancelRequest() {
   DeferredSync deferred(db);
   const VEKCancelState found = checkAndResetCancelRequest();
   // Committed even when nothing was found: the look's read ends with it, so that it keeps no
-  // snapshot of the table; a reset request is seen once.
-  return db->commit(1) != 0 ? found : VEK_CANCEL_NONE;
+  // snapshot of the table; a reset request is seen once. A commit that fails leaves the request in the
+  // table, but the request found is answered: the run stops.
+  db->commit(1);
+  return found;
+}
+
+bool VEKMsg::callCancelRequested() {
+  VEKMsg* m = findInstance();
+  if (m == nullptr)
+    return false;
+  if (m->requestFound || m->cancelSeen || m->pendingCancel || m->readInterrupted)
+    return true;
+  if (m->database == nullptr || m->databaseDescr()->getHdbc() == nullptr)
+    return false;
+  if (m->progressTableDescr != nullptr)
+    return m->cancelRequestPending(m->qualifiedProgressTable());
+  return !m->lostProgressTable.empty() && m->cancelRequestPending(m->lostProgressTable);
+}
+
+bool VEKMsg::stoppedForLostRow() {
+  VEKMsg* m = findInstance();
+  return m != nullptr && m->lostRowStop;
 }
 
 short VEKMsg::iwriteCancelRequest() {

@@ -60,6 +60,8 @@ thread_local VEKString tlOptionHint;
 // A fixed buffer: it is noted amid failures, failed allocations among them, and must neither allocate
 // then nor keep memory from one call to the next.
 thread_local char tlLostRowTable[300];
+// The thread's current call fails when it loses a row (a build): its run stops then.
+thread_local bool tlFailsOnLostRow = false;
 const long kBudgetExhausted = 8012;
 
 // The database's own words for the lock, without the "[vendor] " tag it puts before them.
@@ -297,6 +299,9 @@ void VEKMsg::takeOverProgressSide(VEKMsg& from, VEKMsg& to) {
   to.recentRowCount = from.recentRowCount;
   to.cancelSeen = from.cancelSeen;
   to.stopShown = from.stopShown;
+  to.requestFound = from.requestFound;
+  to.lostRowStop = from.lostRowStop;
+  to.lostProgressTable = from.lostProgressTable;
   // A request already taken from the table is the call's: it must not go with the old instance.
   to.pendingCancel = from.pendingCancel;
   from.pendingCancel = false;
@@ -336,6 +341,7 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
       tlLockReason = VEKString(); // a new call on the thread has met no lock yet
       tlOptionHint = VEKString();
       tlLostRowTable[0] = '\0';
+      tlFailsOnLostRow = false;
       // Made before it is entered, and not lost when the entry cannot be allocated.
       created = new VEKMsg(1);
       try {
@@ -863,6 +869,10 @@ VEKString vekDatabaseLockReason() { return tlLockReason; }
 bool vekCallLostARow() { return tlLostRowTable[0] != '\0'; }
 
 VEKString vekCallLostRowTable() { return VEKString(tlLostRowTable); }
+
+void vekCallFailsOnLostRow() { tlFailsOnLostRow = true; }
+
+bool vekRunMustStopForLostRow() { return tlFailsOnLostRow && tlLostRowTable[0] != '\0'; }
 
 void vekNoteLostRow(const char* table, bool first) {
   if (tlLostRowTable[0] != '\0' && !first)

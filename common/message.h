@@ -345,6 +345,13 @@ public:
     CancellableRead(const CancellableRead&) = delete;
     CancellableRead& operator=(const CancellableRead&) = delete;
   };
+  //! True when the thread's current call met a cancel request: a look found one (also where the row
+  //! that would reset it failed), a read was ended for one, or one is in its progress table now (a
+  //! read, which another connection's write lock does not block). The call then ends as cancelled.
+  static bool callCancelRequested();
+  //! True once a status update of the thread's current call answered stop because the call lost a row
+  //! of its error or progress table: the call fails then, and the run's result would be thrown away.
+  static bool stoppedForLostRow();
   //! True once a read of the thread's call was ended for a cancel request: what the database says of
   //! that statement is no failure of its own, and the run's last word is its cancel message.
   static bool readCancelled();
@@ -510,11 +517,14 @@ private:
   VEKString callIdCondition() const;
   //! Resets this call's cancel requests (uncommitted: the caller commits with its row).
   VEKCancelState checkAndResetCancelRequest();
-  //! True when the progress table holds an unconsumed cancel request for the call: a read only.
-  bool cancelRequestPending();
-  //! checkAndResetCancelRequest committed on its own, without a row (VEK_CANCEL_NONE when the
-  //! commit fails: the request stays for the next look).
+  //! True when the progress table (its qualified name) holds an unconsumed cancel request for the
+  //! call: a read only.
+  bool cancelRequestPending(const VEKString& table);
+  //! checkAndResetCancelRequest committed on its own, without a row (a request found stops the run
+  //! also when the commit fails; it then stays in the table).
   VEKCancelState lookForCancelRequest();
+  //! The answer of a status update that began after the call lost a row: stop.
+  VEKCancelState stopAfterLostRow();
   void dropProgressTable();
   //! Sets (on) or clears the watch over the reads of the progress table's connection.
   void setReadWatch(bool on);
@@ -603,6 +613,11 @@ private:
   double rowProgress = 0;
   bool cancelSeen = false;  // a look of the call found a cancel request
   bool stopShown = false;   // a status row was written with or after that request
+  bool requestFound = false; // a look found a cancel request, whether or not it could be reset
+  bool lostRowStop = false;  // a status update answered stop because the call lost a row
+  // The qualified name of the progress table that was given up after one of its rows was lost: a
+  // cancel request written there still decides how the call ends.
+  VEKString lostProgressTable;
   // Memory ran out amid a look of a running read, which cannot throw: raised at the next update.
   bool lookOutOfMemory = false;
   // The connection beside the call's through which a running read's look writes rows (opened at its

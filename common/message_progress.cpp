@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/database_lock.h"
 #include "common/message_internal.h"
 #include "common/new_handler.h"
 #include "common/number_text.h"
@@ -72,6 +73,8 @@ short VEKMsg::iinitStatus(const char* progressTable, const VEKCallId&, int owner
   if (!owner)
     return 0;
   cancelSeen = stopShown = false; // a new call
+  requestFound = lostRowStop = false;
+  lostProgressTable = VEKString();
   failure = deleteOldRecords(0, first, second);
   if (failure != 0) {
     iexception(-2, VEK_COMP_DACC, failure, first.c_str(), second.c_str());
@@ -258,8 +261,11 @@ VEKCancelState VEKMsg::writeStatusRow() {
   VEKCancelState state = VEK_CANCEL_NONE;
   if (writeProgressTable(VEK_STATUS_PROGRESS, state) != 0) {
     iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
-    dropProgressTable(); // no further progress rows for this instance
-    return VEK_CANCEL_NONE;
+    // No further progress rows for this instance; a cancel request written there is still read when
+    // the call ends. A request read with the row (whose commit then failed) is answered.
+    lostProgressTable = qualifiedProgressTable();
+    dropProgressTable();
+    return state;
   }
   statusPending = false;
   if (cancelSeen || state == VEK_CANCEL_REQUESTED) {
@@ -284,6 +290,7 @@ void VEKMsg::raiseLookOutOfMemory() {
 
 VEKCancelState VEKMsg::writeCurrentStatus() {
   raiseLookOutOfMemory();
+  const bool lostBefore = vekRunMustStopForLostRow();
   if (const StatusHook hook = cvStatusHook)
     hook();
   VEKCancelState state = VEK_CANCEL_NONE;
@@ -314,14 +321,26 @@ VEKCancelState VEKMsg::writeCurrentStatus() {
   // A row looked for a cancel request too.
   sinceStatusRow.reset();
   sinceCancelCheck.reset();
-  return state;
+  return lostBefore ? stopAfterLostRow() : state;
+}
+
+VEKCancelState VEKMsg::stopAfterLostRow() {
+  // A call that lost a row of its tables fails whatever its kernel computes: it stops at its next
+  // status update, where a cancel would stop it, instead of running on for a result that is thrown
+  // away. The update is made in full (a progress row that is still written shows where it stopped).
+  // A cancel request of the call still decides how the call ends.
+  if (!lostRowStop && vekMsgTraceActive(VEK_COMP_DACC, 3))
+    vekMsgTrace("A row of the call's tables was lost: the run stops", VEK_COMP_DACC, 3);
+  lostRowStop = true;
+  return VEK_CANCEL_REQUESTED;
 }
 
 VEKCancelState VEKMsg::ipollStatus(double prog) {
   raiseLookOutOfMemory();
   if (prog >= 0)
     progress = clampProgress(prog);
-  if (sinceStatusRow.getElapsedTime() >= kProgressRowSeconds || (statusPending && roomForRow()))
+  if (sinceStatusRow.getElapsedTime() >= kProgressRowSeconds || (statusPending && roomForRow()) ||
+      vekRunMustStopForLostRow())
     return writeCurrentStatus();
   VEKCancelState state = VEK_CANCEL_NONE;
   if (pendingCancel) {

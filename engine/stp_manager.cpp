@@ -38,16 +38,14 @@ void fill(char* buffer, size_t size, const VEKString& text) {
   std::memcpy(buffer, bytes, kept);
 }
 
-} // namespace
-
-void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, const VEKString& message) {
+void fillBuffers(char* sqlState, char* msgText, const VEKString& state, const VEKString& message, bool namingLock) {
   if (sqlState == nullptr || msgText == nullptr)
     return;
   fill(sqlState, kSqlStateSize, state);
   // A call that failed after one of its steps met a database kept locked by another connection says so
   // first: the step's own message (an error table that cannot be cleared, a model that cannot be
   // stored) would read like a fault of the step, and the cut message would not reach the cause.
-  const bool failed = state.length() == 5 && std::strncmp(state.c_str(), "00", 2) != 0 &&
+  const bool failed = namingLock && state.length() == 5 && std::strncmp(state.c_str(), "00", 2) != 0 &&
                       std::strncmp(state.c_str(), "01", 2) != 0;
   const VEKString lock = failed ? vekDatabaseLockReason() : VEKString();
   const bool warned = state.length() == 5 && std::strncmp(state.c_str(), "01", 2) == 0;
@@ -59,6 +57,12 @@ void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, co
     fill(msgText, kMessageSize, hint + ": " + message);
   else
     fill(msgText, kMessageSize, message);
+}
+
+} // namespace
+
+void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, const VEKString& message) {
+  fillBuffers(sqlState, msgText, state, message, true);
 }
 
 void vekStpReportOutOfMemory(char* sqlState, char* msgText) {
@@ -147,7 +151,7 @@ VEKORXDatabaseDescrCS* VEKStpManager::getDatabaseDescr(short& rc) {
   return descriptor;
 }
 
-void VEKStpManager::copyIntoBuffers(const VEKDMBase& source) {
+void VEKStpManager::copyIntoBuffers(const VEKDMBase& source, bool namingLock) {
   VEKString state = source.getExternalMsgId();
   VEKString message = source.getErrorMsg();
   // Without a status object (it could not be allocated) the failure must not read as success.
@@ -155,7 +159,7 @@ void VEKStpManager::copyIntoBuffers(const VEKDMBase& source) {
     vekStpReportOutOfMemory(sqlStateBuffer, messageBuffer);
     return;
   }
-  vekStpFillBuffers(sqlStateBuffer, messageBuffer, state, message);
+  fillBuffers(sqlStateBuffer, messageBuffer, state, message, namingLock);
 }
 
 void VEKStpManager::reportSQLError() { copyIntoBuffers(*this); }
@@ -171,9 +175,23 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
                          const VEKString& idColumn, const VEKString& id) {
   resetErrorState();
   task.set(id);
+  // A lost row fails the call whatever the run computes: the run stops at its next status update.
+  vekCallFailsOnLostRow();
   short status = task.run();
   if (status < 0) {
     vekStpTrace(4, "VEKStpManager: run was not successful...");
+    // A run that stopped for a cancel request of its call ends as cancelled, with its kernel's
+    // message alone: a lock that another connection held meanwhile (the request's reset or a row of
+    // the call's tables failed on it) did not decide how it ended. Looked for only when that lock or
+    // a lost row would change the message.
+    const bool lockMet = vekCallLostARow() || !vekDatabaseLockReason().empty();
+    if (lockMet && VEKMsg::callCancelRequested()) {
+      copyIntoBuffers(task, false);
+      return status;
+    }
+    // A run stopped because the call lost a row fails for that row.
+    if (VEKMsg::stoppedForLostRow() && lostDiagnosticRow())
+      return -2;
     copyIntoBuffers(task);
     return status;
   }

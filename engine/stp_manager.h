@@ -42,7 +42,9 @@ public:
             const VEKString& id);
 
 private:
-  void copyIntoBuffers(const VEKDMBase& source);
+  //! The source's SQLSTATE and message into the caller's buffers, named after the lock the call met
+  //! (when namingLock and one was met).
+  void copyIntoBuffers(const VEKDMBase& source, bool namingLock = true);
   //! After a successful run: the call's last warning, when it raised one, into the buffers.
   void reportCallWarning();
   //! True, with the lost row's message raised and in the buffers, when the call lost a row of its error

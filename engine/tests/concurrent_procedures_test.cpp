@@ -32,6 +32,7 @@ public:
     std::lock_guard<std::mutex> lock(cvMutex);
     cvStage = kStarting;
     cvDone = false;
+    cvUpdatesAfterRelease = 0;
     if (setHook != nullptr)
       setHook(&reached);
   }
@@ -60,6 +61,11 @@ public:
     cvStage = stage;
     cvChanged.notify_all();
   }
+  //! The status updates the build made after the lock was let go (kReleased).
+  int updatesAfterRelease() {
+    std::lock_guard<std::mutex> lock(cvMutex);
+    return cvUpdatesAfterRelease;
+  }
   //! The build ended.
   void done() {
     std::lock_guard<std::mutex> lock(cvMutex);
@@ -78,6 +84,8 @@ private:
       cvStage = kAfterTimeout;
       cvChanged.notify_all();
       cvChanged.wait(lock, [] { return cvStage != kAfterTimeout; });
+    } else if (cvStage == kReleased) {
+      ++cvUpdatesAfterRelease;
     }
   }
 
@@ -88,6 +96,7 @@ private:
   static inline Stage cvStage = kStarting;
   static inline bool cvDone = false;
   static inline unsigned long cvTimeouts = 0;
+  static inline int cvUpdatesAfterRelease = 0;
 };
 
 class ConcurrentProcedureTest : public ClasProcedureTest {
@@ -178,7 +187,8 @@ TEST_F(ConcurrentProcedureTest, ABlockedCallWaitsOneBusyTimeoutInAll) {
 // read), and lets it go before the build writes its model: a build that then ended as a success would
 // report a call whose progress table has no end row or whose error table lacks a message it raised.
 // It fails instead, naming the lock and the lost row, and stores no model; its error table, free
-// again, holds that failure.
+// again, holds that failure. Its result would be thrown away: it stops at the status update after the
+// loss (where the lock is let go) and makes none after it.
 TEST_F(ConcurrentProcedureTest, ABuildThatLostARowOfItsTablesFails) {
   run((std::string("CREATE TABLE U.ERRTAB (") + kErrorColumns + ")").c_str());
   createBaskets("('1', 'bread'), ('1', 'jam'), ('2', 'bread'), ('2', 'milk'), ('3', 'jam')");
@@ -223,6 +233,7 @@ TEST_F(ConcurrentProcedureTest, ABuildThatLostARowOfItsTablesFails) {
     EXPECT_EQ(built.get(), SQL_ERROR) << other.state << " " << other.text;
     EXPECT_NE(other.text.find("57033 database is locked: E 2756"), std::string::npos) << other.text;
     EXPECT_EQ(modelRows("lost", nullptr, models), 0);
+    EXPECT_EQ(gate.updatesAfterRelease(), 0) << "the build ran on after it lost a row";
     if (c.lostIn != nullptr) {
       const auto lostRow = [&](const char* table) {
         return "'E 2756: A row cannot be written into the table " + std::string(table) + ".'";
@@ -233,6 +244,62 @@ TEST_F(ConcurrentProcedureTest, ABuildThatLostARowOfItsTablesFails) {
                           .c_str()),
                 1);
     }
+  }
+}
+
+// A cancel request of the call is in its progress table when another connection takes the database
+// past the busy timeout (short here) and the build loses a row: the request is not lost with it. The
+// build stops and ends as a cancelled call, with its kernel's cancel message alone (the lock did not
+// decide how it ended), and stores no model, whether it met the lock writing a row or resetting the
+// request.
+TEST_F(ConcurrentProcedureTest, ACancelledBuildThatLostARowEndsAsCancelled) {
+  createBaskets("('1', 'bread'), ('1', 'jam'), ('2', 'bread'), ('2', 'milk'), ('3', 'jam')");
+  run("CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+  run("CREATE TABLE MINING.CUSTOMERS (A VARCHAR(10), B VARCHAR(10), X DOUBLE)");
+  std::string customers;
+  for (int i = 0; i < 90; ++i)
+    customers += std::string(i ? ", " : "") + "('a" + std::to_string(i % 3) + "', 'b" + std::to_string(i % 3) +
+                 "', " + std::to_string(100 * (i % 3) + i % 7) + ")";
+  run(("INSERT INTO MINING.CUSTOMERS VALUES " + customers).c_str());
+  run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
+  const struct {
+    const char* procedure;
+    std::string task;
+    const char* models;
+    const char* cancelMessage;
+  } cases[] = {
+      {"DM_BUILDCLASMODEL", treeTask(), "MINING.TREES", "E 8667"},
+      {"DM_BUILDCLUSMODEL", clusTask(), "MINING.CLUSMODELS", "E 3180"},
+      {"DM_BUILDRULEMODEL", ruleTask(), "MINING.RULEMODELS", "E 8114"},
+  };
+  setenv("ORX_BUSY_TIMEOUT", "100", 1);
+  SQLHDBC building = connect();
+  unsetenv("ORX_BUSY_TIMEOUT");
+  unsigned char first = 0x78;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    const std::string callId = callIdOf(first++);
+    LockAmidBuild gate;
+    ASSERT_TRUE(gate.ready()) << "the engine library has no status hook: " << dlerror();
+    std::future<SQLRETURN> built = std::async(std::launch::async, [&] {
+      const SQLRETURN rc =
+          call(c.procedure, withTarget({text(c.task), callIdArg(callId)}, target("cancelled", c.models)), building);
+      gate.done();
+      return rc;
+    });
+    ASSERT_TRUE(gate.waitFor(LockAmidBuild::kAtFirstUpdate));
+    run(("CALL VEKMX.DM_CANCELTASK('U.PROGTAB', x'" + hexOf(callId) + "')").c_str());
+    SQLHDBC holder = lockHolder();
+    gate.moveTo(LockAmidBuild::kLocked);
+    // The build stops while the lock is held or waits at its next update after the timeout.
+    gate.waitFor(LockAmidBuild::kAfterTimeout);
+    EXPECT_EQ(SQLTransact(env, holder, SQL_ROLLBACK), SQL_SUCCESS);
+    gate.moveTo(LockAmidBuild::kReleased);
+    EXPECT_EQ(built.get(), SQL_ERROR) << other.state << " " << other.text;
+    EXPECT_NE(other.text.find(c.cancelMessage), std::string::npos) << other.text;
+    EXPECT_EQ(other.text.find("57033"), std::string::npos) << other.text;
+    EXPECT_EQ(other.text.find("E 2756"), std::string::npos) << other.text;
+    EXPECT_EQ(modelRows("cancelled", nullptr, c.models), 0);
   }
 }
 

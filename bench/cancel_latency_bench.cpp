@@ -1,5 +1,6 @@
 // How soon a cancel stops a build: a tree (2.4 million rows growing deep levels, in memory and on
-// disk lists; 1.5 million rows of noisy labels growing past level 130), clustering or rule build (three million basket rows) runs through CALL on one
+// disk lists; 1.5 million rows of noisy labels growing past level 130), clustering or rule build
+// (three million basket rows; four and a half million rows of long baskets) runs through CALL on one
 // connection and thread; once its progress rows show it inside the phase asked for (at or past a
 // share of it, for the writing of the model after the last phase is done), and a moment later, so that
 // the request falls amid the phase's work, DM_CANCELTASK is called from a second connection. The time
@@ -21,6 +22,7 @@
 #include <string>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/engine_bench_setup.h"
@@ -67,6 +69,7 @@ const long kStores = 20000;
 const long kApplicants = 800;
 const long kVariants = 3000;
 const long kNoisyRows = 1500000;
+const long kLongBaskets = 200000;
 
 // A well mixed 64-bit number of i: the noise of the deep noisy tree's data.
 unsigned long long mixed(unsigned long long i) {
@@ -74,6 +77,30 @@ unsigned long long mixed(unsigned long long i) {
   i = (i ^ (i >> 30)) * 0xBF58476D1CE4E5B9ULL;
   i = (i ^ (i >> 27)) * 0x94D049BB133111EBULL;
   return i ^ (i >> 31);
+}
+
+// Baskets of 15 to 30 items drawn from 60, the r-th item about 1/r as often as the first (some
+// four and a half million rows): at a minimum support of 1 % their counting passes end with levels of
+// millions of candidates, whose counts take seconds to add up and to sort.
+std::vector<std::pair<long, int>> longBaskets() {
+  const int items = 60;
+  std::vector<double> upTo(items);
+  double sum = 0.0;
+  for (int r = 0; r < items; ++r)
+    upTo[r] = sum += 1.0 / (r + 1);
+  std::vector<std::pair<long, int>> rows;
+  unsigned long long draw = 0;
+  for (long t = 0; t < kLongBaskets; ++t) {
+    const long length = 15 + static_cast<long>(mixed(~static_cast<unsigned long long>(t)) % 16);
+    std::set<int> basket;
+    while (static_cast<long>(basket.size()) < length) {
+      const double u = static_cast<double>(mixed(draw++) >> 11) / 9007199254740992.0 * sum;
+      basket.insert(static_cast<int>(std::lower_bound(upTo.begin(), upTo.end(), u) - upTo.begin()));
+    }
+    for (int item : basket)
+      rows.emplace_back(t, item);
+  }
+  return rows;
 }
 
 // A database with the engine's script, a million buyers whose labels are noisy (the tree grows many
@@ -86,6 +113,7 @@ struct Database : BenchEngineConnections {
     benchRun(build, "CREATE TABLE B.SALES (STORE VARCHAR(10), CLASS VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.CUSTOMERS (A VARCHAR(10), X DOUBLE)");
     benchRun(build, "CREATE TABLE B.BASKETS (TID INTEGER, ITEM VARCHAR(10))");
+    benchRun(build, "CREATE TABLE B.LONGBASKETS (TID INTEGER, ITEM VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.NOISY (X1 DOUBLE, X2 INTEGER, C1 VARCHAR(10), C2 VARCHAR(10), CLASS VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.APPLICANTS (AGE INTEGER, INCOME DOUBLE, REGION VARCHAR(10), RISK VARCHAR(10))");
     benchRun(build, "CREATE TABLE B.TREES (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)");
@@ -157,6 +185,12 @@ struct Database : BenchEngineConnections {
         return std::to_string(t) + ", 'i" + std::to_string(10 * k + (t * (k + 3)) % 10) + "'";
       });
     }
+    if (table == "B.LONGBASKETS") {
+      const std::vector<std::pair<long, int>> rows = longBaskets();
+      fill(build, "B.LONGBASKETS", static_cast<long>(rows.size()), [&rows](long i) {
+        return std::to_string(rows[i].first) + ", 'i" + std::to_string(rows[i].second) + "'";
+      });
+    }
   }
 
   std::set<std::string> filled;
@@ -223,6 +257,15 @@ const std::string kRuleTask =
     "<FieldUsageEntry field=\"ITEM\" usageType=\"item\"/>"
     "<RuleSettings minSupport=\"0.01\" minConfidence=\"10\" maxRuleLength=\"4\"/></MiningSettings>"
     "<TaskControl progressTable=\"B.PROGTAB\"/></MiningTask></DataMining>";
+
+// The rules of the long baskets, of any length.
+const std::string kLongBasketRuleTask = [] {
+  std::string task = kRuleTask;
+  const std::string table = "B.BASKETS", length = " maxRuleLength=\"4\"";
+  task.replace(task.find(table), table.size(), "B.LONGBASKETS");
+  task.erase(task.find(length), length.size());
+  return task;
+}();
 
 // The call id every build runs under, as the hexadecimal literal the statements take.
 const std::string kCallId = "x'0102030405060708090A0B0C0D0E0F10111213'";
@@ -376,6 +419,14 @@ void BM_CancelClustering(benchmark::State& state) {
 void BM_CancelRules(benchmark::State& state) {
   cancelIn(state, "B.BASKETS", buildCall("DM_BUILDRULEMODEL", kRuleTask, "B.RULES"), kRuleCancel);
 }
+// Argument: the milliseconds from the first row of the long baskets' fourth pass at 85 % or more (its
+// scan is nearly over) to the cancel: amid the end of the scan, the adding up of the level's counts and
+// the sorting of its candidates.
+void BM_CancelLongBasketRules(benchmark::State& state) {
+  cancelWhere(state, "B.LONGBASKETS", buildCall("DM_BUILDRULEMODEL", kLongBasketRuleTask, "B.RULES"),
+              "KERNELPHASEID = 8101 AND ITERATIONNO = 4 AND PROGRESS >= 0.85", state.range(0),
+              stoppedWith(kRuleCancel));
+}
 // A cancel once the rule making is done (8102 at 100 %): the model is being made and written, which
 // a cancel no longer stops. The time is what the cancelled CALL still takes; its right ending is the
 // stored model with note 8115 (and no 8114) among the call's messages. A build that stored its model
@@ -424,6 +475,7 @@ VEK_CANCEL_BENCH(BM_CancelClustering)->Args({3051, 100, -1})->Args({3052, 100, -
 // read and amid the counting passes. Once the passes are over a cancel no longer stops a rule build.
 VEK_CANCEL_BENCH(BM_CancelRules)->Args({8100, 0, -1})->Args({8100, 100, -1})->Args({8100, 400, -1})
     ->Args({8101, 50, -1});
+VEK_CANCEL_BENCH(BM_CancelLongBasketRules)->Arg(300)->Arg(900)->Arg(1500)->Arg(2100);
 // Argument: the milliseconds from the rule making's last row (8102 at 100 %) to the cancel.
 VEK_CANCEL_BENCH(BM_CancelRulesModelWrite)->Arg(0);
 

@@ -291,10 +291,12 @@ public:
   //! of a second in any phase and a long phase still shows rows. VEK_CANCEL_REQUESTED without an
   //! instance, like every status update.
   static VEKCancelState pollStatus(double progress);
-  //! pollStatus(-1) amid work that cannot stop where it stands (a walk over a level's candidates): a
-  //! row due is written, and a cancel request found stays for the kernel's next status update or poll,
-  //! which stops the run there.
-  static void pollStatusKeepingCancel();
+  //! pollStatus(-1) amid work whose caller has no stopping point of its own (a walk over a level's
+  //! candidates): a row due is written, and a cancel request found stays for the kernel's next status
+  //! update or poll, which stops the run there. True when the run is to stop (a request is kept, or
+  //! there is no instance): the walk may then skip the rest of its work, whose result the stop throws
+  //! away.
+  static bool pollStatusKeepingCancel();
   //! Sets iteration, progress (clamped) and the message with one text in the status record, then as
   //! pollStatus: a row only when one is due. For the many short steps of a phase (the levels of a
   //! deep tree), each of which would otherwise write a committed row of its own.

@@ -550,11 +550,14 @@ VEKCancelState VEKMsg::pollStatus(double prog) {
   return m != nullptr ? m->ipollStatus(prog) : VEK_CANCEL_REQUESTED;
 }
 
-void VEKMsg::pollStatusKeepingCancel() {
+bool VEKMsg::pollStatusKeepingCancel() {
   VEKMsg* m = findInstance();
+  if (m == nullptr)
+    return true;
   // The request is reset in the table once read: the next look of the kernel must still see it.
-  if (m != nullptr && m->ipollStatus(-1.0) == VEK_CANCEL_REQUESTED)
+  if (m->ipollStatus(-1.0) == VEK_CANCEL_REQUESTED)
     m->pendingCancel = true;
+  return m->pendingCancel;
 }
 
 void VEKMsg::getStatus(long& phase, long& iter, double& prog, long& quality, double& value,

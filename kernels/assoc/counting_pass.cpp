@@ -173,17 +173,19 @@ public:
     ++position;
   }
 
-  // Adds every candidate's count; the number of candidates examined.
+  // Adds every candidate's count; the number of candidates examined. Stopped (the rest left
+  // uncounted) once a cancel request was found on the way: the kernel's next look ends the run.
   long count() {
     scratch.assign(static_cast<size_t>(words), 0);
     levels.assign(static_cast<size_t>(words * keptLevels), 0);
     held.clear();
     long examined = 0;
-    // Adding up a dense level's counts takes seconds: rows and a cancel request are seen on the way.
+    // Adding up a dense level's counts takes seconds: rows and a cancel request are seen on the way,
+    // and after a request the walk only runs out (it cannot break off).
     VEKStatusPoll check(256);
     visitCandidates([&](VEKAItemset* c) {
-      if (check.due())
-        VEKMsg::pollStatusKeepingCancel();
+      if (stopped || (check.due() && (stopped = VEKMsg::pollStatusKeepingCancel())))
+        return;
       ++examined;
       const long n = c->length();
       if (n == 0) {
@@ -196,6 +198,9 @@ public:
     });
     return examined;
   }
+
+  // A cancel request was found while the counts were added up.
+  bool stopped = false;
 
 private:
   // The candidates lie wherever the generator made them, and the tree's order jumps between them:
@@ -454,9 +459,15 @@ void vekACountPass(short& status, VEKATransactionFeed& feed, VEKAHashTree& tree,
     scan(true, [&](VEKATransaction& t) { tree.countContained(t, perCustomer); });
   if (status < 0)
     return;
-  if (byColumns)
+  if (byColumns) {
     tree.examined += columns.count();
-  else if (byTries)
+    // Counts left half added up make no level: the kernel's look takes the kept request now.
+    if (columns.stopped) {
+      reporter.poll(-1.0);
+      vekACancelled(status, reporter);
+      return;
+    }
+  } else if (byTries)
     tree.examined += tries.examined;
   statistics.transLength[statistics.currentRow] = length;
   statistics.hits[statistics.currentRow] = tree.examined;

@@ -64,11 +64,14 @@ void transfer(short& status, VEKAHashTree& candidates, const TransferTargets& to
   status = 0;
   // The copies' store, made at the first copy; the copies hold it after the transfer lets go.
   VEKAItemsetStoreHold store;
-  // Sorting millions of candidates takes seconds: rows and a cancel request are seen on the way.
+  // Sorting millions of candidates takes seconds: rows and a cancel request are seen on the way. After
+  // a request the rest is left unsorted (the walk over a tree that is not changed only runs out): the
+  // kernel's next look, right after, ends the run and drops the levels.
   VEKStatusPoll check(4096);
+  bool stopped = false;
   const auto place = [&](VEKAItemset* c) {
-    if (check.due())
-      VEKMsg::pollStatusKeepingCancel();
+    if (stopped || (check.due() && (stopped = VEKMsg::pollStatusKeepingCancel())))
+      return false;
     const long length = c->length();
     const long slot = first == 0 ? 0 : length - first;
     if (slot < 0 || slot >= static_cast<long>(tallies.size()))

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <unicode/locid.h>
+
+#include "common/message.h"
 #include "db/records/orx_cursor.h"
 #include "db/records/taxonomy.h"
 #include "db/records/tests/orx_fixture.h"
@@ -53,6 +56,21 @@ protected:
     levels.add(childLevel);
     levels.add(parentLevel);
     return new VEKDTaxonomyPath(source.release(), &fields, &levels, recursive);
+  }
+
+  //! Restarts the thread's messages on db (connected) with the progress table U.PROGTAB, as a call's
+  //! are: a cancel request can be written to it and is read by the status updates.
+  void withProgressTable() {
+    run("CREATE TABLE U.PROGTAB (CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, "
+        "KERNELPHASEID INTEGER, KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, "
+        "PROGRESS REAL, QUALITYID INTEGER, QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, "
+        "TIMESTMP TIMESTAMP NOT NULL, MESSAGEID INTEGER, MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER)");
+    while (VEKMsg::instanceExists())
+      VEKMsg::exit();
+    VEKLocale english(new icu::Locale("en", "US"));
+    ASSERT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
+                              static_cast<VEKORXDatabaseDescr*>(db.get()), nullptr, &english));
+    ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
   }
 
   //! A taxonomy path from a new table of child/parent rows, from childLevel to childLevel + 1.

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "common/message.h"
@@ -97,6 +98,8 @@ public:
   void close() override {
     if (inner != nullptr)
       inner->close();
+    if (onClose)
+      std::exchange(onClose, nullptr)();
   }
 
   Baskets baskets;
@@ -110,6 +113,8 @@ public:
   //! open() fails.
   bool failOpen = false;
   std::function<void(long)> onTransaction;
+  //! Runs once, when a pass next closes the feed (the scan is over, what it read is being counted).
+  std::function<void()> onClose;
 
 private:
   VEKATransaction* nextBasket(short& status) {

@@ -15,6 +15,7 @@
 #include "kernels/assoc/level_trees.h"
 #include "kernels/assoc/tests/assoc_pass_fixture.h"
 #include "kernels/assoc/tests/assoc_test_support.h"
+#include "common/tests/test_support.h"
 
 namespace {
 
@@ -227,6 +228,63 @@ TEST_F(CountingPassTest, SparseDataCountsTheSameThroughTriesAsByTheTree) {
   EXPECT_EQ(perCustomer[1], perCustomer[0]);
   EXPECT_EQ(perCustomer[2], perCustomer[0]);
   EXPECT_LT(perCustomer[0].at({1}), want.at({1}));
+}
+
+// A counting pass and the sort of its candidates as a call runs them, on the call's progress table
+// and a clock that moves a second at every reading, so that every look for a cancel request is due.
+class CountingPassCancelTest : public CountingPassTest {
+protected:
+  void SetUp() override {
+    CountingPassTest::SetUp();
+    ASSERT_EQ(1, db->DbConnect());
+    withProgressTable();
+  }
+  void TearDown() override {
+    while (VEKMsg::instanceExists())
+      VEKMsg::exit();
+    db->DbTerminate();
+    CountingPassTest::TearDown();
+  }
+  SteppingClock<1000> clock;
+};
+
+// Adding up a dense level's counts and sorting them into the level trees take seconds on a large
+// run: a cancel request that comes meanwhile leaves the rest of that work undone, and the kernel's
+// next look (at once for the counts, the pass loop's next report for the sort) ends the run.
+TEST_F(CountingPassCancelTest, ACancelWhileALevelIsAddedUpOrSortedLeavesTheRest) {
+  // Every four of twenty items: 4,845 candidates, over baskets long enough that the counts are
+  // added up by item columns.
+  std::vector<Items> fours;
+  for (long a = 1; a <= 20; ++a)
+    for (long b = a + 1; b <= 20; ++b)
+      for (long c = b + 1; c <= 20; ++c)
+        for (long d = c + 1; d <= 20; ++d)
+          fours.push_back({a, b, c, d});
+  const Baskets dense = randomBaskets(5, 60, 20, 13, 17);
+  for (bool whileSorting : {false, true}) {
+    Run run(*this, dense, 1);
+    VEKAHashTree tree(2, 4);
+    for (const Items& c : fours)
+      tree.insert(new VEKAItemset(static_cast<long>(c.size()), c.data(), 0));
+    if (!whileSorting)
+      run.feed.onClose = [] { ASSERT_EQ(0, VEKMsg::writeCancelRequest()); };
+    vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0, nullptr,
+                  nullptr, 1L << 26);
+    if (!whileSorting) {
+      EXPECT_EQ(run.status, -2);
+      EXPECT_EQ(8114, VEKMsg::getLastMessageNumber());
+      EXPECT_LT(tree.examined, static_cast<long>(fours.size()) / 2);
+      continue;
+    }
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(tree.examined, static_cast<long>(fours.size())) << "counted by item columns";
+    VEKALevelTrees frequent(8);
+    frequent.set(4, new VEKAHashTree(2, 4));
+    ASSERT_EQ(0, VEKMsg::writeCancelRequest());
+    vekATakeFrequentLevels(tree, frequent, nullptr, VEKANegativeTest(), run.statistics, 1, 4, 4, false);
+    EXPECT_LT(run.statistics.candidateCount[run.statistics.currentRow], static_cast<long>(fours.size()));
+    EXPECT_EQ(VEK_CANCEL_REQUESTED, VEKMsg::pollStatus(-1.0)) << "the request is kept for the next look";
+  }
 }
 
 TEST_F(CountingPassTest, AFailingFeedEndsThePass) {

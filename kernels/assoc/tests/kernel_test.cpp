@@ -31,12 +31,6 @@ using assoc_test::Row;
 
 namespace {
 
-const char* const kProgressColumns =
-    "CALLID CHAR(19) FOR BIT DATA, PROCNAME VARCHAR(100) NOT NULL, KERNELPHASEID INTEGER, "
-    "KERNELPHASE VARCHAR(500), KERNELINFO CLOB(32768), ITERATIONNO INTEGER, PROGRESS REAL, QUALITYID INTEGER, "
-    "QUALITYMEASURE VARCHAR(500), QUALITYVALUE REAL, TIMESTMP TIMESTAMP NOT NULL, MESSAGEID INTEGER, "
-    "MESSAGE VARCHAR(1000), CANCELREQUEST INTEGER";
-
 // The task document of a rule build over BASKET (TID, ITEM).
 std::string taskDocument(const std::string& ruleAttributes, const std::string& powerOptions = "",
                          const std::string& constraints = "") {
@@ -86,17 +80,6 @@ protected:
     run("CREATE TABLE BASKET (TID CHAR(4), ITEM VARCHAR(10))");
     for (const Row& r : rows)
       run(std::string("INSERT INTO BASKET VALUES ('") + r.first + "', '" + r.second + "')");
-  }
-
-  // Restarts the thread's messages on the engine's connection with the progress table U.PROGTAB.
-  void withProgressTable() {
-    run(std::string("CREATE TABLE U.PROGTAB (") + kProgressColumns + ")");
-    while (VEKMsg::instanceExists())
-      VEKMsg::exit();
-    VEKLocale english(new icu::Locale("en", "US"));
-    ASSERT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, "NONE", nullptr,
-                              static_cast<VEKORXDatabaseDescr*>(db.get()), nullptr, &english));
-    ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
   }
 
   VEKDAssociationResult& result() { return *parameters->getResult(); }

@@ -471,7 +471,12 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
         tally.candidateSupport += groups.support(i);
       const auto order = groups.frequentInTreeOrder(parameters.minSupportCount, leafSize, fanout);
       VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
+      // Taking millions of frequent itemsets takes seconds: rows and a cancel request are seen on the
+      // way, and after a request the rest is left for the stage below, which ends the run.
+      VEKStatusPoll check;
       for (const long i : order) {
+        if (reporter.checkAmid(check))
+          break;
         groups.itemsOf(i, items.data());
         std::unique_ptr<VEKALargeItemset> itemset(
             VEKALargeItemset::packed(length, items.data(), groups.support(i), store.get()));

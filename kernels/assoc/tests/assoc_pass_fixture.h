@@ -16,6 +16,7 @@
 #include "kernels/assoc/pass_loop.h"
 #include "kernels/assoc/pass_statistics.h"
 #include "kernels/assoc/tests/assoc_orx_fixture.h"
+#include "common/tests/test_support.h"
 #include "kernels/assoc/tests/basket_feed.h"
 
 namespace assoc_test {
@@ -108,6 +109,25 @@ protected:
   }
 
   long tables = 0;
+};
+
+//! PassFixture on a call's progress table and a clock that moves a second at every reading: a cancel
+//! request written to the table is read by every look, as a call's would be.
+class PassCancelFixture : public PassFixture {
+protected:
+  void SetUp() override {
+    PassFixture::SetUp();
+    ASSERT_EQ(1, db->DbConnect());
+    withProgressTable();
+  }
+  void TearDown() override {
+    // The messages end (their end row) before the database goes.
+    while (VEKMsg::instanceExists())
+      VEKMsg::exit();
+    db->DbTerminate();
+    PassFixture::TearDown();
+  }
+  SteppingClock<1000> clock;
 };
 
 } // namespace assoc_test

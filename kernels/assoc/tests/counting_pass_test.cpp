@@ -15,7 +15,6 @@
 #include "kernels/assoc/level_trees.h"
 #include "kernels/assoc/tests/assoc_pass_fixture.h"
 #include "kernels/assoc/tests/assoc_test_support.h"
-#include "common/tests/test_support.h"
 
 namespace {
 
@@ -230,28 +229,10 @@ TEST_F(CountingPassTest, SparseDataCountsTheSameThroughTriesAsByTheTree) {
   EXPECT_LT(perCustomer[0].at({1}), want.at({1}));
 }
 
-// A counting pass and the sort of its candidates as a call runs them, on the call's progress table
-// and a clock that moves a second at every reading, so that every look for a cancel request is due.
-class CountingPassCancelTest : public CountingPassTest {
-protected:
-  void SetUp() override {
-    CountingPassTest::SetUp();
-    ASSERT_EQ(1, db->DbConnect());
-    withProgressTable();
-  }
-  void TearDown() override {
-    while (VEKMsg::instanceExists())
-      VEKMsg::exit();
-    db->DbTerminate();
-    CountingPassTest::TearDown();
-  }
-  SteppingClock<1000> clock;
-};
-
 // Adding up a dense level's counts and sorting them into the level trees take seconds on a large
 // run: a cancel request that comes meanwhile leaves the rest of that work undone, and the kernel's
 // next look (at once for the counts, the pass loop's next report for the sort) ends the run.
-TEST_F(CountingPassCancelTest, ACancelWhileALevelIsAddedUpOrSortedLeavesTheRest) {
+TEST_F(PassCancelFixture, ACancelWhileALevelIsAddedUpOrSortedLeavesTheRest) {
   // Every four of twenty items: 4,845 candidates, over baskets long enough that the counts are
   // added up by item columns.
   std::vector<Items> fours;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -578,6 +579,59 @@ TEST_F(PassFixture, CancelAfterAnyTransactionEndsTheLoop) {
       EXPECT_EQ(extra, nullptr);
     }
   }
+}
+
+// What every status update of the process runs first, while a test sets it.
+std::function<void()> beforeStatusUpdate;
+void statusUpdateHook() {
+  if (beforeStatusUpdate)
+    beforeStatusUpdate();
+}
+
+// A level of many frequent itemsets counted as groups takes them into its level tree one by one, which
+// takes seconds on a large run: a cancel request that comes meanwhile leaves the rest, and the run ends
+// with the kernel's cancel message. The request is written at the first status update after the
+// scan's last report and the report of its end, both at 0.9 (every update is due for a row on the
+// stepping clock).
+TEST_F(PassCancelFixture, ACancelWhileAGroupedLevelTakesItsItemsetsLeavesTheRest) {
+  VEKMsg::setStatusHook(statusUpdateHook);
+  struct Restore {
+    ~Restore() {
+      beforeStatusUpdate = nullptr;
+      VEKMsg::setStatusHook(nullptr);
+    }
+  } restore;
+  // Thousands of triples, each in some of the 300 baskets: the triples are the last level, counted as
+  // groups (no projected or vertical level, no merged passes).
+  const Baskets baskets = randomBaskets(9, 300, 120, 8, 12);
+  long taken[2] = {0, 0};
+  for (int cancel : {0, 1}) {
+    Run run(*this, baskets, 1);
+    run.projectedLevels = false;
+    run.verticalLevels = false;
+    run.parameters.mergeThreshold = 0;
+    run.parameters.maxPasses = 3;
+    int afterScan = 0;
+    beforeStatusUpdate = [&] {
+      long phase = 0, iteration = 0, qualityId = 0, message = 0;
+      double progress = 0.0, quality = 0.0;
+      VEKMsg::getStatus(phase, iteration, progress, qualityId, quality, message);
+      if (cancel == 1 && iteration == 3 && progress >= 0.9 && ++afterScan == 3) {
+        ASSERT_EQ(0, VEKMsg::writeCancelRequest());
+      }
+    };
+    delete run.passes();
+    beforeStatusUpdate = nullptr;
+    EXPECT_EQ(run.status, cancel == 1 ? -2 : 0);
+    if (cancel == 1) {
+      EXPECT_EQ(8114, VEKMsg::getLastMessageNumber());
+    }
+    for (long row = 0; row <= run.statistics.currentRow; ++row)
+      taken[cancel] += run.statistics.frequentCount[row];
+    VEKMsg::resetMessage();
+  }
+  EXPECT_GT(taken[0], 3 * 4096) << "the level is large enough for several looks";
+  EXPECT_LT(taken[1], taken[0] - 4096) << "the rest of the level was left";
 }
 
 // With a taxonomy the transactions carry the ancestors of their items, and no itemset holds an

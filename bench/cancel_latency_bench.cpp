@@ -419,12 +419,12 @@ void BM_CancelClustering(benchmark::State& state) {
 void BM_CancelRules(benchmark::State& state) {
   cancelIn(state, "B.BASKETS", buildCall("DM_BUILDRULEMODEL", kRuleTask, "B.RULES"), kRuleCancel);
 }
-// Argument: the milliseconds from the first row of the long baskets' fourth pass at 85 % or more (its
-// scan is nearly over) to the cancel: amid the end of the scan, the adding up of the level's counts and
-// the sorting of its candidates.
+// Argument: the milliseconds from the first row of the long baskets' fifth pass at 90 % (its scan is
+// over) to the cancel: amid the sorting of its counted candidates and the taking of its frequent
+// itemsets, seconds of work on this data.
 void BM_CancelLongBasketRules(benchmark::State& state) {
   cancelWhere(state, "B.LONGBASKETS", buildCall("DM_BUILDRULEMODEL", kLongBasketRuleTask, "B.RULES"),
-              "KERNELPHASEID = 8101 AND ITERATIONNO = 4 AND PROGRESS >= 0.85", state.range(0),
+              "KERNELPHASEID = 8101 AND ITERATIONNO = 5 AND PROGRESS >= 0.9", state.range(0),
               stoppedWith(kRuleCancel));
 }
 // A cancel once the rule making is done (8102 at 100 %): the model is being made and written, which
@@ -475,7 +475,8 @@ VEK_CANCEL_BENCH(BM_CancelClustering)->Args({3051, 100, -1})->Args({3052, 100, -
 // read and amid the counting passes. Once the passes are over a cancel no longer stops a rule build.
 VEK_CANCEL_BENCH(BM_CancelRules)->Args({8100, 0, -1})->Args({8100, 100, -1})->Args({8100, 400, -1})
     ->Args({8101, 50, -1});
-VEK_CANCEL_BENCH(BM_CancelLongBasketRules)->Arg(300)->Arg(900)->Arg(1500)->Arg(2100);
+// A build takes over two minutes to reach the point: three cancels per point.
+VEK_CANCEL_BENCH(BM_CancelLongBasketRules)->Arg(100)->Arg(900)->Repetitions(3);
 // Argument: the milliseconds from the rule making's last row (8102 at 100 %) to the cancel.
 VEK_CANCEL_BENCH(BM_CancelRulesModelWrite)->Arg(0);
 

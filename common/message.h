@@ -293,9 +293,9 @@ public:
   static VEKCancelState pollStatus(double progress);
   //! pollStatus(-1) amid work whose caller has no stopping point of its own (a walk over a level's
   //! candidates): a row due is written, and a cancel request found stays for the kernel's next status
-  //! update or poll, which stops the run there. True when the run is to stop (a request is kept, or
-  //! there is no instance): the walk may then skip the rest of its work, whose result the stop throws
-  //! away.
+  //! update or poll, which stops the run there. True when the run is to stop (a request is kept, the
+  //! call lost a row of its tables, or there is no instance): the walk may then skip the rest of its
+  //! work, whose result the stop throws away.
   static bool pollStatusKeepingCancel();
   //! Sets iteration, progress (clamped) and the message with one text in the status record, then as
   //! pollStatus: a row only when one is due. For the many short steps of a phase (the levels of a

@@ -554,10 +554,12 @@ bool VEKMsg::pollStatusKeepingCancel() {
   VEKMsg* m = findInstance();
   if (m == nullptr)
     return true;
-  // The request is reset in the table once read: the next look of the kernel must still see it.
-  if (m->ipollStatus(-1.0) == VEK_CANCEL_REQUESTED)
+  // The request is reset in the table once read: the next look of the kernel must still see it. A
+  // stop for a lost row is no request (the call fails for the row, it is not cancelled), and the next
+  // look stops for it again.
+  if (m->ipollStatus(-1.0) == VEK_CANCEL_REQUESTED && !m->lostRowStop)
     m->pendingCancel = true;
-  return m->pendingCancel;
+  return m->pendingCancel || m->lostRowStop;
 }
 
 void VEKMsg::getStatus(long& phase, long& iter, double& prog, long& quality, double& value,

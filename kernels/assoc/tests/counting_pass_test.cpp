@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/database_lock.h"
+#include "common/message_internal.h"
 #include "kernels/assoc/item_statistics.h"
 #include "kernels/assoc/kernel_settings.h"
 #include "kernels/assoc/level_trees.h"
@@ -266,6 +268,29 @@ TEST_F(PassCancelFixture, ACancelWhileALevelIsAddedUpOrSortedLeavesTheRest) {
     EXPECT_LT(run.statistics.candidateCount[run.statistics.currentRow], static_cast<long>(fours.size()));
     EXPECT_EQ(VEK_CANCEL_REQUESTED, VEKMsg::pollStatus(-1.0)) << "the request is kept for the next look";
   }
+}
+
+// A build that lost a row of its tables stops at its next look, also amid the adding up of a level's
+// counts, but it was not cancelled: the call fails for the row, not with a cancel.
+TEST_F(PassCancelFixture, ALostRowStopsTheAddingUpWithoutACancel) {
+  std::vector<Items> fours;
+  for (long a = 1; a <= 20; ++a)
+    for (long b = a + 1; b <= 20; ++b)
+      for (long c = b + 1; c <= 20; ++c)
+        for (long d = c + 1; d <= 20; ++d)
+          fours.push_back({a, b, c, d});
+  Run run(*this, randomBaskets(5, 60, 20, 13, 17), 1);
+  VEKAHashTree tree(2, 4);
+  for (const Items& c : fours)
+    tree.insert(new VEKAItemset(static_cast<long>(c.size()), c.data(), 0));
+  vekCallFailsOnLostRow();
+  run.feed.onClose = [] { vekNoteLostRow("U.PROGTAB"); };
+  vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0, nullptr,
+                nullptr, 1L << 26);
+  EXPECT_EQ(run.status, -2);
+  EXPECT_LT(tree.examined, static_cast<long>(fours.size()) / 2);
+  EXPECT_TRUE(VEKMsg::stoppedForLostRow());
+  EXPECT_FALSE(VEKMsg::callCancelRequested());
 }
 
 TEST_F(CountingPassTest, AFailingFeedEndsThePass) {

@@ -271,7 +271,8 @@ void VEKACandidateGroups::reachGroup(uint32_t group, long from) {
 // walk visits leaves in the order of their paths and the candidates of a leaf in the order added.
 // Below the candidates' length the path is that of the base, so the leaf depths follow from the
 // group sizes.
-std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long leafSize, long fanout) const {
+std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long leafSize, long fanout,
+                                                           const std::function<bool()>& stopped) const {
   std::vector<VEKAGroupedCandidate> chosen;
   for (size_t g = 0; g < groups.size(); ++g) {
     const uint32_t end = g + 1 < groups.size() ? groups[g + 1].begin : static_cast<uint32_t>(last.size());
@@ -289,9 +290,9 @@ std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long
     bases[g] = to;
     begins[g] = groups[g].begin;
   }
-  const std::vector<uint32_t> walk = vekATreeOrder(chosen, candidateLength, bases, begins, leafSize, fanout);
-  std::vector<long> order(chosen.size());
-  for (size_t i = 0; i < chosen.size(); ++i)
+  const std::vector<uint32_t> walk = vekATreeOrder(chosen, candidateLength, bases, begins, leafSize, fanout, stopped);
+  std::vector<long> order(walk.size());
+  for (size_t i = 0; i < walk.size(); ++i)
     order[i] = chosen[walk[i]].candidate;
   return order;
 }
@@ -319,6 +320,30 @@ struct TreeHashes {
   }
 };
 
+// Sorts v by less as std::sort does, in pieces of a few tens of milliseconds merged pair by pair,
+// asking stopped (when given) before each: false, v in some order, once it answered true.
+template <class T, class Less>
+bool sortStopping(std::vector<T>& v, const Less& less, const std::function<bool()>& stopped) {
+  if (!stopped) {
+    std::sort(v.begin(), v.end(), less);
+    return true;
+  }
+  const size_t piece = size_t{1} << 18;
+  const auto at = [&v](size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(std::min(i, v.size())); };
+  for (size_t from = 0; from < v.size(); from += piece) {
+    if (stopped())
+      return false;
+    std::sort(at(from), at(from + piece), less);
+  }
+  for (size_t width = piece; width < v.size(); width *= 2)
+    for (size_t from = 0; from + width < v.size(); from += 2 * width) {
+      if (stopped())
+        return false;
+      std::inplace_merge(at(from), at(from + width), at(from + 2 * width), less);
+    }
+  return true;
+}
+
 } // namespace
 
 // The order sorts on the hashes of the path down to the candidate's leaf. Leaf depths agree along a
@@ -329,7 +354,7 @@ struct TreeHashes {
 // words is many times cheaper than walking the hashes of two paths at each comparison of the sort.
 std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& chosen, long length,
                                     const std::vector<const int32_t*>& bases, const std::vector<uint32_t>& begins,
-                                    long leafSize, long fanout) {
+                                    long leafSize, long fanout, const std::function<bool()>& stopped) {
   std::vector<uint32_t> order(chosen.size());
   for (size_t i = 0; i < order.size(); ++i)
     order[i] = static_cast<uint32_t>(i);
@@ -420,14 +445,16 @@ std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& cho
       }
       keyed[i] = {key, c.candidate, static_cast<uint32_t>(i)};
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const auto less = [](const Keyed& a, const Keyed& b) {
       return a.key != b.key ? a.key < b.key : a.candidate < b.candidate;
-    });
+    };
+    if (!sortStopping(keyed, less, stopped))
+      return {};
     for (size_t i = 0; i < keyed.size(); ++i)
       order[i] = keyed[i].at;
     return order;
   }
-  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+  const auto less = [&](uint32_t x, uint32_t y) {
     const VEKAGroupedCandidate& a = chosen[x];
     const VEKAGroupedCandidate& b = chosen[y];
     const long shared = std::min(depthOf(a.group), depthOf(b.group));
@@ -438,7 +465,9 @@ std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& cho
         return ha < hb;
     }
     return a.candidate < b.candidate;
-  });
+  };
+  if (!sortStopping(order, less, stopped))
+    return {};
   return order;
 }
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <functional>
 #include <vector>
 
 #include "kernels/assoc/itemset.h"
@@ -73,7 +74,8 @@ public:
 
   //! The candidates with at least minSupport, in the order the walk of a candidate hash tree of
   //! leafSize and fanout, filled with every held candidate in the order added, visits them.
-  std::vector<long> frequentInTreeOrder(long minSupport, long leafSize, long fanout) const;
+  std::vector<long> frequentInTreeOrder(long minSupport, long leafSize, long fanout,
+                                        const std::function<bool()>& stopped = {}) const;
 
 private:
   struct Group {
@@ -134,10 +136,12 @@ struct VEKAGroupedCandidate {
 //! The positions in chosen (given in the order added) in the order the walk of a candidate hash
 //! tree of leafSize and fanout visits them, the tree filled with every candidate of the groups in
 //! the order added: group g has the length - 1 base items at bases[g] and the candidates begins[g]
-//! .. begins[g + 1] - 1 (begins has one entry more, the total).
+//! .. begins[g + 1] - 1 (begins has one entry more, the total). Millions of candidates take a second
+//! to order: stopped, when given, is asked between pieces of the work, and once it answers true the
+//! order is left empty (the run stops and drops the level).
 std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& chosen, long length,
                                     const std::vector<const int32_t*>& bases, const std::vector<uint32_t>& begins,
-                                    long leafSize, long fanout);
+                                    long leafSize, long fanout, const std::function<bool()>& stopped = {});
 
 //! The join of one level's itemsets (length k >= 2) into the candidates of the next, in the order
 //! and with the subset check of the candidate generator's prefix join, made a base at a time: the

@@ -469,11 +469,13 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
       tally.candidates = count;
       for (long i = 0; i < count; ++i)
         tally.candidateSupport += groups.support(i);
-      const auto order = groups.frequentInTreeOrder(parameters.minSupportCount, leafSize, fanout);
-      VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
-      // Taking millions of frequent itemsets takes seconds: rows and a cancel request are seen on the
-      // way, and after a request the rest is left for the stage below, which ends the run.
+      // Ordering and taking millions of frequent itemsets take seconds: rows and a cancel request are
+      // seen on the way, and after a request the rest is left for the stage below, which ends the run.
       VEKStatusPoll check;
+      VEKStatusPoll everyPiece(1);
+      const auto order = groups.frequentInTreeOrder(parameters.minSupportCount, leafSize, fanout,
+                                                    [&] { return reporter.checkAmid(everyPiece); });
+      VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
       for (const long i : order) {
         if (reporter.checkAmid(check))
           break;
@@ -630,6 +632,7 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
     tally.candidateSupport = projected->candidateSupport();
     const std::unique_ptr<VEKAHashTree> shape(vekANewCandidateTree(itemStatistics, length, 0));
     std::vector<long> itemsOf(static_cast<size_t>(length));
+    VEKStatusPoll everyPiece(1);
     // The level as the groups' batches give it: each batch's frequent itemsets in the order of a tree
     // of that batch alone, and a batch only while more than the memory floor is free, with the join
     // and the batches before in the figures. Without it, the level ends short (memory exhausted).
@@ -649,10 +652,13 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
       const GroupBatch batch = nextGroupBatch(*projected, length, tableSize, batchFree, at, base, slots);
       full = batch.full;
       if (batch.end > at) {
-        const auto order = projected->frequentInTreeOrder(shape->leafSize(), shape->fanout(), at, batch.end);
+        const auto order = projected->frequentInTreeOrder(shape->leafSize(), shape->fanout(), at, batch.end,
+                                                          [&] { return reporter.checkAmid(everyPiece); });
         // One piece each from a store: the level keeps them to the end of the run.
         VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
         for (const long i : order) {
+          if (reporter.checkAmid(check))
+            break;
           projected->itemsOf(i, itemsOf.data());
           VEKALargeItemset* itemset = VEKALargeItemset::packed(length, itemsOf.data(), projected->support(i), store.get());
           ++tally.frequent;
@@ -663,7 +669,8 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
         previous = next.memory;
         at = batch.end;
       }
-      if (!full)
+      // A cancel request seen while the batch was ordered or taken: the stage below ends the run.
+      if (!full || reporter.cancelState == 1)
         break;
     }
     if (full) {

@@ -972,7 +972,8 @@ std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fa
   return frequentInTreeOrder(leafSize, fanout, 0, plannedTotal);
 }
 
-std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fanout, long first, long end) const {
+std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fanout, long first, long end,
+                                                          const std::function<bool()>& stopped) const {
   const size_t n = lastItems.size();
   const size_t width = static_cast<size_t>(k);
   const uint32_t low = static_cast<uint32_t>(std::max(first, 0L));
@@ -1004,7 +1005,8 @@ std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fa
     if (!all)
       chosenAt.push_back(static_cast<uint32_t>(i));
   }
-  const std::vector<uint32_t> walk = vekATreeOrder(chosen, k + 1, bases, groupBegins, leafSize, fanout);
+  const std::vector<uint32_t> walk =
+      vekATreeOrder(chosen, k + 1, bases, groupBegins, leafSize, fanout, stopped);
   std::vector<long> order(walk.size());
   for (size_t i = 0; i < walk.size(); ++i)
     order[i] = static_cast<long>(all ? walk[i] : chosenAt[walk[i]]);

@@ -99,8 +99,9 @@ public:
   //! filled with every candidate in the join's order, visits them: indexes for itemsOf/support.
   std::vector<long> frequentInTreeOrder(long leafSize, long fanout) const;
   //! The same for a tree filled with the candidates first .. end - 1 of the join's order alone:
-  //! the frequent ones among them.
-  std::vector<long> frequentInTreeOrder(long leafSize, long fanout, long first, long end) const;
+  //! the frequent ones among them; empty once stopped (when given) answered true (as vekATreeOrder).
+  std::vector<long> frequentInTreeOrder(long leafSize, long fanout, long first, long end,
+                                        const std::function<bool()>& stopped = {}) const;
   //! The items (k + 1) of frequent candidate i into items.
   void itemsOf(long i, long* items) const;
   long support(long i) const { return frequent[static_cast<size_t>(i)].count; }

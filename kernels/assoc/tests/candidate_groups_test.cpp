@@ -150,6 +150,36 @@ INSTANTIATE_TEST_SUITE_P(
 // The join gives the candidates of the generator's prefix join in its order, with its pruned figure,
 // whether it fills everything at once or stops every few candidates; a level that is not ascending
 // and distinct is refused.
+// Ordering millions of candidates takes a second: asked between the pieces of its sort, a stop leaves
+// the order empty at once; a check that never stops changes nothing in the order.
+TEST(CandidateGroupsTest, TreeOrderStopsBetweenThePiecesOfItsSort) {
+  std::vector<int32_t> baseItems;
+  std::vector<uint32_t> begins;
+  std::vector<VEKAGroupedCandidate> chosen;
+  uint32_t candidate = 0;
+  for (int32_t a = 0; a < 300; ++a)
+    for (int32_t b = a + 1; b < 300; b += 4) {
+      const uint32_t group = static_cast<uint32_t>(begins.size());
+      begins.push_back(candidate);
+      baseItems.push_back(a);
+      baseItems.push_back(b);
+      for (int32_t c = b + 1; c < 300; c += 2)
+        chosen.push_back({group, candidate++, c});
+    }
+  begins.push_back(candidate);
+  std::vector<const int32_t*> bases;
+  for (size_t g = 0; g + 1 < begins.size(); ++g)
+    bases.push_back(baseItems.data() + 2 * g);
+  const std::vector<uint32_t> plain = vekATreeOrder(chosen, 3, bases, begins, 8, 64);
+  ASSERT_EQ(plain.size(), chosen.size());
+  long asked = 0;
+  EXPECT_EQ(plain, vekATreeOrder(chosen, 3, bases, begins, 8, 64, [&] { return ++asked < 0; }));
+  EXPECT_GT(asked, 3) << "the sort of " << chosen.size() << " candidates asks between its pieces";
+  asked = 0;
+  EXPECT_TRUE(vekATreeOrder(chosen, 3, bases, begins, 8, 64, [&] { return ++asked == 3; }).empty());
+  EXPECT_EQ(asked, 3);
+}
+
 TEST(CandidateGroupsTest, JoinMakesTheGeneratorsCandidatesInItsOrder) {
   std::mt19937 random(11);
   for (long k : {2L, 3L, 4L}) {

@@ -548,10 +548,13 @@ void VEKAGroupJoin::join(long& pruned) {
   pruned += static_cast<long>(joined - kept.size());
 }
 
-bool VEKAGroupJoin::fill(VEKACandidateGroups& groups, long freeBytes, long& pruned) {
+bool VEKAGroupJoin::fill(VEKACandidateGroups& groups, long freeBytes, long& pruned,
+                         const std::function<bool()>& stopped) {
   if (!ordered)
     return false;
-  for (;;) {
+  for (long joined = 0;; ++joined) {
+    if (stopped && joined % 64 == 63 && stopped())
+      return true;
     for (; keptAt < kept.size(); ++keptAt) {
       groups.add(list[next - 1], kept[keptAt]);
       if (freeBytes - groups.bytes() <= 8192 || groups.size() >= VEKACandidateGroups::kMostCandidates) {

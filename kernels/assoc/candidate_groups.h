@@ -165,8 +165,10 @@ public:
   static long memorySizeOf(long itemsets);
   //! Adds the next candidates to groups until every one is made (false) or an addition leaves free
   //! bytes minus the groups' bytes at 8192 or less (true: memory full); pruned grows by the joined
-  //! pairs that a missing subset rules out.
-  bool fill(VEKACandidateGroups& groups, long freeBytes, long& pruned);
+  //! pairs that a missing subset rules out. Joining millions takes a second or more: stopped, when
+  //! given, is asked every few bases, and once it answers true the fill ends there (true: the run
+  //! stops and drops the groups).
+  bool fill(VEKACandidateGroups& groups, long freeBytes, long& pruned, const std::function<bool()>& stopped = {});
 
 private:
   // The range of lastItems of the level's itemsets that begin with the k - 1 items of prefix and end

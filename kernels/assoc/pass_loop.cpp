@@ -434,7 +434,13 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
     if (freeBytes <= parameters.memoryFloor)
       break;
     groups.reserveFor(freeBytes);
-    full = join.fill(groups, freeBytes, statistics.prunedCount[statistics.currentRow]);
+    // Joining millions of candidates takes a second or more: a cancel request seen meanwhile ends
+    // the run.
+    VEKStatusPoll everyLook(1);
+    full = join.fill(groups, freeBytes, statistics.prunedCount[statistics.currentRow],
+                     [&] { return reporter.checkAmid(everyLook); });
+    if (vekACancelled(status, reporter))
+      return true;
     const long count = groups.size();
     const double expectedMisses = (1.0 - statistics.frequentRatio(k)) * count;
     if (firstBatch && ((parameters.mergeThreshold > 0 && !full && count > 0 &&

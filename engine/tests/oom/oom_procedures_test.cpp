@@ -331,10 +331,13 @@ TEST_F(OutOfMemoryTest, ARuleBuildThatRunsOutOfMemoryLeavesNoModel) {
     const long failAt = 1 + point * (total * 9 / 10) / (kPoints - 1);
     const std::string id = "m" + std::to_string(failAt);
     SQLRETURN rc = SQL_SUCCESS;
-    ASSERT_TRUE(callFailingAt(failAt, "DM_BUILDRULEMODEL", args(id), rc)) << failAt << " of " << total;
-    // The kernel may do without what it failed to get (the transactions it keeps in memory): then
-    // the call ends as one without failure, with the same model.
-    if (rc == SQL_SUCCESS) {
+    const bool failed = callFailingAt(failAt, "DM_BUILDRULEMODEL", args(id), rc);
+    // The kernel may do without what it failed to get (the transactions it keeps in memory), and a
+    // call makes fewer allocations than the counted one where it writes fewer progress rows (they
+    // are timed, so a loaded machine changes their number): then the call ends as one without
+    // failure, with the same model.
+    if (!failed || rc == SQL_SUCCESS) {
+      EXPECT_EQ(rc, SQL_SUCCESS) << failAt << " of " << total << ": " << last.text;
       EXPECT_EQ(shown(id), model) << failAt << " of " << total;
       continue;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -178,6 +179,36 @@ TEST(CandidateGroupsTest, TreeOrderStopsBetweenThePiecesOfItsSort) {
   asked = 0;
   EXPECT_TRUE(vekATreeOrder(chosen, 3, bases, begins, 8, 64, [&] { return ++asked == 3; }).empty());
   EXPECT_EQ(asked, 3);
+}
+
+// Joining a level of millions of candidates takes a second or more: a stop asked every few bases ends
+// the fill where it stands, with the candidates made so far; a check that never stops changes nothing.
+TEST(CandidateGroupsTest, JoinStopsWhenAsked) {
+  // Every pair of 200 items, joined into every triple.
+  VEKAHashTree level(4, 8);
+  for (long a = 0; a < 200; ++a)
+    for (long b = a + 1; b < 200; ++b) {
+      const long items[] = {a, b};
+      level.insert(new VEKAItemset(2, items, 0));
+    }
+  const auto fill = [&](const std::function<bool()>& stopped, long& made) {
+    VEKAGroupJoin join(level, 200);
+    VEKACandidateGroups groups(3, 200);
+    long pruned = 0;
+    const bool more = join.fill(groups, 1L << 30, pruned, stopped);
+    made = groups.size();
+    return more;
+  };
+  long all = 0, never = 0, stopped = 0;
+  EXPECT_FALSE(fill({}, all));
+  long asked = 0;
+  EXPECT_FALSE(fill([&] { return ++asked < 0; }, never));
+  EXPECT_EQ(never, all);
+  EXPECT_GT(asked, 1);
+  asked = 0;
+  EXPECT_TRUE(fill([&] { return ++asked == 1; }, stopped));
+  EXPECT_EQ(asked, 1);
+  EXPECT_LT(stopped, all / 10);
 }
 
 TEST(CandidateGroupsTest, JoinMakesTheGeneratorsCandidatesInItsOrder) {

@@ -231,24 +231,33 @@ TEST_F(CountingPassTest, SparseDataCountsTheSameThroughTriesAsByTheTree) {
   EXPECT_LT(perCustomer[0].at({1}), want.at({1}));
 }
 
-// Adding up a dense level's counts and sorting them into the level trees take seconds on a large
-// run: a cancel request that comes meanwhile leaves the rest of that work undone, and the kernel's
-// next look (at once for the counts, the pass loop's next report for the sort) ends the run.
-TEST_F(PassCancelFixture, ACancelWhileALevelIsAddedUpOrSortedLeavesTheRest) {
-  // Every four of twenty items: 4,845 candidates, over baskets long enough that the counts are
-  // added up by item columns.
+// Every four of twenty items (4,845 candidates), and baskets long enough that the counts of those
+// candidates are added up by item columns.
+std::vector<Items> everyFourOfTwenty() {
   std::vector<Items> fours;
   for (long a = 1; a <= 20; ++a)
     for (long b = a + 1; b <= 20; ++b)
       for (long c = b + 1; c <= 20; ++c)
         for (long d = c + 1; d <= 20; ++d)
           fours.push_back({a, b, c, d});
-  const Baskets dense = randomBaskets(5, 60, 20, 13, 17);
+  return fours;
+}
+const Baskets kDense = randomBaskets(5, 60, 20, 13, 17);
+
+void insertAll(VEKAHashTree& tree, const std::vector<Items>& candidates) {
+  for (const Items& c : candidates)
+    tree.insert(new VEKAItemset(static_cast<long>(c.size()), c.data(), 0));
+}
+
+// Adding up a dense level's counts and sorting them into the level trees take seconds on a large
+// run: a cancel request that comes meanwhile leaves the rest of that work undone, and the kernel's
+// next look (at once for the counts, the pass loop's next report for the sort) ends the run.
+TEST_F(PassCancelFixture, ACancelWhileALevelIsAddedUpOrSortedLeavesTheRest) {
+  const std::vector<Items> fours = everyFourOfTwenty();
   for (bool whileSorting : {false, true}) {
-    Run run(*this, dense, 1);
+    Run run(*this, kDense, 1);
     VEKAHashTree tree(2, 4);
-    for (const Items& c : fours)
-      tree.insert(new VEKAItemset(static_cast<long>(c.size()), c.data(), 0));
+    insertAll(tree, fours);
     if (!whileSorting)
       run.feed.onClose = [] { ASSERT_EQ(0, VEKMsg::writeCancelRequest()); };
     vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0, nullptr,
@@ -273,16 +282,10 @@ TEST_F(PassCancelFixture, ACancelWhileALevelIsAddedUpOrSortedLeavesTheRest) {
 // A build that lost a row of its tables stops at its next look, also amid the adding up of a level's
 // counts, but it was not cancelled: the call fails for the row, not with a cancel.
 TEST_F(PassCancelFixture, ALostRowStopsTheAddingUpWithoutACancel) {
-  std::vector<Items> fours;
-  for (long a = 1; a <= 20; ++a)
-    for (long b = a + 1; b <= 20; ++b)
-      for (long c = b + 1; c <= 20; ++c)
-        for (long d = c + 1; d <= 20; ++d)
-          fours.push_back({a, b, c, d});
-  Run run(*this, randomBaskets(5, 60, 20, 13, 17), 1);
+  const std::vector<Items> fours = everyFourOfTwenty();
+  Run run(*this, kDense, 1);
   VEKAHashTree tree(2, 4);
-  for (const Items& c : fours)
-    tree.insert(new VEKAItemset(static_cast<long>(c.size()), c.data(), 0));
+  insertAll(tree, fours);
   vekCallFailsOnLostRow();
   run.feed.onClose = [] { vekNoteLostRow("U.PROGTAB"); };
   vekACountPass(run.status, run.feed, tree, *run.itemStatistics, run.statistics, run.reporter, 0, nullptr,

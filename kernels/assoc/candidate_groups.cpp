@@ -273,9 +273,20 @@ void VEKACandidateGroups::reachGroup(uint32_t group, long from) {
 // group sizes.
 std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long leafSize, long fanout,
                                                            const std::function<bool()>& stopped) const {
+  // Tens of millions of candidates take a second to go through here: a stop is looked for on the way.
+  VEKAStopLook look(stopped);
+  size_t frequentCount = 0;
+  for (size_t i = 0; i < last.size(); ++i) {
+    if (look.after())
+      return {};
+    frequentCount += static_cast<long>(counts[i]) >= minSupport ? 1 : 0;
+  }
   std::vector<VEKAGroupedCandidate> chosen;
+  chosen.reserve(frequentCount);
   for (size_t g = 0; g < groups.size(); ++g) {
     const uint32_t end = g + 1 < groups.size() ? groups[g + 1].begin : static_cast<uint32_t>(last.size());
+    if (look.after(end - groups[g].begin + 1))
+      return {};
     for (uint32_t i = groups[g].begin; i < end; ++i)
       if (static_cast<long>(counts[i]) >= minSupport)
         chosen.push_back({static_cast<uint32_t>(g), i, last[i]});
@@ -285,6 +296,8 @@ std::vector<long> VEKACandidateGroups::frequentInTreeOrder(long minSupport, long
   std::vector<const int32_t*> bases(groups.size());
   std::vector<uint32_t> begins(groups.size() + 1, static_cast<uint32_t>(last.size()));
   for (size_t g = 0; g < groups.size(); ++g) {
+    if (look.after(static_cast<uint32_t>(n)))
+      return {};
     int32_t* to = baseItems.data() + g * static_cast<size_t>(n);
     std::copy(groups[g].base->itemData(), groups[g].base->itemData() + n, to);
     bases[g] = to;
@@ -361,6 +374,8 @@ std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& cho
   const size_t groupCount = bases.size();
   if (groupCount == 0 || static_cast<long>(begins[groupCount]) <= leafSize || length < 1)
     return order;
+  // Every step below goes through millions of groups or candidates: a stop is looked for on the way.
+  VEKAStopLook look(stopped);
   const long n = length - 1;
   const TreeHashes hashes(length, fanout);
   const std::vector<long>& masks = hashes.masks;
@@ -374,6 +389,8 @@ std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& cho
   // The bases' paths, packed where they fit.
   std::vector<uint64_t> baseKey(packed ? groupCount : 0, 0);
   for (size_t g = 0; g < baseKey.size(); ++g) {
+    if (look.after(static_cast<uint32_t>(n)))
+      return {};
     uint64_t key = 0;
     for (long d = 0; d < n; ++d)
       key |= static_cast<uint64_t>(baseHash(static_cast<uint32_t>(g), d)) << shiftOf(d);
@@ -385,18 +402,20 @@ std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& cho
   for (size_t g = 0; g < groupCount; ++g)
     byPath[g] = static_cast<uint32_t>(g);
   if (packed) {
-    std::sort(byPath.begin(), byPath.end(), [&](uint32_t a, uint32_t b) {
-      return baseKey[a] != baseKey[b] ? baseKey[a] < baseKey[b] : a < b;
-    });
+    if (!sortStopping(byPath, [&](uint32_t a, uint32_t b) {
+          return baseKey[a] != baseKey[b] ? baseKey[a] < baseKey[b] : a < b;
+        }, stopped))
+      return {};
   } else {
-    std::sort(byPath.begin(), byPath.end(), [&](uint32_t a, uint32_t b) {
-      for (long d = 0; d < n; ++d) {
-        const long ha = baseHash(a, d), hb = baseHash(b, d);
-        if (ha != hb)
-          return ha < hb;
-      }
-      return a < b;
-    });
+    if (!sortStopping(byPath, [&](uint32_t a, uint32_t b) {
+          for (long d = 0; d < n; ++d) {
+            const long ha = baseHash(a, d), hb = baseHash(b, d);
+            if (ha != hb)
+              return ha < hb;
+          }
+          return a < b;
+        }, stopped))
+      return {};
   }
   // Whether groups a and b share the hashes of depths 0 .. d - 1.
   const auto samePath = [&](uint32_t a, uint32_t b, long d) {
@@ -417,6 +436,8 @@ std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& cho
       long candidates = groupSize(byPath[start]);
       for (; end < byPath.size() && samePath(byPath[end], byPath[start], d); ++end)
         candidates += groupSize(byPath[end]);
+      if (look.after(static_cast<uint32_t>(std::min<size_t>(end - start, UINT32_MAX))))
+        return {};
       if (candidates <= leafSize)
         for (size_t i = start; i < end; ++i)
           if (leafDepth[byPath[i]] == 0)
@@ -432,8 +453,12 @@ std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& cho
       uint32_t candidate;
       uint32_t at;
     };
-    std::vector<Keyed> keyed(chosen.size());
+    // Filled as made, not cleared first: clearing hundreds of megabytes would be a stretch of its own.
+    std::vector<Keyed> keyed;
+    keyed.reserve(chosen.size());
     for (size_t i = 0; i < chosen.size(); ++i) {
+      if (look.after())
+        return {};
       const VEKAGroupedCandidate& c = chosen[i];
       const long depth = depthOf(c.group);
       uint64_t key = baseKey[c.group];
@@ -443,7 +468,7 @@ std::vector<uint32_t> vekATreeOrder(const std::vector<VEKAGroupedCandidate>& cho
       } else {
         key |= static_cast<uint64_t>(c.last & masks[static_cast<size_t>(n)]) << shiftOf(n);
       }
-      keyed[i] = {key, c.candidate, static_cast<uint32_t>(i)};
+      keyed.push_back({key, c.candidate, static_cast<uint32_t>(i)});
     }
     const auto less = [](const Keyed& a, const Keyed& b) {
       return a.key != b.key ? a.key < b.key : a.candidate < b.candidate;

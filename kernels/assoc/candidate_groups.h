@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/message.h"
 #include "kernels/assoc/itemset.h"
 
 class VEKAHashTree;
@@ -127,6 +128,25 @@ private:
 
 //! A candidate chosen for the order of the tree: its group, its place in the order added and its
 //! last item.
+//! A stop question asked once every so many units of a long loop (when one is given), so that a loop
+//! over millions of candidates sees a cancel within a millisecond or so of work: once it answered true,
+//! every later call does.
+class VEKAStopLook {
+public:
+  explicit VEKAStopLook(const std::function<bool()>& stopped) : stopped(stopped) {}
+  //! Counts units of work done: true once the question, asked when enough units were done, said stop.
+  bool after(uint32_t units = 1) {
+    if (!said && stopped && every.due(units))
+      said = stopped();
+    return said;
+  }
+
+private:
+  const std::function<bool()>& stopped;
+  VEKStatusPoll every{uint32_t{1} << 16};
+  bool said = false;
+};
+
 struct VEKAGroupedCandidate {
   uint32_t group;
   uint32_t candidate;

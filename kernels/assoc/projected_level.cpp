@@ -980,10 +980,14 @@ std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fa
   const uint32_t high = static_cast<uint32_t>(std::min(std::max(end, first), plannedTotal));
   // The groups of the range: the bases with candidates in it, the first and last maybe in part;
   // candidates numbered from the range's first.
+  // Millions of bases and candidates take a second to go through here: a stop is looked for on the way.
+  VEKAStopLook look(stopped);
   std::vector<const int32_t*> bases;
   std::vector<uint32_t> groupBegins;
   std::vector<uint32_t> groupOf(n, 0);
   for (size_t i = 0; i < n; ++i) {
+    if (look.after())
+      return {};
     const uint32_t from = std::max(begins[i], low);
     const uint32_t to = std::min(begins[i + 1], high);
     if (to > from) {
@@ -998,6 +1002,8 @@ std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fa
   const bool all = low == 0 && high == static_cast<uint32_t>(plannedTotal);
   chosen.reserve(all ? frequent.size() : 0);
   for (size_t i = 0; i < frequent.size(); ++i) {
+    if (look.after())
+      return {};
     const Frequent& f = frequent[i];
     if (f.candidate < low || f.candidate >= high)
       continue;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -767,6 +768,60 @@ TEST(ProjectedLevelJoinTest, WideItemsetsCopiedAlike) {
     level.insert(new VEKAItemset(c.k, order[order.size() / 2].data(), 0));
     EXPECT_FALSE(VEKAProjectedLevel(level, c.items).inItemOrder()) << "k " << shape.k;
     EXPECT_FALSE(VEKAProjectedLevel(level, shape.wideTable).inItemOrder()) << "k " << shape.k;
+  }
+}
+
+// Putting a level of millions of frequent candidates in tree order takes a second or more before and
+// apart from its sort: the groups and the projected level look for a stop at least once for every
+// 65,536 candidates in each of their passes over them (gathering the frequent ones, keying them), and
+// a stop at any of those looks leaves the order empty. Over the triples of 200 items, every one
+// frequent in the one transaction that holds them all.
+TEST(ProjectedLevelJoinTest, TreeOrderLooksForAStopThroughoutItsPreparation) {
+  const long items = 200;
+  VEKAHashTree level(4, 8);
+  for (long a = 0; a < items; ++a)
+    for (long b = a + 1; b < items; ++b) {
+      const long pair[] = {a, b};
+      level.insert(new VEKAItemset(2, pair, 0));
+    }
+  Items everything;
+  for (long i = 0; i < items; ++i)
+    everything.push_back(i);
+  VEKATransaction transaction(items + 1);
+  fillTransaction(transaction, everything);
+
+  VEKAGroupJoin join(level, items);
+  VEKACandidateGroups groups(3, items);
+  long pruned = 0;
+  ASSERT_FALSE(join.fill(groups, 1L << 40, pruned));
+  groups.startCount();
+  groups.count(transaction);
+  VEKAProjectedLevel projected(level, items);
+  projected.plan();
+  keepAll(projected, {everything});
+  projected.count(1);
+  const long candidates = groups.size();
+  ASSERT_EQ(candidates, items * (items - 1) * (items - 2) / 6);
+
+  using Order = std::function<std::vector<long>(const std::function<bool()>&)>;
+  const struct {
+    const char* name;
+    Order order;
+  } ways[] = {
+      {"groups", [&](const std::function<bool()>& stopped) { return groups.frequentInTreeOrder(1, 8, 64, stopped); }},
+      {"projected",
+       [&](const std::function<bool()>& stopped) { return projected.frequentInTreeOrder(8, 64, 0, candidates, stopped); }},
+  };
+  for (const auto& way : ways) {
+    long asked = 0;
+    const std::vector<long> all = way.order([&] { return ++asked < 0; });
+    EXPECT_EQ(static_cast<long>(all.size()), candidates) << way.name;
+    EXPECT_GE(asked, 2 * candidates / 65536) << way.name << ": looks while going through " << candidates;
+    for (const long at : {1L, 2L, asked / 3, asked / 2, asked - 1}) {
+      long seen = 0;
+      EXPECT_TRUE(way.order([&] { return ++seen == at; }).empty()) << way.name << ": stop at look " << at;
+      EXPECT_EQ(seen, at) << way.name;
+    }
   }
 }
 

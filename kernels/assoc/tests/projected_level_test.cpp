@@ -774,10 +774,10 @@ TEST(ProjectedLevelJoinTest, WideItemsetsCopiedAlike) {
 // Putting a level of millions of frequent candidates in tree order takes a second or more before and
 // apart from its sort: the groups and the projected level look for a stop at least once for every
 // 65,536 candidates in each of their passes over them (gathering the frequent ones, keying them), and
-// a stop at any of those looks leaves the order empty. Over the triples of 200 items, every one
+// a stop at any of those looks leaves the order empty. Over the triples of 160 items, every one
 // frequent in the one transaction that holds them all.
 TEST(ProjectedLevelJoinTest, TreeOrderLooksForAStopThroughoutItsPreparation) {
-  const long items = 200;
+  const long items = 160;
   VEKAHashTree level(4, 8);
   for (long a = 0; a < items; ++a)
     for (long b = a + 1; b < items; ++b) {

@@ -126,8 +126,6 @@ private:
   long reachedCount = 0;
 };
 
-//! A candidate chosen for the order of the tree: its group, its place in the order added and its
-//! last item.
 //! A stop question asked once every so many units of a long loop (when one is given), so that a loop
 //! over millions of candidates sees a cancel within a millisecond or so of work: once it answered true,
 //! every later call does.
@@ -147,6 +145,8 @@ private:
   bool said = false;
 };
 
+//! A candidate chosen for the order of the tree: its group, its place in the order added and its
+//! last item.
 struct VEKAGroupedCandidate {
   uint32_t group;
   uint32_t candidate;

@@ -978,10 +978,10 @@ std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fa
   const size_t width = static_cast<size_t>(k);
   const uint32_t low = static_cast<uint32_t>(std::max(first, 0L));
   const uint32_t high = static_cast<uint32_t>(std::min(std::max(end, first), plannedTotal));
-  // The groups of the range: the bases with candidates in it, the first and last maybe in part;
-  // candidates numbered from the range's first.
   // Millions of bases and candidates take a second to go through here: a stop is looked for on the way.
   VEKAStopLook look(stopped);
+  // The groups of the range: the bases with candidates in it, the first and last maybe in part;
+  // candidates numbered from the range's first.
   std::vector<const int32_t*> bases;
   std::vector<uint32_t> groupBegins;
   std::vector<uint32_t> groupOf(n, 0);

@@ -436,9 +436,8 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
     groups.reserveFor(freeBytes);
     // Joining millions of candidates takes a second or more: a cancel request seen meanwhile ends
     // the run.
-    VEKStatusPoll everyLook(1);
     full = join.fill(groups, freeBytes, statistics.prunedCount[statistics.currentRow],
-                     [&] { return reporter.checkAmid(everyLook); });
+                     [&] { return reporter.poll(-1.0) == 1; });
     if (vekACancelled(status, reporter))
       return true;
     const long count = groups.size();
@@ -478,9 +477,8 @@ bool PassLoop::groupedLevel(short& status, long k, bool& finished) {
       // Ordering and taking millions of frequent itemsets take seconds: rows and a cancel request are
       // seen on the way, and after a request the rest is left for the stage below, which ends the run.
       VEKStatusPoll check;
-      VEKStatusPoll everyPiece(1);
       const auto order = groups.frequentInTreeOrder(parameters.minSupportCount, leafSize, fanout,
-                                                    [&] { return reporter.checkAmid(everyPiece); });
+                                                    [&] { return reporter.poll(-1.0) == 1; });
       VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
       for (const long i : order) {
         if (reporter.checkAmid(check))
@@ -638,7 +636,6 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
     tally.candidateSupport = projected->candidateSupport();
     const std::unique_ptr<VEKAHashTree> shape(vekANewCandidateTree(itemStatistics, length, 0));
     std::vector<long> itemsOf(static_cast<size_t>(length));
-    VEKStatusPoll everyPiece(1);
     // The level as the groups' batches give it: each batch's frequent itemsets in the order of a tree
     // of that batch alone, and a batch only while more than the memory floor is free, with the join
     // and the batches before in the figures. Without it, the level ends short (memory exhausted).
@@ -659,7 +656,7 @@ int PassLoop::projectedLevel(short& status, long k, bool& finished) {
       full = batch.full;
       if (batch.end > at) {
         const auto order = projected->frequentInTreeOrder(shape->leafSize(), shape->fanout(), at, batch.end,
-                                                          [&] { return reporter.checkAmid(everyPiece); });
+                                                          [&] { return reporter.poll(-1.0) == 1; });
         // One piece each from a store: the level keeps them to the end of the run.
         VEKAItemsetStoreHold store(order.size() * VEKALargeItemset::packedStoreBytes(length));
         for (const long i : order) {

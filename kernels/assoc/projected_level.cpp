@@ -1000,7 +1000,15 @@ std::vector<long> VEKAProjectedLevel::frequentInTreeOrder(long leafSize, long fa
   std::vector<VEKAGroupedCandidate> chosen;
   std::vector<uint32_t> chosenAt;
   const bool all = low == 0 && high == static_cast<uint32_t>(plannedTotal);
-  chosen.reserve(all ? frequent.size() : 0);
+  // Reserved exactly: a vector of millions that grows by copying is a stretch without a look.
+  size_t inRange = all ? frequent.size() : 0;
+  for (size_t i = 0; !all && i < frequent.size(); ++i) {
+    if (look.after())
+      return {};
+    inRange += frequent[i].candidate >= low && frequent[i].candidate < high ? 1 : 0;
+  }
+  chosen.reserve(inRange);
+  chosenAt.reserve(all ? 0 : inRange);
   for (size_t i = 0; i < frequent.size(); ++i) {
     if (look.after())
       return {};

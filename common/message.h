@@ -309,6 +309,11 @@ public:
   //! second has room for it (the end of a kernel's run: its last status shows before what the call
   //! does next); without room it stays pending for the next row there is room for.
   static void flushStatus();
+  //! Writes the status record as a row, pending or not, where the last second has room for it: before
+  //! a step that can show no row while it runs (the INSERT of a large model holds the database for
+  //! writing until the call ends), so that the stretch without a row is that step alone. A request
+  //! read with the row stays for the next look, as with flushStatus.
+  static void showStatusBeforeSilentStep();
   //! Seconds between two looks for a cancel request by pollStatus: a query without a row, far cheaper
   //! than a progress row, and short enough that a cancel stops a build well within half a second.
   static constexpr double kCancelCheckSeconds = 0.1;
@@ -513,6 +518,9 @@ private:
   void noteRow();
   //! Writes the status record as a row, dropping the table on failure; the cancel state it read.
   VEKCancelState writeStatusRow();
+  //! Writes the status record as a row where the last second has room for it; a request read with
+  //! the row stays pending for the next look.
+  void writeStatusKeepingCancel();
   //! Throws the memory exception a look of a running read met, once.
   void raiseLookOutOfMemory();
   VEKString qualifiedProgressTable() const;

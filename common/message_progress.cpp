@@ -538,11 +538,21 @@ VEKCancelState VEKMsg::pollStatusStep(long iter, double prog, long message, cons
 
 void VEKMsg::flushStatus() {
   VEKMsg* m = findInstance();
-  if (m == nullptr || !m->statusPending || m->progressTableDescr == nullptr || !m->roomForRow())
+  if (m != nullptr && m->statusPending)
+    m->writeStatusKeepingCancel();
+}
+
+void VEKMsg::showStatusBeforeSilentStep() {
+  if (VEKMsg* m = findInstance())
+    m->writeStatusKeepingCancel();
+}
+
+void VEKMsg::writeStatusKeepingCancel() {
+  if (progressTableDescr == nullptr || !roomForRow())
     return;
   // A request read with the row stays for the next look, which decides what it means after the run.
-  if (m->writeStatusRow() == VEK_CANCEL_REQUESTED)
-    m->pendingCancel = true;
+  if (writeStatusRow() == VEK_CANCEL_REQUESTED)
+    pendingCancel = true;
 }
 
 VEKCancelState VEKMsg::pollStatus(double prog) {

@@ -3,6 +3,7 @@
 #include "engine/stp_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -28,6 +29,12 @@ constexpr long kLostRowMessage = 2756;
 // a terminating zero byte.
 constexpr size_t kSqlStateSize = 6;
 constexpr size_t kMessageSize = 71;
+
+// A stored model of a megabyte takes some hundredths of a second to write; a larger one is written
+// right after a row (a test lowers the bound to see that row with small models).
+constexpr long kLargeModelBytes = 1L << 20;
+std::atomic<long> largeModelBytes{kLargeModelBytes};
+std::atomic<void (*)()> modelWriteHook{nullptr};
 
 // A text cut to the buffer never ends inside a UTF-8 sequence: the caller would read a broken
 // character at the end of the message.
@@ -209,6 +216,15 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
     raiseSQLError(-2, kManagerComponent, 1054);
     return status;
   }
+  if (void (*hook)() = modelWriteHook.load())
+    hook();
+  // The INSERT of the model holds the database for writing until the call ends: no row can show the
+  // call while it runs, which takes a second and more for a model of tens of megabytes on a busy
+  // machine. A row right before it keeps the stretch without one to the INSERT alone (the last row
+  // may be a second older, from amid the model's compression).
+  const long length = model->getHeadedModelLength();
+  if (length < 0 || length >= largeModelBytes.load())
+    VEKMsg::showStatusBeforeSilentStep();
   vekStpTrace(4, "call copyHeadedModelIntoDb()...");
   const long written = model->copyHeadedModelIntoDb(descriptor, &locator);
   if (written < 0) {
@@ -225,6 +241,10 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
   reportCallWarning();
   return 0;
 }
+
+void VEKStpManager::setLargeModelBytes(long bytes) { largeModelBytes = bytes < 0 ? kLargeModelBytes : bytes; }
+
+void VEKStpManager::setModelWriteHook(void (*hook)()) { modelWriteHook = hook; }
 
 bool VEKStpManager::lostDiagnosticRow() {
   // A row of the call's error or progress table that could not be written (another connection kept

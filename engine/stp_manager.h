@@ -40,6 +40,11 @@ public:
   //! idColumn equals id: the write's status, else the run's; failures fill the buffers.
   short run(VEKDMTask& task, const VEKString& table, const VEKString& modelColumn, const VEKString& idColumn,
             const VEKString& id);
+  //! Stored models of bytes or more are written right after a row that shows where the call stands
+  //! (a negative value: the default, a megabyte).
+  static void setLargeModelBytes(long bytes);
+  //! A function run once a task's model is made, before anything of its write (null: none).
+  static void setModelWriteHook(void (*hook)());
 
 private:
   //! The source's SQLSTATE and message into the caller's buffers, named after the lock the call met

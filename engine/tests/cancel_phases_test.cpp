@@ -3,6 +3,7 @@
 // that moves a quarter second at every reading, so every cheap status check of a run is due and
 // the rows between the kernels' own reports come at fixed points of the work, whatever the
 // machine's speed; the run is held at a chosen status update while the cancel is written.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -1159,6 +1160,119 @@ TEST_F(CancelPhasesTest, ACancelWhileTheModelWaitsForItsCompressionStopsTheTreeB
   for (size_t i = 0; i + 1 < noted.size(); ++i)
     EXPECT_NE(noted[i][0], 'E') << noted[i];
   EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES"), 0);
+}
+
+} // namespace
+} // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// Holds a run where its model is made, before anything of the model's write, until the test lets it go;
+// models of bytes or more count as large (negative: the library's own bound).
+class ModelWriteHold {
+public:
+  ModelWriteHold(EngineHooks& hooks, long bytes)
+      : set(reinterpret_cast<void (*)(void (*)(), long)>(dlsym(hooks.library, "vek_setModelWrite"))) {
+    cvFlush = reinterpret_cast<void (*)()>(dlsym(hooks.library, "vek_flushStatus"));
+    cvGate.reset();
+    if (set != nullptr)
+      set(&reached, bytes);
+  }
+  ~ModelWriteHold() {
+    release();
+    if (set != nullptr)
+      set(nullptr, -1);
+  }
+  ModelWriteHold(const ModelWriteHold&) = delete;
+  ModelWriteHold& operator=(const ModelWriteHold&) = delete;
+  bool ready() const { return set != nullptr && cvFlush != nullptr; }
+  template <class Done> bool waitUntilHeld(Done&& done) { return cvGate.waitUntilHeld(done); }
+  void release() { cvGate.release(); }
+
+  //! The engine's test clock: a tenth of a millisecond at every reading (a row is due now and then),
+  //! and the seconds the test adds.
+  static double clock() { return 1000.0 + 1e-4 * static_cast<double>(++cvTicks) + cvAdded.load(); }
+  static void addSeconds(double seconds) { cvAdded = cvAdded.load() + seconds; }
+
+private:
+  // Held as long as a build on a busy machine takes to write a large model: the rows of the last
+  // second leave room for another. A status that waited for room shows first, so that the rows
+  // after the hold are those of the model's write.
+  static void reached() {
+    addSeconds(10.0);
+    cvFlush();
+    cvGate.hold();
+  }
+  static inline void (*cvFlush)() = nullptr;
+  static inline std::atomic<double> cvAdded{0};
+  static inline std::atomic<long> cvTicks{0};
+  void (*set)(void (*)(), long) = nullptr;
+  static inline HoldGate cvGate;
+};
+
+// The INSERT that stores a model holds the database for writing until the call ends, so no row can
+// show the call while it runs: a large model is written right after a row that shows where the call
+// stands, a small one without it. A cancel request that row reads is answered as one read after the
+// write: the rule build notes 8115, and every build stores its model.
+TEST_F(CancelPhasesTest, ALargeModelIsWrittenRightAfterARowThatShowsTheCall) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  hooks.setClock(&ModelWriteHold::clock);
+  struct Case {
+    const Build& build;
+    bool large;
+    bool cancel; // a cancel request is written while the build is held where its model is made
+  };
+  const Case cases[] = {
+      {kRules, true, false}, {kRules, false, false}, {kTree, true, false},
+      {kTree, false, false}, {kClustering, true, false}, {kRules, true, true},
+      {kTree, true, true},
+  };
+  unsigned char id = 0xD0;
+  for (const Case& c : cases) {
+    const std::string x = callIdOf(++id);
+    const std::string where = std::string(c.build.what) + (c.large ? ", large" : ", small") +
+                              (c.cancel ? ", cancelled at the write" : "");
+    const std::string ownRows =
+        "SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NULL AND CALLID = x'" + hexOf(x) + "'";
+    run((std::string("DELETE FROM ") + c.build.modelTable).c_str());
+    ModelWriteHold hold(hooks, c.large ? 0 : -1);
+    ASSERT_TRUE(hold.ready()) << dlerror();
+    SQLHDBC building = connect();
+    std::atomic<bool> ended{false};
+    std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+      const SQLRETURN rc = build(c.build, x, building);
+      ended = true;
+      return rc;
+    });
+    struct LetGo {
+      ModelWriteHold& hold;
+      ~LetGo() { hold.release(); }
+    } letGo{hold};
+    ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << where << ": no model was made";
+    const long before = count(ownRows.c_str());
+    const auto shown = progressRows(x);
+    ASSERT_FALSE(shown.empty()) << where;
+    if (c.cancel) {
+      EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << where << ": " << last.text;
+    }
+    hold.release();
+    const SQLRETURN built = running.get();
+    ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << where << ": " << other.state << " "
+                                                                        << other.text;
+    EXPECT_EQ(count((std::string("SELECT COUNT(*) FROM ") + c.build.modelTable).c_str()), 1) << where;
+    // After the hold: the row before a large model's write, then the end row.
+    EXPECT_EQ(count(ownRows.c_str()) - before, c.large ? 2 : 1) << where;
+    const auto written = progressRows(x);
+    ASSERT_EQ(written.size(), shown.size() + (c.large ? 1 : 0)) << where;
+    EXPECT_EQ(written.back(), shown.back()) << where << ": the row shows the status the build ended with";
+    const std::vector<std::string> noted = messages(x);
+    const bool notedAfterPasses = std::find(noted.begin(), noted.end(), "I 8115") != noted.end();
+    EXPECT_EQ(notedAfterPasses, c.cancel && &c.build == &kRules) << where;
+    for (const std::string& m : noted)
+      EXPECT_NE(m[0], 'E') << where << ": " << m;
+  }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "common/message.h"
 #include "common/timer.h"
 #include "engine/stp_frame.h"
+#include "engine/stp_manager.h"
 #include "kernels/tree/tree_teardown.h"
 #include "results/model/model_container.h"
 
@@ -47,4 +48,16 @@ VEK_STP_EXPORT void vek_getStatus(long* phase, double* progress) {
 //! so that a test takes small models through the parallel compressor on any number of threads.
 VEK_STP_EXPORT void vek_setDeflateTuning(const VEKDeflateTuning* tuning) {
   vekSetDeflateTuning(tuning != nullptr ? *tuning : VEKDeflateTuning());
+}
+
+//! Writes the calling thread's pending status as a row where the last second has room for it, so that a
+//! hook on a run's thread leaves no status behind that a later row would show.
+VEK_STP_EXPORT void vek_flushStatus() { VEKMsg::flushStatus(); }
+
+//! Makes every run of the library that made its model call hook before anything of the model's write
+//! (null: none), and stored models of bytes or more count as large (negative: the default), so that a
+//! test holds a build where its model is made and sees the row that a large model's write comes after.
+VEK_STP_EXPORT void vek_setModelWrite(void (*hook)(), long bytes) {
+  VEKStpManager::setModelWriteHook(hook);
+  VEKStpManager::setLargeModelBytes(bytes);
 }

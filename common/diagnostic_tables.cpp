@@ -940,8 +940,34 @@ bool VEKMsg::stoppedForLostRow() {
 short VEKMsg::iwriteCancelRequest() {
   if (progressTableDescr == nullptr || itaskIsRunning() != 1)
     return -2;
+  vekMsgBeforeCancelWrite();
   VEKCancelState ignored = VEK_CANCEL_NONE;
-  return writeProgressTable(VEK_STATUS_CANCEL, ignored);
+  if (writeProgressTable(VEK_STATUS_CANCEL, ignored) != 0)
+    return -2;
+  // The row may have waited for the call itself, which holds the database for writing while it stores
+  // its model: a call that ended meanwhile never reads the request, which must not stand after its
+  // end row. Looked at again with the row written, when no other unit of work can end the call.
+  if (itaskIsRunning() == 1)
+    return 0;
+  traceLine("The call ended before its cancel request was written: the request is taken back", 3);
+  dropCancelRequests();
+  return -2;
+}
+
+bool VEKMsg::dropCancelRequests() {
+  VEKString statement = VEKString("DELETE FROM ") + qualifiedProgressTable() + " WHERE (CANCELREQUEST > 0 AND " +
+                        callIdCondition() + ")";
+  Statement stmt;
+  if (!checkAllocHandle(SQLAllocHandle(SQL_HANDLE_STMT, databaseDescr()->getHdbc(), stmt.out()), "DELETE"))
+    return false;
+  std::string text(statement.c_str(), statement.length());
+  const SQLRETURN rc = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(&text[0]), SQL_NTS);
+  if (!succeeded(rc, true) && !checkExecute(rc, stmt.get(), "DELETE")) {
+    stmt.forget(); // the failed check freed it
+    return false;
+  }
+  stmt.drop();
+  return true;
 }
 
 void VEKMsg::dropProgressTable() {

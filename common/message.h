@@ -340,6 +340,9 @@ public:
   //! Makes every progress row the process's calls commit (not a cancel row) run hook just after it
   //! (null: none): a test notes on its own clock when each row came.
   static void setRowHook(StatusHook hook);
+  //! Makes every cancel request that finds its call running run hook before it is written (null:
+  //! none): a test ends the call between the look and the write.
+  static void setCancelWriteHook(StatusHook hook);
   //! While one lives on a thread, the statement with which a kernel reads its data (a cursor's open
   //! and fetches) is watched while it runs: a cancel request of the call, looked for as often as
   //! pollStatus looks, ends it at once (a sorted read's first fetch takes seconds over millions of
@@ -525,6 +528,8 @@ private:
   void raiseLookOutOfMemory();
   VEKString qualifiedProgressTable() const;
   VEKString callIdCondition() const;
+  //! Deletes this call's cancel requests not yet read (uncommitted): true when the statement ran.
+  bool dropCancelRequests();
   //! Resets this call's cancel requests (uncommitted: the caller commits with its row).
   VEKCancelState checkAndResetCancelRequest();
   //! True when the progress table (its qualified name) holds an unconsumed cancel request for the

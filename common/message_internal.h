@@ -22,3 +22,6 @@ std::string vekFromUnicodeCut(UConverter* c, const UChar* units, int32_t n, unsi
 //! through its own connection is lost; the first such table is kept until the next call begins, unless
 //! first says that this row's loss came before the one noted (whose report it caused).
 void vekNoteLostRow(const char* table, bool first = false);
+
+//! Runs the hook a test set for the moment between a cancel request's look at its call and its write.
+void vekMsgBeforeCancelWrite();

@@ -227,6 +227,17 @@ std::atomic<VEKMsg::StatusHook> cvStatusHook{nullptr};
 std::atomic<VEKMsg::StatusHook> cvRowHook{nullptr};
 } // namespace
 
+namespace {
+std::atomic<VEKMsg::StatusHook> cvCancelWriteHook{nullptr};
+} // namespace
+
+void VEKMsg::setCancelWriteHook(StatusHook hook) { cvCancelWriteHook = hook; }
+
+void vekMsgBeforeCancelWrite() {
+  if (const VEKMsg::StatusHook hook = cvCancelWriteHook)
+    hook();
+}
+
 void VEKMsg::setStatusHook(StatusHook hook) { cvStatusHook = hook; }
 
 void VEKMsg::setRowHook(StatusHook hook) { cvRowHook = hook; }

@@ -34,7 +34,7 @@ constexpr size_t kMessageSize = 71;
 // right after a row (a test lowers the bound to see that row with small models).
 constexpr long kLargeModelBytes = 1L << 20;
 std::atomic<long> largeModelBytes{kLargeModelBytes};
-std::atomic<void (*)()> modelWriteHook{nullptr};
+std::atomic<void (*)(int)> modelWriteHook{nullptr};
 
 // A text cut to the buffer never ends inside a UTF-8 sequence: the caller would read a broken
 // character at the end of the message.
@@ -216,8 +216,8 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
     raiseSQLError(-2, kManagerComponent, 1054);
     return status;
   }
-  if (void (*hook)() = modelWriteHook.load())
-    hook();
+  if (void (*hook)(int) = modelWriteHook.load())
+    hook(0);
   // The INSERT of the model holds the database for writing until the call ends: no row can show the
   // call while it runs, which takes a second and more for a model of tens of megabytes on a busy
   // machine. A row right before it keeps the stretch without one to the INSERT alone (the last row
@@ -236,6 +236,8 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
   // has not committed.
   if (lostDiagnosticRow())
     return -2;
+  if (void (*hook)(int) = modelWriteHook.load())
+    hook(1);
   vekStpTrace(4, VEKString("The mining run was successful and the model ") + "was written into the database.");
   task.modelStored();
   reportCallWarning();
@@ -244,7 +246,7 @@ short VEKStpManager::run(VEKDMTask& task, const VEKString& table, const VEKStrin
 
 void VEKStpManager::setLargeModelBytes(long bytes) { largeModelBytes = bytes < 0 ? kLargeModelBytes : bytes; }
 
-void VEKStpManager::setModelWriteHook(void (*hook)()) { modelWriteHook = hook; }
+void VEKStpManager::setModelWriteHook(void (*hook)(int)) { modelWriteHook = hook; }
 
 bool VEKStpManager::lostDiagnosticRow() {
   // A row of the call's error or progress table that could not be written (another connection kept

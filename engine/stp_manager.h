@@ -43,8 +43,9 @@ public:
   //! Stored models of bytes or more are written right after a row that shows where the call stands
   //! (a negative value: the default, a megabyte).
   static void setLargeModelBytes(long bytes);
-  //! A function run once a task's model is made, before anything of its write (null: none).
-  static void setModelWriteHook(void (*hook)());
+  //! A function run once a task's model is made, before anything of its write (step 0), and once it
+  //! is stored, before the call ends (step 1); null: none.
+  static void setModelWriteHook(void (*hook)(int step));
 
 private:
   //! The source's SQLSTATE and message into the caller's buffers, named after the lock the call met

@@ -1172,9 +1172,10 @@ namespace {
 // models of bytes or more count as large (negative: the library's own bound).
 class ModelWriteHold {
 public:
-  ModelWriteHold(EngineHooks& hooks, long bytes)
-      : set(reinterpret_cast<void (*)(void (*)(), long)>(dlsym(hooks.library, "vek_setModelWrite"))) {
+  ModelWriteHold(EngineHooks& hooks, long bytes, int step = 0)
+      : set(reinterpret_cast<void (*)(void (*)(int), long)>(dlsym(hooks.library, "vek_setModelWrite"))) {
     cvFlush = reinterpret_cast<void (*)()>(dlsym(hooks.library, "vek_flushStatus"));
+    cvStep = step;
     cvGate.reset();
     if (set != nullptr)
       set(&reached, bytes);
@@ -1196,18 +1197,23 @@ public:
   static void addSeconds(double seconds) { cvAdded = cvAdded.load() + seconds; }
 
 private:
-  // Held as long as a build on a busy machine takes to write a large model: the rows of the last
-  // second leave room for another. A status that waited for room shows first, so that the rows
-  // after the hold are those of the model's write.
-  static void reached() {
-    addSeconds(10.0);
-    cvFlush();
+  // Where the model is made, held as long as a build on a busy machine takes to write a large model:
+  // the rows of the last second leave room for another. A status that waited for room shows first,
+  // so that the rows after the hold are those of the model's write.
+  static void reached(int step) {
+    if (step != cvStep)
+      return;
+    if (step == 0) {
+      addSeconds(10.0);
+      cvFlush();
+    }
     cvGate.hold();
   }
+  static inline int cvStep = 0;
   static inline void (*cvFlush)() = nullptr;
   static inline std::atomic<double> cvAdded{0};
   static inline std::atomic<long> cvTicks{0};
-  void (*set)(void (*)(), long) = nullptr;
+  void (*set)(void (*)(int), long) = nullptr;
   static inline HoldGate cvGate;
 };
 
@@ -1273,6 +1279,50 @@ TEST_F(CancelPhasesTest, ALargeModelIsWrittenRightAfterARowThatShowsTheCall) {
     for (const std::string& m : noted)
       EXPECT_NE(m[0], 'E') << where << ": " << m;
   }
+}
+
+// A cancel request that finds its call running while the call holds the database to store its model
+// is written only once the call has ended, which then never reads it: DM_CANCELTASK takes it back, so
+// that no request stands after the call's end row, and the build ends as it would have without it.
+TEST_F(CancelPhasesTest, ACancelThatWaitsForTheModelsWriteLeavesNoRequestBehind) {
+  EngineHooks hooks;
+  ASSERT_TRUE(hooks.ready()) << dlerror();
+  const auto setCancelWriteHook =
+      reinterpret_cast<EngineHooks::SetHook>(dlsym(hooks.library, "vek_setCancelWriteHook"));
+  ASSERT_NE(setCancelWriteHook, nullptr) << dlerror();
+  static ModelWriteHold* stored = nullptr;
+  ModelWriteHold hold(hooks, -1, 1);
+  ASSERT_TRUE(hold.ready()) << dlerror();
+  stored = &hold;
+  // The request has seen the call running: the call goes on to its end while the request waits.
+  setCancelWriteHook([] { stored->release(); });
+  struct Unset {
+    EngineHooks::SetHook set;
+    ~Unset() { set(nullptr); }
+  } unset{setCancelWriteHook};
+  const std::string x = callIdOf(0xE1);
+  const std::string ofCall = " AND CALLID = x'" + hexOf(x) + "'";
+  run("DELETE FROM MINING.RULEMODELS");
+  SQLHDBC building = connect();
+  std::atomic<bool> ended{false};
+  std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+    const SQLRETURN rc = build(kRules, x, building);
+    ended = true;
+    return rc;
+  });
+  struct LetGo {
+    ModelWriteHold& hold;
+    ~LetGo() { hold.release(); }
+  } letGo{hold};
+  ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << "the model was never stored";
+  EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.state << " " << last.text;
+  const SQLRETURN built = running.get();
+  ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << other.state << " " << other.text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.RULEMODELS"), 1);
+  EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL" + ofCall).c_str()), 0)
+      << "a request after the end row";
+  const std::vector<std::string> noted = messages(x);
+  EXPECT_EQ(std::find(noted.begin(), noted.end(), "I 8115"), noted.end()) << "the call never saw the request";
 }
 
 } // namespace

@@ -55,9 +55,15 @@ VEK_STP_EXPORT void vek_setDeflateTuning(const VEKDeflateTuning* tuning) {
 VEK_STP_EXPORT void vek_flushStatus() { VEKMsg::flushStatus(); }
 
 //! Makes every run of the library that made its model call hook before anything of the model's write
-//! (null: none), and stored models of bytes or more count as large (negative: the default), so that a
-//! test holds a build where its model is made and sees the row that a large model's write comes after.
-VEK_STP_EXPORT void vek_setModelWrite(void (*hook)(), long bytes) {
+//! (step 0) and once the model is stored, the database still held by the call (step 1); null: none.
+//! Stored models of bytes or more count as large (negative: the default). A test holds a build where
+//! its model is made and sees the row that a large model's write comes after, or holds it where it
+//! keeps other connections from writing.
+VEK_STP_EXPORT void vek_setModelWrite(void (*hook)(int), long bytes) {
   VEKStpManager::setModelWriteHook(hook);
   VEKStpManager::setLargeModelBytes(bytes);
 }
+
+//! Makes every cancel request of the library that finds its call running call hook before the request
+//! is written (null: none), so that a test ends the call in between.
+VEK_STP_EXPORT void vek_setCancelWriteHook(VEKMsg::StatusHook hook) { VEKMsg::setCancelWriteHook(hook); }

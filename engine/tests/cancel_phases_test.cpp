@@ -1188,6 +1188,11 @@ public:
   ModelWriteHold(const ModelWriteHold&) = delete;
   ModelWriteHold& operator=(const ModelWriteHold&) = delete;
   bool ready() const { return set != nullptr && cvFlush != nullptr; }
+  //! Lets the build go when the test ends early: the build's thread is joined after it.
+  struct LetGo {
+    ModelWriteHold& hold;
+    ~LetGo() { hold.release(); }
+  };
   template <class Done> bool waitUntilHeld(Done&& done) { return cvGate.waitUntilHeld(done); }
   void release() { cvGate.release(); }
 
@@ -1252,10 +1257,7 @@ TEST_F(CancelPhasesTest, ALargeModelIsWrittenRightAfterARowThatShowsTheCall) {
       ended = true;
       return rc;
     });
-    struct LetGo {
-      ModelWriteHold& hold;
-      ~LetGo() { hold.release(); }
-    } letGo{hold};
+    const ModelWriteHold::LetGo letGo{hold};
     ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << where << ": no model was made";
     const long before = count(ownRows.c_str());
     const auto shown = progressRows(x);
@@ -1310,10 +1312,7 @@ TEST_F(CancelPhasesTest, ACancelThatWaitsForTheModelsWriteLeavesNoRequestBehind)
     ended = true;
     return rc;
   });
-  struct LetGo {
-    ModelWriteHold& hold;
-    ~LetGo() { hold.release(); }
-  } letGo{hold};
+  const ModelWriteHold::LetGo letGo{hold};
   ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << "the model was never stored";
   EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.state << " " << last.text;
   const SQLRETURN built = running.get();

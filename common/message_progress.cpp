@@ -225,9 +225,6 @@ void VEKMsg::freeStatusTexts() {
 namespace {
 std::atomic<VEKMsg::StatusHook> cvStatusHook{nullptr};
 std::atomic<VEKMsg::StatusHook> cvRowHook{nullptr};
-} // namespace
-
-namespace {
 std::atomic<VEKMsg::StatusHook> cvCancelWriteHook{nullptr};
 } // namespace
 

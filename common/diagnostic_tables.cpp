@@ -331,19 +331,32 @@ namespace {
 
 // The rows of the error and progress tables are committed at once, so that other connections see them
 // while the call runs, but they need not reach the disk one by one: the embedded ORX syncs them once,
-// at the end of the call. A database without the option refuses it, which changes nothing.
+// at the end of the call. A database without the option refuses it, which changes nothing. Within an
+// outer one (a row written, then committed by its caller), only the outer one ends the deferral.
 class DeferredSync {
 public:
-  explicit DeferredSync(VEKORXDatabaseDescr* db) : hdbc(db->getHdbc()) {
+  explicit DeferredSync(VEKORXDatabaseDescr* db) : hdbc(db->getHdbc()), outer(deferring != hdbc) {
+    if (!outer)
+      return;
     SQLSetConnectOption(hdbc, SQL_ATTR_ORX_DEFERRED_SYNC, 1);
+    deferring = hdbc;
   }
-  ~DeferredSync() { SQLSetConnectOption(hdbc, SQL_ATTR_ORX_DEFERRED_SYNC, 0); }
+  ~DeferredSync() {
+    if (!outer)
+      return;
+    SQLSetConnectOption(hdbc, SQL_ATTR_ORX_DEFERRED_SYNC, 0);
+    deferring = nullptr;
+  }
   DeferredSync(const DeferredSync&) = delete;
   DeferredSync& operator=(const DeferredSync&) = delete;
 
 private:
+  static thread_local SQLHDBC deferring;
   SQLHDBC hdbc;
+  bool outer;
 };
+
+thread_local SQLHDBC DeferredSync::deferring = nullptr;
 
 } // namespace
 
@@ -709,7 +722,8 @@ short VEKMsg::writeProgressTable(VEKStatusType kind, VEKCancelState& state) {
   VEKORXDatabaseDescr* db = databaseDescr();
   DeferredSync deferred(db);
   const bool noneLost = !vekCallLostARow();
-  short rc = writeTableRow(0, row, kind == VEK_STATUS_CANCEL);
+  // A cancel row is committed by its writer once it has looked whether the call still runs.
+  short rc = writeTableRow(0, row, false);
   // A row of the call's own that is not there: the call must not end as if its table held it (a cancel
   // row belongs to the call that asks, which learns of its failure at once). The database's message on
   // this row's failure may have lost its error row already: this row was lost first.
@@ -940,18 +954,26 @@ bool VEKMsg::stoppedForLostRow() {
 short VEKMsg::iwriteCancelRequest() {
   if (progressTableDescr == nullptr || itaskIsRunning() != 1)
     return -2;
-  vekMsgBeforeCancelWrite();
+  vekMsgAtCancelWrite(0);
+  VEKORXDatabaseDescr* db = databaseDescr();
+  DeferredSync deferred(db);
   VEKCancelState ignored = VEK_CANCEL_NONE;
   if (writeProgressTable(VEK_STATUS_CANCEL, ignored) != 0)
     return -2;
+  vekMsgAtCancelWrite(1);
   // The row may have waited for the call itself, which holds the database for writing while it stores
-  // its model: a call that ended meanwhile never reads the request, which must not stand after its
-  // end row. Looked at again with the row written, when no other unit of work can end the call.
-  if (itaskIsRunning() == 1)
-    return 0;
-  traceLine("The call ended before its cancel request was written: the request is taken back", 3);
-  dropCancelRequests();
-  return -2;
+  // its model: a call that ended meanwhile never reads the request. Looked at again before the row is
+  // committed: the uncommitted row holds the database, so no other unit of work can end the call in
+  // between, and no connection ever sees a request that no call will read.
+  const bool running = itaskIsRunning() == 1;
+  if (!running) {
+    traceLine("The call ended before its cancel request was written: the request is taken back", 3);
+    dropCancelRequests();
+  }
+  // A commit that fails has rolled the row back and raised the database's message.
+  if (db->commit(1) == 0 || !running)
+    return -2;
+  return 0;
 }
 
 bool VEKMsg::dropCancelRequests() {

@@ -340,9 +340,10 @@ public:
   //! Makes every progress row the process's calls commit (not a cancel row) run hook just after it
   //! (null: none): a test notes on its own clock when each row came.
   static void setRowHook(StatusHook hook);
-  //! Makes every cancel request that finds its call running run hook before it is written (null:
-  //! none): a test ends the call between the look and the write.
-  static void setCancelWriteHook(StatusHook hook);
+  //! Makes every cancel request that finds its call running run hook before it is written (step 0)
+  //! and once it is written but not yet committed (step 1); null: none. A test ends the call between
+  //! the look and the write, or looks from another connection at what the request shows meanwhile.
+  static void setCancelWriteHook(void (*hook)(int step));
   //! While one lives on a thread, the statement with which a kernel reads its data (a cursor's open
   //! and fetches) is watched while it runs: a cancel request of the call, looked for as often as
   //! pollStatus looks, ends it at once (a sorted read's first fetch takes seconds over millions of

@@ -24,4 +24,4 @@ std::string vekFromUnicodeCut(UConverter* c, const UChar* units, int32_t n, unsi
 void vekNoteLostRow(const char* table, bool first = false);
 
 //! Runs the hook a test set for the moment between a cancel request's look at its call and its write.
-void vekMsgBeforeCancelWrite();
+void vekMsgAtCancelWrite(int step);

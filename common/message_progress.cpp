@@ -225,14 +225,14 @@ void VEKMsg::freeStatusTexts() {
 namespace {
 std::atomic<VEKMsg::StatusHook> cvStatusHook{nullptr};
 std::atomic<VEKMsg::StatusHook> cvRowHook{nullptr};
-std::atomic<VEKMsg::StatusHook> cvCancelWriteHook{nullptr};
+std::atomic<void (*)(int)> cvCancelWriteHook{nullptr};
 } // namespace
 
-void VEKMsg::setCancelWriteHook(StatusHook hook) { cvCancelWriteHook = hook; }
+void VEKMsg::setCancelWriteHook(void (*hook)(int step)) { cvCancelWriteHook = hook; }
 
-void vekMsgBeforeCancelWrite() {
-  if (const VEKMsg::StatusHook hook = cvCancelWriteHook)
-    hook();
+void vekMsgAtCancelWrite(int step) {
+  if (void (*const hook)(int) = cvCancelWriteHook)
+    hook(step);
 }
 
 void VEKMsg::setStatusHook(StatusHook hook) { cvStatusHook = hook; }

@@ -1283,45 +1283,84 @@ TEST_F(CancelPhasesTest, ALargeModelIsWrittenRightAfterARowThatShowsTheCall) {
   }
 }
 
-// A cancel request that finds its call running while the call holds the database to store its model
-// is written only once the call has ended, which then never reads it: DM_CANCELTASK takes it back, so
-// that no request stands after the call's end row, and the build ends as it would have without it.
-TEST_F(CancelPhasesTest, ACancelThatWaitsForTheModelsWriteLeavesNoRequestBehind) {
+// A cancel request is committed only once DM_CANCELTASK has looked again whether its call runs; until
+// then no other connection sees it. A call may end while the request waits for the model's write (the
+// call holds the database to store it): DM_CANCELTASK takes back a request that no call can read any
+// more, so that none stands unread after the end row, and the build ends as it would have without it.
+// A call that runs on finds the request committed.
+TEST_F(CancelPhasesTest, ACancelRequestShowsOnlyOnceItsCallIsKnownToRun) {
   EngineHooks hooks;
   ASSERT_TRUE(hooks.ready()) << dlerror();
-  const auto setCancelWriteHook =
-      reinterpret_cast<EngineHooks::SetHook>(dlsym(hooks.library, "vek_setCancelWriteHook"));
+  hooks.setClock(&ModelWriteHold::clock);
+  using SetStepHook = void (*)(void (*)(int));
+  const auto setCancelWriteHook = reinterpret_cast<SetStepHook>(dlsym(hooks.library, "vek_setCancelWriteHook"));
   ASSERT_NE(setCancelWriteHook, nullptr) << dlerror();
-  static ModelWriteHold* stored = nullptr;
-  ModelWriteHold hold(hooks, -1, 1);
-  ASSERT_TRUE(hold.ready()) << dlerror();
-  stored = &hold;
-  // The request has seen the call running: the call goes on to its end while the request waits.
-  setCancelWriteHook([] { stored->release(); });
   struct Unset {
-    EngineHooks::SetHook set;
+    SetStepHook set;
     ~Unset() { set(nullptr); }
   } unset{setCancelWriteHook};
-  const std::string x = callIdOf(0xE1);
-  const std::string ofCall = " AND CALLID = x'" + hexOf(x) + "'";
-  run("DELETE FROM MINING.RULEMODELS");
-  SQLHDBC building = connect();
-  std::atomic<bool> ended{false};
-  std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
-    const SQLRETURN rc = build(kRules, x, building);
-    ended = true;
-    return rc;
+  struct Case {
+    const char* what;
+    bool endsFirst; // held with its model stored, let go when the request has seen it running
+  };
+  const Case cases[] = {{"a call that ends while the request waits", true}, {"a call that runs on", false}};
+  // What the hook needs: it runs inside DM_CANCELTASK, on the test's connection.
+  static std::function<long()> lookFromAnotherConnection;
+  static ModelWriteHold* held = nullptr;
+  static bool endsFirst = false;
+  static SQLHDBC watcher = nullptr;
+  static std::string requests;
+  static long seenBeforeCommit = -1;
+  watcher = connect();
+  lookFromAnotherConnection = [this] { return count(requests.c_str(), watcher); };
+  setCancelWriteHook([](int step) {
+    if (step == 0 && endsFirst)
+      held->release();
+    if (step == 1)
+      seenBeforeCommit = lookFromAnotherConnection();
   });
-  const ModelWriteHold::LetGo letGo{hold};
-  ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << "the model was never stored";
-  EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS) << last.state << " " << last.text;
-  const SQLRETURN built = running.get();
-  ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << other.state << " " << other.text;
-  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.RULEMODELS"), 1);
-  EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL" + ofCall).c_str()), 0)
-      << "a request after the end row";
-  const std::vector<std::string> noted = messages(x);
-  EXPECT_EQ(std::find(noted.begin(), noted.end(), "I 8115"), noted.end()) << "the call never saw the request";
+  unsigned char id = 0xE0;
+  for (const Case& c : cases) {
+    const std::string x = callIdOf(++id);
+    // Requests not yet read: one the call reads is reset to 0.
+    requests = "SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST > 0 AND CALLID = x'" + hexOf(x) + "'";
+    endsFirst = c.endsFirst;
+    seenBeforeCommit = -1;
+    run("DELETE FROM MINING.RULEMODELS");
+    // The running call writes the row before a large model's write, which reads the request.
+    ModelWriteHold hold(hooks, c.endsFirst ? -1 : 0, c.endsFirst ? 1 : 0);
+    ASSERT_TRUE(hold.ready()) << dlerror();
+    held = &hold;
+    SQLHDBC building = connect();
+    std::atomic<bool> ended{false};
+    std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
+      const SQLRETURN rc = build(kRules, x, building);
+      ended = true;
+      return rc;
+    });
+    const ModelWriteHold::LetGo letGo{hold};
+    ASSERT_TRUE(hold.waitUntilHeld([&] { return ended.load(); })) << c.what << ": the model was never made";
+    EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(x)}), SQL_SUCCESS)
+        << c.what << ": " << last.state << " " << last.text;
+    EXPECT_EQ(seenBeforeCommit, 0) << c.what << ": the request showed before DM_CANCELTASK knew its call runs";
+    // A call that ends may still write its last status row (committing its model) before its end row:
+    // a request that comes in between is read by the end row. So only the held call's request is sure
+    // to stand now.
+    if (!c.endsFirst) {
+      EXPECT_EQ(count(requests.c_str(), watcher), 1) << c.what << ": the request once DM_CANCELTASK returned";
+    }
+    hold.release();
+    const SQLRETURN built = running.get();
+    ASSERT_TRUE(built == SQL_SUCCESS || built == SQL_SUCCESS_WITH_INFO) << c.what << ": " << other.state << " "
+                                                                        << other.text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.RULEMODELS"), 1) << c.what;
+    if (c.endsFirst) {
+      EXPECT_EQ(count(requests.c_str()), 0) << c.what << ": a request no call reads after the end row";
+    }
+    const std::vector<std::string> noted = messages(x);
+    EXPECT_EQ(std::find(noted.begin(), noted.end(), "I 8115") != noted.end(), !c.endsFirst)
+        << c.what << ": the call read the request, or never saw it";
+  }
 }
 
 } // namespace

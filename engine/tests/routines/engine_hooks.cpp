@@ -65,5 +65,6 @@ VEK_STP_EXPORT void vek_setModelWrite(void (*hook)(int), long bytes) {
 }
 
 //! Makes every cancel request of the library that finds its call running call hook before the request
-//! is written (null: none), so that a test ends the call in between.
-VEK_STP_EXPORT void vek_setCancelWriteHook(VEKMsg::StatusHook hook) { VEKMsg::setCancelWriteHook(hook); }
+//! is written (step 0) and once it is written, not yet committed (step 1); null: none. A test ends the
+//! call in between, or looks at what other connections see of the request.
+VEK_STP_EXPORT void vek_setCancelWriteHook(void (*hook)(int)) { VEKMsg::setCancelWriteHook(hook); }

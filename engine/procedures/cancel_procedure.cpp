@@ -53,7 +53,8 @@ VEK_STP_EXPORT int32_t vek_spCancelRequest(const char* progressTable, unsigned c
       manager.raiseSQLError(rc, kComponent, 1070);
       return;
     }
-    if (indicators[0] < 0 || progressTable == nullptr) {
+    // An empty name names no table, as a null one: the request could be written nowhere.
+    if (indicators[0] < 0 || progressTable == nullptr || *progressTable == '\0') {
       manager.raiseSQLError(-2, kComponent, 1072);
       return;
     }

@@ -140,9 +140,11 @@ TEST_F(CancelTest, TheRequestIsCommittedAtOnce) {
 
 TEST_F(CancelTest, FailuresComeBackAsSQLSTATEAndMessage) {
   const std::string x = callIdOf(1);
-  EXPECT_EQ(cancel(nullptr, &x), SQL_ERROR);
-  EXPECT_EQ(last.state, "38M01");
-  EXPECT_EQ(last.text, callMessage(fullMessage(1072)));
+  for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+    EXPECT_EQ(cancel(none, &x), SQL_ERROR) << (none ? "empty" : "null");
+    EXPECT_EQ(last.state, "38M01");
+    EXPECT_EQ(last.text, callMessage(fullMessage(1072)));
+  }
   // A progress table that cannot be used: the request was not written, and the caller learns why.
   EXPECT_EQ(cancel("U.NOSUCH", &x), SQL_ERROR);
   EXPECT_EQ(last.state, "38M01");

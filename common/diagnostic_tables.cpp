@@ -331,32 +331,19 @@ namespace {
 
 // The rows of the error and progress tables are committed at once, so that other connections see them
 // while the call runs, but they need not reach the disk one by one: the embedded ORX syncs them once,
-// at the end of the call. A database without the option refuses it, which changes nothing. Within an
-// outer one (a row written, then committed by its caller), only the outer one ends the deferral.
+// at the end of the call. A database without the option refuses it, which changes nothing.
 class DeferredSync {
 public:
-  explicit DeferredSync(VEKORXDatabaseDescr* db) : hdbc(db->getHdbc()), outer(deferring != hdbc) {
-    if (!outer)
-      return;
+  explicit DeferredSync(VEKORXDatabaseDescr* db) : hdbc(db->getHdbc()) {
     SQLSetConnectOption(hdbc, SQL_ATTR_ORX_DEFERRED_SYNC, 1);
-    deferring = hdbc;
   }
-  ~DeferredSync() {
-    if (!outer)
-      return;
-    SQLSetConnectOption(hdbc, SQL_ATTR_ORX_DEFERRED_SYNC, 0);
-    deferring = nullptr;
-  }
+  ~DeferredSync() { SQLSetConnectOption(hdbc, SQL_ATTR_ORX_DEFERRED_SYNC, 0); }
   DeferredSync(const DeferredSync&) = delete;
   DeferredSync& operator=(const DeferredSync&) = delete;
 
 private:
-  static thread_local SQLHDBC deferring;
   SQLHDBC hdbc;
-  bool outer;
 };
-
-thread_local SQLHDBC DeferredSync::deferring = nullptr;
 
 } // namespace
 
@@ -955,8 +942,6 @@ short VEKMsg::iwriteCancelRequest() {
   if (progressTableDescr == nullptr || itaskIsRunning() != 1)
     return -2;
   vekMsgAtCancelWrite(0);
-  VEKORXDatabaseDescr* db = databaseDescr();
-  DeferredSync deferred(db);
   VEKCancelState ignored = VEK_CANCEL_NONE;
   if (writeProgressTable(VEK_STATUS_CANCEL, ignored) != 0)
     return -2;
@@ -971,6 +956,8 @@ short VEKMsg::iwriteCancelRequest() {
     dropCancelRequests();
   }
   // A commit that fails has rolled the row back and raised the database's message.
+  VEKORXDatabaseDescr* db = databaseDescr();
+  DeferredSync deferred(db);
   if (db->commit(1) == 0 || !running)
     return -2;
   return 0;

@@ -23,5 +23,6 @@ std::string vekFromUnicodeCut(UConverter* c, const UChar* units, int32_t n, unsi
 //! first says that this row's loss came before the one noted (whose report it caused).
 void vekNoteLostRow(const char* table, bool first = false);
 
-//! Runs the hook a test set for the moment between a cancel request's look at its call and its write.
+//! Runs the hook a test set for a cancel request that found its call running: before its row is written
+//! (step 0) and once it is written, not yet committed (step 1).
 void vekMsgAtCancelWrite(int step);

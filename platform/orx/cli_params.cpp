@@ -147,23 +147,29 @@ BindError numberError(const char* sqlstate, const std::string& text) {
   return {"22018", "invalid character value for cast: \"" + text.substr(0, 64) + "\""};
 }
 
-// Text or binary data bound to a marker that stands for a numeric column (type: its numberTypeCode),
-// read as a number of that type as the column would store it; numbers pass as they are.
+// A value bound to a marker that stands for a numeric column (type: its numberTypeCode), as the column
+// stores the same literal: text read as a number of that type, a number of any C type converted to it
+// (a fraction cut toward zero for an integer column), 22003 beyond the type's range.
 bool numberForColumn(Value& value, char type, BindError& error) {
   if (value.type == SQLITE_BLOB) {
     error = {"22018", "invalid character value for cast: binary data for a numeric column"};
     return false;
   }
-  if (value.type == SQLITE_FLOAT && type == 'R')
-    value.real = nearestReal(value.real);
-  if (value.type != SQLITE_TEXT)
-    return true;
   long long integer = 0;
   double real = 0;
-  std::string_view text = value.data();
-  if (const char* failure = readTypedNumber(type, text.data(), text.size(), integer, real)) {
-    error = numberError(failure, std::string(text));
-    return false;
+  if (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT) {
+    if (storedNumber(type, value.type == SQLITE_INTEGER, value.integer, value.real, integer, real)) {
+      error = numberError("22003", valueText(value));
+      return false;
+    }
+  } else if (value.type == SQLITE_TEXT) {
+    std::string_view text = value.data();
+    if (const char* failure = readTypedNumber(type, text.data(), text.size(), integer, real)) {
+      error = numberError(failure, std::string(text));
+      return false;
+    }
+  } else {
+    return true;
   }
   value = isIntegerTypeCode(type) ? Value{SQLITE_INTEGER, integer, 0, {}} : Value{SQLITE_FLOAT, 0, real, {}};
   return true;

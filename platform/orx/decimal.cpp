@@ -151,31 +151,18 @@ void fnNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const unsigned char* name = sqlite3_value_text(argv[1]);
   const char type = name && *name == 'F' ? 'D' : name ? static_cast<char>(*name) : 'D';
   const bool integer = isIntegerTypeCode(type);
-  long long low = 0, high = 0;
-  if (integer) integerRange(type, low, high);
   const char* failure = nullptr;
   switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: return sqlite3_result_null(ctx);
-    case SQLITE_INTEGER: {
-      sqlite3_int64 v = sqlite3_value_int64(argv[0]);
-      if (!integer) return sqlite3_result_double(ctx, static_cast<double>(v));
-      if (v < low || v > high) return numberError(ctx, "22003", type, argv[0]);
-      return sqlite3_result_int64(ctx, v);
-    }
+    case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
-      // No ORX number is infinite or NaN: SQLite makes infinity of a literal or text beyond a double.
-      double v = sqlite3_value_double(argv[0]);
-      if (!std::isfinite(v)) return numberError(ctx, "22003", type, argv[0]);
-      if (!integer) {
-        if (type == 'R' && std::fabs(v) > FLT_MAX) return numberError(ctx, "22003", type, argv[0]);
-        return sqlite3_result_double(ctx, type == 'R' ? nearestReal(v) : v);
-      }
-      double cut = std::trunc(v);
-      // 2^63 is the first double beyond a 64-bit integer; the bounds of smaller types are exact doubles.
-      if (!(cut >= static_cast<double>(low)) || cut >= 9223372036854775808.0 || cut > static_cast<double>(high)) {
+      long long whole = 0;
+      double real = 0;
+      if (storedNumber(type, sqlite3_value_type(argv[0]) == SQLITE_INTEGER, sqlite3_value_int64(argv[0]),
+                       sqlite3_value_double(argv[0]), whole, real)) {
         return numberError(ctx, "22003", type, argv[0]);
       }
-      return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(cut));
+      return integer ? sqlite3_result_int64(ctx, whole) : sqlite3_result_double(ctx, real);
     }
     case SQLITE_TEXT: {
       long long whole = 0;
@@ -354,6 +341,31 @@ const char* readTypedNumber(char type, const char* text, size_t length, long lon
     real = nearestReal(real);
   }
   return failure;
+}
+
+const char* storedNumber(char type, bool isWhole, long long whole, double real, long long& integer, double& outReal) {
+  if (!isIntegerTypeCode(type)) {
+    double v = isWhole ? static_cast<double>(whole) : real;
+    // No ORX number is infinite or NaN: SQLite makes infinity of a literal or text beyond a double.
+    if (!std::isfinite(v) || (type == 'R' && std::fabs(v) > FLT_MAX)) return "22003";
+    outReal = type == 'R' ? nearestReal(v) : v;
+    return nullptr;
+  }
+  long long low = 0, high = 0;
+  integerRange(type, low, high);
+  if (isWhole) {
+    if (whole < low || whole > high) return "22003";
+    integer = whole;
+    return nullptr;
+  }
+  double cut = std::trunc(real);
+  // 2^63 is the first double beyond a 64-bit integer; the bounds of smaller types are exact doubles.
+  if (!std::isfinite(real) || !(cut >= static_cast<double>(low)) || cut >= 9223372036854775808.0 ||
+      cut > static_cast<double>(high)) {
+    return "22003";
+  }
+  integer = static_cast<long long>(cut);
+  return nullptr;
 }
 
 double nearestReal(double value) {

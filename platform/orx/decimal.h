@@ -48,6 +48,10 @@ const char* readIntegerText(const char* text, size_t length, long long low, long
 //! Text read as a value of the numeric type a letter names ('S' SMALLINT, 'I' INTEGER, 'B' BIGINT, 'R'
 //! REAL, 'D' DOUBLE): integer types give integer, the others real. Null on success, else the SQLSTATE.
 const char* readTypedNumber(char type, const char* text, size_t length, long long& integer, double& real);
+//! A number SQLite holds (an integer when isWhole, else the double real) as a column of the numeric type
+//! a letter names stores it: integer types give integer (a double cut toward zero), the others real.
+//! Null on success, else "22003" for a value beyond the type (infinity and NaN included).
+const char* storedNumber(char type, bool isWhole, long long whole, double real, long long& integer, double& outReal);
 //! A double as a REAL holds it when its magnitude lies below REAL's smallest normal one: the nearest
 //! value a REAL holds (0 included); any other value as it is.
 double nearestReal(double value);

@@ -557,9 +557,19 @@ void Translator::translateInsert() {
   // reference (a GROUP BY of a score would carry it with every row otherwise), unless the table written
   // is the model table itself.
   storedLobs_ = true;
-  writtenTable_ = sqliteName(name.schema, name.name);
   loadNormalizedColumns(name);
-  if (normalizedColumns_.empty()) {
+  // A table made by an earlier release may hold its integer key as SQLite's row id, which SQLite makes
+  // up for a row that gives none or NULL: such a row is refused here, as the key column's NOT NULL
+  // refuses it in a table made since. A table made outside the dialect keeps SQLite's rules.
+  const std::string sqlTable = sqliteName(name.schema, name.name);
+  auto rowidKey = catalog_.rows(
+      "SELECT p.name, p.dflt_value IS NULL FROM pragma_table_info(?1, 'main') p WHERE p.pk = 1 AND upper(p.type) = "
+      "'INTEGER' AND (SELECT count(*) FROM pragma_table_info(?1, 'main') WHERE pk > 0) = 1 AND "
+      "(SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?1) = 0 AND EXISTS (SELECT 1 FROM "
+      "main.\"SYSORX.COLUMNS\" m WHERE m.TABSCHEMA = ?2 AND m.TABNAME = ?3 AND m.COLNAME = p.name)",
+      {sqlTable, name.schema, name.name});
+  writtenTable_ = sqlTable;
+  if (normalizedColumns_.empty() && rowidKey.empty()) {
     emitRest(sql);
     expectEnd();
     checkSyntax(sql);
@@ -571,17 +581,26 @@ void Translator::translateInsert() {
   if (peek().isSymbol("(") && next.isName() && !next.is("SELECT") && !next.is("VALUES") && !next.is("WITH")) {
     columns = columnList(false, &list);
   } else {
-    for (const auto& row : catalog_.rows("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid",
-                                         {sqliteName(name.schema, name.name)})) {
+    for (const auto& row : catalog_.rows("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid", {sqlTable})) {
       columns.push_back(row[0]);
       list += (list.empty() ? "" : ", ") + quoteIdentifier(row[0]);
     }
   }
   std::vector<const NormalizedColumn*> normalized(columns.size());
+  NormalizedColumn key;
+  if (!rowidKey.empty()) key.name = rowidKey[0][0];
   for (size_t i = 0; i < columns.size(); ++i) {
     for (const NormalizedColumn& c : normalizedColumns_) {
       if (sqlite3_stricmp(c.name.c_str(), columns[i].c_str()) == 0) normalized[i] = &c;
     }
+    if (!key.name.empty() && sqlite3_stricmp(key.name.c_str(), columns[i].c_str()) == 0) {
+      key.form = "COALESCE(" + (normalized[i] ? normalized[i]->form : std::string("%")) + ", ORX_RAISE(" +
+                 quoteLiteral("23502: the key column " + key.name + " cannot be null") + "))";
+      normalized[i] = &key;
+    }
+  }
+  if (!key.name.empty() && key.form.empty() && rowidKey[0][1] == "1") {
+    fail("23502", "The INSERT gives no value for the key column " + key.name + ", which cannot be null");
   }
   sql += " (" + list + ")";
   size_t start = pos_;

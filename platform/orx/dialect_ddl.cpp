@@ -8,6 +8,7 @@
 #include "platform/orx/view_types.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -35,6 +36,13 @@ std::string joined(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
   return out;
+}
+
+// A key column never holds NULL, whether or not it is declared NOT NULL: SQLite's own keys would take
+// one. The constraint's name is the diagnostic, read as SQLSTATE 23502. column: quoted.
+std::string keyNotNull(const std::string& column) {
+  return "CONSTRAINT " + quoteIdentifier("23502: the key column " + column + " cannot be null") + " CHECK (" + column +
+         " IS NOT NULL)";
 }
 
 // The index just past the argument that starts at i in a call's argument list: at the next ',' or ')' at
@@ -147,7 +155,9 @@ void Translator::createTable(const QualifiedName& name) {
     }
     if (accept("PRIMARY")) {
       expect("KEY");
-      definitions.push_back("PRIMARY KEY (" + joined(columnList(false, nullptr)) + ")");
+      std::vector<std::string> keys = columnList(false, nullptr);
+      definitions.push_back("PRIMARY KEY (" + joined(keys) + ")");
+      for (const std::string& key : keys) definitions.push_back(keyNotNull(key));
     } else if (accept("UNIQUE")) {
       definitions.push_back("UNIQUE (" + joined(columnList(false, nullptr)) + ")");
     } else {
@@ -274,7 +284,10 @@ std::vector<std::string> Translator::columnList(bool allowOrder, std::string* em
 std::string Translator::columnDefinition(const QualifiedName& tableName, std::vector<std::string>& metadata) {
   std::string column = takeName("column");
   OrxType type = takeType();
-  std::string sql = quoteIdentifier(column) + " " + type.affinity;
+  // An integer column is declared INT, never INTEGER: SQLite takes an INTEGER PRIMARY KEY for the row id
+  // and makes up a key for a row that gives none (or NULL), past the column's type too. INT has the
+  // same affinity; the catalog keeps the column's ORX type.
+  std::string sql = quoteIdentifier(column) + " " + (type.affinity == "INTEGER" ? "INT" : type.affinity);
   if (isBlankPadded(type)) sql += " COLLATE RTRIM";
   if (type.builtinName == "DECIMAL") sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DECIMAL";
   // Datetime values are stored in one form and compare with a text of any spelling as values.
@@ -294,7 +307,7 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
       sql += " DEFAULT " + defaultValue(type);
     } else if (accept("PRIMARY")) {
       expect("KEY");
-      sql += " PRIMARY KEY";
+      sql += " PRIMARY KEY " + keyNotNull(quoteIdentifier(column));
     } else if (accept("UNIQUE")) {
       sql += " UNIQUE";
     } else if (accept("CONSTRAINT")) {
@@ -304,11 +317,19 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
     }
   }
   // ORX refuses a character, bit-data or large-object value longer than the declared length (bytes, as
-  // UTF-8 text or binary) on every write path, for a distinct type the length of its type; the
-  // constraint's name is the diagnostic, read as SQLSTATE 22001.
+  // UTF-8 text or binary; characters for a graphic type) on every write path, for a distinct type the
+  // length of its type; the constraint's name is the diagnostic, read as SQLSTATE 22001.
   bool character = type.metatype == 'S' && (type.typeName == "CHARACTER" || type.typeName == "VARCHAR");
   bool largeObject = (type.metatype == 'S' || type.metatype == 'T') &&
                      (type.builtinName == "BLOB" || type.builtinName == "CLOB");
+  bool graphic = (type.metatype == 'S' || type.metatype == 'T') &&
+                 (type.builtinName == "GRAPHIC" || type.builtinName == "VARGRAPHIC" || type.builtinName == "DBCLOB");
+  if (graphic && type.length > 0) {
+    std::string limit = std::to_string(type.length);
+    sql += " CONSTRAINT " + quoteIdentifier("22001: value too long for column " + column + " (at most " + limit +
+                                            " characters)") +
+           " CHECK (length(" + quoteIdentifier(column) + ") <= " + limit + ")";
+  }
   if ((character || largeObject) && type.length > 0) {
     std::string limit = std::to_string(type.length);
     // A distinct type is named, with its comment, which may say what sets its length.
@@ -345,9 +366,23 @@ std::string Translator::defaultValue(const OrxType& type) {
     if (static_cast<long long>(text.size()) < type.length) text.resize(static_cast<size_t>(type.length), ' ');
     return quoteLiteral(text);
   };
+  // A number is the value the column stores, so a row that takes it holds what an INSERT of it holds.
+  auto storedNumber = [&](char code, const std::string& number) {
+    long long whole = 0;
+    double real = 0;
+    if (const char* failure = readTypedNumber(code, number.data(), number.size(), whole, real)) {
+      fail("42894", "The default value " + number.substr(0, 64) + " is not valid for type " + type.builtinName +
+                        (std::string(failure) == "22003" ? ": it is out of range" : ""));
+    }
+    if (isIntegerTypeCode(code)) return "(" + std::to_string(whole) + ")";
+    char text[40];
+    std::snprintf(text, sizeof text, "(%.17g)", real);
+    return std::string(text);
+  };
   if (t.kind == TokenKind::String) {
     std::string text = take().text;
     if (decimal) return exactDecimal(text);
+    if (char code = numberTypeCode(type)) return storedNumber(code, text);
     if (char kind = temporalTypeCode(type.builtinName)) {
       std::string stored;
       if (const char* failure = readTemporalText(kind, text.data(), text.size(), stored)) {
@@ -363,6 +398,7 @@ std::string Translator::defaultValue(const OrxType& type) {
     std::string number = signed_ ? take().text : "";
     number += take().text;
     if (decimal) return exactDecimal(number);
+    if (char code = numberTypeCode(type)) return storedNumber(code, number);
     std::string literal = needsExactLiteral(number) ? quoteLiteral(number) : signed_ ? "(" + number + ")" : number;
     if (!isBlankPadded(type)) return literal;
     // A number in a character column is the text SQLite makes of it.

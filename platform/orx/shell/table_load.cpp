@@ -400,15 +400,19 @@ private:
     }
   }
 
-  // The longest field worth reading: the most any column of the table can hold, in bytes.
+  // The longest field worth reading: the most any column of the table can hold, in bytes. A graphic
+  // column's length counts characters, each of up to four bytes in the file's UTF-8.
   size_t fieldLimit() const {
     size_t limit = kLeastFieldLimit;
     for (const Column& column : columns_) {
+      size_t perUnit = 1;
       switch (column.sqlType) {
-      case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: case SQL_CLOB: case SQL_GRAPHIC: case SQL_VARGRAPHIC:
-      case SQL_LONGVARGRAPHIC: case SQL_DBCLOB: case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
-      case SQL_BLOB:
-        limit = std::max(limit, column.precision == 0 ? kLongestValue : static_cast<size_t>(column.precision));
+      case SQL_GRAPHIC: case SQL_VARGRAPHIC: case SQL_LONGVARGRAPHIC: case SQL_DBCLOB:
+        perUnit = 4;
+        [[fallthrough]];
+      case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: case SQL_CLOB: case SQL_BINARY: case SQL_VARBINARY:
+      case SQL_LONGVARBINARY: case SQL_BLOB:
+        limit = std::max(limit, column.precision == 0 ? kLongestValue : static_cast<size_t>(column.precision) * perUnit);
         break;
       default: break;
       }

@@ -1,0 +1,337 @@
+// Every way a value reaches a numeric column stores the same value or fails with the same SQLSTATE: a
+// literal, an expression, a query's row, an UPDATE, a DEFAULT, a marker bound with each C type, and
+// the LOAD of the orxsql shell. Key columns of each integer type never get a made-up value for a row
+// that gives none. Expected values come from the types' own ranges (SMALLINT -32768..32767, INTEGER
+// -2147483648..2147483647, BIGINT -9223372036854775808..9223372036854775807, REAL up to about
+// 3.4028235e38, DOUBLE up to about 1.7976931e308; a fraction assigned to an integer is cut toward zero).
+#include "platform/orx/tests/cli_fixture.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace orx_test {
+namespace {
+
+constexpr const char* kNull = "<null>";
+
+struct Case {
+  const char* type;   // the column's type
+  const char* tail;   // what follows the type in the table's definition
+  const char* value;  // a literal, or NULL
+  const char* stored; // the value read back as text, kNull, or the SQLSTATE
+};
+
+const Case kCases[] = {
+    {"SMALLINT", "", "32767", "32767"},
+    {"SMALLINT", "", "-32768", "-32768"},
+    {"SMALLINT", "", "32768", "22003"},
+    {"SMALLINT", "", "-32769", "22003"},
+    {"SMALLINT", "", "-40000", "22003"},
+    {"SMALLINT", "", "12.9", "12"},
+    {"SMALLINT", "", "-12.9", "-12"},
+    {"SMALLINT", "", "1e3", "1000"},
+    {"SMALLINT", "", "NULL", kNull},
+    {"INTEGER", "", "2147483647", "2147483647"},
+    {"INTEGER", "", "-2147483648", "-2147483648"},
+    {"INTEGER", "", "2147483648", "22003"},
+    {"INTEGER", "", "-2147483649", "22003"},
+    {"INTEGER", "", "3e9", "22003"},
+    {"INTEGER", "", "7.99", "7"},
+    {"BIGINT", "", "9223372036854775807", "9223372036854775807"},
+    {"BIGINT", "", "-9223372036854775808", "-9223372036854775808"},
+    {"BIGINT", "", "9223372036854775808", "22003"},
+    {"BIGINT", "", "1e19", "22003"},
+    {"BIGINT", "", "-1e19", "22003"},
+    {"REAL", "", "2.5", "2.5"},
+    {"REAL", "", "-1e30", "-1e+30"},
+    {"REAL", "", "1e300", "22003"},
+    {"REAL", "", "-1e300", "22003"},
+    {"DOUBLE", "", "2.5", "2.5"},
+    {"DOUBLE", "", "1e300", "1e+300"},
+    {"DOUBLE", "", "1e309", "22003"},
+    // Key columns, the key declared with the column or as a constraint of the table.
+    {"SMALLINT", " NOT NULL PRIMARY KEY", "32767", "32767"},
+    {"SMALLINT", " NOT NULL PRIMARY KEY", "32768", "22003"},
+    {"SMALLINT", " NOT NULL PRIMARY KEY", "NULL", "23502"},
+    {"INTEGER", " NOT NULL PRIMARY KEY", "-2147483648", "-2147483648"},
+    {"INTEGER", " NOT NULL PRIMARY KEY", "3e9", "22003"},
+    {"INTEGER", " NOT NULL PRIMARY KEY", "NULL", "23502"},
+    {"INTEGER", " NOT NULL PRIMARY KEY", "7.99", "7"},
+    {"INTEGER", " PRIMARY KEY", "NULL", "23502"},
+    {"BIGINT", " NOT NULL, PRIMARY KEY (C)", "9223372036854775807", "9223372036854775807"},
+    {"BIGINT", " NOT NULL, PRIMARY KEY (C)", "1e19", "22003"},
+    {"BIGINT", " NOT NULL, PRIMARY KEY (C)", "NULL", "23502"},
+    {"INTEGER", ", PRIMARY KEY (C)", "NULL", "23502"},
+    {"SMALLINT", " NOT NULL", "NULL", "23502"},
+};
+
+// The ways of a value, each with what it does with one case.
+enum class Path { Literal, Expression, Query, Update, Default, Text, Short, Long, Float, Double, DecimalText, Load };
+
+const char* pathName(Path p) {
+  static const char* const names[] = {"literal", "expression", "INSERT...SELECT", "UPDATE", "DEFAULT", "bound text",
+                                      "bound SHORT", "bound LONG", "bound FLOAT", "bound DOUBLE",
+                                      "text bound as DECIMAL", "LOAD"};
+  return names[static_cast<int>(p)];
+}
+
+class StoredValuePathsTest : public CliTest {
+protected:
+  // The first row's column 1 as text (kNull, "<none>"), or the SQLSTATE the query fails with.
+  std::string first(const std::string& query) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    std::string out = "<none>";
+    if (SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS) != SQL_SUCCESS) {
+      out = firstDiag(nullptr, nullptr, stmt).state;
+    } else if (SQLFetch(stmt) == SQL_SUCCESS) {
+      char text[64] = {0};
+      SQLINTEGER length = 0;
+      SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length);
+      out = length == SQL_NULL_DATA ? kNull : text;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  }
+
+  // The SQLSTATE of a failed statement, else "" (the statement's rows are then the table's).
+  std::string state(const std::string& text) {
+    SQLRETURN rc = exec(text.c_str());
+    return rc == SQL_SUCCESS || rc == SQL_NO_DATA_FOUND ? "" : last.state;
+  }
+
+  // INSERT INTO table (column) VALUES (?) with one value of C type cType bound for a marker of SQL type
+  // sqlType; null when value is null. The SQLSTATE it fails with, else "".
+  std::string bound(const std::string& table, const char* column, SQLSMALLINT cType, SQLSMALLINT sqlType,
+                    const void* value, SQLINTEGER length) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    std::string insert = "INSERT INTO " + table + " (" + column + ") VALUES (?)";
+    EXPECT_EQ(SQLPrepare(stmt, sql(insert.c_str()), SQL_NTS), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+    SQLINTEGER indicator = value ? length : SQL_NULL_DATA;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, cType, sqlType, 0, 0, const_cast<void*>(value),
+                     cType == SQL_C_CHAR ? length : 0, &indicator);
+    SQLRETURN rc = SQLExecute(stmt);
+    std::string out = rc == SQL_SUCCESS ? "" : firstDiag(nullptr, nullptr, stmt).state;
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  }
+
+  // What the orxsql program says (standard output and error) when it runs statement on the database.
+  std::string shell(const std::string& statement) {
+    const std::string out = dir + "/shell.out";
+    pid_t child = fork();
+    if (child == 0) {
+      int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(127);
+      execl(ORXSQL_PATH, ORXSQL_PATH, "TESTDB", statement.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    return text.str();
+  }
+
+  // The LOAD of a file of a header and one line, through the orxsql program; the SQLSTATE it reports,
+  // else "".
+  std::string load(const std::string& table, const std::string& header, const std::string& line) {
+    const std::string file = dir + "/value.csv";
+    std::ofstream(file, std::ios::binary) << header << "\n" << line << "\n";
+    const std::string said = shell("LOAD '" + file + "' INTO " + table + " HEADER");
+    size_t at = said.find("SQLSTATE ");
+    return at == std::string::npos ? "" : said.substr(at + 9, 5);
+  }
+
+  // What path makes of the case in table (emptied first): the value stored or the SQLSTATE; "" when
+  // the path cannot carry the value (a C type that does not hold it).
+  std::string through(Path path, const Case& c, const std::string& table) {
+    const std::string value = c.value;
+    const bool null = value == "NULL";
+    const double number = null ? 0 : std::strtod(c.value, nullptr);
+    // A C type carries a whole number only when it holds it exactly.
+    const bool whole = value.find_first_of(".eE") == std::string::npos;
+    const bool exactDouble = !whole || null || static_cast<long double>(number) == std::strtold(c.value, nullptr);
+    run(("DELETE FROM " + table).c_str());
+    std::string failed;
+    switch (path) {
+    case Path::Literal: failed = state("INSERT INTO " + table + " (C) VALUES (" + value + ")"); break;
+    case Path::Expression:
+      failed = state("INSERT INTO " + table + " (C) VALUES (" +
+                     (null ? "CAST(NULL AS INTEGER)" : value) + " + 0)");
+      break;
+    case Path::Query:
+      failed = state("INSERT INTO " + table + " (C) SELECT " + (null ? "CAST(NULL AS INTEGER)" : value) +
+                     " FROM SYSZEL.SYSTABLES FETCH FIRST 1 ROWS ONLY");
+      break;
+    case Path::Update:
+      run(("INSERT INTO " + table + " (X, C) VALUES (0, 1)").c_str());
+      failed = state("UPDATE " + table + " SET C = " + value);
+      if (!failed.empty()) return failed;
+      break;
+    case Path::Default: {
+      // A row that names no value for the column: it takes the DEFAULT written, or none for NULL.
+      run(("DROP TABLE " + table).c_str());
+      std::string column = std::string("C ") + c.type + (null ? "" : " DEFAULT " + value) + c.tail;
+      failed = state("CREATE TABLE " + table + " (X INTEGER, " + column + ")");
+      if (!failed.empty()) {
+        run(("CREATE TABLE " + table + " (X INTEGER, C " + c.type + c.tail + ")").c_str());
+        return failed;
+      }
+      failed = state("INSERT INTO " + table + " (X) VALUES (0)");
+      break;
+    }
+    case Path::Text:
+    case Path::DecimalText:
+      failed = bound(table, "C", SQL_C_CHAR, path == Path::Text ? SQL_VARCHAR : SQL_DECIMAL, null ? nullptr : c.value,
+                     static_cast<SQLINTEGER>(value.size()));
+      break;
+    case Path::Short: {
+      SQLSMALLINT v = static_cast<SQLSMALLINT>(number);
+      if (!null && v != number) return "";
+      failed = bound(table, "C", SQL_C_SHORT, SQL_SMALLINT, null ? nullptr : &v, 0);
+      break;
+    }
+    case Path::Long: {
+      if (!null && !(number >= INT32_MIN && number <= INT32_MAX && number == std::trunc(number))) return "";
+      SQLINTEGER v = static_cast<SQLINTEGER>(number);
+      failed = bound(table, "C", SQL_C_LONG, SQL_INTEGER, null ? nullptr : &v, 0);
+      break;
+    }
+    case Path::Float: {
+      if (!null && !(exactDouble && std::fabs(number) <= FLT_MAX && static_cast<double>(static_cast<float>(number)) == number))
+        return "";
+      SQLREAL v = static_cast<SQLREAL>(number);
+      failed = bound(table, "C", SQL_C_FLOAT, SQL_REAL, null ? nullptr : &v, 0);
+      break;
+    }
+    case Path::Double: {
+      if (!std::isfinite(number) || !exactDouble) return "";
+      SQLDOUBLE v = number;
+      failed = bound(table, "C", SQL_C_DOUBLE, SQL_DOUBLE, null ? nullptr : &v, 0);
+      break;
+    }
+    case Path::Load: failed = load(table, "X,C", "0," + (null ? "" : value)); break;
+    }
+    return failed.empty() ? first("SELECT C FROM " + table) : failed;
+  }
+};
+
+TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
+  const Path paths[] = {Path::Literal, Path::Expression, Path::Query, Path::Update, Path::Default, Path::Text,
+                        Path::Short, Path::Long, Path::Float, Path::Double, Path::DecimalText, Path::Load};
+  int n = 0;
+  for (const Case& c : kCases) {
+    const std::string table = "V.T" + std::to_string(++n);
+    run(("CREATE TABLE " + table + " (X INTEGER, C " + c.type + c.tail + ")").c_str());
+    for (Path path : paths) {
+      std::string expected = c.stored;
+      // The dialect refuses a DEFAULT its column cannot hold when the table is made.
+      if (path == Path::Default && expected == "22003") expected = "42894";
+      std::string got = through(path, c, table);
+      if (got.empty()) continue;
+      EXPECT_EQ(got, expected) << c.type << c.tail << " <- " << c.value << " (" << pathName(path) << ")";
+    }
+  }
+}
+
+// A key column never gets a value the row did not give: not for a row that names no value for it, nor
+// for NULL, and the table's catalog rows keep the column's own type and its key.
+TEST_F(StoredValuePathsTest, AKeyColumnIsNeverMadeUp) {
+  run("CREATE TABLE V.K (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+  EXPECT_EQ(state("INSERT INTO V.K VALUES (NULL, 'x')"), "23502");
+  EXPECT_EQ(state("INSERT INTO V.K (NAME) VALUES ('y')"), "23502");
+  run("INSERT INTO V.K VALUES (10, 'a')");
+  EXPECT_EQ(state("INSERT INTO V.K VALUES (10, 'b')"), "23505");
+  EXPECT_EQ(state("UPDATE V.K SET ID = NULL"), "23502");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.K"), "1");
+  EXPECT_EQ(first("SELECT TYPENAME || ' ' || NULLS FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'V' AND TABNAME = 'K' AND "
+                  "COLNAME = 'ID'"),
+            "INTEGER N");
+  EXPECT_EQ(first("SELECT UNIQUERULE || ' ' || COLNAMES FROM SYSCAT.INDEXES WHERE TABSCHEMA = 'V' AND TABNAME = 'K'"),
+            "P +ID");
+  EXPECT_EQ(first("SELECT COLTYPE FROM SYSZEL.SYSCOLUMNS WHERE TBCREATOR = 'V' AND TBNAME = 'K' AND NAME = 'ID'"),
+            "INTEGER");
+}
+
+// A table made by an earlier release holds its integer key as SQLite's row id. It keeps its form; an
+// INSERT into it refuses a row without a key itself, on every path an INSERT takes.
+TEST_F(StoredValuePathsTest, AnOlderTableWithARowIdKeyRefusesARowWithoutAKey) {
+  run("CREATE TABLE OLD.K (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/TESTDB.db").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "DROP TABLE \"OLD.K\"; CREATE TABLE \"OLD.K\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, "
+                         "\"NAME\" TEXT CONSTRAINT \"22001: value too long for column NAME (at most 20 bytes)\" "
+                         "CHECK (length(CAST(\"NAME\" AS BLOB)) <= 20))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  EXPECT_EQ(state("INSERT INTO OLD.K VALUES (NULL, 'x')"), "23502");
+  EXPECT_EQ(state("INSERT INTO OLD.K (NAME) VALUES ('y')"), "23502");
+  EXPECT_EQ(state("INSERT INTO OLD.K SELECT CAST(NULL AS INTEGER), 'z' FROM SYSZEL.SYSTABLES FETCH FIRST 1 ROWS ONLY"),
+            "23502");
+  EXPECT_EQ(bound("OLD.K", "ID", SQL_C_LONG, SQL_INTEGER, nullptr, 0), "23502");
+  EXPECT_EQ(load("OLD.K", "ID,NAME", ",b"), "23502");
+  EXPECT_EQ(state("INSERT INTO OLD.K VALUES (3000000000, 'x')"), "22003");
+  run("INSERT INTO OLD.K VALUES (7, 'x')");
+  EXPECT_EQ(first("SELECT ID FROM OLD.K"), "7");
+  // Its form stays as it was: SQLite still reads the key as the row id.
+  EXPECT_EQ(first("SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'OLD' AND TABNAME = 'K' AND COLNAME = 'ID'"),
+            "INTEGER");
+}
+
+// The LOAD of lines with and without a key: the line without one fails, naming its line, and nothing of
+// the file is stored.
+TEST_F(StoredValuePathsTest, LoadOfALineWithoutAKeyFails) {
+  run("CREATE TABLE V.K (ID SMALLINT NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+  const std::string file = dir + "/keys.csv";
+  std::ofstream(file) << "10,a\n,b\n";
+  const std::string said = shell("LOAD '" + file + "' INTO V.K");
+  EXPECT_NE(said.find("SQLSTATE 23502"), std::string::npos) << said;
+  EXPECT_NE(said.find("line 2"), std::string::npos) << said;
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.K"), "0");
+}
+
+// A graphic column's length counts characters, on every path: LOAD stores the text an INSERT stores
+// (25,000 CJK characters, 75,000 bytes of UTF-8, in a VARGRAPHIC(30000); 400,000 in a DBCLOB(1M)), and
+// both refuse one character more than the length.
+TEST_F(StoredValuePathsTest, GraphicColumnsTakeTheirLengthInCharactersOnEveryPath) {
+  run("CREATE TABLE V.G (ID INTEGER, V VARGRAPHIC(30000), D DBCLOB(1M))");
+  auto cjk = [](size_t characters) {
+    std::string text;
+    for (size_t i = 0; i < characters; ++i) text += "\xE6\xBC\xA2";  // U+6F22
+    return text;
+  };
+  struct Case {
+    const char* column;
+    size_t characters;
+    const char* failure;  // "" when stored
+  } cases[] = {{"V", 25000, ""}, {"V", 30000, ""}, {"V", 30001, "22001"}, {"D", 400000, ""}, {"D", 1048577, "22001"}};
+  for (const Case& c : cases) {
+    run("DELETE FROM V.G");
+    const std::string text = cjk(c.characters);
+    EXPECT_EQ(bound("V.G", c.column, SQL_C_CHAR, SQL_VARCHAR, text.data(), static_cast<SQLINTEGER>(text.size())),
+              c.failure)
+        << c.column << " " << c.characters << " (INSERT)";
+    EXPECT_EQ(load("V.G", std::string("ID,") + c.column, "2," + text), c.failure)
+        << c.column << " " << c.characters << " (LOAD)";
+    if (*c.failure) continue;
+    const std::string column = c.column;
+    EXPECT_EQ(first("SELECT COUNT(DISTINCT " + column + ") || ' ' || COUNT(" + column + ") || ' ' || MAX(LENGTH(" +
+                    column + ")) FROM V.G"),
+              "1 2 " + std::to_string(c.characters))
+        << c.column << " " << c.characters;
+  }
+}
+
+} // namespace
+} // namespace orx_test

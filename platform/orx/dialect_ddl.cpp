@@ -367,7 +367,7 @@ std::string Translator::defaultValue(const OrxType& type) {
     return quoteLiteral(text);
   };
   // A number is the value the column stores, so a row that takes it holds what an INSERT of it holds.
-  auto storedNumber = [&](char code, const std::string& number) {
+  auto numberDefault = [&](char code, const std::string& number) {
     long long whole = 0;
     double real = 0;
     if (const char* failure = readTypedNumber(code, number.data(), number.size(), whole, real)) {
@@ -382,7 +382,7 @@ std::string Translator::defaultValue(const OrxType& type) {
   if (t.kind == TokenKind::String) {
     std::string text = take().text;
     if (decimal) return exactDecimal(text);
-    if (char code = numberTypeCode(type)) return storedNumber(code, text);
+    if (char code = numberTypeCode(type)) return numberDefault(code, text);
     if (char kind = temporalTypeCode(type.builtinName)) {
       std::string stored;
       if (const char* failure = readTemporalText(kind, text.data(), text.size(), stored)) {
@@ -398,7 +398,7 @@ std::string Translator::defaultValue(const OrxType& type) {
     std::string number = signed_ ? take().text : "";
     number += take().text;
     if (decimal) return exactDecimal(number);
-    if (char code = numberTypeCode(type)) return storedNumber(code, number);
+    if (char code = numberTypeCode(type)) return numberDefault(code, number);
     std::string literal = needsExactLiteral(number) ? quoteLiteral(number) : signed_ ? "(" + number + ")" : number;
     if (!isBlankPadded(type)) return literal;
     // A number in a character column is the text SQLite makes of it.

@@ -73,12 +73,14 @@ const Case kCases[] = {
 };
 
 // The ways of a value, each with what it does with one case.
-enum class Path { Literal, Expression, Query, Update, Default, Text, Short, Long, Float, Double, DecimalText, Load };
+enum class Path {
+  Literal, Expression, Query, Update, Default, Text, Short, Long, Float, Double, DecimalText, UpdateDouble, Load
+};
 
 const char* pathName(Path p) {
   static const char* const names[] = {"literal", "expression", "INSERT...SELECT", "UPDATE", "DEFAULT", "bound text",
                                       "bound SHORT", "bound LONG", "bound FLOAT", "bound DOUBLE",
-                                      "text bound as DECIMAL", "LOAD"};
+                                      "text bound as DECIMAL", "UPDATE with a bound DOUBLE", "LOAD"};
   return names[static_cast<int>(p)];
 }
 
@@ -111,9 +113,14 @@ protected:
   // sqlType; null when value is null. The SQLSTATE it fails with, else "".
   std::string bound(const std::string& table, const char* column, SQLSMALLINT cType, SQLSMALLINT sqlType,
                     const void* value, SQLINTEGER length) {
+    return boundTo("INSERT INTO " + table + " (" + column + ") VALUES (?)", cType, sqlType, value, length);
+  }
+
+  // The statement insert with the value bound to its marker.
+  std::string boundTo(const std::string& insert, SQLSMALLINT cType, SQLSMALLINT sqlType, const void* value,
+                      SQLINTEGER length) {
     SQLHSTMT stmt = nullptr;
     EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-    std::string insert = "INSERT INTO " + table + " (" + column + ") VALUES (?)";
     EXPECT_EQ(SQLPrepare(stmt, sql(insert.c_str()), SQL_NTS), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
     SQLINTEGER indicator = value ? length : SQL_NULL_DATA;
     SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, cType, sqlType, 0, 0, const_cast<void*>(value),
@@ -219,6 +226,13 @@ protected:
       failed = bound(table, "C", SQL_C_DOUBLE, SQL_DOUBLE, null ? nullptr : &v, 0);
       break;
     }
+    case Path::UpdateDouble: {
+      if (!std::isfinite(number) || !exactDouble) return "";
+      run(("INSERT INTO " + table + " (X, C) VALUES (0, 1)").c_str());
+      SQLDOUBLE v = number;
+      failed = boundTo("UPDATE " + table + " SET C = ?", SQL_C_DOUBLE, SQL_DOUBLE, null ? nullptr : &v, 0);
+      break;
+    }
     case Path::Load: failed = load(table, "X,C", "0," + (null ? "" : value)); break;
     }
     return failed.empty() ? first("SELECT C FROM " + table) : failed;
@@ -227,7 +241,7 @@ protected:
 
 TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
   const Path paths[] = {Path::Literal, Path::Expression, Path::Query, Path::Update, Path::Default, Path::Text,
-                        Path::Short, Path::Long, Path::Float, Path::Double, Path::DecimalText, Path::Load};
+                        Path::Short, Path::Long, Path::Float, Path::Double, Path::DecimalText, Path::UpdateDouble, Path::Load};
   int n = 0;
   for (const Case& c : kCases) {
     const std::string table = "V.T" + std::to_string(++n);
@@ -283,6 +297,9 @@ TEST_F(StoredValuePathsTest, AnOlderTableWithARowIdKeyRefusesARowWithoutAKey) {
   EXPECT_EQ(load("OLD.K", "ID,NAME", ",b"), "23502");
   EXPECT_EQ(state("INSERT INTO OLD.K VALUES (3000000000, 'x')"), "22003");
   run("INSERT INTO OLD.K VALUES (7, 'x')");
+  EXPECT_EQ(first("SELECT ID FROM OLD.K"), "7");
+  // SQLite itself refuses a NULL row id in an UPDATE, with its own code.
+  EXPECT_EQ(state("UPDATE OLD.K SET ID = NULL"), "22005");
   EXPECT_EQ(first("SELECT ID FROM OLD.K"), "7");
   // Its form stays as it was: SQLite still reads the key as the row id.
   EXPECT_EQ(first("SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'OLD' AND TABNAME = 'K' AND COLNAME = 'ID'"),

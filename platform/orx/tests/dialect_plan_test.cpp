@@ -466,6 +466,20 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   Translation view = translate(db_, session_, "CREATE VIEW S.VV AS SELECT S.APPLY(M.MODEL, 1) AS A FROM S.V1 M", -1);
   ASSERT_TRUE(view.ok) << view.message;
   for (const std::string& statement : view.statements) EXPECT_EQ(statement.find("ORX..ROWID"), std::string::npos);
+  // A view's column without a name is named by its expression as written, read by row id or not.
+  run("CREATE VIEW S.LM AS SELECT M.ID, LENGTH(M.MODEL), S.APPLY(COALESCE(M.MODEL, X'00'), 1) FROM S.MODELS M");
+  run("CREATE VIEW S.LD AS SELECT M.ID, LENGTH(M.MODEL), S.APPLY(COALESCE(M.MODEL, X'00'), 1) FROM S.DATA M");
+  const auto names = [this](const char* view) {
+    std::string all;
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info(?1)", -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, view, -1, SQLITE_STATIC);
+    while (sqlite3_step(stmt) == SQLITE_ROW) all += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "|";
+    sqlite3_finalize(stmt);
+    return all;
+  };
+  EXPECT_EQ(names("S.LM"), names("S.LD"));
+  EXPECT_EQ(names("S.LM").find("ORX_STORED"), std::string::npos) << names("S.LM");
   // LENGTH read by row id gives what SQLite's LENGTH gives: bytes of a binary value, characters of a
   // text, the digits of a number.
   run("INSERT INTO S.MODELS VALUES (2, NULL), (3, X''), (4, 'h\xC3\xA9llo'), (5, 42)");

@@ -755,7 +755,8 @@ bool Translator::readsModelsThrough(size_t select, const ScopeTable& view) {
   auto known = modelViews_.find(view.at);
   if (known != modelViews_.end()) return known->second;
   bool& reads = modelViews_[view.at];
-  if (!namesItsColumns(select)) return reads;
+  PlainView plain;
+  if (!plainView(view.table, plain) || !namesItsColumns(select)) return reads;
   for (const Token& t : tokens_)
     if (t.is("NATURAL")) return reads;
   for (size_t i = 0; i + 2 < tokens_.size() && !reads; ++i) {

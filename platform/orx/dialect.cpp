@@ -727,9 +727,11 @@ QualifiedName Translator::emitTarget(std::string& out, bool allowAlias) {
 }
 
 Translator::TableShape Translator::emitTableRef(std::string& out) {
+  const size_t start = out.size(), at = pos_;
   QualifiedName name = emitTarget(out, true);
   // A view keeps its text: it is planned afresh whenever it is used, whatever the tables hold by then.
   if (tokens_.front().is("CREATE")) return TableShape::Other;
+  if (storedLobs_ && emitModelView(out, start, at)) return TableShape::Other;
   return tableShape(sqliteName(name.schema, name.name));
 }
 

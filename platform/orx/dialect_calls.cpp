@@ -8,6 +8,7 @@
 #include "platform/orx/routine_function.h"
 #include "platform/orx/routine_stored_lob.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace orx {
@@ -21,6 +22,7 @@ void Translator::emitOpenParenthesis(std::string& out) {
   openCalls_.push_back(std::move(pendingCall_));
   pendingCall_ = OpenCall();
   openCalls_.back().argumentsStart = out.size();
+  openCalls_.back().open = pos_ - 1;  // the '(' was just taken
 }
 
 void Translator::emitCloseParenthesis(std::string& out) {
@@ -408,40 +410,140 @@ bool Translator::chainRoutineCall(std::string& out, size_t start, const OpenCall
 // (even as the operand of typeof). The call finds the value's type, a null included, as it reads it. A
 // missing column is refused here as SQLite would refuse it. Only where Q names a table of the SELECT's
 // own FROM list, once, that has rowids and holds large values or has indexes (a model table, whatever
-// its number of rows); everything else stays as written.
+// its number of rows), a derived table or a view that shows such a table's rows; everything else stays
+// as written. A large binary column passed on unchanged to such an argument (COALESCE, NULLIF, a CASE)
+// or measured by LENGTH is read by row id the same way (ORX_STORED_VALUE), as the value itself there:
+// the expressions around it need it as a value.
 bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
-  if (select == std::string::npos || openCalls_.empty() || !openCalls_.back().routine || pos_ == 0) return false;
-  const Token& before = tokens_[pos_ - 1];
+  if (select == std::string::npos || openCalls_.empty() || pos_ == 0 || !peek(1).isSymbol(".") || !peek(2).isName())
+    return false;
   const Token& qualifier = peek();
   const Token& column = peek(2);
-  if ((!before.isSymbol("(") && !before.isSymbol(",")) || !peek(1).isSymbol(".") || !column.isName() ||
-      !(peek(3).isSymbol(",") || peek(3).isSymbol(")"))) {
-    return false;
-  }
+  const StoredLobUse use = storedLobUse();
+  if (use == StoredLobUse::None) return false;
   const ScopeTable* named = nullptr;
   for (const ScopeTable& table : scopeTables(select)) {
     if (sqlite3_stricmp(table.alias.c_str(), qualifier.text.c_str()) != 0) continue;
     if (named) return false;  // SQLite reports the name
     named = &table;
   }
-  if (!named || !takesLobByValue(openCalls_.back())) return false;
+  if (!named) return false;
   std::string table = named->table, source = column.text;
   const bool derived = table.empty();
+  const bool view = !derived && readsModelsThrough(select, *named);
   if (derived && !derivedModelColumn(*named, select, column.text, table, source)) return false;
+  if (view && !viewModelColumn(named->table, column.text, 0, table, source)) return false;
   if (table == writtenTable_ || !storedLobTable(table) ||
-      catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE", {table, source}).empty()) {
+      catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND (?3 OR "
+                    "upper(type) = 'BLOB')",
+                    {table, source, use == StoredLobUse::Argument ? "1" : "0"})
+          .empty()) {
     return false;
   }
   const std::string alias = quoteIdentifier(qualifier.text);
   // Each of SQLite's names of the rowid: the call reads the one no column has taken when it runs. A
-  // derived table hands them on as columns of its own (kDerivedRowids).
-  out += std::string(" ") + kStoredLobFunction + " (" + quoteLiteral(table) + ", " + quoteLiteral(source);
+  // derived table, and a view written as one, hand them on as columns of their own (kDerivedRowids).
+  const bool argument = use == StoredLobUse::Argument;
+  out += std::string(" ") + (argument ? kStoredLobFunction : kStoredValueFunction) + " (" + quoteLiteral(table) +
+         ", " + quoteLiteral(source);
   for (size_t i = 0; i < 3; ++i) {
-    out += ", " + alias + "." + quoteIdentifier(derived ? kDerivedRowids[i] : kRowidNames[i]);
+    out += ", " + alias + "." + quoteIdentifier(derived || view ? kDerivedRowids[i] : kRowidNames[i]);
   }
-  out += ", " + quoteLiteral(kStoredLobTypeUnknown) + " )";
+  out += ", " + quoteLiteral(argument ? kStoredLobTypeUnknown
+                             : use == StoredLobUse::Length ? kStoredValueLength
+                                                           : kStoredValueItself) +
+         " )";
   if (derived) derivedRowids_.insert(named->select);
   pos_ += 3;
+  return true;
+}
+
+// How the value of the column reference at the cursor (Q . C) reaches what reads it: as the whole
+// argument of a routine call (Argument); passed on unchanged to such an argument, at any depth, as an
+// argument of COALESCE, VALUE or IFNULL, the first of NULLIF or a result of a CASE (PassedOn); as the
+// whole argument of LENGTH (Length); None otherwise (a parenthesis of its own, an operator, any
+// other function, a CASE's operand or condition).
+Translator::StoredLobUse Translator::storedLobUse() {
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  size_t begin = pos_, end = pos_ + 3;  // the tokens of the expression that carries the value on
+  bool passed = false;
+  for (int step = 0; step < 64 && begin > 0; ++step) {
+    const Token& before = token(begin - 1);
+    const Token& after = token(end);
+    if ((before.is("THEN") || before.is("ELSE")) && (after.is("WHEN") || after.is("ELSE") || after.is("END"))) {
+      // A result of a CASE: on with the CASE as a whole.
+      size_t first = begin - 1;
+      for (int depth = 0, cases = 0;;) {
+        const Token& t = token(first);
+        if (t.isSymbol(")")) ++depth;
+        if (t.isSymbol("(") && --depth < 0) return StoredLobUse::None;
+        if (depth == 0 && t.is("END")) ++cases;
+        if (depth == 0 && t.is("CASE") && cases-- == 0) break;
+        if (first-- == 0) return StoredLobUse::None;
+      }
+      size_t last = end;
+      for (int depth = 0, cases = 0;; ++last) {
+        const Token& t = token(last);
+        if (t.kind == TokenKind::End) return StoredLobUse::None;
+        if (t.isSymbol("(")) ++depth;
+        if (t.isSymbol(")") && --depth < 0) return StoredLobUse::None;
+        if (depth == 0 && t.is("CASE")) ++cases;
+        if (depth == 0 && t.is("END") && cases-- == 0) break;
+      }
+      begin = first;
+      end = last + 1;
+      passed = true;
+      continue;
+    }
+    if (!(before.isSymbol("(") || before.isSymbol(",")) || !(after.isSymbol(",") || after.isSymbol(")")))
+      return StoredLobUse::None;
+    // The '(' of the list the expression is an argument of, and its place in the list.
+    size_t open = begin, ordinal = 0;
+    for (int depth = 0;;) {
+      if (open == 0) return StoredLobUse::None;
+      const Token& t = token(--open);
+      if (t.isSymbol(")")) ++depth;
+      if (t.isSymbol("(") && depth-- == 0) break;
+      if (t.isSymbol(",") && depth == 0) ++ordinal;
+    }
+    const OpenCall* call = nullptr;
+    for (const OpenCall& c : openCalls_)
+      if (c.open == open) call = &c;
+    if (!call) return StoredLobUse::None;
+    if (call->routine) {
+      if (!takesLobByValue(*call)) return StoredLobUse::None;
+      return passed ? StoredLobUse::PassedOn : StoredLobUse::Argument;
+    }
+    if (open == 0 || token(open - 2).isSymbol(".")) return StoredLobUse::None;
+    const Token& name = token(open - 1);
+    if (name.is("LENGTH") && !passed && after.isSymbol(")") && ordinal == 0) return StoredLobUse::Length;
+    if (!name.is("COALESCE") && !name.is("VALUE") && !name.is("IFNULL") && !(name.is("NULLIF") && ordinal == 0))
+      return StoredLobUse::None;
+    // On with the call as a whole.
+    size_t close = end;
+    for (int depth = 0;; ++close) {
+      const Token& t = token(close);
+      if (t.kind == TokenKind::End) return StoredLobUse::None;
+      if (t.isSymbol("(")) ++depth;
+      if (t.isSymbol(")") && depth-- == 0) break;
+    }
+    begin = open - 1;
+    end = close + 1;
+    passed = true;
+  }
+  return StoredLobUse::None;
+}
+
+// Whether the select list of the SELECT at token select names its columns without a * (which would
+// show the row ids a derived table, or a view written as one, hands on).
+bool Translator::namesItsColumns(size_t select) const {
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  for (size_t i = select + 1, depth = 0; !(depth == 0 && token(i).is("FROM")); ++i) {
+    const Token& t = token(i);
+    if (t.kind == TokenKind::End || (depth == 0 && t.isSymbol("*"))) return false;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && depth-- == 0) return false;
+  }
   return true;
 }
 
@@ -453,13 +555,8 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
 bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name,
                                     std::string& table, std::string& source) {
   if (derived.select == std::string::npos || pos_ >= derived.select) return false;
+  if (!namesItsColumns(select)) return false;
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
-  for (size_t i = select + 1, depth = 0; !(depth == 0 && token(i).is("FROM")); ++i) {
-    const Token& t = token(i);
-    if (t.kind == TokenKind::End || (depth == 0 && t.isSymbol("*"))) return false;
-    if (t.isSymbol("(")) ++depth;
-    if (t.isSymbol(")") && depth-- == 0) return false;
-  }
   const std::vector<ScopeTable>& inner = scopeTables(derived.select);
   if (inner.size() != 1 || inner[0].table.empty()) return false;
   // The select list, item by item: [Q.]COLUMN [[AS] NAME].
@@ -506,6 +603,192 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
   }
   table = inner[0].table;
   return found;
+}
+
+// Whether the view (its SQLite name) shows rows of one table or view as they stand: one SELECT of
+// columns (or *) of one source, with conditions, an order or a limit of its own at most; no grouping,
+// no DISTINCT, no join, no compound. Its source, the source column each of its columns shows and the
+// text after the source's name into plain.
+bool Translator::plainView(const std::string& view, PlainView& plain) const {
+  auto text = catalog_.rows("SELECT sql FROM main.sqlite_master WHERE type = 'view' AND name = ?1", {view});
+  if (text.empty()) return false;
+  const std::string& sql = text[0][0];
+  const TokenList list = tokenize(sql.c_str(), sql.size());
+  if (!list.ok) return false;
+  const std::vector<Token>& tokens = list.tokens;
+  const auto token = [&tokens](size_t i) -> const Token& { return i < tokens.size() ? tokens[i] : tokens.back(); };
+  const auto clause = [](const Token& t) {
+    return t.is("LIMIT") || t.is("OFFSET") || t.is("INDEXED") || t.is("WINDOW") || t.is("NOT");
+  };
+  const auto name = [&](size_t i) {
+    return token(i).isName() && !(token(i).kind == TokenKind::Word && (isSqlKeyword(token(i).text) || clause(token(i))));
+  };
+  // CREATE VIEW name [(columns)] AS SELECT [ALL]
+  size_t i = 3;
+  if (token(i).isSymbol("(")) {
+    while (token(i).kind != TokenKind::End && !token(i).isSymbol(")")) ++i;
+    ++i;
+  }
+  if (!token(i).is("AS") || !token(i + 1).is("SELECT")) return false;
+  i += 2;
+  if (token(i).is("ALL")) ++i;
+  // The items: *, Q.* or [Q.]C [[AS] N]; an empty name stands for every column of the source.
+  std::vector<std::string> items;
+  while (true) {
+    if (token(i).isSymbol("*")) {
+      items.emplace_back();
+      ++i;
+    } else if (name(i) && token(i + 1).isSymbol(".") && token(i + 2).isSymbol("*")) {
+      items.emplace_back();
+      i += 3;
+    } else {
+      if (!name(i)) return false;
+      std::string column = token(i++).text;
+      if (token(i).isSymbol(".")) {
+        if (!name(i + 1)) return false;
+        column = token(i + 1).text;
+        i += 2;
+      }
+      if (token(i).is("AS")) {
+        if (!name(i + 1)) return false;
+        i += 2;
+      } else if (name(i)) {
+        ++i;
+      }
+      items.push_back(column);
+    }
+    if (token(i).is("FROM")) break;
+    if (!token(i).isSymbol(",")) return false;
+    ++i;
+  }
+  // FROM source [[AS] alias] and the rest: no other table, grouping, window or compound.
+  const size_t at = i + 1;
+  if (!name(at) || token(at + 1).isSymbol(".") || token(at + 1).isSymbol("(")) return false;
+  for (size_t j = at + 1, depth = 0; token(j).kind != TokenKind::End; ++j) {
+    const Token& t = token(j);
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && depth-- == 0) return false;
+    if (depth == 0 && (t.isSymbol(",") || t.isSymbol(";") || t.is("JOIN") || t.is("GROUP") || t.is("HAVING") ||
+                       t.is("WINDOW") || t.is("UNION") || t.is("INTERSECT") || t.is("EXCEPT"))) {
+      return false;
+    }
+  }
+  plain.source = token(at).text;
+  plain.aliased = token(at + 1).is("AS") || name(at + 1);
+  plain.rest = at + 1 < tokens.size() ? sql.substr(token(at + 1).offset) : "";
+  auto kind = catalog_.rows("SELECT type FROM main.sqlite_master WHERE name = ?1 AND type IN ('table', 'view')",
+                            {plain.source});
+  if (kind.empty()) return false;
+  plain.sourceIsView = kind[0][0] == "view";
+  const auto columnsOf = [this](const std::string& table) {
+    std::vector<std::string> names;
+    for (auto& row : catalog_.rows("SELECT name FROM pragma_table_info(?1, 'main')", {table}))
+      names.push_back(std::move(row[0]));
+    return names;
+  };
+  plain.names = columnsOf(view);
+  const std::vector<std::string> sourceColumns = columnsOf(plain.source);
+  plain.columns.clear();
+  for (const std::string& item : items) {
+    if (item.empty()) {
+      plain.columns.insert(plain.columns.end(), sourceColumns.begin(), sourceColumns.end());
+      continue;
+    }
+    auto found = std::find_if(sourceColumns.begin(), sourceColumns.end(),
+                              [&item](const std::string& c) { return sqlite3_stricmp(c.c_str(), item.c_str()) == 0; });
+    if (found == sourceColumns.end()) return false;
+    plain.columns.push_back(*found);
+  }
+  return !plain.names.empty() && plain.columns.size() == plain.names.size();
+}
+
+// Views of views as deep as a statement follows them.
+constexpr int kDeepestView = 8;
+
+// The table and its column (into table and source) that column of the view shows as it stands, through
+// views of views; false where the view shows anything else.
+bool Translator::viewModelColumn(const std::string& view, const std::string& column, int depth, std::string& table,
+                                 std::string& source) const {
+  PlainView plain;
+  if (depth > kDeepestView || !plainView(view, plain)) return false;
+  const std::string* shown = nullptr;
+  for (size_t k = 0; k < plain.names.size(); ++k) {
+    if (sqlite3_stricmp(plain.names[k].c_str(), column.c_str()) != 0) continue;
+    if (shown) return false;
+    shown = &plain.columns[k];
+  }
+  if (!shown) return false;
+  if (plain.sourceIsView) return viewModelColumn(plain.source, *shown, depth + 1, table, source);
+  table = plain.source;
+  source = *shown;
+  return true;
+}
+
+// The query a view stands for as a derived table that also hands on the row ids of its table's rows
+// (kDerivedRowids), views in it written the same way; empty where a view is not of that form.
+std::string Translator::inlinedView(const std::string& view, int depth) const {
+  PlainView plain;
+  if (depth > kDeepestView || !plainView(view, plain)) return "";
+  std::string from = quoteIdentifier(plain.source);
+  if (plain.sourceIsView) {
+    const std::string inner = inlinedView(plain.source, depth + 1);
+    if (inner.empty()) return "";
+    from = inner + (plain.aliased ? "" : " AS " + quoteIdentifier(plain.source));
+  }
+  std::string text = "(SELECT";
+  for (size_t i = 0; i < 3; ++i) {
+    text += std::string(i ? ", " : " ") + (plain.sourceIsView ? quoteIdentifier(kDerivedRowids[i]) : kRowidNames[i]) +
+            " AS " + quoteIdentifier(kDerivedRowids[i]);
+  }
+  for (size_t k = 0; k < plain.columns.size(); ++k)
+    text += ", " + quoteIdentifier(plain.columns[k]) + " AS " + quoteIdentifier(plain.names[k]);
+  return text + " FROM " + from + " " + plain.rest + ")";
+}
+
+// Whether the view of the FROM list of the SELECT at token select is written as the query it stands for
+// (inlinedView), so that the models it shows are read by row id: where the statement names a large
+// binary column of a model table through it, the view shows that table's rows as they stand and
+// nothing would show the row ids it then hands on (a * in the SELECT's list, a NATURAL join). A view
+// defined on the view stays a view: it reads whatever the view stands for when it runs.
+bool Translator::readsModelsThrough(size_t select, const ScopeTable& view) {
+  if (view.table.empty() || view.at == std::string::npos || tokens_.front().is("CREATE")) return false;
+  auto known = modelViews_.find(view.at);
+  if (known != modelViews_.end()) return known->second;
+  bool& reads = modelViews_[view.at];
+  PlainView plain;
+  if (!plainView(view.table, plain) || !namesItsColumns(select)) return reads;
+  for (const Token& t : tokens_)
+    if (t.is("NATURAL")) return reads;
+  for (size_t i = 0; i + 2 < tokens_.size() && !reads; ++i) {
+    if (!tokens_[i].isName() || !tokens_[i + 1].isSymbol(".") || !tokens_[i + 2].isName() ||
+        sqlite3_stricmp(tokens_[i].text.c_str(), view.alias.c_str()) != 0) {
+      continue;
+    }
+    std::string table, source;
+    reads = viewModelColumn(view.table, tokens_[i + 2].text, 0, table, source) && table != writtenTable_ &&
+            storedLobTable(table) &&
+            !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 AND upper(type) = 'BLOB'",
+                           {table, source})
+                 .empty();
+  }
+  return reads;
+}
+
+// Writes the view whose name starts at token at (its reference written from start on) as the query it
+// stands for, when calls read the models it shows (readsModelsThrough); false when it stays as written.
+bool Translator::emitModelView(std::string& out, size_t start, size_t at) {
+  const size_t select = enclosingSelect();
+  if (select == std::string::npos) return false;
+  for (const ScopeTable& table : scopeTables(select)) {
+    if (table.at != at) continue;
+    if (!readsModelsThrough(select, table)) return false;
+    const std::string text = inlinedView(table.table, 0);
+    if (text.empty()) return false;
+    out.erase(start);
+    out += " " + text + " AS " + quoteIdentifier(table.alias);
+    return true;
+  }
+  return false;
 }
 
 // Whether the argument of call being read is a large object passed by value (a BLOB, CLOB or DBCLOB, or
@@ -590,6 +873,7 @@ const std::vector<Translator::ScopeTable>& Translator::scopeTables(size_t select
       if (token(i + 1).is("SELECT")) item.select = i + 1;
       i = skipParentheses(i);
     } else if (t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text))) {
+      item.at = i;
       QualifiedName name{session_.currentSchema, t.text, false};
       if (token(i + 1).isSymbol(".") && token(i + 2).isName()) {
         name.schema = name.name;

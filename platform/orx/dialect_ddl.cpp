@@ -5,6 +5,7 @@
 #include "platform/orx/dialect_translator.h"
 #include "platform/orx/routine_function.h"
 #include "platform/orx/temporal.h"
+#include "platform/orx/routine_stored_lob.h"
 #include "platform/orx/view_types.h"
 
 #include <algorithm>
@@ -502,11 +503,29 @@ void Translator::createView(const QualifiedName& name) {
     }
     sqlite3_finalize(stmt);
   }
-  const size_t queryStart = sql.size();
+  size_t queryStart = sql.size();
   // A view is read as the query it stands for: a query that groups or orders its rows must not carry
   // the model of a model table with every row.
   storedLobs_ = true;
   emitRest(sql);
+  if (columns.empty() && sql.find(kStoredValueFunction, queryStart) != std::string::npos) {
+    // A column without a name takes the text of its expression: as written, not as read by row id.
+    Translator plain(db_, session_, tokens_);
+    plain.pos_ = selectStart;
+    std::string query;
+    plain.emitRest(query);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, query.c_str(), static_cast<int>(query.size()), &stmt, nullptr) == SQLITE_OK && stmt) {
+      std::string emitted;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        columns.emplace_back(sqlite3_column_name(stmt, i) ? sqlite3_column_name(stmt, i) : "");
+        emitted += (i ? ", " : "") + quoteIdentifier(columns.back());
+      }
+      sql.insert(queryStart - 3, " (" + emitted + ")");  // before " AS"
+      queryStart += emitted.size() + 3;
+    }
+    sqlite3_finalize(stmt);
+  }
   expectEnd();
   if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");
   checkSyntax(sql);

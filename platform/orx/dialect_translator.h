@@ -211,6 +211,25 @@ class Translator {
   struct ScopeTable;
   bool derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name, std::string& table,
                           std::string& source);
+  //! How a column reference at the cursor reaches what reads it (see storedLobUse).
+  enum class StoredLobUse { None, Argument, PassedOn, Length };
+  StoredLobUse storedLobUse();
+  bool namesItsColumns(size_t select) const;
+  //! A view that shows rows of one table or view as they stand (see plainView).
+  struct PlainView {
+    std::string source;                //!< the SQLite name of the table or view it reads
+    bool sourceIsView = false;
+    bool aliased = false;              //!< its text names the source by an alias of its own
+    std::vector<std::string> columns;  //!< per column of the view: the column of the source it shows
+    std::vector<std::string> names;    //!< the view's column names
+    std::string rest;                  //!< its text after the source's name
+  };
+  bool plainView(const std::string& view, PlainView& plain) const;
+  bool viewModelColumn(const std::string& view, const std::string& column, int depth, std::string& table,
+                       std::string& source) const;
+  std::string inlinedView(const std::string& view, int depth) const;
+  bool readsModelsThrough(size_t select, const ScopeTable& view);
+  bool emitModelView(std::string& out, size_t start, size_t at);
   //! A table reference of a FROM list: its alias (or its name) and, for a table named there, its
   //! SQLite name (empty for a derived table).
   struct ScopeTable {
@@ -218,6 +237,7 @@ class Translator {
     std::string table;
     QualifiedName name;  //!< of a table named there
     size_t select = std::string::npos;  //!< the token of a derived table's SELECT
+    size_t at = std::string::npos;      //!< the token that starts a named table's name
   };
   const std::vector<ScopeTable>& scopeTables(size_t select);
   bool storedLobTable(const std::string& table);
@@ -267,6 +287,7 @@ class Translator {
     ChainedCall first;          //!< its first argument when that is a routine call written as steps
     std::string schema, specific;  //!< the routine's
     size_t commas = 0;             //!< ',' read so far at its own level: the argument being read
+    size_t open = std::string::npos;  //!< the token of its '('
   };
   std::vector<OpenCall> openCalls_;
   OpenCall pendingCall_;  //!< the routine call whose '(' comes next
@@ -282,6 +303,9 @@ class Translator {
   std::map<size_t, std::vector<ScopeTable>> scopes_;
   //! Per SQLite table: whether routine calls may read its large objects themselves.
   std::map<std::string, bool> storedLobTables_;
+  //! Per view of a FROM list (the token that starts its name): whether it is written as the query it
+  //! stands for, with the row ids of its table, so that calls read the models it shows themselves.
+  std::map<size_t, bool> modelViews_;
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).

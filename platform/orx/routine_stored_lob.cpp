@@ -7,6 +7,11 @@
 // connection's change count is the one it was read at: any INSERT, UPDATE or DELETE on the connection, a
 // routine's included, ends it; other connections cannot change what the open statement reads.
 //
+// ORX_STORED_VALUE(..., what), written where the value is passed on to a routine through an expression
+// (COALESCE, NULLIF, a CASE) or measured by LENGTH, reads the row the same way and gives SQLite the value
+// itself (a copy of the cached one, which SQLite may keep) or, for 'length', a value of the same length
+// read from the row's header. Nothing but the row id travels with the rows either way.
+//
 // A column may take a name of the rowid, also after the statement was prepared (SQLite prepares it again
 // after a change of the table, with the same text): the first name no column of the table has when an
 // execution starts is the one read, by the statement as by the lookup.
@@ -24,6 +29,9 @@ namespace orx {
 const char* const kStoredLobFunction = "ORX_STORED_LOB";
 const char* const kStoredLobPointer = "orx-stored-lob";
 const char* const kStoredLobTypeUnknown = "unknown";
+const char* const kStoredValueFunction = "ORX_STORED_VALUE";
+const char* const kStoredValueItself = "value";
+const char* const kStoredValueLength = "length";
 
 namespace {
 
@@ -34,16 +42,20 @@ constexpr size_t kCachedRows = 4;
 enum StoredLobArgument { kTable, kColumn, kFirstRowid, kType = kFirstRowid + 3, kStoredLobArguments };
 const char* const kRowidWords[] = {"rowid", "_rowid_", "oid"};
 
+// What a call site hands on: the pointer to the cached value (a routine's argument), a copy of the
+// value, or a value of its length.
+enum class Handed { Pointer, Value, Length };
+
 class StoredLobRows {
 public:
-  StoredLobRows() = default;
+  explicit StoredLobRows(Handed handed) : handed_(handed) {}
   StoredLobRows(const StoredLobRows&) = delete;
   StoredLobRows& operator=(const StoredLobRows&) = delete;
   ~StoredLobRows() { sqlite3_finalize(lookup_); }
 
   void call(sqlite3_context* ctx, sqlite3_value** argv) {
     const unsigned char* type = sqlite3_value_text(argv[kType]);
-    if (!type || std::strcmp(reinterpret_cast<const char*>(type), "null") == 0)
+    if (handed_ == Handed::Pointer && (!type || std::strcmp(reinterpret_cast<const char*>(type), "null") == 0))
       return sqlite3_result_null(ctx);
     sqlite3* db = sqlite3_context_db_handle(ctx);
     if (!lookup_ && !prepare(ctx, db, argv))
@@ -52,11 +64,13 @@ public:
     if (sqlite3_value_type(row) != SQLITE_INTEGER)
       return sqlite3_result_null(ctx);
     sqlite3_int64 rowid = sqlite3_value_int64(row);
+    if (handed_ == Handed::Length)
+      return length(ctx, db, rowid);
     sqlite3_int64 changes = sqlite3_total_changes64(db);
     for (Entry& entry : entries_) {
       if (entry.changes == changes && entry.rowid == rowid) {
         entry.used = ++clock_;
-        return sqlite3_result_pointer(ctx, &entry.lob, kStoredLobPointer, nullptr);
+        return hand(ctx, entry.lob);
       }
     }
     read(ctx, db, rowid, changes);
@@ -91,6 +105,38 @@ private:
     }
   }
 
+  // The cached value to the call site: in place to a routine, else a copy SQLite owns (a value may be
+  // kept with the rows, long after the entry holds another row's).
+  void hand(sqlite3_context* ctx, const StoredLob& lob) const {
+    if (handed_ == Handed::Pointer)
+      return sqlite3_result_pointer(ctx, const_cast<StoredLob*>(&lob), kStoredLobPointer, nullptr);
+    if (lob.text)
+      return sqlite3_result_text64(ctx, lob.data(), lob.size, SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_result_blob64(ctx, lob.data(), lob.size, SQLITE_TRANSIENT);
+  }
+
+  // A value of the length of the row's value: a binary value's length from its row's header, as
+  // zeros SQLite keeps as a count; a value of another type (read only then) as itself.
+  [[gnu::noinline]] void length(sqlite3_context* ctx, sqlite3* db, sqlite3_int64 rowid) {
+    sqlite3_bind_int64(lookup_, 1, rowid);
+    struct Reset {
+      sqlite3_stmt* stmt;
+      ~Reset() { sqlite3_reset(stmt); }
+    } reset{lookup_};
+    int rc = sqlite3_step(lookup_);
+    if (rc == SQLITE_DONE)
+      return sqlite3_result_null(ctx);
+    if (rc != SQLITE_ROW)
+      return failed(ctx, db, rc);
+    const unsigned char* type = sqlite3_column_text(lookup_, 0);
+    if (type && std::strcmp(reinterpret_cast<const char*>(type), "blob") == 0) {
+      if (sqlite3_result_zeroblob64(ctx, static_cast<sqlite3_uint64>(sqlite3_column_int64(lookup_, 1))) != SQLITE_OK)
+        sqlite3_result_error_toobig(ctx);
+      return;
+    }
+    sqlite3_result_value(ctx, sqlite3_column_value(lookup_, 2));
+  }
+
   // The looked-up value of type into the least recently used entry, handed on from there.
   void keep(sqlite3_context* ctx, sqlite3_int64 rowid, sqlite3_int64 changes, int type) {
     const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(lookup_, 0) : sqlite3_column_text(lookup_, 0);
@@ -118,7 +164,7 @@ private:
     victim->rowid = rowid;
     victim->changes = changes;
     victim->used = ++clock_;
-    sqlite3_result_pointer(ctx, &victim->lob, kStoredLobPointer, nullptr);
+    hand(ctx, victim->lob);
   }
 
   // The lookup of this execution, by the first name of the rowid no column has taken; false with the
@@ -159,7 +205,11 @@ private:
       sqlite3_result_error(ctx, message.c_str(), -1);
       return false;
     }
-    const std::string sql = "SELECT " + quoteIdentifier(text(kColumn)) + " FROM main." + table + " WHERE " + name + " = ?1";
+    const std::string column = quoteIdentifier(text(kColumn));
+    const std::string read = handed_ == Handed::Length ? "typeof(" + column + "), length(" + column + "), CASE WHEN typeof(" +
+                                                             column + ") <> 'blob' THEN " + column + " END"
+                                                       : column;
+    const std::string sql = "SELECT " + read + " FROM main." + table + " WHERE " + name + " = ?1";
     rc = sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &lookup_, nullptr);
     if (rc == SQLITE_OK)
       return true;
@@ -175,12 +225,15 @@ private:
     sqlite3_result_error_code(ctx, rc == SQLITE_OK ? SQLITE_ERROR : rc);
   }
 
+  Handed handed_;
   Entry entries_[kCachedRows];
   uint64_t clock_ = 0;
   sqlite3_stmt* lookup_ = nullptr;
   int rowid_ = kFirstRowid;  // the argument that holds the rowid
 };
 
+// The function of both names: ORX_STORED_VALUE (user data: not null) tells by its last argument what it
+// hands on.
 void storedLobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc != kStoredLobArguments)
     return sqlite3_result_error(ctx, "42884: a stored large object takes six arguments", -1);
@@ -188,7 +241,18 @@ void storedLobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   // No exception may leave for SQLite: a value too large for the memory left fails the statement.
   try {
     if (!rows) {
-      sqlite3_set_auxdata(ctx, kTable, new StoredLobRows, [](void* state) { delete static_cast<StoredLobRows*>(state); });
+      Handed handed = Handed::Pointer;
+      if (sqlite3_user_data(ctx)) {
+        const unsigned char* what = sqlite3_value_text(argv[kType]);
+        if (what && std::strcmp(reinterpret_cast<const char*>(what), kStoredValueLength) == 0)
+          handed = Handed::Length;
+        else if (what && std::strcmp(reinterpret_cast<const char*>(what), kStoredValueItself) == 0)
+          handed = Handed::Value;
+        else
+          return sqlite3_result_error(ctx, "42815: a stored value is handed on as 'value' or 'length'", -1);
+      }
+      sqlite3_set_auxdata(ctx, kTable, new StoredLobRows(handed),
+                          [](void* state) { delete static_cast<StoredLobRows*>(state); });
       rows = static_cast<StoredLobRows*>(sqlite3_get_auxdata(ctx, kTable));
       if (!rows)
         return sqlite3_result_error_nomem(ctx);
@@ -202,8 +266,14 @@ void storedLobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 } // namespace
 
 int registerStoredLobFunction(sqlite3* db) {
-  return sqlite3_create_function_v2(db, kStoredLobFunction, kStoredLobArguments, SQLITE_UTF8, nullptr,
+  static char value;  // user data that tells the value function from the other
+  int rc = sqlite3_create_function_v2(db, kStoredLobFunction, kStoredLobArguments, SQLITE_UTF8, nullptr,
+                                      storedLobFunction, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function_v2(db, kStoredValueFunction, kStoredLobArguments, SQLITE_UTF8, &value,
                                     storedLobFunction, nullptr, nullptr, nullptr);
+  }
+  return rc;
 }
 
 } // namespace orx

@@ -31,6 +31,14 @@ struct StoredLob {
 //! value's typeof names null, integer, real, text or blob).
 extern const char* const kStoredLobTypeUnknown;
 
+//! Name of the SQLite function that gives the expression around it a stored large object read the same
+//! way: ORX_STORED_VALUE('table', 'column', rowid, _rowid_, oid, what), what kStoredValueItself for the
+//! value itself, kStoredValueLength for a value of the same LENGTH (a binary value's length read from its
+//! row's header, as zeros that take no memory; any other value itself).
+extern const char* const kStoredValueFunction;
+extern const char* const kStoredValueItself;
+extern const char* const kStoredValueLength;
+
 //! The pointer type under which the function hands a StoredLob to SQLite.
 extern const char* const kStoredLobPointer;
 
@@ -39,7 +47,7 @@ inline const StoredLob* storedLob(sqlite3_value* value) {
   return static_cast<const StoredLob*>(sqlite3_value_pointer(value, kStoredLobPointer));
 }
 
-//! Registers the function on db.
+//! Registers both functions on db.
 int registerStoredLobFunction(sqlite3* db);
 
 } // namespace orx

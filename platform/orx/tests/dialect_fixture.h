@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/orx/dialect.h"
+#include "platform/orx/routine_stored_lob.h"
 #include "platform/orx/tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ class DialectDatabase : public orx_test::ScratchDirTest {
     ASSERT_EQ(sqlite3_open((dir + "/test.db").c_str(), &db_), SQLITE_OK);
     std::string error;
     ASSERT_EQ(prepareConnection(db_, error), SQLITE_OK) << error;
+    // As on every connection of the database: the dialect reads large values by row id through these.
+    ASSERT_EQ(registerStoredLobFunction(db_), SQLITE_OK);
     session_.currentSchema = "TESTER";
   }
   void TearDown() override {

@@ -332,6 +332,8 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.MODELS M, S.DATA M", 0},
       // A derived table of a model table's rows, with the column as it stands: read by the call.
       {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS) M", 1},
+      // So is a view of them.
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.MODELVIEW M", 1},
       {"SELECT S.APPLY(M.M, D.ID), COUNT(*) FROM S.DATA D, (SELECT X.ID, X.MODEL AS M FROM S.MODELS X WHERE X.ID = 1) M "
        "GROUP BY 1", 1},
       // Not rows of the table with the column as it stands, shown by a *, or written before the call.
@@ -345,7 +347,6 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELVIEW) M", 0},
       {"SELECT COUNT(*) FROM (SELECT MODEL FROM S.MODELS) M GROUP BY S.APPLY(M.MODEL, 1)", 0},
       {"SELECT (SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D) FROM S.MODELS M", 0},
-      {"SELECT S.APPLY(M.MODEL, 1) FROM S.MODELVIEW M", 0},
       {"SELECT S.APPLY(W.MODEL, 1) FROM S.WITHOUT W", 0},
       {"SELECT S.APPLY(N.MODEL, 1) FROM S.NOROWID N", 0},
       // A model shorter than a kilobyte lies in its table's page: SQLite hands it on as it stands.
@@ -377,6 +378,114 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
     EXPECT_EQ(insert.statements[insert.mainIndex].find("ORX_STORED_LOB") != std::string::npos, c.readByTheCall == 1)
         << c.query;
   }
+}
+
+// The model column of a model table passed on unchanged to a routine's large-object argument (as an
+// argument of COALESCE or VALUE, the first of NULLIF, a result of a CASE) or measured by LENGTH is read by
+// row id too (ORX_STORED_VALUE), and so is one shown by a view of the table's rows as they stand (of a
+// view, renamed, with conditions), which the statement then reads as the query it stands for, handing
+// on the row ids. Anything that computes with the value, and a view that groups, removes duplicates,
+// joins, computes or combines, is written as before; a view defined on such a view stays a view.
+TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
+  ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
+                                       nullptr),
+            SQLITE_OK);  // the statements are only prepared
+  run("CREATE FUNCTION S.APPLY(BLOB(1M), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL EXTERNAL NAME 'lib!f'");
+  run("CREATE FUNCTION S.TEXTOF(VARCHAR(100), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'lib!f'");
+  run("CREATE TABLE S.DATA (ID INTEGER, MODEL BLOB(1M))");
+  run("INSERT INTO S.DATA VALUES (1, X'00')");
+  run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
+  run("INSERT INTO S.MODELS VALUES (1, ?)", {modelOf(1, 5000)});
+  run("CREATE VIEW S.V1 AS SELECT ID, MODEL FROM S.MODELS");
+  run("CREATE VIEW S.V2 AS SELECT * FROM S.V1 WHERE ID > 0");
+  run("CREATE VIEW S.V3 (K, M) AS SELECT X.ID, X.MODEL FROM S.V2 X");
+  run("CREATE VIEW S.VD AS SELECT DISTINCT ID, MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VG AS SELECT ID, MAX(MODEL) AS MODEL FROM S.MODELS GROUP BY ID");
+  run("CREATE VIEW S.VE AS SELECT ID, MODEL || X'00' AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VJ AS SELECT M.ID, M.MODEL FROM S.MODELS M, S.DATA D");
+  run("CREATE VIEW S.VU AS SELECT ID, MODEL FROM S.MODELS UNION ALL SELECT ID, MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VDV AS SELECT ID, MODEL FROM S.VD");
+  const std::string data = " FROM S.DATA D, S.MODELS M";
+  struct Case {
+    std::string query;
+    int arguments;  // read by row id as a routine's argument (ORX_STORED_LOB)
+    int values;     // read by row id as a value (ORX_STORED_VALUE)
+  } const cases[] = {
+      // Views of the model table's rows.
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.V1 M", 1, 0},
+      {"SELECT S.APPLY(M.M, D.ID) FROM S.DATA D, S.V3 M WHERE M.K = 1", 1, 0},
+      {"SELECT COUNT(*) FROM S.DATA D JOIN S.V2 M ON M.ID = D.ID GROUP BY S.APPLY(M.MODEL, 1)", 1, 0},
+      {"SELECT S.APPLY(COALESCE(M.MODEL, X'00'), D.ID) FROM S.DATA D, S.V2 M", 0, 1},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VD M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VG M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VE M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VJ M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VU M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VDV M", 0, 0},
+      {"SELECT *, S.APPLY(M.MODEL, 1) FROM S.V1 M", 0, 0},
+      {"SELECT M.*, S.APPLY(M.MODEL, 1) FROM S.V1 M", 0, 0},
+      {"SELECT S.APPLY((M.MODEL), 1) FROM S.V1 M", 0, 0},
+      // Expressions that pass the model on unchanged.
+      {"SELECT S.APPLY(COALESCE(M.MODEL, X'00'), D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(VALUE(D.MODEL, M.MODEL), D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(NULLIF(M.MODEL, X'00'), D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(CASE WHEN D.ID > 1 THEN M.MODEL ELSE COALESCE(NULL, M.MODEL) END, D.ID)" + data, 0, 2},
+      {"SELECT S.APPLY(CASE D.ID WHEN 1 THEN X'01' ELSE CASE WHEN D.ID = 2 THEN M.MODEL END END, D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(NULLIF(X'00', M.MODEL), D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN X'01' END, D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(COALESCE((M.MODEL), X'00'), D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(COALESCE(M.MODEL || X'00', X'00'), D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(HEX(M.MODEL), D.ID)" + data, 0, 0},
+      {"SELECT S.TEXTOF(COALESCE(M.MODEL, X'00'), D.ID)" + data, 0, 0},
+      {"SELECT COALESCE(M.MODEL, X'00') FROM S.MODELS M", 0, 0},
+      // LENGTH of the model, wherever it stands.
+      {"SELECT LENGTH(M.MODEL) FROM S.MODELS M", 0, 1},
+      {"SELECT LENGTH(M.MODEL), COUNT(*) FROM S.DATA D, S.V2 M GROUP BY D.ID", 0, 1},
+      {"SELECT LENGTH(M.ID) FROM S.MODELS M", 0, 0},
+      {"SELECT LENGTH(D.MODEL) FROM S.DATA D", 0, 0},
+      {"SELECT LENGTH(M.MODEL || X'00') FROM S.MODELS M", 0, 0},
+  };
+  const auto count = [](const std::string& text, const char* what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    Translation t = translate(db_, session_, c.query.c_str(), -1);
+    ASSERT_TRUE(t.ok) << c.query << ": " << t.message;
+    const std::string& text = t.statements[t.mainIndex];
+    EXPECT_EQ(count(text, "ORX_STORED_LOB"), c.arguments) << c.query << "\n" << text;
+    EXPECT_EQ(count(text, "ORX_STORED_VALUE"), c.values) << c.query << "\n" << text;
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, text.c_str(), -1, &stmt, nullptr), SQLITE_OK) << text << ": " << sqlite3_errmsg(db_);
+    sqlite3_finalize(stmt);
+  }
+  // A view defined on a view keeps reading the view, whatever it stands for when the view is read.
+  Translation view = translate(db_, session_, "CREATE VIEW S.VV AS SELECT S.APPLY(M.MODEL, 1) AS A FROM S.V1 M", -1);
+  ASSERT_TRUE(view.ok) << view.message;
+  for (const std::string& statement : view.statements) EXPECT_EQ(statement.find("ORX..ROWID"), std::string::npos);
+  // A view's column without a name is named by its expression as written, read by row id or not.
+  run("CREATE VIEW S.LM AS SELECT M.ID, LENGTH(M.MODEL), S.APPLY(COALESCE(M.MODEL, X'00'), 1) FROM S.MODELS M");
+  run("CREATE VIEW S.LD AS SELECT M.ID, LENGTH(M.MODEL), S.APPLY(COALESCE(M.MODEL, X'00'), 1) FROM S.DATA M");
+  const auto names = [this](const char* view) {
+    std::string all;
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info(?1)", -1, &stmt, nullptr), SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, view, -1, SQLITE_STATIC);
+    while (sqlite3_step(stmt) == SQLITE_ROW) all += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "|";
+    sqlite3_finalize(stmt);
+    return all;
+  };
+  EXPECT_EQ(names("S.LM"), names("S.LD"));
+  EXPECT_EQ(names("S.LM").find("ORX_STORED"), std::string::npos) << names("S.LM");
+  // LENGTH read by row id gives what SQLite's LENGTH gives: bytes of a binary value, characters of a
+  // text, the digits of a number.
+  run("INSERT INTO S.MODELS VALUES (2, NULL), (3, X''), (4, 'h\xC3\xA9llo'), (5, 42)");
+  const Rows lengths = {{"1", "5000"}, {"2", "<null>"}, {"3", "0"}, {"4", "5"}, {"5", "2"}};
+  EXPECT_EQ(run("SELECT M.ID, LENGTH(M.MODEL) FROM S.MODELS M ORDER BY 1"), lengths);
+  EXPECT_EQ(run("SELECT M.ID, LENGTH(M.MODEL) FROM S.V2 M ORDER BY 1"), lengths);
 }
 
 }  // namespace

@@ -448,7 +448,7 @@ TEST_F(StoredModelTest, TheRoutineSeesWhatTheColumnHolds) {
        true},
       {"a missing column", {}, "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELS M", false, "M.NOSUCH"},
       {"a missing table", {}, "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.NOSUCH M", false},
-      {"a view", {}, "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELVIEW M WHERE M.ID = 1", false},
+      {"a view", {}, "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELVIEW M WHERE M.ID = 1", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -658,6 +658,71 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
         EXPECT_EQ(byReference.state, "");
         EXPECT_FALSE(byReference.rows.empty());
       }
+    }
+  }
+}
+
+// A model reached through a view (of a view, with columns renamed, with conditions of its own), a
+// derived table or an expression that passes it on unchanged (COALESCE, NULLIF, a CASE), and a model's
+// LENGTH beside a grouped score: the plan never reads the model column, so no sorter carries the model
+// with each row, and the rows are those of the same query with the model read by SQLite, as (M.MODEL).
+// Without a key and with one; model 4 has none.
+TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
+  run("CREATE TABLE TST.R (X INTEGER, K INTEGER)");
+  std::string values;
+  for (int x = 1; x <= 60; ++x)
+    values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(x) + ", " + std::to_string(x % 5) + ")";
+  run(("INSERT INTO TST.R VALUES " + values).c_str());
+  const std::string scoredBy = " AS D, COUNT(*) FROM TST.R R, ";
+  const std::string grouped = " GROUP BY 1 ORDER BY 1";
+  struct Form {
+    const char* what;
+    std::string query;  // {A}: the model as the argument names it
+  } const forms[] = {
+      {"a view", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.V1 M WHERE M.ID = R.K" + grouped},
+      {"a view of a view of a view, renamed", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.V3 M WHERE M.K = R.K" +
+                                                  grouped},
+      {"a view joined, grouped by the score",
+       "SELECT COUNT(*) AS N FROM TST.R R JOIN TST.V2 M ON M.ID = R.K GROUP BY TST.DIGEST({A}, NULL) ORDER BY 1"},
+      {"COALESCE", "SELECT TST.DIGEST(COALESCE({A}, X'00'), NULL)" + scoredBy + "TST.MODELS M WHERE M.ID = R.K" +
+                       grouped},
+      {"VALUE through a view", "SELECT TST.DIGEST(VALUE({A}, X'00'), NULL)" + scoredBy +
+                                   "TST.V1 M WHERE M.ID = R.K" + grouped},
+      {"NULLIF", "SELECT TST.DIGEST(NULLIF({A}, X'00'), NULL)" + scoredBy + "TST.MODELS M WHERE M.ID = R.K" + grouped},
+      {"a CASE in a COALESCE", "SELECT TST.DIGEST(COALESCE(CASE WHEN R.X > 30 THEN {A} ELSE NULL END, X'01'), NULL)" +
+                                   scoredBy + "TST.MODELS M WHERE M.ID = R.K" + grouped},
+      {"a derived table and a CASE",
+       "SELECT TST.DIGEST(CASE R.K WHEN 0 THEN X'02' ELSE {A} END, NULL)" + scoredBy +
+           "(SELECT ID, MODEL FROM TST.MODELS) M WHERE M.ID = R.K" + grouped},
+      {"LENGTH beside the score", "SELECT TST.DIGEST(M.MODEL, NULL) AS D, LENGTH({A}) AS L, COUNT(*) FROM TST.R R, "
+                                  "TST.MODELS M WHERE M.ID = R.K GROUP BY 1, 2 ORDER BY 1"},
+      {"LENGTH through a view", "SELECT LENGTH({A}) AS L, TST.DIGEST(M.MODEL, NULL) AS D, COUNT(*) FROM TST.R R, "
+                                "TST.V1 M WHERE M.ID = R.K GROUP BY 2 ORDER BY 1"},
+  };
+  for (bool keyed : {false, true}) {
+    SCOPED_TRACE(keyed ? "keyed" : "no key");
+    for (const char* view : {"TST.V3", "TST.V2", "TST.V1"})
+      exec((std::string("DROP VIEW ") + view).c_str());
+    exec("DROP TABLE TST.MODELS");
+    run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
+    if (keyed)
+      run("CREATE UNIQUE INDEX TST.MODELKEY ON TST.MODELS (ID)");
+    run("INSERT INTO TST.MODELS VALUES (0, RANDOMBLOB(1500)), (1, RANDOMBLOB(3000)), (2, X'00'), (3, RANDOMBLOB(4500)), "
+        "(4, NULL)");
+    run("CREATE VIEW TST.V1 AS SELECT ID, MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.V2 AS SELECT * FROM TST.V1 WHERE ID >= 0");
+    run("CREATE VIEW TST.V3 (K, M) AS SELECT V.ID, V.MODEL FROM TST.V2 V WHERE V.ID < 10");
+    for (const Form& form : forms) {
+      SCOPED_TRACE(form.what);
+      const char* model = std::string(form.what).find("renamed") != std::string::npos ? "M.M" : "M.MODEL";
+      const std::string byValue = with(form.query, std::string("(") + model + ")");
+      const std::string byRowId = with(form.query, model);
+      EXPECT_FALSE(readsTheModelColumn(byRowId)) << byRowId;
+      EXPECT_TRUE(readsTheModelColumn(byValue)) << byValue;
+      const Outcome expected = rowsOf(byValue), got = rowsOf(byRowId);
+      EXPECT_EQ(got.rows, expected.rows);
+      EXPECT_EQ(got.state, "");
+      EXPECT_EQ(expected.rows.size() > 1, true);
     }
   }
 }

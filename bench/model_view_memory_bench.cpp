@@ -1,0 +1,133 @@
+// Peak memory of a grouped score whose model is reached through a view, an expression that passes it
+// on, or beside its LENGTH, against the same score over the model table itself, at 1,000 and 10,000
+// rows: a tree of about 0.8 MB stored (a PMML tree of 11 MB imported by DM_impClasFile) in a table
+// without a key, B.ROWS of row documents each different, and each statement in an orxsql process of
+// its own, as a user runs it. Each form should stay as flat in rows as the plain form: the model
+// reaches the call by row id, never row by row through the sorter of the GROUP BY (which once held a
+// copy of the model per row through a view, a COALESCE or beside a LENGTH: 2.4 GB at 10,000 rows).
+// Counters: the process's peak resident size, its growth from 1,000 rows (on the 10,000-row runs) and
+// above the plain form's peak at the same rows; the time is the process's processor time.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/orxsql_models.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "model_view_memory_bench: %s\n", what.c_str());
+  std::abort();
+}
+
+constexpr long kRows = 10000;
+
+orxsql_bench::Run orxsql(const std::vector<std::string>& arguments) {
+  return orxsql_bench::orxsql(ORXSQL_PATH, arguments);
+}
+
+// The database VIEWDB in a temporary directory, made through orxsql: the engine's procedures and the
+// scoring functions, the model table and views of it, the rows.
+struct ViewDatabase {
+  std::string dir;
+  ViewDatabase() {
+    char pattern[] = "/tmp/model_view_memory_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+      fail("no database directory");
+    dir = pattern;
+    setenv("ORX_DB_DIR", dir.c_str(), 1);
+    setenv("ORX_ROUTINE_PATH", VEK_CLASS_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR ":" VEK_ENGINE_LIBRARY_DIR, 1);
+    setenv("VEK_IMPORT_DIR", dir.c_str(), 1);
+    std::string row;
+    std::ofstream(dir + "/model.xml", std::ios::binary) << orxsql_bench::treeModel(11u << 20, row);
+    {
+      std::ofstream script(dir + "/rows.sql", std::ios::binary);
+      for (long r = 1; r <= kRows; ++r) {
+        std::string varied = "<row>";
+        for (int f = 0; f < 20; ++f)
+          varied += "<column name=\"X" + std::to_string(f) + "\">" +
+                    orxsql_bench::number(0.4 + 0.0002 * static_cast<double>((r * 31 + f * 17) % 1000)) + "</column>";
+        script << (r % 100 == 1 ? "INSERT INTO B.ROWS VALUES " : ", ") << "(" << r << ", '" << varied << "</row>')"
+               << (r % 100 == 0 || r == kRows ? ";\n" : "");
+      }
+    }
+    if (orxsql({"create", "VIEWDB"}).exitStatus != 0 ||
+        orxsql({"VIEWDB", "-f", VEK_ENGINE_SQL_DIR "/procedures.sql"}).exitStatus != 0 ||
+        orxsql({"VIEWDB", "-f", VEK_SCORING_SQL_DIR "/functions.sql"}).exitStatus != 0 ||
+        orxsql({"VIEWDB", "CREATE TABLE B.MODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLASMODEL)",
+                "CREATE TABLE B.ROWS (ID INTEGER, DATA VEKMX.DM_APPLICATIONDATA)",
+                "CREATE VIEW B.V AS SELECT ID, MODEL FROM B.MODELS",
+                "CREATE VIEW B.VV AS SELECT * FROM B.V WHERE ID = 'm'",
+                "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))"})
+                .exitStatus != 0 ||
+        orxsql({"VIEWDB", "-f", dir + "/rows.sql"}).exitStatus != 0)
+      fail("the database cannot be made through orxsql");
+  }
+  ~ViewDatabase() { std::system(("rm -rf '" + dir + "'").c_str()); }
+};
+
+ViewDatabase& database() {
+  static ViewDatabase db;
+  return db;
+}
+
+struct Form {
+  const char* name;
+  const char* model;  // the score's model argument
+  const char* from;   // what M is
+  bool length;        // the model's LENGTH beside the score
+};
+const Form kForms[] = {
+    {"plain", "M.MODEL", "B.MODELS", false},
+    {"view", "M.MODEL", "B.V", false},
+    {"view of a view", "M.MODEL", "B.VV", false},
+    {"COALESCE", "COALESCE(M.MODEL, M.MODEL)", "B.MODELS", false},
+    {"LENGTH beside", "M.MODEL", "B.MODELS", true},
+};
+
+// The predicted class counted per class over the first rows rows.
+std::string statement(const Form& form, long rows) {
+  return std::string("SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(") + form.model + ", R.DATA)) AS P, " +
+         (form.length ? "LENGTH(M.MODEL) AS L, " : "") + "COUNT(*) FROM B.ROWS R, " + form.from +
+         " M WHERE M.ID = 'm' AND R.ID <= " + std::to_string(rows) + (form.length ? " GROUP BY 1, 2" : " GROUP BY 1");
+}
+
+void BM_GroupedScorePeak(benchmark::State& state) {
+  const Form& form = kForms[state.range(0)];
+  const long rows = state.range(1);
+  database();
+  orxsql_bench::Run run;
+  for (auto _ : state) {
+    run = orxsql({"VIEWDB", statement(form, rows)});
+    if (run.exitStatus != 0)
+      fail(std::string("the statement failed: ") + statement(form, rows));
+    state.SetIterationTime(run.cpuSeconds);
+  }
+  state.SetLabel(form.name);
+  state.counters["peak_MiB"] = run.peakMiB;
+  // The forms run at 1,000 rows first, the plain form first at each count.
+  static std::map<long, double> plainPeak, thousandPeak;
+  if (state.range(0) == 0)
+    plainPeak[rows] = run.peakMiB;
+  if (rows == 1000)
+    thousandPeak[state.range(0)] = run.peakMiB;
+  else if (thousandPeak.count(state.range(0)))
+    state.counters["growth_from_1000_MiB"] = run.peakMiB - thousandPeak[state.range(0)];
+  if (plainPeak.count(rows))
+    state.counters["above_plain_MiB"] = run.peakMiB - plainPeak[rows];
+}
+
+void formsAndRows(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"form", "rows"});
+  for (long rows : {1000L, kRows})
+    for (int form = 0; form < static_cast<int>(sizeof kForms / sizeof kForms[0]); ++form)
+      b->Args({form, rows});
+}
+BENCHMARK(BM_GroupedScorePeak)->Apply(formsAndRows)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

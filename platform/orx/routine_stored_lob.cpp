@@ -12,6 +12,7 @@
 // execution starts is the one read, by the statement as by the lookup.
 #include "platform/orx/routine_stored_lob.h"
 
+#include "platform/orx/c_boundary.h"
 #include "platform/orx/catalog.h"
 
 #include <cstring>
@@ -203,7 +204,7 @@ void storedLobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 int registerStoredLobFunction(sqlite3* db) {
   return sqlite3_create_function_v2(db, kStoredLobFunction, kStoredLobArguments, SQLITE_UTF8, nullptr,
-                                    storedLobFunction, nullptr, nullptr, nullptr);
+                                    guardedFunction<storedLobFunction>, nullptr, nullptr, nullptr);
 }
 
 } // namespace orx

@@ -30,28 +30,8 @@ vekmodel info of /dev/zero|2|E 18|"$vekmodel" info /dev/zero
 orxsql script of a directory|1|orxsql: cannot go on: |"$orxsql" create D && "$orxsql" D -f "$work"
 CASES
 
-# A tree of 2^16 leaves (about 24 MB of PMML), numeric splits on AGE and INCOME.
-awk 'function node(level, lo, hi, pred,   mid, n, low) {
-    count++; n = 1000 + count % 977; low = (count * 7919) % n
-    printf "<Node score=\"%s\" recordCount=\"%d\">%s<ScoreDistribution recordCount=\"%d\" value=\"low\"/>", (low * 2 >= n ? "low" : "high"), n, pred, low
-    printf "<ScoreDistribution recordCount=\"%d\" value=\"high\"/>", n - low
-    if (level < 16) {
-      mid = (lo + hi) / 2
-      node(level + 1, lo, mid, sprintf("<SimplePredicate field=\"%s\" operator=\"lessThan\" value=\"%.3f\"/>", level % 2 ? "INCOME" : "AGE", mid))
-      node(level + 1, mid, hi, "<True/>")
-    }
-    printf "</Node>\n"
-  }
-  BEGIN {
-    printf "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><PMML version=\"2.0\"><DataDictionary numberOfFields=\"3\">"
-    printf "<DataField name=\"RISK\" optype=\"categorical\"><Value value=\"low\"/><Value value=\"high\"/></DataField>"
-    printf "<DataField name=\"AGE\" optype=\"continuous\"/><DataField name=\"INCOME\" optype=\"continuous\"/></DataDictionary>"
-    printf "<TreeModel modelName=\"big_tree\" functionName=\"classification\" splitCharacteristic=\"binarySplit\"><MiningSchema>"
-    printf "<MiningField usageType=\"active\" name=\"AGE\"/><MiningField usageType=\"active\" name=\"INCOME\"/>"
-    printf "<MiningField usageType=\"predicted\" name=\"RISK\"/></MiningSchema>\n"
-    node(0, 0, 100000, "<True/>")
-    printf "</TreeModel></PMML>\n"
-  }' > "$work/tree.pmml"
+# A tree of 2^16 leaves (about 24 MB of PMML).
+treePMML 16 > "$work/tree.pmml"
 "$orxsql" create MEM > /dev/null
 "$build/tools/vekdbsetup" MEM ClasModelSize 32 > "$work/setup.out" 2>&1 || fail "vekdbsetup: $(cat "$work/setup.out")"
 "$orxsql" MEM -f "$src/examples/tables.sql" > /dev/null

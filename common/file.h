@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <iosfwd>
-#include <string>
 
 #include "common/string.h"
 
@@ -70,11 +69,6 @@ public:
   static int isWritableDir(const char* path);
   //! Size in bytes of the file, or -2 when it cannot be opened for reading or its size cannot be read.
   static long getFileSize(const char* path);
-  //! The whole of a regular file into bytes (what it holds beyond the size it had when opened
-  //! included); false (errno set) when path names no regular file (a directory, a pipe or a device
-  //! such as /dev/zero could fail, block or never end) or it cannot be read. Throws std::bad_alloc
-  //! when its bytes do not fit in memory.
-  static bool readRegularFile(const char* path, std::string& bytes);
   //! Opens a log or trace file for appending without following a symbolic link: a missing file is
   //! created with mode 0600 (created = 1); an existing one must be a regular file owned by this
   //! process's user. Null (errno set) otherwise. Close with fclose.
@@ -83,12 +77,6 @@ public:
   //! it must not exist; else an existing file is truncated when it is a regular file of the process's
   //! user with no other hard link. Null (errno set) otherwise. Close with fclose.
   static FILE* openForWriting(const char* path, int exclusive);
-  //! Writes the count pieces (pieces[i] of sizes[i] bytes) as the file path, replacing what is there
-  //! only once all is written: into a new file of a name of its own beside path (created exclusively,
-  //! never through a link nor into a file that exists), renamed over path. An existing path that is
-  //! not a regular file (a link, a directory, a pipe, a device) is refused (errno EEXIST), never
-  //! replaced. 0, or -1 (errno set) with path as it was and no new file left.
-  static int replaceFile(const char* path, const void* const* pieces, const size_t* sizes, int count);
   //! Writes nothing on this platform.
   static void showPermissions(const char* path, std::ostream& out);
   //! Writes nothing on this platform.

@@ -4,10 +4,10 @@
 // Usage: vekconv <code page name or number> <file> [language [country]]
 #include "common/call_type.h"
 #include "common/error_map.h"
-#include "common/file.h"
 #include "common/locale.h"
 #include "common/number_text.h"
 #include "common/string.h"
+#include "common/whole_file.h"
 #include "platform/orx/program_end.h"
 
 #include <cstdio>
@@ -33,7 +33,7 @@ int run(int argc, char** argv) {
     return usage();
   const char* codePage = argv[1];
   std::string bytes;
-  if (!VEKUFile::readRegularFile(argv[2], bytes)) {
+  if (!vekReadRegularFile(argv[2], bytes)) {
     std::cerr << "vekconv: cannot read " << argv[2] << "\n";
     return 1;
   }

@@ -25,8 +25,9 @@ vekconv of /dev/zero|1|vekconv: cannot read|"$vekconv" windows-1252 /dev/zero
 vekconv of a pipe|1|vekconv: cannot read|"$vekconv" windows-1252 "$work/pipe"
 vekxml of a directory|2|vekxml: cannot read|"$vekxml" "$work"
 vekxml of /dev/zero|2|vekxml: cannot read|"$vekxml" /dev/zero
-vekmodel info of a directory|2|E 18|"$vekmodel" info "$work"
-vekmodel info of /dev/zero|2|E 18|"$vekmodel" info /dev/zero
+vekmodel info of a directory|2|E 1801|"$vekmodel" info "$work"
+vekmodel info of /dev/zero|2|E 1801|"$vekmodel" info /dev/zero
+vekmodel info of a pipe|2|E 1801|"$vekmodel" info "$work/pipe"
 orxsql script of a directory|1|orxsql: cannot go on: |"$orxsql" create D && "$orxsql" D -f "$work"
 CASES
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/file.h"
+#include "common/whole_file.h"
 #include "results/model/model_diagnostics.h"
 #include "xmldoc/dm_logical_data_spec.h"
 
@@ -412,7 +412,7 @@ long VEKHeadedModel::writeFile(const VEKString& fileName, const uint8_t* const* 
   long total = 0;
   for (int i = 0; i < count; ++i)
     total += static_cast<long>(sizes[i]);
-  if (VEKUFile::replaceFile(fileName.c_str(), pieces.data(), sizes, count) != 0) {
+  if (vekReplaceFile(fileName.c_str(), pieces.data(), sizes, count) != 0) {
     vekModelRaise(this, 1801, fileName.c_str());
     return -3;
   }

@@ -11,9 +11,9 @@
 #include "common/call_id.h"
 #include "common/call_type.h"
 #include "common/component.h"
-#include "common/file.h"
 #include "common/message.h"
 #include "common/string.h"
+#include "common/whole_file.h"
 #include "platform/orx/program_end.h"
 #include "xmldoc/data_mining.h"
 
@@ -97,7 +97,7 @@ int run(int argc, char** argv) {
     return 2;
   }
   std::string bytes;
-  if (!VEKUFile::readRegularFile(options.file.c_str(), bytes)) {
+  if (!vekReadRegularFile(options.file.c_str(), bytes)) {
     std::cerr << "vekxml: cannot read " << options.file << "\n";
     return 2;
   }

@@ -109,7 +109,7 @@ int vekReplaceFile(const char* path, const void* const* pieces, const size_t* si
   if (error != 0) {
     ::unlink(temp.c_str());
     errno = error;
-    return -1;
+    return -2;
   }
   return 0;
 }

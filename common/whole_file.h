@@ -15,6 +15,7 @@ bool vekReadRegularFile(const char* path, std::string& bytes);
 //! Writes the count pieces (pieces[i] of sizes[i] bytes) as the file path, replacing what is there only
 //! once all is written: into a new file of a name of its own beside path (created exclusively, never
 //! through a link nor into a file that exists), renamed over path. An existing path that is not a
-//! regular file (a link, a directory, a pipe, a device) is refused (errno EEXIST), never replaced. 0, or
-//! -1 (errno set) with path as it was and no new file left.
+//! regular file (a link, a directory, a pipe, a device) is refused (errno EEXIST), never replaced. 0; -1
+//! (errno set) when the new file could not be made or path was refused, -2 when writing or renaming it
+//! failed; path is then as it was, and no new file is left.
 int vekReplaceFile(const char* path, const void* const* pieces, const size_t* sizes, int count);

@@ -412,9 +412,9 @@ long VEKHeadedModel::writeFile(const VEKString& fileName, const uint8_t* const* 
   long total = 0;
   for (int i = 0; i < count; ++i)
     total += static_cast<long>(sizes[i]);
-  if (vekReplaceFile(fileName.c_str(), pieces.data(), sizes, count) != 0) {
+  if (const int rc = vekReplaceFile(fileName.c_str(), pieces.data(), sizes, count); rc != 0) {
     vekModelRaise(this, 1801, fileName.c_str());
-    return -3;
+    return rc == -1 ? -2 : -3;  // -2: nothing could be written; -3: the writing failed
   }
   return total;
 }

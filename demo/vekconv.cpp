@@ -7,12 +7,12 @@
 #include "common/locale.h"
 #include "common/number_text.h"
 #include "common/string.h"
+#include "common/whole_file.h"
+#include "platform/orx/program_end.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -28,18 +28,15 @@ bool isNumber(const char* s) {
   return ok != 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 3)
     return usage();
   const char* codePage = argv[1];
-  std::ifstream in(argv[2], std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (!vekReadRegularFile(argv[2], bytes)) {
     std::cerr << "vekconv: cannot read " << argv[2] << "\n";
     return 1;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
   // Everything below works in UTF-8, whatever the terminal's locale says.
   if (VEKString::setDefaultConverter(VEKString("UTF-8")) != 0) {
@@ -95,3 +92,14 @@ int main(int argc, char** argv) {
   VEKString::deleteConverter(source);
   return valid ? 0 : 1;
 }
+
+// A failure nothing reports otherwise (memory that runs out) ends with its line and exit code 1, that
+// of a file that cannot be read or converted.
+constexpr orx::ProgramEnd kEnd{"vekconv: cannot go on: there is not enough memory\n", "vekconv: cannot go on: ", 1};
+
+// Before the start-up of the libraries' static objects, so that a failure there ends as kEnd says.
+__attribute__((constructor(101))) void handleTermination() { orx::endProgramOnTerminate(kEnd); }
+
+} // namespace
+
+int main(int argc, char** argv) { return orx::runProgram(kEnd, run, argc, argv); }

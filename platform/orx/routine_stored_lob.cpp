@@ -17,6 +17,7 @@
 // execution starts is the one read, by the statement as by the lookup.
 #include "platform/orx/routine_stored_lob.h"
 
+#include "platform/orx/c_boundary.h"
 #include "platform/orx/catalog.h"
 
 #include <cstring>
@@ -268,10 +269,10 @@ void storedLobFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 int registerStoredLobFunction(sqlite3* db) {
   static char value;  // user data that tells the value function from the other
   int rc = sqlite3_create_function_v2(db, kStoredLobFunction, kStoredLobArguments, SQLITE_UTF8, nullptr,
-                                      storedLobFunction, nullptr, nullptr, nullptr);
+                                      guardedFunction<storedLobFunction>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     rc = sqlite3_create_function_v2(db, kStoredValueFunction, kStoredLobArguments, SQLITE_UTF8, &value,
-                                    storedLobFunction, nullptr, nullptr, nullptr);
+                                    guardedFunction<storedLobFunction>, nullptr, nullptr, nullptr);
   }
   return rc;
 }

@@ -448,7 +448,7 @@ int registerFunctions(sqlite3* db) {
   }
   for (const CheckedOperation& operation : kCheckedOperations) {
     int rc = sqlite3_create_function_v2(db, operation.name, 2, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC,
-                                        const_cast<CheckedOperation*>(&operation), fnIntegerOperation, nullptr,
+                                        const_cast<CheckedOperation*>(&operation), guardedFunction<fnIntegerOperation>, nullptr,
                                         nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
   }

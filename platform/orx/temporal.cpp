@@ -1,6 +1,8 @@
 // Reading and storing datetime values: one parser for every spelling taken, one stored form per type.
 #include "platform/orx/temporal.h"
 
+#include "platform/orx/c_boundary.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -235,8 +237,11 @@ const char* readTemporalText(char kind, const char* text, size_t length, std::st
 
 int registerTemporalFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
-  int rc = sqlite3_create_function_v2(db, "ORX_DATETIME", 2, flags, nullptr, fnDatetime, nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_create_collation_v2(db, "ORX_DATETIME", SQLITE_UTF8, nullptr, collateDatetime, nullptr);
+  int rc = sqlite3_create_function_v2(db, "ORX_DATETIME", 2, flags, nullptr, guardedFunction<fnDatetime>, nullptr,
+                                      nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_collation_v2(db, "ORX_DATETIME", SQLITE_UTF8, nullptr, guardedCollation<collateDatetime>,
+                                     nullptr);
   return rc;
 }
 

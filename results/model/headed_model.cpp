@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "results/model/model_diagnostics.h"
 #include "xmldoc/dm_logical_data_spec.h"
 
@@ -406,24 +406,15 @@ long VEKHeadedModel::getHeadedModelLength() {
 
 long VEKHeadedModel::writeFile(const VEKString& fileName, const uint8_t* const* parts, const size_t* sizes,
                                int count) {
-  // Written beside the target and renamed over it, so a failed write leaves the old file whole.
-  const std::string target = fileName.c_str();
-  const std::string temp = target + ".vektmp";
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    vekModelRaise(this, 1801, fileName.c_str());
-    return -2;
-  }
+  // Written beside the target and renamed over it, so a failed write leaves the old file whole; an
+  // output that is no regular file is not replaced.
+  const std::vector<const void*> pieces(parts, parts + count);
   long total = 0;
-  for (int i = 0; i < count && out; ++i) {
-    out.write(reinterpret_cast<const char*>(parts[i]), static_cast<std::streamsize>(sizes[i]));
+  for (int i = 0; i < count; ++i)
     total += static_cast<long>(sizes[i]);
-  }
-  out.close();
-  if (!out || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
+  if (const int rc = vekReplaceFile(fileName.c_str(), pieces.data(), sizes, count); rc != 0) {
     vekModelRaise(this, 1801, fileName.c_str());
-    return -3;
+    return rc == -1 ? -2 : -3;  // -2: nothing could be written; -3: the writing failed
   }
   return total;
 }
@@ -441,6 +432,10 @@ long VEKHeadedModel::copyHeadedModelIntoFile(const VEKString& fileName) {
 
 long VEKHeadedModel::copyPMMLIntoFile(const VEKString& fileName) {
   vekModelTrace(4, std::string("copy PMML into file=") + fileName.c_str());
+  // Only a model is written out: a document that is no PMML fails here as it fails to be stored.
+  int type = 0;
+  if (getTypeCode(type) < 0)
+    return -12;
   if (encodePMML() < 0)
     return -11;
   const uint8_t* parts[] = {reinterpret_cast<const uint8_t*>(pivPMMLEncoded->c_str())};

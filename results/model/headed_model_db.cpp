@@ -117,6 +117,10 @@ long VEKHeadedModel::copyPMMLIntoDb(VEKORXDatabaseDescr* db, VEKXMLModelLocator*
   VEKString values[4];
   traceRow(4, "copy PMML into DB, name=", kWriteLabels, locator);
   init();
+  // Only a model is stored: a document that is no PMML fails here as it fails to be stored converted.
+  int type = 0;
+  if (getTypeCode(type) < 0)
+    return -12;
   VEKDMemData text;
   if (getPMMLInBuffer(text) < 0)
     return -1;

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "common/file.h"
@@ -338,8 +339,13 @@ short VEKHeadedModel::readModelFromFile(const VEKString& fileName, char*& buffer
   length = VEKUFile::getFileSize(fileName.c_str());
   if (vekModelTraceActive(4))
     vekModelTrace(4, "reading from file, length =" + loaderDecimal(length));
+  // Only a regular file holds a model: a directory reads as nothing, and opening a pipe or reading a
+  // device could wait or never end.
+  struct stat s;
+  if (length < 0 || ::stat(fileName.c_str(), &s) != 0 || !S_ISREG(s.st_mode))
+    return vekModelRaise(this, 1801, fileName.c_str());
   std::ifstream in(fileName.c_str(), std::ios::binary);
-  if (!in || length < 0)
+  if (!in)
     return vekModelRaise(this, 1801, fileName.c_str());
   if (short rc = refuseUnrestorableFile(fileName, length))
     return rc;

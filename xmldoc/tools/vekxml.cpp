@@ -3,12 +3,9 @@
 // dangling references, the element the parser skipped and the document as the system writes it.
 // The file's bytes are read in the thread's code page (UTF-8 unless --codepage names another one).
 // Usage: vekxml [--codepage NAME] <file>
-#include <sys/stat.h>
 #include <unicode/ucnv.h>
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "common/call_id.h"
@@ -16,6 +13,8 @@
 #include "common/component.h"
 #include "common/message.h"
 #include "common/string.h"
+#include "common/whole_file.h"
+#include "platform/orx/program_end.h"
 #include "xmldoc/data_mining.h"
 
 namespace {
@@ -43,29 +42,6 @@ bool parseArguments(int argc, char** argv, Options& options) {
       return false;
   }
   return !options.file.empty();
-}
-
-// The whole file, byte for byte; false when it cannot be read. Only a regular file is read: a
-// directory fails its first read, and a pipe or device could block or never end.
-bool readFile(const std::string& path, std::string& bytes) {
-  struct stat s;
-  if (::stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode))
-    return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  try {
-    // Read at the size the file has, so a large document is not copied while its buffer grows; what
-    // a file that grew meanwhile holds beyond that size is appended.
-    bytes.resize(static_cast<size_t>(s.st_size));
-    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (in)
-      bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    return false;
-  }
-  return !in.bad();
 }
 
 // The last message raised while reading, as its severity letter, number and text.
@@ -99,9 +75,7 @@ void printDocument(VEKXMLDataMining& doc, const std::string& written) {
   std::cout.write(written.data(), static_cast<std::streamsize>(written.size())) << "\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // Asked for, the usage is the answer: on standard output, with success.
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::cout << usageText;
@@ -123,7 +97,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string bytes;
-  if (!readFile(options.file, bytes)) {
+  if (!vekReadRegularFile(options.file.c_str(), bytes)) {
     std::cerr << "vekxml: cannot read " << options.file << "\n";
     return 2;
   }
@@ -156,3 +130,13 @@ int main(int argc, char** argv) {
   VEKMsg::exit();
   return VEKMsg::rcToExitCode(rc);
 }
+
+// A failure nothing reports otherwise (memory that runs out) ends with its line and exit code 2 too.
+constexpr orx::ProgramEnd kEnd{"vekxml: cannot go on: there is not enough memory\n", "vekxml: cannot go on: ", 2};
+
+// Before the start-up of the libraries' static objects, so that a failure there ends as kEnd says.
+__attribute__((constructor(101))) void handleTermination() { orx::endProgramOnTerminate(kEnd); }
+
+}  // namespace
+
+int main(int argc, char** argv) { return orx::runProgram(kEnd, run, argc, argv); }

@@ -7,6 +7,7 @@
 // succeeded, 1 otherwise; usage errors give 2. "orxsql --help" (or -h) prints the usage on standard
 // output and exits with 0.
 #include "platform/orx/orx_admin.h"
+#include "platform/orx/program_end.h"
 #include "platform/orx/shell/table_load.h"
 #include "platform/orx/sqlcli.h"
 
@@ -22,10 +23,8 @@
 #include <new>
 #include <sstream>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
-#include <cxxabi.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -409,35 +408,15 @@ int run(int argc, char** argv) {
 
 namespace {
 
-// The end of a program that cannot go on: with too little memory the libraries' start-up (before
-// main) or the throwing of an exception (when not even the exception's room can be had) ends in
-// std::terminate. It says so and ends with 1 instead of an abort; no allocation, no stream.
-[[noreturn]] void cannotGoOn() {
-  const char* words = "SQLSTATE HY001: orxsql cannot go on: there is not enough memory\n";
-  // The exception's type, without rethrowing it (that could need memory too).
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type && *type != typeid(std::bad_alloc) && *type != typeid(std::bad_array_new_length))
-    words = "orxsql: cannot go on: an unexpected failure\n";
-  ssize_t written = ::write(2, words, std::strlen(words));
-  (void)written;
-  ::_exit(1);
-}
+// What is not committed when the program ends early is rolled back by the database when the process
+// ends without a commit.
+constexpr orx::ProgramEnd kEnd{"SQLSTATE HY001: orxsql cannot go on: there is not enough memory\n",
+                               "orxsql: cannot go on: ", 1};
 
 // Runs before the start-up of every other part of the program (their static objects), so that a
-// failure there ends as cannotGoOn says.
-__attribute__((constructor(101))) void handleTermination() { std::set_terminate(cannotGoOn); }
+// failure there ends as kEnd says.
+__attribute__((constructor(101))) void handleTermination() { orx::endProgramOnTerminate(kEnd); }
 
 } // namespace
 
-int main(int argc, char** argv) {
-  // No exception leaves the program: what was not committed is rolled back by the database when the
-  // process ends without a commit.
-  try {
-    return run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::cerr << "SQLSTATE HY001: there is not enough memory\n";
-  } catch (const std::exception& e) {
-    std::cerr << "orxsql: " << e.what() << "\n";
-  }
-  return 1;
-}
+int main(int argc, char** argv) { return orx::runProgram(kEnd, run, argc, argv); }

@@ -6,8 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -464,6 +468,138 @@ TEST(VekModelTool, AStoredModelWhosePMMLDoesNotParseFailsTheInfo) {
   const std::string out = readBytes(dir.file("out.txt"));
   EXPECT_NE(out.find("1830"), std::string::npos) << out;
   EXPECT_NE(out.find("TreeModel"), std::string::npos) << "the parser's reason\n" << out;
+}
+
+// ---- where the tool writes ----
+
+// The tool run with arguments: its exit code and what it wrote on standard error.
+struct ToolRun {
+  int exit = -1;
+  std::string err;
+};
+
+ToolRun runTool(const TempDir& dir, const std::string& arguments) {
+  const std::string err = dir.path + "/.err";
+  const std::string command = std::string(VEKMODEL_PATH) + " " + arguments + " > /dev/null 2> '" + err + "'";
+  const int raw = std::system(command.c_str());
+  ToolRun run;
+  run.exit = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.err = readBytes(err);
+  ::unlink(err.c_str());
+  return run;
+}
+
+// What a folder holds: each name with the kind of the entry, the target of a link or the bytes of a file.
+std::map<std::string, std::string> folderState(const TempDir& dir) {
+  std::map<std::string, std::string> state;
+  for (const std::string& name : dir.files()) {
+    const std::string path = dir.file(name.c_str());
+    struct stat s;
+    if (::lstat(path.c_str(), &s) != 0)
+      continue;
+    if (S_ISLNK(s.st_mode)) {
+      char target[4096];
+      const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+      state[name] = "link to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+    } else if (S_ISREG(s.st_mode)) {
+      state[name] = "file " + readBytes(path);
+    } else {
+      state[name] = "kind " + std::to_string(s.st_mode & S_IFMT) + " device " + std::to_string(s.st_rdev);
+    }
+  }
+  return state;
+}
+
+// Both writing commands of the tool: the stored model from PMML, and the PMML from the stored model.
+struct Writer {
+  const char* command;
+  const char* input;
+};
+const Writer kWriters[] = {{"convert", "model.pmml"}, {"pmml", "model.vek"}};
+
+// A folder with a model in both forms (and the stored model's PMML as the tool writes it).
+void writeModels(const TempDir& dir) {
+  std::ofstream(dir.file("model.pmml"), std::ios::binary) << readBytes(fixture("tree_2_0_confusion.xml"));
+  ASSERT_EQ(runTool(dir, "convert '" + dir.file("model.pmml") + "' '" + dir.file("model.vek") + "'").exit, 0);
+}
+
+// A link planted under the name the tool once wrote through (the output's name and ".vektmp") leads
+// nowhere: the output is written as a new file beside it, the link and its target stay as they were,
+// and no other file is left.
+TEST(VekModelTool, APlantedLinkBesideTheOutputIsNotWrittenThrough) {
+  for (const Writer& writer : kWriters) {
+    TempDir dir("vekmodellink");
+    writeModels(dir);
+    std::ofstream(dir.file("target.txt")) << "keep";
+    ASSERT_EQ(::symlink("target.txt", dir.file("out.vektmp").c_str()), 0);
+    std::map<std::string, std::string> expected = folderState(dir);
+    const ToolRun run = runTool(dir, std::string(writer.command) + " '" + dir.file(writer.input) + "' '" +
+                                         dir.file("out") + "'");
+    EXPECT_EQ(run.exit, 0) << writer.command << ": " << run.err;
+    std::map<std::string, std::string> state = folderState(dir);
+    ASSERT_EQ(state.count("out"), 1u) << writer.command;
+    EXPECT_EQ(state["out"].rfind("file ", 0), 0u) << writer.command;
+    state.erase("out");
+    EXPECT_EQ(state, expected) << writer.command;
+  }
+}
+
+// An output that exists and is not a regular file is refused with a message and exit code 2, and
+// left as it was: a pipe, a link (to a file or to nothing), a directory.
+TEST(VekModelTool, AnOutputThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
+  const struct {
+    const char* kind;
+    int (*make)(const std::string& path);
+  } outputs[] = {{"pipe", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600); }},
+                 {"link to a file", [](const std::string& path) { return ::symlink("model.pmml", path.c_str()); }},
+                 {"dangling link", [](const std::string& path) { return ::symlink("missing", path.c_str()); }},
+                 {"directory", [](const std::string& path) { return ::mkdir(path.c_str(), 0700); }}};
+  for (const auto& output : outputs) {
+    for (const Writer& writer : kWriters) {
+      TempDir dir("vekmodelnotfile");
+      writeModels(dir);
+      ASSERT_EQ(output.make(dir.file("out")), 0) << output.kind;
+      const std::map<std::string, std::string> before = folderState(dir);
+      const ToolRun run = runTool(dir, std::string(writer.command) + " '" + dir.file(writer.input) + "' '" +
+                                           dir.file("out") + "'");
+      EXPECT_EQ(run.exit, 2) << output.kind << ", " << writer.command;
+      EXPECT_NE(run.err.find("is not a regular file"), std::string::npos) << output.kind << ": " << run.err;
+      EXPECT_EQ(folderState(dir), before) << output.kind << ", " << writer.command;
+    }
+  }
+}
+
+// A device node is refused alike. Only root can make one; the test makes its own in its folder and
+// never touches a device of the system.
+TEST(VekModelTool, ADeviceAsOutputIsRefusedAndLeftAsItWas) {
+  TempDir dir("vekmodeldevice");
+  writeModels(dir);
+  // The null device's numbers (1, 3): a node that, written to, would change nothing either.
+  if (::mknod(dir.file("out").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "a device node cannot be made here (not root, or the file system forbids it)";
+  const std::map<std::string, std::string> before = folderState(dir);
+  for (const Writer& writer : kWriters) {
+    const ToolRun run = runTool(dir, std::string(writer.command) + " '" + dir.file(writer.input) + "' '" +
+                                         dir.file("out") + "'");
+    EXPECT_EQ(run.exit, 2) << writer.command;
+    EXPECT_NE(run.err.find("is not a regular file"), std::string::npos) << run.err;
+    EXPECT_EQ(folderState(dir), before) << writer.command;
+  }
+}
+
+// A well-formed document that is no PMML is no model to write out: pmml refuses it as convert does
+// (E 1830, exit code 2), and the output it names keeps what it held.
+TEST(VekModelTool, APlainDocumentIsNoModelToWriteOut) {
+  TempDir dir("vekmodelplain");
+  std::ofstream(dir.file("plain.xml")) << "<?xml version=\"1.0\"?><root><a/></root>";
+  std::ofstream(dir.file("out")) << "old";
+  const std::map<std::string, std::string> before = folderState(dir);
+  for (const char* command : {"convert", "pmml"}) {
+    const ToolRun run = runTool(dir, std::string(command) + " '" + dir.file("plain.xml") + "' '" + dir.file("out") + "'");
+    EXPECT_EQ(run.exit, 2) << command;
+    EXPECT_NE(run.err.find("E 1830"), std::string::npos) << command << ": " << run.err;
+    EXPECT_EQ(folderState(dir), before) << command;
+  }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // prints what the scoring functions would learn from it, or converts between the two forms.
 // Usage: vekmodel info FILE [ENCODING] | vekmodel convert IN.pmml OUT | vekmodel pmml IN OUT.pmml
 // A model kept in a table row is named, as input or output, by row:DB/TABLE/MODELCOL/IDCOL/ID.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "common/result_type.h"
 #include "common/string.h"
 #include "db/database_descr_cs.h"
+#include "platform/orx/program_end.h"
 #include "results/model/dom_document.h"
 #include "results/model/headed_model.h"
 #include "xmldoc/model_locator.h"
@@ -186,9 +189,7 @@ bool parseRow(const std::string& name, Row& row) {
   return rc >= 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // Asked for, the usage is the answer: on standard output, with success.
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::cout << usageText;
@@ -203,6 +204,15 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (!((command == "info" && argc <= 4) || ((command == "convert" || command == "pmml") && argc == 4)))
     return usage();
+  // An output file is written anew and renamed into place, replacing only a regular file: a link, a
+  // pipe, a device or a directory of that name is left as it is, and nothing is done.
+  struct stat existing;
+  if (command != "info" && std::string(argv[3]).rfind("row:", 0) != 0 && ::lstat(argv[3], &existing) == 0 &&
+      !S_ISREG(existing.st_mode)) {
+    std::cerr << "vekmodel: " << argv[3] << " exists and is not a regular file (a link, a pipe, a device or a "
+              << "directory): it is not replaced\n";
+    return 2;
+  }
   VEKMsg::init(VEK_CALLTYPE_CONSOLE, "vekmodel", VEKCallId(), nullptr, "NONE", nullptr, nullptr,
                &VEKString::getDefaultConverter(), nullptr);
   VEKMsg::resetMessage();
@@ -241,3 +251,14 @@ int main(int argc, char** argv) {
   VEKMsg::exit();
   return exitCode;
 }
+
+// A failure nothing reports otherwise (memory that runs out) ends with its line and exit code 2 too.
+constexpr orx::ProgramEnd kEnd{"vekmodel: cannot go on: there is not enough memory\n", "vekmodel: cannot go on: ",
+                               2};
+
+// Before the start-up of the libraries' static objects, so that a failure there ends as kEnd says.
+__attribute__((constructor(101))) void handleTermination() { orx::endProgramOnTerminate(kEnd); }
+
+} // namespace
+
+int main(int argc, char** argv) { return orx::runProgram(kEnd, run, argc, argv); }

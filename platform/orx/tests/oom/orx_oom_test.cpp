@@ -43,6 +43,7 @@ protected:
   struct Outcome {
     SQLRETURN rc = SQL_SUCCESS;
     char state[6] = {0};
+    char message[128] = {0};
     int count = 0;
     char rows[8][128] = {};
     std::vector<std::string> values() const { return std::vector<std::string>(rows, rows + count); }
@@ -51,9 +52,9 @@ protected:
   static void failed(Outcome& out, SQLHSTMT stmt, SQLRETURN rc) {
     out.rc = rc;
     SQLINTEGER native = 0;
-    SQLCHAR text[16];
     SQLSMALLINT length = 0;
-    if (SQLError(nullptr, nullptr, stmt, reinterpret_cast<SQLCHAR*>(out.state), &native, text, sizeof text, &length) <
+    if (SQLError(nullptr, nullptr, stmt, reinterpret_cast<SQLCHAR*>(out.state), &native,
+                 reinterpret_cast<SQLCHAR*>(out.message), sizeof out.message, &length) <
         SQL_SUCCESS)
       std::strcpy(out.state, "none");
   }
@@ -210,6 +211,32 @@ TEST_F(OrxOutOfMemoryTest, EveryPointOfARoutineCallAnAggregateACallAndALoadEndsT
                      [&] { return count("SELECT COUNT(*) FROM TST.L"); }, true);
   // The process goes on to a normal call.
   EXPECT_EQ(query(scalar).count, 5);
+}
+
+// The datetime conversion that SQLite calls for a CAST of a text (and for every text stored into a
+// datetime column) builds its stored form and its messages in memory: a failure there ends the
+// statement with HY001, never the process, and ends inside the function (its own message), not by an
+// exception carried on through SQLite's frames to the statement's caller.
+TEST_F(OrxOutOfMemoryTest, EveryPointOfADatetimeConversionEndsTheStatementOnly) {
+  run("CREATE TABLE TST.W (TXT VARCHAR(40))");
+  run("INSERT INTO TST.W VALUES ('2024-02-29-23.59.58.123456'), ('2024-02-29 23:59:58'), ('1999-12-31')");
+  const char* cast = "SELECT CAST(TXT AS TIMESTAMP) FROM TST.W ORDER BY TXT";
+  ASSERT_EQ(query(cast).values(), (std::vector<std::string>{"1999-12-31-00.00.00.000000", "2024-02-29-23.59.58.000000",
+                                                            "2024-02-29-23.59.58.123456"}));
+  failEachAllocation("datetime", [&] { return query(cast); }, [&] { return query(cast); });
+  std::new_handler before = std::set_new_handler(throwBadAlloc);
+  engine_test::countEngineAllocations(0);
+  query(cast);
+  const long total = engine_test::stopCountingEngineAllocations();
+  long inFunction = 0;
+  for (long n = 1; n <= total; ++n) {
+    engine_test::countEngineAllocations(n);
+    const Outcome got = query(cast);
+    engine_test::stopCountingEngineAllocations();
+    inFunction += got.rc != SQL_SUCCESS && std::strstr(got.message, "memory is exhausted") != nullptr;
+  }
+  std::set_new_handler(before);
+  EXPECT_GT(inFunction, 0) << "no failed allocation ended inside the datetime function";
 }
 
 } // namespace orx_test

@@ -1,0 +1,115 @@
+// Whole files read and written at once (see whole_file.h).
+#include "common/whole_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool vekReadRegularFile(const char* path, std::string& bytes) {
+  bytes.clear();
+  if (!path) {
+    errno = ENOENT;
+    return false;
+  }
+  // Opened without waiting (a pipe would block here), then looked at: only a regular file is read.
+  const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return false;
+  struct stat s;
+  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // Read at the size the file has, so a large file is not copied while its buffer grows; what a file
+  // that grew meanwhile holds beyond it is appended.
+  bytes.resize(static_cast<size_t>(s.st_size));
+  size_t have = 0;
+  char more[4096];
+  for (;;) {
+    const bool sized = have < bytes.size();
+    const ssize_t got = sized ? ::read(fd, &bytes[have], bytes.size() - have) : ::read(fd, more, sizeof more);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0) {
+      bytes.clear();
+      return false;
+    }
+    if (got == 0)
+      break;
+    if (!sized)
+      bytes.append(more, static_cast<size_t>(got));
+    have += static_cast<size_t>(got);
+  }
+  bytes.resize(have);
+  return true;
+}
+
+int vekReplaceFile(const char* path, const void* const* pieces, const size_t* sizes, int count) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  struct stat s;
+  if (::lstat(path, &s) == 0 && !S_ISREG(s.st_mode)) {
+    errno = EEXIST;
+    return -1;
+  }
+  // The new file's name: path and a random suffix, taken only when nothing has it (O_EXCL: a link
+  // planted under a name that could be guessed is passed by, never written through).
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      const unsigned long long mixed = static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+                                       static_cast<unsigned long long>(::clock()) ^
+                                       static_cast<unsigned long long>(attempt) << 48;
+      std::memcpy(random, &mixed, sizeof random);
+    }
+    temp = std::string(path) + ".vektmp";
+    for (unsigned char r : random)
+      temp += kLetters[r % (sizeof kLetters - 1)];
+    // Mode 0666 less the umask, as any new file of the user's.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST)
+      return -1;
+  }
+  if (fd < 0)
+    return -1;
+  bool written = true;
+  for (int i = 0; written && i < count; ++i) {
+    const char* at = static_cast<const char*>(pieces[i]);
+    size_t left = sizes[i];
+    while (written && left > 0) {
+      const ssize_t n = ::write(fd, at, left);
+      if (n < 0 && errno == EINTR)
+        continue;
+      written = n > 0;
+      if (written) {
+        at += n;
+        left -= static_cast<size_t>(n);
+      }
+    }
+  }
+  int error = written ? 0 : (errno != 0 ? errno : EIO);
+  if (::close(fd) != 0 && error == 0)
+    error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path) != 0)
+    error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    errno = error;
+    return -2;
+  }
+  return 0;
+}

@@ -1,0 +1,21 @@
+// Whole files read and written at once by the programs: a regular file read entire, and a file
+// written by replacing, so that a failed write leaves the old file whole and nothing is written through
+// a name the caller did not give.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+//! The whole of a regular file into bytes (what it holds beyond the size it had when opened included);
+//! false (errno set) when path names no regular file (a directory, a pipe or a device such as /dev/zero
+//! could fail, block or never end) or it cannot be read. Throws std::bad_alloc when its bytes do not
+//! fit in memory.
+bool vekReadRegularFile(const char* path, std::string& bytes);
+
+//! Writes the count pieces (pieces[i] of sizes[i] bytes) as the file path, replacing what is there only
+//! once all is written: into a new file of a name of its own beside path (created exclusively, never
+//! through a link nor into a file that exists), renamed over path. An existing path that is not a
+//! regular file (a link, a directory, a pipe, a device) is refused (errno EEXIST), never replaced. 0; -1
+//! (errno set) when the new file could not be made or path was refused, -2 when writing or renaming it
+//! failed; path is then as it was, and no new file is left.
+int vekReplaceFile(const char* path, const void* const* pieces, const size_t* sizes, int count);

@@ -5,6 +5,7 @@
 #include "platform/orx/c_boundary.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/decimal.h"
+#include "platform/orx/decimal_arithmetic.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/temporal.h"
 
@@ -182,16 +183,33 @@ const CheckedOperation kCheckedOperations[] = {
     {"ORX_BIGINT_MUL", '*', 'B'},  {"ORX_BIGINT_DIV", '/', 'B'},  {"ORX_SMALLINT_ADD", '+', 'S'},
 };
 
-// A value of checked arithmetic: NULL, an integer, or a number SQLite computes in floating point.
+// A value of checked arithmetic: NULL, an integer, a number SQLite computes in floating point, or an
+// exact decimal (a DECIMAL result, or a number text read as it is written: a DECIMAL as it is stored,
+// not the double SQLite would read of it).
 struct ArithmeticValue {
-  enum Kind { Null, Integer, Real } kind = Null;
+  enum Kind { Null, Integer, Real, Exact } kind = Null;
   sqlite3_int64 i = 0;
   double d = 0;
+  ScaledDecimal exact;
+  const char* textFailure = nullptr;  // a text that is no number (or too long): its SQLSTATE
 };
 
 ArithmeticValue arithmeticValue(sqlite3_value* v) {
   ArithmeticValue a;
-  if (sqlite3_value_type(v) == SQLITE_NULL) return a;
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL) return a;
+  if (type == SQLITE_TEXT) {
+    a.textFailure = scaledFromValue(v, a.exact);
+    if (!a.textFailure) {
+      a.kind = ArithmeticValue::Exact;
+      if (a.exact.scale == 0 && a.exact.units >= std::numeric_limits<sqlite3_int64>::min() &&
+          a.exact.units <= std::numeric_limits<sqlite3_int64>::max()) {
+        a.kind = ArithmeticValue::Integer;
+        a.i = static_cast<sqlite3_int64>(a.exact.units);
+      }
+      return a;
+    }
+  }
   if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) {
     a.kind = ArithmeticValue::Integer;
     a.i = sqlite3_value_int64(v);
@@ -202,14 +220,56 @@ ArithmeticValue arithmeticValue(sqlite3_value* v) {
   return a;
 }
 
+// An operand of a DECIMAL operation as an exact value; the message of its failure, or nullptr.
+const char* exactOperand(const ArithmeticValue& v, ScaledDecimal& out) {
+  if (v.textFailure) {
+    return std::strcmp(v.textFailure, "22018") == 0 ? "22018: A DECIMAL operand is not a valid number"
+                                                    : "22003: A DECIMAL operand is out of range";
+  }
+  if (v.kind == ArithmeticValue::Exact) {
+    out = v.exact;
+  } else if (v.kind == ArithmeticValue::Integer) {
+    out.units = v.i;
+    out.scale = 0;
+  } else {
+    // A double as the 15 digits it holds, as a DECIMAL column takes it.
+    Decimal d;
+    if (!std::isfinite(v.d) || !decimalFromReal(v.d, d)) return "22003: A DECIMAL operand is out of range";
+    const std::string exact = formatDecimal(d, d.scale());
+    if (!readPlainScaled(exact.data(), exact.size(), out)) return "22003: A DECIMAL operand is out of range";
+  }
+  return nullptr;
+}
+
+// a op b in DECIMAL(precision, scale) into r.
+const char* decimalStep(const ArithmeticValue& a, const ArithmeticValue& b, char op, int precision, int scale,
+                        ArithmeticValue& r) {
+  r = ArithmeticValue();
+  if (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null) return nullptr;
+  ScaledDecimal x, y;
+  if (const char* failure = exactOperand(a, x)) return failure;
+  if (const char* failure = exactOperand(b, y)) return failure;
+  bool null = false;
+  if (const char* failure = scaledOperation(op, x, y, precision, scale, r.exact, null)) return failure;
+  if (!null) r.kind = ArithmeticValue::Exact;
+  return nullptr;
+}
+
 // a op b in type 'S', 'I' or 'B' into r; the message of its failure, or nullptr.
 const char* arithmeticStep(const ArithmeticValue& a, const ArithmeticValue& b, char op, char type,
                            ArithmeticValue& r) {
   r = ArithmeticValue();
   if (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null) return nullptr;
   if (a.kind != ArithmeticValue::Integer || b.kind != ArithmeticValue::Integer) {
-    const double x = a.kind == ArithmeticValue::Integer ? static_cast<double>(a.i) : a.d;
-    const double y = b.kind == ArithmeticValue::Integer ? static_cast<double>(b.i) : b.d;
+    const auto real = [](const ArithmeticValue& v) {
+      if (v.kind == ArithmeticValue::Integer) return static_cast<double>(v.i);
+      if (v.kind != ArithmeticValue::Exact) return v.d;
+      char text[kScaledTextBytes];
+      scaledText(v.exact, text);
+      return std::strtod(text, nullptr);
+    };
+    const double x = real(a);
+    const double y = real(b);
     if (op == '/' && y == 0) return nullptr;
     r.kind = ArithmeticValue::Real;
     r.d = op == '+' ? x + y : op == '-' ? x - y : op == '*' ? x * y : x / y;
@@ -241,6 +301,11 @@ const char* arithmeticStep(const ArithmeticValue& a, const ArithmeticValue& b, c
 }
 
 void arithmeticResult(sqlite3_context* ctx, const ArithmeticValue& r) {
+  if (r.kind == ArithmeticValue::Exact) {
+    char text[kScaledTextBytes];
+    const size_t length = scaledText(r.exact, text);
+    return sqlite3_result_text(ctx, text, static_cast<int>(length), SQLITE_TRANSIENT);
+  }
   if (r.kind == ArithmeticValue::Integer) sqlite3_result_int64(ctx, r.i);
   else if (r.kind == ArithmeticValue::Real) sqlite3_result_double(ctx, r.d);
   else sqlite3_result_null(ctx);
@@ -259,7 +324,8 @@ void fnIntegerOperation(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // ORX_INTEGER_ARITHMETIC(program, values...): a whole expression of checked operations in one call, so
 // that its text nests no deeper than the expression as written. The program is postfix: "v" takes the
 // next value; an operator (+ - * /) followed by its type (S, I, B) combines the last two; "n" with a
-// type negates the last (0 - a), "c" with a type checks it (0 + a).
+// type negates the last (0 - a), "c" with a type checks it (0 + a). The type D, followed by two digits
+// of precision and two of scale, is DECIMAL(p,s): "vv+D1103" adds exactly into DECIMAL(11,3).
 void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
     return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC needs its program", -1);
@@ -278,8 +344,16 @@ void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (p + 1 >= length) break;
     const char type = program[++p];
     const bool unary = step == 'n' || step == 'c';
+    int precision = 0, scale = 0;
+    if (type == 'D') {
+      if (p + 4 >= length) break;
+      const auto digit = [&](int k) { return program[p + k] >= '0' && program[p + k] <= '9' ? program[p + k] - '0' : -100; };
+      precision = digit(1) * 10 + digit(2);
+      scale = digit(3) * 10 + digit(4);
+      p += 4;
+    }
     if (stack.size() < (unary ? 1u : 2u) || std::strchr("+-*/nc", step) == nullptr ||
-        std::strchr("SIB", type) == nullptr) {
+        std::strchr("SIBD", type) == nullptr || (type == 'D' && (precision < 1 || precision > 31 || scale < 0 || scale > precision))) {
       return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
     }
     ArithmeticValue zero;
@@ -292,9 +366,9 @@ void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       stack.pop_back();
     }
     ArithmeticValue r;
-    if (const char* failure = arithmeticStep(a, b, step == 'n' ? '-' : step == 'c' ? '+' : step, type, r)) {
-      return sqlite3_result_error(ctx, failure, -1);
-    }
+    const char* failure = type == 'D' ? decimalStep(a, b, step, precision, scale, r)
+                                      : arithmeticStep(a, b, step == 'n' ? '-' : step == 'c' ? '+' : step, type, r);
+    if (failure) return sqlite3_result_error(ctx, failure, -1);
     stack.push_back(r);
   }
   if (stack.size() != 1 || next != argc) {

@@ -440,6 +440,7 @@ class Typer {
     const auto kindOf = [](const Ty& ty) {
       return ty.kind == Ty::Known && ty.type.metatype == 'S' ? temporalTypeCode(valueType(ty.type)) : 0;
     };
+    numberBesideText(*a, *b);
     const char ka = kindOf(a->ty), kb = kindOf(b->ty);
     if (ka && !kb) text(*b, ka);
     if (kb && !ka) text(*a, kb);
@@ -477,8 +478,34 @@ class Typer {
     const Ty& y = b.kind == Ty::Marker ? a : b;
     if (x.kind != Ty::Known || y.kind != Ty::Known) return;
     const int ra = numericRank(x.type), rb = numericRank(y.type);
+    if ((ra == 4 || rb == 4) && ra >= 1 && ra <= 4 && rb >= 1 && rb <= 4) {
+      noteDecimal(begin, op, end, arithmetic(t_[op].text[0], x, y));
+      return;
+    }
     if (ra < 1 || ra > 3 || rb < 1 || rb > 3) return;
     checks_->operations.push_back({begin, op, end, ra == 3 || rb == 3 ? 'B' : 'I'});
+  }
+
+  // An operation of DECIMAL operands (or a DECIMAL with integers), computed exactly in its result's type.
+  void noteDecimal(size_t begin, size_t op, size_t end, const Ty& result, const char* function = nullptr) {
+    if (!checks_ || result.kind != Ty::Known || valueType(result.type) != "DECIMAL") return;
+    checks_->operations.push_back({begin, op, end, 'D', static_cast<int>(result.type.length), result.type.scale, function});
+  }
+
+  // A number compared with a text: the text is read as a number, as it is beside a numeric column.
+  void numberBesideText(const Operand& a, const Operand& b) {
+    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+    const int ra = rank(a.ty), rb = rank(b.ty);
+    if (ra && !rb) numberText(b, ra == 4);
+    if (rb && !ra) numberText(a, rb == 4);
+  }
+
+  void numberText(const Operand& o, bool exact) {
+    const bool literal = o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String;
+    if (literal || (o.ty.kind == Ty::Known && o.ty.type.metatype == 'S' && isCharacter(o.ty.type) &&
+                    o.ty.type.subtype != 'B')) {
+      checks_->numeric.push_back({o.begin, o.end, exact, literal});
+    }
   }
 
   // '*' or 'Q.*': the columns of every source or of Q; false when a source's columns are unknown.
@@ -682,6 +709,7 @@ class Typer {
     if (minus && operand.kind == Ty::Known) {
       const int rank = numericRank(operand.type);
       if (checks_ && (rank == 2 || rank == 3)) checks_->operations.push_back({begin, begin, p, rank == 3 ? 'B' : 'I'});
+      if (rank == 4) noteDecimal(begin, begin, p, operand);
     }
     if (operand.kind != Ty::Known || !numericRank(operand.type)) return Ty();
     if (valueType(operand.type) == "SMALLINT") return Ty::of(builtinType("INTEGER"));
@@ -896,6 +924,11 @@ class Typer {
       if (name == "SUM" && checks_ && (n == "SMALLINT" || n == "INTEGER")) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, 'I'});
       }
+      // Of DECIMAL values both are exact, in DECIMAL(31,s) and DECIMAL(31,31-p+s).
+      if (n == "DECIMAL") {
+        const int scale = name == "SUM" ? a.scale : std::max(0, 31 - static_cast<int>(a.length) + a.scale);
+        noteDecimal(open - 1, open - 1, close + 1, type("DECIMAL", 31, scale), name == "AVG" ? " ORX_AVG" : nullptr);
+      }
       if (n == "SMALLINT" || n == "INTEGER") return type("INTEGER");
       if (n == "BIGINT") return type("BIGINT");
       if (n == "DECIMAL") return name == "SUM" ? type("DECIMAL", 31, a.scale)
@@ -1083,6 +1116,31 @@ OrxType builtinType(const std::string& name, long long length, int scale) {
   return type;
 }
 
+namespace {
+
+// A text compared with numbers twice is read once; one read as a datetime is left to that reading.
+void numericOperandsOnce(StatementChecks& checks) {
+  std::vector<NumericOperand>& numeric = checks.numeric;
+  std::stable_sort(numeric.begin(), numeric.end(), [](const NumericOperand& a, const NumericOperand& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+  });
+  numeric.erase(std::unique(numeric.begin(), numeric.end(),
+                            [](const NumericOperand& a, const NumericOperand& b) {
+                              return a.begin == b.begin && a.end == b.end;
+                            }),
+                numeric.end());
+  numeric.erase(std::remove_if(numeric.begin(), numeric.end(),
+                               [&](const NumericOperand& n) {
+                                 return std::any_of(checks.temporal.begin(), checks.temporal.end(),
+                                                    [&](const TemporalOperand& t) {
+                                                      return t.begin == n.begin && t.end == n.end;
+                                                    });
+                               }),
+                numeric.end());
+}
+
+}  // namespace
+
 StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogReader& catalog,
                                 const std::string& currentSchema, const TypeReader& readType) {
   StatementChecks checks;
@@ -1152,6 +1210,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
                                return a.begin == b.begin && a.end == b.end;
                              }),
                  temporal.end());
+  numericOperandsOnce(checks);
   return checks;
 }
 

@@ -492,7 +492,8 @@ class Typer {
     checks_->operations.push_back({begin, op, end, 'D', static_cast<int>(result.type.length), result.type.scale, function});
   }
 
-  // A number compared with a text: the text is read as a number, as it is beside a numeric column.
+  // A number compared with a text (a literal, a character expression, a parameter marker that may be
+  // bound to a text): the text is read as a number, as it is beside a numeric column.
   void numberBesideText(const Operand& a, const Operand& b) {
     const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
     const int ra = rank(a.ty), rb = rank(b.ty);
@@ -502,8 +503,8 @@ class Typer {
 
   void numberText(const Operand& o, bool exact) {
     const bool literal = o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String;
-    if (literal || (o.ty.kind == Ty::Known && o.ty.type.metatype == 'S' && isCharacter(o.ty.type) &&
-                    o.ty.type.subtype != 'B')) {
+    if (literal || o.ty.kind == Ty::Marker ||
+        (o.ty.kind == Ty::Known && o.ty.type.metatype == 'S' && isCharacter(o.ty.type) && o.ty.type.subtype != 'B')) {
       checks_->numeric.push_back({o.begin, o.end, exact, literal});
     }
   }
@@ -884,8 +885,12 @@ class Typer {
       }
     }
     if (i >= e || results.empty()) throw Unreadable();
+    const size_t begin = p;
     p = i + 1;
-    return commonOf(results);
+    Ty result = commonOf(results);
+    // A DECIMAL result is brought to its type's scale, and compares by value, as a DECIMAL column does.
+    noteDecimal(begin, begin, p, result);
+    return result;
   }
 
   Ty function(const std::string& name, size_t open, size_t close) {
@@ -941,6 +946,7 @@ class Typer {
       Ty result{Ty::Null, {}};
       for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
       if (result.kind != Ty::Known) throw Unreadable();
+      noteDecimal(open - 1, open - 1, close + 1, result);
       return result;
     }
     if (name == "MIN" || name == "MAX" || name == "ABS") {
@@ -950,6 +956,7 @@ class Typer {
       if (name == "ABS" && checks_ && numericRank(a) <= 2) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, numericRank(a) == 1 ? 'S' : 'I'});
       }
+      if (name != "ABS") noteDecimal(open - 1, open - 1, close + 1, Ty::of(a));
       return Ty::of(a);
     }
     if (name == "COALESCE" || name == "VALUE") {
@@ -957,6 +964,7 @@ class Typer {
       for (const auto& [b, e] : args) values.push_back({literalAt(b, e), whole(b, e)});
       Ty result = commonOf(values);
       if (result.kind != Ty::Known) throw Unreadable();
+      noteDecimal(open - 1, open - 1, close + 1, result);
       return result;
     }
     if (name == "NULLIF") return Ty::of(arg(0));

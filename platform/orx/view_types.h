@@ -50,7 +50,7 @@ struct IntegerOperation {
 
 //! An operand of a comparison whose other operand is a number: a text read as a number, as the server
 //! reads it. A text literal (the token at begin, end == begin + 1, literal set) is converted once; a
-//! character expression [begin, end) as it is computed. exact: the number is a DECIMAL, compared by value.
+//! character expression or a parameter marker [begin, end) as it is computed. exact: the number is a DECIMAL, compared by value.
 struct NumericOperand {
   size_t begin = 0;
   size_t end = 0;

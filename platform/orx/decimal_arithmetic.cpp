@@ -172,8 +172,32 @@ bool readPlainScaled(const char* text, size_t length, ScaledDecimal& out) {
   while (length > i && text[length - 1] == ' ') --length;
   bool negative = false;
   if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (length - i <= 19) {
+    // At most 19 digits: the value of nearly every column, read in 64 bits.
+    unsigned long long v = 0;
+    int scale = 0;
+    bool point = false, any = false;
+    for (; i < length; ++i) {
+      const unsigned d = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+      if (d <= 9) {
+        v = v * 10 + d;
+        scale += point;
+        any = true;
+      } else if (text[i] == '.' && !point) {
+        point = true;
+      } else {
+        return false;
+      }
+    }
+    if (!any) return false;
+    out.units = negative ? -static_cast<DecimalUnits>(v) : static_cast<DecimalUnits>(v);
+    out.scale = scale;
+    return true;
+  }
+  // The first 19 digits in 64 bits, the rest in 128.
+  unsigned long long low = 0;
   Magnitude m = 0;
-  int digits = 0, scale = 0;
+  int digits = 0, scale = 0, counted = 0;
   bool point = false, any = false;
   for (; i < length; ++i) {
     const char c = text[i];
@@ -183,7 +207,14 @@ bool readPlainScaled(const char* text, size_t length, ScaledDecimal& out) {
       if (digits || c != '0') {
         if (++digits > kScaledDigits) return false;
       }
-      m = m * 10 + static_cast<Magnitude>(c - '0');
+      if (counted < 19) {
+        low = low * 10 + static_cast<unsigned>(c - '0');
+        ++counted;
+      } else {
+        if (counted == 19) m = low;
+        m = m * 10 + static_cast<Magnitude>(c - '0');
+        ++counted;
+      }
     } else if (c == '.' && !point) {
       point = true;
     } else {
@@ -191,6 +222,7 @@ bool readPlainScaled(const char* text, size_t length, ScaledDecimal& out) {
     }
   }
   if (!any) return false;
+  if (counted <= 19) m = low;
   out.units = negative ? -static_cast<DecimalUnits>(m) : static_cast<DecimalUnits>(m);
   out.scale = scale;
   return true;
@@ -293,10 +325,16 @@ size_t scaledText(const ScaledDecimal& value, char* buffer) {
   char digits[kPowers + 1];
   size_t n = 0;
   Magnitude m = magnitudeOf(value.units);
-  do {
+  // Digits by 128-bit division only while the value needs more than 64 bits.
+  while (m > static_cast<Magnitude>(~0ULL)) {
     digits[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
     m /= 10;
-  } while (m);
+  }
+  unsigned long long low = static_cast<unsigned long long>(m);
+  do {
+    digits[n++] = static_cast<char>('0' + static_cast<int>(low % 10));
+    low /= 10;
+  } while (low);
   const size_t scale = static_cast<size_t>(value.scale > 0 ? value.scale : 0);
   while (n < scale + 1 && n < sizeof digits) digits[n++] = '0';
   size_t length = 0;

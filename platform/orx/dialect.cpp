@@ -226,8 +226,9 @@ std::string decimalTypeDigits(int precision, int scale) {
 }
 
 // A text compared with a number: a literal becomes the number it is written as, once, here (22018 when
-// it is none); beside a DECIMAL it stays its digits, compared by value. Any other text is read by
-// ORX_AS_NUMBER as it is computed.
+// it is none); beside a DECIMAL it stays its digits, compared by value, and so does a number constant,
+// which SQLite would otherwise turn into text for every row. Any other text is read by ORX_AS_NUMBER
+// as it is computed.
 void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperand>& operands,
                      std::vector<WrappingCall>& calls) {
   for (const NumericOperand& o : operands) {
@@ -237,6 +238,10 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
       continue;
     }
     Token& literal = tokens[o.begin];
+    if (literal.kind != TokenKind::String) {  // a number constant beside a DECIMAL: its text, once
+      calls.push_back({o.begin, o.end, kExactOpen, kExactClose});
+      continue;
+    }
     Decimal value;
     if (!parseDecimal(literal.text.data(), literal.text.size(), value)) {
       throw TranslationError{"22018", "The value \"" + literal.text.substr(0, 64) +

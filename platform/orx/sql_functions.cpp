@@ -321,58 +321,91 @@ void fnIntegerOperation(sqlite3_context* ctx, int, sqlite3_value** argv) {
   arithmeticResult(ctx, r);
 }
 
-// ORX_INTEGER_ARITHMETIC(program, values...): a whole expression of checked operations in one call, so
-// that its text nests no deeper than the expression as written. The program is postfix: "v" takes the
-// next value; an operator (+ - * /) followed by its type (S, I, B) combines the last two; "n" with a
-// type negates the last (0 - a), "c" with a type checks it (0 + a). The type D, followed by two digits
-// of precision and two of scale, is DECIMAL(p,s): "vv+D1103" adds exactly into DECIMAL(11,3).
-void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
-    return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC needs its program", -1);
-  }
-  const char* program = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const int length = sqlite3_value_bytes(argv[0]);
-  std::vector<ArithmeticValue> stack;
-  int next = 1;
+// One step of a program: 'v' takes the next value; else the operation and its type (with a DECIMAL's
+// precision and scale).
+struct ProgramStep {
+  char step;
+  char type;
+  unsigned char precision, scale;
+};
+
+// The steps of program, or false when it is malformed.
+bool parseProgram(const char* program, int length, int values, std::vector<ProgramStep>& steps) {
+  int depth = 0, taken = 0;
   for (int p = 0; p < length; ++p) {
     const char step = program[p];
     if (step == 'v') {
-      if (next >= argc) break;
-      stack.push_back(arithmeticValue(argv[next++]));
+      if (++taken > values) return false;
+      ++depth;
+      steps.push_back({'v', 0, 0, 0});
       continue;
     }
-    if (p + 1 >= length) break;
+    if (p + 1 >= length) return false;
     const char type = program[++p];
     const bool unary = step == 'n' || step == 'c';
     int precision = 0, scale = 0;
     if (type == 'D') {
-      if (p + 4 >= length) break;
+      if (p + 4 >= length) return false;
       const auto digit = [&](int k) { return program[p + k] >= '0' && program[p + k] <= '9' ? program[p + k] - '0' : -100; };
       precision = digit(1) * 10 + digit(2);
       scale = digit(3) * 10 + digit(4);
       p += 4;
     }
-    if (stack.size() < (unary ? 1u : 2u) || std::strchr("+-*/nc", step) == nullptr ||
-        std::strchr("SIBD", type) == nullptr || (type == 'D' && (precision < 1 || precision > 31 || scale < 0 || scale > precision))) {
+    if (depth < (unary ? 1 : 2) || std::strchr("+-*/nc", step) == nullptr || std::strchr("SIBD", type) == nullptr ||
+        (type == 'D' && (precision < 1 || precision > 31 || scale < 0 || scale > precision))) {
+      return false;
+    }
+    if (!unary) --depth;
+    steps.push_back({step, type, static_cast<unsigned char>(precision), static_cast<unsigned char>(scale)});
+  }
+  return depth == 1 && taken == values;
+}
+
+void deleteProgram(void* steps) { delete static_cast<std::vector<ProgramStep>*>(steps); }
+
+// ORX_INTEGER_ARITHMETIC(program, values...): a whole expression of checked operations in one call, so
+// that its text nests no deeper than the expression as written. The program is postfix: "v" takes the
+// next value; an operator (+ - * /) followed by its type (S, I, B) combines the last two; "n" with a
+// type negates the last (0 - a), "c" with a type checks it (0 + a). The type D, followed by two digits
+// of precision and two of scale, is DECIMAL(p,s): "vv+D1103" adds exactly into DECIMAL(11,3). The
+// program, a constant, is read once per statement.
+void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+    return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC needs its program", -1);
+  }
+  const auto* steps = static_cast<const std::vector<ProgramStep>*>(sqlite3_get_auxdata(ctx, 0));
+  std::vector<ProgramStep> parsed;
+  if (!steps) {
+    if (!parseProgram(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]),
+                      argc - 1, parsed)) {
       return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
     }
+    sqlite3_set_auxdata(ctx, 0, new std::vector<ProgramStep>(parsed), deleteProgram);
+    steps = &parsed;
+  }
+  // Kept from call to call: the function runs once per row, and never inside itself (its arguments
+  // are computed before it is called).
+  thread_local std::vector<ArithmeticValue> stack;
+  stack.clear();
+  int next = 1;
+  for (const ProgramStep& s : *steps) {
+    if (s.step == 'v') {
+      stack.push_back(arithmeticValue(argv[next++]));
+      continue;
+    }
+    const bool unary = s.step == 'n' || s.step == 'c';
     ArithmeticValue zero;
     zero.kind = ArithmeticValue::Integer;
-    const ArithmeticValue b = stack.back();
-    stack.pop_back();
-    ArithmeticValue a = zero;
-    if (!unary) {
-      a = stack.back();
-      stack.pop_back();
-    }
+    const ArithmeticValue& b = stack.back();
+    const ArithmeticValue& a = unary ? zero : stack[stack.size() - 2];
     ArithmeticValue r;
-    const char* failure = type == 'D' ? decimalStep(a, b, step, precision, scale, r)
-                                      : arithmeticStep(a, b, step == 'n' ? '-' : step == 'c' ? '+' : step, type, r);
+    const char* failure =
+        s.type == 'D' ? decimalStep(a, b, s.step, s.precision, s.scale, r)
+                      : arithmeticStep(a, b, s.step == 'n' ? '-' : s.step == 'c' ? '+' : s.step, s.type, r);
     if (failure) return sqlite3_result_error(ctx, failure, -1);
+    stack.pop_back();
+    if (!unary) stack.pop_back();
     stack.push_back(r);
-  }
-  if (stack.size() != 1 || next != argc) {
-    return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
   }
   arithmeticResult(ctx, stack.back());
 }

@@ -499,6 +499,16 @@ class Typer {
     const int ra = rank(a.ty), rb = rank(b.ty);
     if (ra && !rb) numberText(b, ra == 4);
     if (rb && !ra) numberText(a, rb == 4);
+    // A number constant beside a DECIMAL is compared as the DECIMAL's text once, not converted per row.
+    if (ra == 4 && numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
+    if (rb == 4 && numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});
+  }
+
+  // A constant of digits and a point, with its sign.
+  bool numberConstant(const Operand& o) const {
+    size_t b = o.begin;
+    if (o.end == b + 2 && (t_[b].isSymbol("-") || t_[b].isSymbol("+"))) ++b;
+    return o.end == b + 1 && t_[b].kind == TokenKind::Number && t_[b].text.find_first_of("eE") == std::string::npos;
   }
 
   void numberText(const Operand& o, bool exact) {

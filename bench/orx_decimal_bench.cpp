@@ -1,41 +1,24 @@
 // Cost of exact DECIMAL arithmetic through the embedded ORX's call-level interface: an expression of
 // DECIMAL columns in a condition, a SUM of a DECIMAL column and of a DECIMAL expression, each next to
 // the same over DOUBLE columns holding the same values. ORX_BENCH_ROWS overrides the 1,000,000 rows.
-#include "platform/orx/orx_admin.h"
-#include "platform/orx/sqlcli.h"
+#include "bench/orx_bench_database.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-size_t rowCount() {
-  const char* text = std::getenv("ORX_BENCH_ROWS");
-  long n = text ? std::atol(text) : 0;
-  return n > 0 ? static_cast<size_t>(n) : 1000000;
-}
+size_t rowCount() { return orx_bench::rowCount(1000000); }
 
-SQLCHAR* sqlText(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
-
-class FaresDatabase {
+class FaresDatabase : public orx_bench::BenchDatabase {
  public:
-  FaresDatabase() {
-    char pattern[] = "/tmp/orx_decimal_bench_XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    dir_ = pattern;
-    path_ = dir_ + "/BENCH.db";
-    char message[256];
-    if (orxCreateDatabase(path_.c_str(), message, sizeof message) != 0) fail(message);
-    SQLAllocEnv(&env_);
-    SQLAllocConnect(env_, &dbc_);
-    if (SQLConnect(dbc_, sqlText(path_), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS) fail("cannot connect");
+  FaresDatabase() : BenchDatabase("orx_decimal_bench") {
     exec("CREATE TABLE BENCH.FARES (FARE DECIMAL(9,2), TIP DECIMAL(9,2), FARE_D DOUBLE, TIP_D DOUBLE)");
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open");
+    if (sqlite3_open_v2(path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open");
     sqlite3_busy_timeout(db, 10000);
     // The stored forms: DECIMAL values as their text with two fraction digits, DOUBLE values as doubles.
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -59,44 +42,19 @@ class FaresDatabase {
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot fill the table");
     sqlite3_close(db);
   }
-  ~FaresDatabase() {
-    SQLDisconnect(dbc_);
-    SQLFreeConnect(dbc_);
-    SQLFreeEnv(env_);
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path_ + suffix).c_str());
-    std::remove(dir_.c_str());
-  }
-
-  void exec(const std::string& text) {
-    SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(dbc_, &stmt);
-    SQLRETURN rc = SQLExecDirect(stmt, sqlText(text), SQL_NTS);
-    SQLFreeStmt(stmt, SQL_DROP);
-    if (rc != SQL_SUCCESS && rc != SQL_NO_DATA_FOUND) fail(text.c_str());
-  }
 
   //! The text of the one value a query through the CLI gives.
   std::string value(const std::string& query) {
     SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(dbc_, &stmt);
+    SQLAllocStmt(connection(), &stmt);
     char text[64] = "";
     SQLINTEGER indicator = 0;
-    if (SQLExecDirect(stmt, sqlText(query), SQL_NTS) != SQL_SUCCESS) fail(query.c_str());
+    if (SQLExecDirect(stmt, orx_bench::sqlText(query), SQL_NTS) != SQL_SUCCESS) fail(query.c_str());
     SQLBindCol(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator);
     if (SQLFetch(stmt) != SQL_SUCCESS) fail(query.c_str());
     SQLFreeStmt(stmt, SQL_DROP);
     return text;
   }
-
-  [[noreturn]] static void fail(const char* what) {
-    std::fprintf(stderr, "orx_decimal_bench: %s\n", what);
-    std::abort();
-  }
-
- private:
-  std::string dir_, path_;
-  SQLHENV env_ = nullptr;
-  SQLHDBC dbc_ = nullptr;
 };
 
 FaresDatabase& database() {

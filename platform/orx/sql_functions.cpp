@@ -135,6 +135,17 @@ void fnInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // BIGINT (22003). A text is read as the number it writes, as SQLite reads it for arithmetic.
 void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD
+  // A DECIMAL's text keeps its digits: its sign goes, nothing passes through a double.
+  ScaledDecimal exact;
+  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
+      readPlainScaled(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                      static_cast<size_t>(sqlite3_value_bytes(argv[0])), exact) &&
+      exact.scale > 0) {
+    if (exact.units < 0) exact.units = -exact.units;
+    char text[kScaledTextBytes];
+    const size_t length = scaledText(exact, text);
+    return sqlite3_result_text(ctx, text, static_cast<int>(length), SQLITE_TRANSIENT);
+  }
   const int type = sqlite3_value_numeric_type(argv[0]);
   if (type == SQLITE_INTEGER) {
     const sqlite3_int64 v = sqlite3_value_int64(argv[0]);

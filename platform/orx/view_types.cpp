@@ -966,7 +966,7 @@ class Typer {
       if (name == "ABS" && checks_ && numericRank(a) <= 2) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, numericRank(a) == 1 ? 'S' : 'I'});
       }
-      if (name != "ABS") noteDecimal(open - 1, open - 1, close + 1, Ty::of(a));
+      noteDecimal(open - 1, open - 1, close + 1, Ty::of(a));
       return Ty::of(a);
     }
     if (name == "COALESCE" || name == "VALUE") {

@@ -109,7 +109,10 @@ bool isSqlstate(const std::string& s) {
 }
 
 bool isAggregate(const std::string& expression) {
-  return expression.find("SUM(") != std::string::npos || expression.find("AVG(") != std::string::npos;
+  for (const char* f : {"SUM(", "AVG(", "MAX(", "MIN("}) {
+    if (expression.find(f) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // The expected value written as a constant to compare a result with: DECIMAL values as their digits, a
@@ -158,6 +161,8 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
       {"COALESCE(Z, D + E)", "DECIMAL(17,3)", "3.300"},
       {"(D + E) || 'x'", "VARCHAR(20)", "3.300x"},
+      {"ABS(D - E)", "DECIMAL(17,3)", "1.100"},
+      {"MAX(V) - MIN(V)", "DECIMAL(8,2)", "20.19", "A"},
       // A REAL or DOUBLE operand: a DOUBLE.
       {"D + F", "DOUBLE", "1.2000000000000002"},
       {"D * R", "DOUBLE", "1.6500000000000001"},

@@ -1136,17 +1136,21 @@ OrxType builtinType(const std::string& name, long long length, int scale) {
 
 namespace {
 
+// Operands noted twice (the operand of a BETWEEN, a part read for two purposes) are kept once, the
+// first noted.
+template <class Operand> void oncePerSpan(std::vector<Operand>& operands) {
+  std::stable_sort(operands.begin(), operands.end(), [](const Operand& a, const Operand& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+  });
+  operands.erase(std::unique(operands.begin(), operands.end(),
+                             [](const Operand& a, const Operand& b) { return a.begin == b.begin && a.end == b.end; }),
+                 operands.end());
+}
+
 // A text compared with numbers twice is read once; one read as a datetime is left to that reading.
 void numericOperandsOnce(StatementChecks& checks) {
   std::vector<NumericOperand>& numeric = checks.numeric;
-  std::stable_sort(numeric.begin(), numeric.end(), [](const NumericOperand& a, const NumericOperand& b) {
-    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
-  });
-  numeric.erase(std::unique(numeric.begin(), numeric.end(),
-                            [](const NumericOperand& a, const NumericOperand& b) {
-                              return a.begin == b.begin && a.end == b.end;
-                            }),
-                numeric.end());
+  oncePerSpan(numeric);
   numeric.erase(std::remove_if(numeric.begin(), numeric.end(),
                                [&](const NumericOperand& n) {
                                  return std::any_of(checks.temporal.begin(), checks.temporal.end(),
@@ -1219,15 +1223,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
                    operations.end());
   // An operand compared twice (the operand of a BETWEEN, a part read for two purposes) is read once,
   // as the type of its first comparison.
-  std::vector<TemporalOperand>& temporal = checks.temporal;
-  std::stable_sort(temporal.begin(), temporal.end(), [](const TemporalOperand& a, const TemporalOperand& b) {
-    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
-  });
-  temporal.erase(std::unique(temporal.begin(), temporal.end(),
-                             [](const TemporalOperand& a, const TemporalOperand& b) {
-                               return a.begin == b.begin && a.end == b.end;
-                             }),
-                 temporal.end());
+  oncePerSpan(checks.temporal);
   numericOperandsOnce(checks);
   return checks;
 }

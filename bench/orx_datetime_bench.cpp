@@ -2,40 +2,23 @@
 // embedded ORX's call-level interface, next to the same scan comparing bytes in plain SQLite. The
 // literal is written in a spelling other than the stored one, so it has to be read as a timestamp.
 // ORX_BENCH_ROWS overrides the 200,000 rows.
-#include "platform/orx/orx_admin.h"
-#include "platform/orx/sqlcli.h"
+#include "bench/orx_bench_database.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-size_t rowCount() {
-  const char* text = std::getenv("ORX_BENCH_ROWS");
-  long n = text ? std::atol(text) : 0;
-  return n > 0 ? static_cast<size_t>(n) : 200000;
-}
+size_t rowCount() { return orx_bench::rowCount(200000); }
 
-SQLCHAR* sqlText(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
-
-class DatetimeDatabase {
+class DatetimeDatabase : public orx_bench::BenchDatabase {
  public:
-  DatetimeDatabase() {
-    char pattern[] = "/tmp/orx_datetime_bench_XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    dir_ = pattern;
-    path_ = dir_ + "/BENCH.db";
-    char message[256];
-    if (orxCreateDatabase(path_.c_str(), message, sizeof message) != 0) fail(message);
-    SQLAllocEnv(&env_);
-    SQLAllocConnect(env_, &dbc_);
-    if (SQLConnect(dbc_, sqlText(path_), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS) fail("cannot connect");
+  DatetimeDatabase() : BenchDatabase("orx_datetime_bench") {
     exec("CREATE TABLE BENCH.EVENTS (N INTEGER, TS TIMESTAMP)");
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open");
+    if (sqlite3_open_v2(path().c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open");
     sqlite3_busy_timeout(db_, 10000);
     // Rows in the stored form, spread over the days from 2024-02-01 to 2024-02-28.
     sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
@@ -56,29 +39,14 @@ class DatetimeDatabase {
     sqlite3_finalize(insert);
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot fill the table");
   }
-  ~DatetimeDatabase() {
-    sqlite3_close(db_);
-    SQLDisconnect(dbc_);
-    SQLFreeConnect(dbc_);
-    SQLFreeEnv(env_);
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path_ + suffix).c_str());
-    std::remove(dir_.c_str());
-  }
-
-  void exec(const std::string& text) {
-    SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(dbc_, &stmt);
-    SQLRETURN rc = SQLExecDirect(stmt, sqlText(text), SQL_NTS);
-    SQLFreeStmt(stmt, SQL_DROP);
-    if (rc != SQL_SUCCESS && rc != SQL_NO_DATA_FOUND) fail(text.c_str());
-  }
+  ~DatetimeDatabase() { sqlite3_close(db_); }
 
   //! The count a query through the CLI gives.
   long count(const std::string& query) {
     SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(dbc_, &stmt);
+    SQLAllocStmt(connection(), &stmt);
     SQLINTEGER value = -1, indicator = 0;
-    if (SQLExecDirect(stmt, sqlText(query), SQL_NTS) != SQL_SUCCESS) fail(query.c_str());
+    if (SQLExecDirect(stmt, orx_bench::sqlText(query), SQL_NTS) != SQL_SUCCESS) fail(query.c_str());
     SQLBindCol(stmt, 1, SQL_C_LONG, &value, sizeof value, &indicator);
     SQLFetch(stmt);
     SQLFreeStmt(stmt, SQL_DROP);
@@ -87,15 +55,7 @@ class DatetimeDatabase {
 
   sqlite3* db() const { return db_; }
 
-  [[noreturn]] static void fail(const char* what) {
-    std::fprintf(stderr, "orx_datetime_bench: %s\n", what);
-    std::abort();
-  }
-
  private:
-  std::string dir_, path_;
-  SQLHENV env_ = nullptr;
-  SQLHDBC dbc_ = nullptr;
   sqlite3* db_ = nullptr;
 };
 

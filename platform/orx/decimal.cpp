@@ -4,6 +4,7 @@
 #include "platform/orx/decimal.h"
 
 #include "platform/orx/c_boundary.h"
+#include "platform/orx/decimal_arithmetic.h"
 
 #include <cctype>
 #include <cfloat>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -82,6 +84,11 @@ void resultText(sqlite3_context* ctx, const std::string& text) {
 
 // Collation of DECIMAL columns: numbers by value; any other text after all numbers, by its bytes.
 int collateDecimal(void*, int lengthA, const void* a, int lengthB, const void* b) {
+  ScaledDecimal p, q;
+  if (readPlainScaled(static_cast<const char*>(a), static_cast<size_t>(lengthA), p) &&
+      readPlainScaled(static_cast<const char*>(b), static_cast<size_t>(lengthB), q)) {
+    return compareScaled(p, q);
+  }
   Decimal x, y;
   bool numberA = parseDecimal(static_cast<const char*>(a), static_cast<size_t>(lengthA), x);
   bool numberB = parseDecimal(static_cast<const char*>(b), static_cast<size_t>(lengthB), y);
@@ -177,35 +184,84 @@ void fnNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
   numberError(ctx, failure, type, argv[0]);
 }
 
-// SUM: whole numbers summed as 64-bit integers, decimal texts exactly, anything with a double as double.
+// SUM: whole numbers summed as 64-bit integers, decimal texts exactly (as scaled 128-bit integers while
+// they fit, else as digit strings), anything with a double as double. AVG of DECIMAL values (ORX_AVG)
+// sums the same way and counts.
 struct SumState {
-  enum Kind { None, Integer, Exact, Real } kind = None;
+  enum Kind { None, Integer, Scaled, Exact, Real } kind = None;
   sqlite3_int64 integer = 0;
+  ScaledDecimal scaled;
   Decimal exact;
   double real = 0;
+  sqlite3_int64 count = 0;  // values summed (AVG)
 
+  void toExact() {
+    if (kind == Integer) exact = fromInteger(integer);
+    if (kind == Scaled) {
+      char text[kScaledTextBytes];
+      parseDecimal(text, scaledText(scaled, text), exact);
+    }
+    kind = Exact;
+  }
   void toReal() {
     if (kind == Integer) real = static_cast<double>(integer);
-    if (kind == Exact) real = std::strtod(formatDecimal(exact, exact.scale()).c_str(), nullptr);
+    if (kind == Scaled || kind == Exact) {
+      if (kind == Scaled) toExact();
+      real = std::strtod(formatDecimal(exact, exact.scale()).c_str(), nullptr);
+    }
     kind = Real;
   }
+  // The sum as the text of a decimal (kinds Scaled and Exact).
+  std::string exactText() {
+    if (kind == Scaled) {
+      char text[kScaledTextBytes];
+      return std::string(text, scaledText(scaled, text));
+    }
+    return formatDecimal(exact, exact.scale());
+  }
 };
+
+SumState* sumState(sqlite3_context* ctx, bool create) {
+  auto** slot = static_cast<SumState**>(sqlite3_aggregate_context(ctx, create ? sizeof(SumState*) : 0));
+  if (!slot) {
+    if (create) sqlite3_result_error_nomem(ctx);
+    return nullptr;
+  }
+  if (!*slot && create) *slot = new SumState();
+  return *slot;
+}
 
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL) return;
-  auto** slot = static_cast<SumState**>(sqlite3_aggregate_context(ctx, sizeof(SumState*)));
-  if (!slot) return sqlite3_result_error_nomem(ctx);
-  if (!*slot) *slot = new SumState();
-  SumState& s = **slot;
+  SumState* state = sumState(ctx, true);
+  if (!state) return;
+  SumState& s = *state;
+  ++s.count;
+  ScaledDecimal fast;
+  if (type == SQLITE_TEXT && (s.kind == SumState::None || s.kind == SumState::Integer || s.kind == SumState::Scaled) &&
+      readPlainScaled(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                      static_cast<size_t>(sqlite3_value_bytes(argv[0])), fast)) {
+    if (s.kind != SumState::Scaled) {
+      s.scaled.units = s.integer;
+      s.scaled.scale = 0;
+      s.kind = SumState::Scaled;
+    }
+    if (addScaled(s.scaled, fast)) return;
+    s.toExact();
+  } else if (type == SQLITE_INTEGER && s.kind == SumState::Scaled) {
+    fast.units = sqlite3_value_int64(argv[0]);
+    if (addScaled(s.scaled, fast)) return;
+    s.toExact();
+  }
   Decimal value;
   if (type == SQLITE_TEXT && s.kind != SumState::Real &&
       parseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
                    static_cast<size_t>(sqlite3_value_bytes(argv[0])), value)) {
-    if (s.kind == SumState::Integer) s.exact = fromInteger(s.integer);
+    if (s.kind != SumState::Exact) s.toExact();
     s.exact = addDecimal(s.exact, value);
-    s.kind = SumState::Exact;
-  } else if (type == SQLITE_INTEGER && s.kind == SumState::Exact) {
+  } else if (type == SQLITE_INTEGER && (s.kind == SumState::Exact || s.kind == SumState::Scaled)) {
+    if (s.kind != SumState::Exact) s.toExact();
     s.exact = addDecimal(s.exact, fromInteger(sqlite3_value_int64(argv[0])));
   } else if (type == SQLITE_INTEGER && s.kind != SumState::Real) {
     s.kind = SumState::Integer;
@@ -218,19 +274,64 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
-void sumFinal(sqlite3_context* ctx) {
+// The state of a finished aggregate, handed over (it goes whatever the result's text costs).
+std::unique_ptr<SumState> finishedSum(sqlite3_context* ctx) {
   auto** slot = static_cast<SumState**>(sqlite3_aggregate_context(ctx, 0));
   SumState* s = slot ? *slot : nullptr;
+  if (slot) *slot = nullptr;
+  return std::unique_ptr<SumState>(s);
+}
+
+void sumFinal(sqlite3_context* ctx) {
+  std::unique_ptr<SumState> s = finishedSum(ctx);
   if (!s) return sqlite3_result_null(ctx);
-  // The state goes whatever the result's text costs.
-  std::unique_ptr<SumState> owned(s);
-  *slot = nullptr;
   switch (s->kind) {
     case SumState::Integer: sqlite3_result_int64(ctx, s->integer); break;
-    case SumState::Exact: resultText(ctx, formatDecimal(s->exact, s->exact.scale())); break;
+    case SumState::Scaled:
+    case SumState::Exact: resultText(ctx, s->exactText()); break;
     case SumState::Real: sqlite3_result_double(ctx, s->real); break;
     default: sqlite3_result_null(ctx); break;
   }
+}
+
+// Fraction digits of an exact average: a DECIMAL's most, 31, as far as they fit a scaled value beside
+// its whole digits. The average's own type cuts it further to its scale (31 - p + s for DECIMAL(p,s)
+// values), which a cut at more digits does not change.
+constexpr long kAverageDigits = 31;
+
+// ORX_AVG: the exact average of DECIMAL values, cut toward zero; of doubles a double.
+void averageFinal(sqlite3_context* ctx) {
+  std::unique_ptr<SumState> s = finishedSum(ctx);
+  if (!s || s->count == 0) return sqlite3_result_null(ctx);
+  if (s->kind == SumState::Real) return sqlite3_result_double(ctx, s->real / static_cast<double>(s->count));
+  if (s->kind == SumState::Integer) s->toExact();
+  Decimal sum;
+  const std::string text = s->exactText();
+  parseDecimal(text.data(), text.size(), sum);
+  const long fraction = kAverageDigits;
+  std::string dividend = formatDecimal(sum, static_cast<int>(fraction));
+  const bool negative = !dividend.empty() && dividend[0] == '-';
+  std::string digits;
+  for (char c : dividend) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  // Long division by the count (below 2^63: a remainder times ten stays within 128 bits).
+  __extension__ typedef unsigned __int128 Wide;
+  const Wide divisor = static_cast<Wide>(s->count);
+  Wide remainder = 0;
+  std::string quotient;
+  for (char c : digits) {
+    remainder = remainder * 10 + static_cast<Wide>(c - '0');
+    quotient += static_cast<char>('0' + static_cast<int>(remainder / divisor));
+    remainder %= divisor;
+  }
+  Decimal average;
+  parseDecimal(quotient.data(), quotient.size(), average);
+  average.exponent -= fraction;
+  average.negative = negative && !average.digits.empty();
+  // As many fraction digits as a scaled value holds beside the average's whole digits.
+  const long kept = std::max(0L, std::min(fraction, static_cast<long>(kScaledDigits) - average.integerDigits()));
+  resultText(ctx, formatDecimal(average, static_cast<int>(kept)));
 }
 
 }  // namespace
@@ -457,6 +558,8 @@ int registerDecimalFunctions(sqlite3* db) {
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_DECIMAL", 3, flags, nullptr, guardedFunction<fnDecimal>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_NUMBER", 2, flags, nullptr, guardedFunction<fnNumber>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_SUM", 1, flags, nullptr, nullptr, guardedFunction<sumStep>, guardedFinal<sumFinal>, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_AVG", 1, flags, nullptr, nullptr, guardedFunction<sumStep>, guardedFinal<averageFinal>, nullptr);
+  if (rc == SQLITE_OK) rc = registerDecimalArithmetic(db);
   return rc;
 }
 

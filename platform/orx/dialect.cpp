@@ -11,6 +11,7 @@
 #include "platform/orx/view_types.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -211,6 +212,65 @@ struct WrappingCall {
 // The most values one checked call takes: SQLite refuses a function of more than 127 arguments.
 constexpr size_t kArithmeticValues = 100;
 
+// A DECIMAL value computed by the dialect is its exact text with the type's scale; written between
+// these it has the affinity and collation of a DECIMAL column, so that it compares, sorts, groups and
+// is DISTINCT by value, as the column does.
+constexpr const char* kExactOpen = " CAST (";
+constexpr const char* kExactClose = " AS TEXT ) COLLATE ORX_DECIMAL";
+
+// The precision and scale of a DECIMAL step of ORX_INTEGER_ARITHMETIC's program: two digits each.
+std::string decimalTypeDigits(int precision, int scale) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%02d%02d", precision % 100, scale % 100);
+  return digits;
+}
+
+// A text compared with a number: a literal becomes the number it is written as, once, here (22018 when
+// it is none); beside a DECIMAL it stays its digits, compared by value, and so does a number constant,
+// which SQLite would otherwise turn into text for every row. Any other text is read by ORX_AS_NUMBER
+// as it is computed.
+void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperand>& operands,
+                     std::vector<WrappingCall>& calls) {
+  for (const NumericOperand& o : operands) {
+    if (!o.literal) {
+      calls.push_back({o.begin, o.end, std::string(o.exact ? kExactOpen : "") + " ORX_AS_NUMBER (",
+                       std::string(o.exact ? ", 1 )" : ", 0 )") + (o.exact ? kExactClose : "")});
+      continue;
+    }
+    Token& literal = tokens[o.begin];
+    if (literal.kind != TokenKind::String) {  // a number constant beside a DECIMAL: its text, once
+      calls.push_back({o.begin, o.end, kExactOpen, kExactClose});
+      continue;
+    }
+    Decimal value;
+    if (!parseDecimal(literal.text.data(), literal.text.size(), value)) {
+      throw TranslationError{"22018", "The value \"" + literal.text.substr(0, 64) +
+                                          "\" compared with a number is not a valid number"};
+    }
+    if (o.exact) {
+      calls.push_back({o.begin, o.begin + 1, kExactOpen, kExactClose});
+      continue;
+    }
+    std::string number;
+    if (value.exponent >= 0 && value.integerDigits() <= 18) {
+      number = formatDecimal(value, 0);
+    } else {
+      double real = 0;
+      if (const char* failure = readRealText(literal.text.data(), literal.text.size(), real)) {
+        throw TranslationError{failure, "The value \"" + literal.text.substr(0, 64) +
+                                            "\" compared with a number is out of range"};
+      }
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", real);
+      number = text;
+      // SQLite reads a number without a point or exponent as an integer.
+      if (number.find_first_of(".e") == std::string::npos) number += ".0";
+    }
+    literal.kind = TokenKind::Number;
+    literal.text = number;
+  }
+}
+
 // The integer operations of a statement become calls of ORX_INTEGER_ARITHMETIC, each over a whole
 // expression of such operations: its first argument the operations in postfix order ("v" a value, then
 // per operation its symbol and its type, S I or B; "n" negates, "c" only checks the value's range), the
@@ -301,17 +361,21 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Integer
     }
     const bool named = o.op == o.begin && tokens[o.begin].isName();
     text += named ? 'c' : o.op == o.begin ? 'n' : tokens[o.op].text[0];
-    text += o.type == 'S' || o.type == 'I' ? o.type : 'B';
+    text += o.type == 'S' || o.type == 'I' || o.type == 'D' ? o.type : 'B';
+    if (o.type == 'D') text += decimalTypeDigits(o.precision, o.scale);
   };
   for (size_t k = 0; k < operations.size(); ++k) {
     const IntegerOperation& o = operations[k];
     if (o.op != o.begin) replacements[o.op] = ",";
     else if (!tokens[o.begin].isName()) replacements[o.op] = "";
+    else if (o.function) replacements[o.begin] = o.function;
     for (size_t t : nodes[k].brackets) replacements[t] = "";
     if (nodes[k].claimed && !nodes[k].ownCall) continue;
     std::string text;
     program(program, k, text);
-    calls.push_back({o.begin, o.end, " ORX_INTEGER_ARITHMETIC ( '" + text + "' ,", " )"});
+    const bool exact = o.type == 'D';
+    calls.push_back({o.begin, o.end, std::string(exact ? kExactOpen : "") + " ORX_INTEGER_ARITHMETIC ( '" + text + "' ,",
+                     std::string(" )") + (exact ? kExactClose : "")});
   }
 }
 
@@ -347,7 +411,7 @@ void Translator::checkTypedOperations() {
     const Token& before = tokens_[i - 1];
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
     // ABS of the smallest INTEGER, a SUM beyond the INTEGER range
-    if ((t.is("ABS") || t.is("SUM")) && tokens_[i + 1].isSymbol("(")) typed = true;
+    if ((t.is("ABS") || t.is("SUM") || t.is("AVG")) && tokens_[i + 1].isSymbol("(")) typed = true;
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
         t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
       typed = true;
@@ -377,7 +441,7 @@ void Translator::checkTypedOperations() {
       std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
       session_.currentSchema, readType);
   std::vector<IntegerOperation>& operations = checks.operations;
-  if (operations.empty() && checks.temporal.empty()) return;
+  if (operations.empty() && checks.temporal.empty() && checks.numeric.empty()) return;
   for (IntegerOperation& o : operations) {
     o.begin += queryStart;
     o.op += queryStart;
@@ -404,6 +468,11 @@ void Translator::checkTypedOperations() {
     }
     literal.text = std::move(stored);
   }
+  for (NumericOperand& o : checks.numeric) {
+    o.begin += queryStart;
+    o.end += queryStart;
+  }
+  numericOperands(converted, checks.numeric, calls);
   if (queryStart) untypedTokens_ = tokens_;
   tokens_ = std::move(converted);
   struct Edit {

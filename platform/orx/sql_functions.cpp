@@ -5,6 +5,7 @@
 #include "platform/orx/c_boundary.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/decimal.h"
+#include "platform/orx/decimal_arithmetic.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/temporal.h"
 
@@ -134,6 +135,17 @@ void fnInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // BIGINT (22003). A text is read as the number it writes, as SQLite reads it for arithmetic.
 void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD
+  // A DECIMAL's text keeps its digits: its sign goes, nothing passes through a double.
+  ScaledDecimal exact;
+  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
+      readPlainScaled(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                      static_cast<size_t>(sqlite3_value_bytes(argv[0])), exact) &&
+      exact.scale > 0) {
+    if (exact.units < 0) exact.units = -exact.units;
+    char text[kScaledTextBytes];
+    const size_t length = scaledText(exact, text);
+    return sqlite3_result_text(ctx, text, static_cast<int>(length), SQLITE_TRANSIENT);
+  }
   const int type = sqlite3_value_numeric_type(argv[0]);
   if (type == SQLITE_INTEGER) {
     const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
@@ -182,16 +194,33 @@ const CheckedOperation kCheckedOperations[] = {
     {"ORX_BIGINT_MUL", '*', 'B'},  {"ORX_BIGINT_DIV", '/', 'B'},  {"ORX_SMALLINT_ADD", '+', 'S'},
 };
 
-// A value of checked arithmetic: NULL, an integer, or a number SQLite computes in floating point.
+// A value of checked arithmetic: NULL, an integer, a number SQLite computes in floating point, or an
+// exact decimal (a DECIMAL result, or a number text read as it is written: a DECIMAL as it is stored,
+// not the double SQLite would read of it).
 struct ArithmeticValue {
-  enum Kind { Null, Integer, Real } kind = Null;
+  enum Kind { Null, Integer, Real, Exact } kind = Null;
   sqlite3_int64 i = 0;
   double d = 0;
+  ScaledDecimal exact;
+  const char* textFailure = nullptr;  // a text that is no number (or too long): its SQLSTATE
 };
 
 ArithmeticValue arithmeticValue(sqlite3_value* v) {
   ArithmeticValue a;
-  if (sqlite3_value_type(v) == SQLITE_NULL) return a;
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL) return a;
+  if (type == SQLITE_TEXT) {
+    a.textFailure = scaledFromValue(v, a.exact);
+    if (!a.textFailure) {
+      a.kind = ArithmeticValue::Exact;
+      if (a.exact.scale == 0 && a.exact.units >= std::numeric_limits<sqlite3_int64>::min() &&
+          a.exact.units <= std::numeric_limits<sqlite3_int64>::max()) {
+        a.kind = ArithmeticValue::Integer;
+        a.i = static_cast<sqlite3_int64>(a.exact.units);
+      }
+      return a;
+    }
+  }
   if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) {
     a.kind = ArithmeticValue::Integer;
     a.i = sqlite3_value_int64(v);
@@ -202,14 +231,56 @@ ArithmeticValue arithmeticValue(sqlite3_value* v) {
   return a;
 }
 
+// An operand of a DECIMAL operation as an exact value; the message of its failure, or nullptr.
+const char* exactOperand(const ArithmeticValue& v, ScaledDecimal& out) {
+  if (v.textFailure) {
+    return std::strcmp(v.textFailure, "22018") == 0 ? "22018: A DECIMAL operand is not a valid number"
+                                                    : "22003: A DECIMAL operand is out of range";
+  }
+  if (v.kind == ArithmeticValue::Exact) {
+    out = v.exact;
+  } else if (v.kind == ArithmeticValue::Integer) {
+    out.units = v.i;
+    out.scale = 0;
+  } else {
+    // A double as the 15 digits it holds, as a DECIMAL column takes it.
+    Decimal d;
+    if (!std::isfinite(v.d) || !decimalFromReal(v.d, d)) return "22003: A DECIMAL operand is out of range";
+    const std::string exact = formatDecimal(d, d.scale());
+    if (!readPlainScaled(exact.data(), exact.size(), out)) return "22003: A DECIMAL operand is out of range";
+  }
+  return nullptr;
+}
+
+// a op b in DECIMAL(precision, scale) into r.
+const char* decimalStep(const ArithmeticValue& a, const ArithmeticValue& b, char op, int precision, int scale,
+                        ArithmeticValue& r) {
+  r = ArithmeticValue();
+  if (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null) return nullptr;
+  ScaledDecimal x, y;
+  if (const char* failure = exactOperand(a, x)) return failure;
+  if (const char* failure = exactOperand(b, y)) return failure;
+  bool null = false;
+  if (const char* failure = scaledOperation(op, x, y, precision, scale, r.exact, null)) return failure;
+  if (!null) r.kind = ArithmeticValue::Exact;
+  return nullptr;
+}
+
 // a op b in type 'S', 'I' or 'B' into r; the message of its failure, or nullptr.
 const char* arithmeticStep(const ArithmeticValue& a, const ArithmeticValue& b, char op, char type,
                            ArithmeticValue& r) {
   r = ArithmeticValue();
   if (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null) return nullptr;
   if (a.kind != ArithmeticValue::Integer || b.kind != ArithmeticValue::Integer) {
-    const double x = a.kind == ArithmeticValue::Integer ? static_cast<double>(a.i) : a.d;
-    const double y = b.kind == ArithmeticValue::Integer ? static_cast<double>(b.i) : b.d;
+    const auto real = [](const ArithmeticValue& v) {
+      if (v.kind == ArithmeticValue::Integer) return static_cast<double>(v.i);
+      if (v.kind != ArithmeticValue::Exact) return v.d;
+      char text[kScaledTextBytes];
+      scaledText(v.exact, text);
+      return std::strtod(text, nullptr);
+    };
+    const double x = real(a);
+    const double y = real(b);
     if (op == '/' && y == 0) return nullptr;
     r.kind = ArithmeticValue::Real;
     r.d = op == '+' ? x + y : op == '-' ? x - y : op == '*' ? x * y : x / y;
@@ -241,6 +312,11 @@ const char* arithmeticStep(const ArithmeticValue& a, const ArithmeticValue& b, c
 }
 
 void arithmeticResult(sqlite3_context* ctx, const ArithmeticValue& r) {
+  if (r.kind == ArithmeticValue::Exact) {
+    char text[kScaledTextBytes];
+    const size_t length = scaledText(r.exact, text);
+    return sqlite3_result_text(ctx, text, static_cast<int>(length), SQLITE_TRANSIENT);
+  }
   if (r.kind == ArithmeticValue::Integer) sqlite3_result_int64(ctx, r.i);
   else if (r.kind == ArithmeticValue::Real) sqlite3_result_double(ctx, r.d);
   else sqlite3_result_null(ctx);
@@ -256,49 +332,91 @@ void fnIntegerOperation(sqlite3_context* ctx, int, sqlite3_value** argv) {
   arithmeticResult(ctx, r);
 }
 
+// One step of a program: 'v' takes the next value; else the operation and its type (with a DECIMAL's
+// precision and scale).
+struct ProgramStep {
+  char step;
+  char type;
+  unsigned char precision, scale;
+};
+
+// The steps of program, or false when it is malformed.
+bool parseProgram(const char* program, int length, int values, std::vector<ProgramStep>& steps) {
+  int depth = 0, taken = 0;
+  for (int p = 0; p < length; ++p) {
+    const char step = program[p];
+    if (step == 'v') {
+      if (++taken > values) return false;
+      ++depth;
+      steps.push_back({'v', 0, 0, 0});
+      continue;
+    }
+    if (p + 1 >= length) return false;
+    const char type = program[++p];
+    const bool unary = step == 'n' || step == 'c';
+    int precision = 0, scale = 0;
+    if (type == 'D') {
+      if (p + 4 >= length) return false;
+      const auto digit = [&](int k) { return program[p + k] >= '0' && program[p + k] <= '9' ? program[p + k] - '0' : -100; };
+      precision = digit(1) * 10 + digit(2);
+      scale = digit(3) * 10 + digit(4);
+      p += 4;
+    }
+    if (depth < (unary ? 1 : 2) || std::strchr("+-*/nc", step) == nullptr || std::strchr("SIBD", type) == nullptr ||
+        (type == 'D' && (precision < 1 || precision > 31 || scale < 0 || scale > precision))) {
+      return false;
+    }
+    if (!unary) --depth;
+    steps.push_back({step, type, static_cast<unsigned char>(precision), static_cast<unsigned char>(scale)});
+  }
+  return depth == 1 && taken == values;
+}
+
+void deleteProgram(void* steps) { delete static_cast<std::vector<ProgramStep>*>(steps); }
+
 // ORX_INTEGER_ARITHMETIC(program, values...): a whole expression of checked operations in one call, so
 // that its text nests no deeper than the expression as written. The program is postfix: "v" takes the
 // next value; an operator (+ - * /) followed by its type (S, I, B) combines the last two; "n" with a
-// type negates the last (0 - a), "c" with a type checks it (0 + a).
+// type negates the last (0 - a), "c" with a type checks it (0 + a). The type D, followed by two digits
+// of precision and two of scale, is DECIMAL(p,s): "vv+D1103" adds exactly into DECIMAL(11,3). The
+// program, a constant, is read once per statement.
 void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
     return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC needs its program", -1);
   }
-  const char* program = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const int length = sqlite3_value_bytes(argv[0]);
-  std::vector<ArithmeticValue> stack;
+  const auto* steps = static_cast<const std::vector<ProgramStep>*>(sqlite3_get_auxdata(ctx, 0));
+  std::vector<ProgramStep> parsed;
+  if (!steps) {
+    if (!parseProgram(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]),
+                      argc - 1, parsed)) {
+      return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
+    }
+    sqlite3_set_auxdata(ctx, 0, new std::vector<ProgramStep>(parsed), deleteProgram);
+    steps = &parsed;
+  }
+  // Kept from call to call: the function runs once per row, and never inside itself (its arguments
+  // are computed before it is called).
+  thread_local std::vector<ArithmeticValue> stack;
+  stack.clear();
   int next = 1;
-  for (int p = 0; p < length; ++p) {
-    const char step = program[p];
-    if (step == 'v') {
-      if (next >= argc) break;
+  for (const ProgramStep& s : *steps) {
+    if (s.step == 'v') {
       stack.push_back(arithmeticValue(argv[next++]));
       continue;
     }
-    if (p + 1 >= length) break;
-    const char type = program[++p];
-    const bool unary = step == 'n' || step == 'c';
-    if (stack.size() < (unary ? 1u : 2u) || std::strchr("+-*/nc", step) == nullptr ||
-        std::strchr("SIB", type) == nullptr) {
-      return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
-    }
+    const bool unary = s.step == 'n' || s.step == 'c';
     ArithmeticValue zero;
     zero.kind = ArithmeticValue::Integer;
-    const ArithmeticValue b = stack.back();
-    stack.pop_back();
-    ArithmeticValue a = zero;
-    if (!unary) {
-      a = stack.back();
-      stack.pop_back();
-    }
+    const ArithmeticValue& b = stack.back();
+    const ArithmeticValue& a = unary ? zero : stack[stack.size() - 2];
     ArithmeticValue r;
-    if (const char* failure = arithmeticStep(a, b, step == 'n' ? '-' : step == 'c' ? '+' : step, type, r)) {
-      return sqlite3_result_error(ctx, failure, -1);
-    }
+    const char* failure =
+        s.type == 'D' ? decimalStep(a, b, s.step, s.precision, s.scale, r)
+                      : arithmeticStep(a, b, s.step == 'n' ? '-' : s.step == 'c' ? '+' : s.step, s.type, r);
+    if (failure) return sqlite3_result_error(ctx, failure, -1);
+    stack.pop_back();
+    if (!unary) stack.pop_back();
     stack.push_back(r);
-  }
-  if (stack.size() != 1 || next != argc) {
-    return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
   }
   arithmeticResult(ctx, stack.back());
 }

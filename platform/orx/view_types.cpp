@@ -440,6 +440,7 @@ class Typer {
     const auto kindOf = [](const Ty& ty) {
       return ty.kind == Ty::Known && ty.type.metatype == 'S' ? temporalTypeCode(valueType(ty.type)) : 0;
     };
+    numberBesideText(*a, *b);
     const char ka = kindOf(a->ty), kb = kindOf(b->ty);
     if (ka && !kb) text(*b, ka);
     if (kb && !ka) text(*a, kb);
@@ -477,8 +478,45 @@ class Typer {
     const Ty& y = b.kind == Ty::Marker ? a : b;
     if (x.kind != Ty::Known || y.kind != Ty::Known) return;
     const int ra = numericRank(x.type), rb = numericRank(y.type);
+    if ((ra == 4 || rb == 4) && ra >= 1 && ra <= 4 && rb >= 1 && rb <= 4) {
+      noteDecimal(begin, op, end, arithmetic(t_[op].text[0], x, y));
+      return;
+    }
     if (ra < 1 || ra > 3 || rb < 1 || rb > 3) return;
     checks_->operations.push_back({begin, op, end, ra == 3 || rb == 3 ? 'B' : 'I'});
+  }
+
+  // An operation of DECIMAL operands (or a DECIMAL with integers), computed exactly in its result's type.
+  void noteDecimal(size_t begin, size_t op, size_t end, const Ty& result, const char* function = nullptr) {
+    if (!checks_ || result.kind != Ty::Known || valueType(result.type) != "DECIMAL") return;
+    checks_->operations.push_back({begin, op, end, 'D', static_cast<int>(result.type.length), result.type.scale, function});
+  }
+
+  // A number compared with a text (a literal, a character expression, a parameter marker that may be
+  // bound to a text): the text is read as a number, as it is beside a numeric column.
+  void numberBesideText(const Operand& a, const Operand& b) {
+    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+    const int ra = rank(a.ty), rb = rank(b.ty);
+    if (ra && !rb) numberText(b, ra == 4);
+    if (rb && !ra) numberText(a, rb == 4);
+    // A number constant beside a DECIMAL is compared as the DECIMAL's text once, not converted per row.
+    if (ra == 4 && numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
+    if (rb == 4 && numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});
+  }
+
+  // A constant of digits and a point, with its sign.
+  bool numberConstant(const Operand& o) const {
+    size_t b = o.begin;
+    if (o.end == b + 2 && (t_[b].isSymbol("-") || t_[b].isSymbol("+"))) ++b;
+    return o.end == b + 1 && t_[b].kind == TokenKind::Number && t_[b].text.find_first_of("eE") == std::string::npos;
+  }
+
+  void numberText(const Operand& o, bool exact) {
+    const bool literal = o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String;
+    if (literal || o.ty.kind == Ty::Marker ||
+        (o.ty.kind == Ty::Known && o.ty.type.metatype == 'S' && isCharacter(o.ty.type) && o.ty.type.subtype != 'B')) {
+      checks_->numeric.push_back({o.begin, o.end, exact, literal});
+    }
   }
 
   // '*' or 'Q.*': the columns of every source or of Q; false when a source's columns are unknown.
@@ -682,6 +720,7 @@ class Typer {
     if (minus && operand.kind == Ty::Known) {
       const int rank = numericRank(operand.type);
       if (checks_ && (rank == 2 || rank == 3)) checks_->operations.push_back({begin, begin, p, rank == 3 ? 'B' : 'I'});
+      if (rank == 4) noteDecimal(begin, begin, p, operand);
     }
     if (operand.kind != Ty::Known || !numericRank(operand.type)) return Ty();
     if (valueType(operand.type) == "SMALLINT") return Ty::of(builtinType("INTEGER"));
@@ -856,8 +895,12 @@ class Typer {
       }
     }
     if (i >= e || results.empty()) throw Unreadable();
+    const size_t begin = p;
     p = i + 1;
-    return commonOf(results);
+    Ty result = commonOf(results);
+    // A DECIMAL result is brought to its type's scale, and compares by value, as a DECIMAL column does.
+    noteDecimal(begin, begin, p, result);
+    return result;
   }
 
   Ty function(const std::string& name, size_t open, size_t close) {
@@ -896,6 +939,11 @@ class Typer {
       if (name == "SUM" && checks_ && (n == "SMALLINT" || n == "INTEGER")) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, 'I'});
       }
+      // Of DECIMAL values both are exact, in DECIMAL(31,s) and DECIMAL(31,31-p+s).
+      if (n == "DECIMAL") {
+        const int scale = name == "SUM" ? a.scale : std::max(0, 31 - static_cast<int>(a.length) + a.scale);
+        noteDecimal(open - 1, open - 1, close + 1, type("DECIMAL", 31, scale), name == "AVG" ? " ORX_AVG" : nullptr);
+      }
       if (n == "SMALLINT" || n == "INTEGER") return type("INTEGER");
       if (n == "BIGINT") return type("BIGINT");
       if (n == "DECIMAL") return name == "SUM" ? type("DECIMAL", 31, a.scale)
@@ -908,6 +956,7 @@ class Typer {
       Ty result{Ty::Null, {}};
       for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
       if (result.kind != Ty::Known) throw Unreadable();
+      noteDecimal(open - 1, open - 1, close + 1, result);
       return result;
     }
     if (name == "MIN" || name == "MAX" || name == "ABS") {
@@ -917,6 +966,7 @@ class Typer {
       if (name == "ABS" && checks_ && numericRank(a) <= 2) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, numericRank(a) == 1 ? 'S' : 'I'});
       }
+      noteDecimal(open - 1, open - 1, close + 1, Ty::of(a));
       return Ty::of(a);
     }
     if (name == "COALESCE" || name == "VALUE") {
@@ -924,6 +974,7 @@ class Typer {
       for (const auto& [b, e] : args) values.push_back({literalAt(b, e), whole(b, e)});
       Ty result = commonOf(values);
       if (result.kind != Ty::Known) throw Unreadable();
+      noteDecimal(open - 1, open - 1, close + 1, result);
       return result;
     }
     if (name == "NULLIF") return Ty::of(arg(0));
@@ -1083,6 +1134,35 @@ OrxType builtinType(const std::string& name, long long length, int scale) {
   return type;
 }
 
+namespace {
+
+// Operands noted twice (the operand of a BETWEEN, a part read for two purposes) are kept once, the
+// first noted.
+template <class Operand> void oncePerSpan(std::vector<Operand>& operands) {
+  std::stable_sort(operands.begin(), operands.end(), [](const Operand& a, const Operand& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+  });
+  operands.erase(std::unique(operands.begin(), operands.end(),
+                             [](const Operand& a, const Operand& b) { return a.begin == b.begin && a.end == b.end; }),
+                 operands.end());
+}
+
+// A text compared with numbers twice is read once; one read as a datetime is left to that reading.
+void numericOperandsOnce(StatementChecks& checks) {
+  std::vector<NumericOperand>& numeric = checks.numeric;
+  oncePerSpan(numeric);
+  numeric.erase(std::remove_if(numeric.begin(), numeric.end(),
+                               [&](const NumericOperand& n) {
+                                 return std::any_of(checks.temporal.begin(), checks.temporal.end(),
+                                                    [&](const TemporalOperand& t) {
+                                                      return t.begin == n.begin && t.end == n.end;
+                                                    });
+                               }),
+                numeric.end());
+}
+
+}  // namespace
+
 StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogReader& catalog,
                                 const std::string& currentSchema, const TypeReader& readType) {
   StatementChecks checks;
@@ -1143,15 +1223,8 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
                    operations.end());
   // An operand compared twice (the operand of a BETWEEN, a part read for two purposes) is read once,
   // as the type of its first comparison.
-  std::vector<TemporalOperand>& temporal = checks.temporal;
-  std::stable_sort(temporal.begin(), temporal.end(), [](const TemporalOperand& a, const TemporalOperand& b) {
-    return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
-  });
-  temporal.erase(std::unique(temporal.begin(), temporal.end(),
-                             [](const TemporalOperand& a, const TemporalOperand& b) {
-                               return a.begin == b.begin && a.end == b.end;
-                             }),
-                 temporal.end());
+  oncePerSpan(checks.temporal);
+  numericOperandsOnce(checks);
   return checks;
 }
 

@@ -35,12 +35,27 @@ std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t s
                                       const std::string& currentSchema, const TypeReader& readType);
 
 //! An integer operation of a statement, which the server refuses on overflow: tokens [begin, end) are
-//! "a op b" with op at tokens[op], or "-a" with op == begin; computed in type 'I' (INTEGER) or 'B' (BIGINT).
+//! "a op b" with op at tokens[op], or "-a" with op == begin; computed in type 'I' (INTEGER) or 'B' (BIGINT),
+//! or exactly in 'D' (DECIMAL(precision, scale)) for DECIMAL operands. A named one (op == begin at a
+//! function's name) checks the function's value in its type; function, when set, replaces that name.
 struct IntegerOperation {
   size_t begin = 0;
   size_t op = 0;
   size_t end = 0;
   char type = 'B';
+  int precision = 0;
+  int scale = 0;
+  const char* function = nullptr;
+};
+
+//! An operand of a comparison whose other operand is a number: a text read as a number, as the server
+//! reads it. A text literal (the token at begin, end == begin + 1, literal set) is converted once; a
+//! character expression or a parameter marker [begin, end) as it is computed. exact: the number is a DECIMAL, compared by value.
+struct NumericOperand {
+  size_t begin = 0;
+  size_t end = 0;
+  bool exact = false;
+  bool literal = false;
 };
 
 //! An operand of a comparison whose other operand is a DATE, TIME or TIMESTAMP: it is read as a value
@@ -61,6 +76,8 @@ struct StatementChecks {
   std::vector<IntegerOperation> operations;
   //! Operands of comparisons (=, <>, <, >, <=, >=, IN, BETWEEN) with a datetime operand that are texts.
   std::vector<TemporalOperand> temporal;
+  //! Operands of comparisons with a numeric operand that are texts.
+  std::vector<NumericOperand> numeric;
 };
 
 //! The checks of a query or DML statement (tokens, End last).

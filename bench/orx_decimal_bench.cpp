@@ -1,0 +1,101 @@
+// Cost of exact DECIMAL arithmetic through the embedded ORX's call-level interface: an expression of
+// DECIMAL columns in a condition, a SUM of a DECIMAL column and of a DECIMAL expression, each next to
+// the same over DOUBLE columns holding the same values. ORX_BENCH_ROWS overrides the 1,000,000 rows.
+#include "bench/orx_bench_database.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+size_t rowCount() { return orx_bench::rowCount(1000000); }
+
+class FaresDatabase : public orx_bench::BenchDatabase {
+ public:
+  FaresDatabase() : BenchDatabase("orx_decimal_bench") {
+    exec("CREATE TABLE BENCH.FARES (FARE DECIMAL(9,2), TIP DECIMAL(9,2), FARE_D DOUBLE, TIP_D DOUBLE)");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open");
+    sqlite3_busy_timeout(db, 10000);
+    // The stored forms: DECIMAL values as their text with two fraction digits, DOUBLE values as doubles.
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO \"BENCH.FARES\" VALUES (?, ?, ?, ?)", -1, &insert, nullptr) != SQLITE_OK) {
+      fail(sqlite3_errmsg(db));
+    }
+    for (size_t row = 0, n = rowCount(); row < n; ++row) {
+      const unsigned fare = static_cast<unsigned>(row * 7919 % 4000), tip = static_cast<unsigned>(row * 31 % 500);
+      char fareText[16], tipText[16];
+      std::snprintf(fareText, sizeof fareText, "%u.%02u", fare / 100, fare % 100);
+      std::snprintf(tipText, sizeof tipText, "%u.%02u", tip / 100, tip % 100);
+      sqlite3_bind_text(insert, 1, fareText, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 2, tipText, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_double(insert, 3, fare / 100.0);
+      sqlite3_bind_double(insert, 4, tip / 100.0);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot fill the table");
+    sqlite3_close(db);
+  }
+
+  //! The text of the one value a query through the CLI gives.
+  std::string value(const std::string& query) {
+    SQLHSTMT stmt = nullptr;
+    SQLAllocStmt(connection(), &stmt);
+    char text[64] = "";
+    SQLINTEGER indicator = 0;
+    if (SQLExecDirect(stmt, orx_bench::sqlText(query), SQL_NTS) != SQL_SUCCESS) fail(query.c_str());
+    SQLBindCol(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator);
+    if (SQLFetch(stmt) != SQL_SUCCESS) fail(query.c_str());
+    SQLFreeStmt(stmt, SQL_DROP);
+    return text;
+  }
+};
+
+FaresDatabase& database() {
+  static FaresDatabase instance;
+  return instance;
+}
+
+void runQuery(benchmark::State& state, const char* query) {
+  FaresDatabase& d = database();
+  std::string result;
+  for (auto _ : state) result = d.value(query);
+  state.SetLabel(result);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rowCount()));
+}
+
+// An exact expression of DECIMAL columns compared with a constant, next to the same over doubles.
+void BM_DecimalExpression(benchmark::State& state) {
+  runQuery(state, "SELECT COUNT(*) FROM BENCH.FARES WHERE FARE + TIP * 2 > 20.2");
+}
+BENCHMARK(BM_DecimalExpression)->Unit(benchmark::kMillisecond);
+
+void BM_DoubleExpression(benchmark::State& state) {
+  runQuery(state, "SELECT COUNT(*) FROM BENCH.FARES WHERE FARE_D + TIP_D * 2 > 20.2");
+}
+BENCHMARK(BM_DoubleExpression)->Unit(benchmark::kMillisecond);
+
+void BM_DecimalSum(benchmark::State& state) { runQuery(state, "SELECT SUM(FARE) FROM BENCH.FARES"); }
+BENCHMARK(BM_DecimalSum)->Unit(benchmark::kMillisecond);
+
+void BM_DoubleSum(benchmark::State& state) { runQuery(state, "SELECT SUM(FARE_D) FROM BENCH.FARES"); }
+BENCHMARK(BM_DoubleSum)->Unit(benchmark::kMillisecond);
+
+// A SUM of an exact expression: the arithmetic and the sum together.
+void BM_DecimalExpressionSum(benchmark::State& state) { runQuery(state, "SELECT SUM(FARE + TIP) FROM BENCH.FARES"); }
+BENCHMARK(BM_DecimalExpressionSum)->Unit(benchmark::kMillisecond);
+
+void BM_DoubleExpressionSum(benchmark::State& state) {
+  runQuery(state, "SELECT SUM(FARE_D + TIP_D) FROM BENCH.FARES");
+}
+BENCHMARK(BM_DoubleExpressionSum)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

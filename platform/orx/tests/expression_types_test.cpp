@@ -1,0 +1,286 @@
+// Expressions compute by the types of their operands, on a real database file: DECIMAL operands (and
+// integers beside them) exactly, in the precision and scale of the result's type, refused with 22003
+// beyond it; a REAL or DOUBLE operand makes a DOUBLE; a text compared with a number of any kind is read
+// as a number (22018 when it is none). Each case runs in a select list, a WHERE (a HAVING for
+// aggregates), an INSERT ... SELECT, an UPDATE and a view column, and gives the same there. Every
+// expected DECIMAL value was computed with Python's decimal module by the result types below (cut toward
+// zero), every DOUBLE with Python's floats (printed with 17 digits).
+#include "platform/orx/dialect.h"
+#include "platform/orx/tests/dialect_fixture.h"
+
+#include <cstdio>
+#include <map>
+
+namespace orx::testing {
+namespace {
+
+// The columns of the sources the cases read, so that a table of the same columns can be written.
+const std::map<std::string, std::string>& sourceColumns() {
+  static const std::map<std::string, std::string> columns = {
+      {"T", "S SMALLINT, I INTEGER, B BIGINT, D DECIMAL(16,3), E DECIMAL(16,3), M DECIMAL(16,2), G DECIMAL(19,2), "
+            "P DECIMAL(31,0), Q DECIMAL(5,2), K DECIMAL(31,2), U DECIMAL(31,31), R REAL, F DOUBLE, C VARCHAR(10), "
+            "H CHAR(5), Z DECIMAL(16,3), TS TIMESTAMP"},
+      {"A", "N INTEGER, V DECIMAL(7,2), W DOUBLE, L DECIMAL(31,0)"},
+      {"TV", "M2 INTEGER, SD DECIMAL(17,3), HR INTEGER, AB INTEGER"},
+  };
+  return columns;
+}
+
+class ExpressionTypesTest : public DialectDatabase {
+ protected:
+  void SetUp() override {
+    DialectDatabase::SetUp();
+    if (HasFatalFailure()) return;
+    // Hundreds of small tables and views come and go: none needs to reach the disk.
+    exec("PRAGMA synchronous = OFF");
+    run("CREATE TABLE T (" + sourceColumns().at("T") + ")");
+    run("INSERT INTO T VALUES (12, 600, 9000000000, 1.100, 2.200, 12345678901234.56, 12345678901234567.89, "
+        "9999999999999999999999999999999, 0.05, 12345678901234567890123456789.01, "
+        "0.1234567890123456789012345678901, 1.5, 0.1, '1000', '3.3', NULL, '2024-01-01-10.30.00')");
+    run("CREATE TABLE A (" + sourceColumns().at("A") + ")");
+    run("INSERT INTO A VALUES (1, 10.10, 10.1, 9999999999999999999999999999999)");
+    run("INSERT INTO A VALUES (2, 20.20, 20.2, 9999999999999999999999999999999)");
+    run("INSERT INTO A VALUES (3, 0.01, 0.01, 0)");
+    run("CREATE VIEW TV AS SELECT I * 2 AS M2, D + E AS SD, HOUR(TS) AS HR, ABS(I - 1000) AS AB FROM T");
+  }
+
+  // The first value of the last statement's first row ("<none>" without rows), or the SQLSTATE the
+  // first failing statement gives; parameter (a text) bound to the marker of each statement that has one.
+  std::string outcome(const std::vector<std::string>& statements, const char* parameter = nullptr) {
+    std::string result = "<none>";
+    for (const std::string& sql : statements) {
+      Translation t = translate(db_, session_, sql.c_str(), -1);
+      if (!t.ok) return t.sqlstate;
+      result = "<none>";
+      for (size_t i = 0; i < t.statements.size(); ++i) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, t.statements[i].c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+          std::string message = "prepare: " + std::string(sqlite3_errmsg(db_));
+          sqlite3_finalize(stmt);
+          return message;
+        }
+        if (parameter && sqlite3_bind_parameter_count(stmt) > 0) {
+          sqlite3_bind_text(stmt, 1, parameter, -1, SQLITE_TRANSIENT);
+        }
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+          if (i == t.mainIndex && t.isQuery && result == "<none>") result = value(stmt);
+        }
+        const std::string message = sqlite3_errmsg(db_);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) return message.substr(0, 5);
+      }
+    }
+    return result;
+  }
+
+  // A double with the 17 digits that tell it from its neighbours, anything else as SQLite's text.
+  static std::string value(sqlite3_stmt* stmt) {
+    if (sqlite3_column_type(stmt, 0) == SQLITE_FLOAT) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", sqlite3_column_double(stmt, 0));
+      return text;
+    }
+    return row(stmt)[0];
+  }
+
+  // The type of column X of view V as the catalog records it: "DECIMAL(17,3)", "VARCHAR(20)", "DOUBLE".
+  std::string viewColumnType() {
+    Rows rows = run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'V' AND COLNAME = 'X'");
+    if (rows.size() != 1) return "<no column>";
+    const std::string& name = rows[0][0];
+    if (name == "DECIMAL") return name + "(" + rows[0][1] + "," + rows[0][2] + ")";
+    if (name == "VARCHAR") return name + "(" + rows[0][1] + ")";
+    return name;
+  }
+};
+
+// An expression over the columns of a source with the type the dialect gives its result, or a condition.
+struct Case {
+  const char* expression;
+  const char* type;      // the result's type; null: a condition
+  const char* expected;  // the value ("<null>"), the number of rows a condition holds for, or the SQLSTATE
+  const char* from = "T";
+  const char* parameter = nullptr;  // a text bound to the expression's marker
+};
+
+bool isSqlstate(const std::string& s) {
+  return s.size() == 5 && s.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+}
+
+bool isAggregate(const std::string& expression) {
+  for (const char* f : {"SUM(", "AVG(", "MAX(", "MIN("}) {
+    if (expression.find(f) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The expected value written as a constant to compare a result with: DECIMAL values as their digits, a
+// DOUBLE with an exponent (so that all 17 digits reach the comparison as a double), a text quoted.
+std::string constantOf(const Case& c) {
+  const std::string type = c.type, expected = c.expected;
+  if (type.rfind("DOUBLE", 0) == 0) return expected + "E0";
+  if (type.rfind("VARCHAR", 0) == 0) return "'" + expected + "'";
+  return expected;
+}
+
+TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
+  const std::vector<Case> cases = {
+      // DECIMAL with DECIMAL: p = max(p1-s1, p2-s2) + max(s1, s2) + 1, p1 + p2 and 31 for division.
+      {"D + E", "DECIMAL(17,3)", "3.300"},
+      {"D - E", "DECIMAL(17,3)", "-1.100"},
+      {"D * E", "DECIMAL(31,6)", "2.420000"},
+      {"D / E", "DECIMAL(31,15)", "0.500000000000000"},
+      {"-D", "DECIMAL(16,3)", "-1.100"},
+      {"M + 0.01", "DECIMAL(17,2)", "12345678901234.57"},
+      {"G + 0.01", "DECIMAL(20,2)", "12345678901234567.90"},
+      {"K - K - K", "DECIMAL(31,2)", "-12345678901234567890123456789.01"},
+      {"K * Q", "DECIMAL(31,4)", "617283945061728394506172839.4505"},
+      {"U * U", "DECIMAL(31,31)", "0.0152415787532388367504953515625"},
+      {"Q * Q * Q * Q", "DECIMAL(20,8)", "0.00000625"},
+      {"D / 3", "DECIMAL(31,18)", "0.366666666666666666"},
+      {"-D / 3", "DECIMAL(31,18)", "-0.366666666666666666"},
+      // Beyond the result's precision.
+      {"P + 1", "DECIMAL(31,0)", "22003"},
+      {"K * 10", "DECIMAL(31,2)", "22003"},
+      {"K * G", "DECIMAL(31,4)", "22003"},
+      // Integers beside a DECIMAL count as DECIMAL(5,0), (11,0) and (19,0).
+      {"D + I", "DECIMAL(17,3)", "601.100"},
+      {"D * S", "DECIMAL(21,3)", "13.200"},
+      {"D + B", "DECIMAL(23,3)", "9000000001.100"},
+      {"I / D", "DECIMAL(31,17)", "545.45454545454545454"},
+      {"(I + 1) * D", "DECIMAL(27,3)", "661.100"},
+      {"I * 2", "INTEGER", "1200"},
+      // NULL, division by zero (NULL, as integer division gives), markers.
+      {"Q / 0", "DECIMAL(31,28)", "<null>"},
+      {"D + CAST(NULL AS INTEGER)", "DECIMAL(17,3)", "<null>"},
+      {"Z + D", "DECIMAL(17,3)", "<null>"},
+      {"D + ?", "DECIMAL(17,3)", "1.105", "T", "0.0051"},
+      {"I * ?", "INTEGER", "1800", "T", "3"},
+      // CASE, COALESCE, concatenation.
+      {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
+      {"COALESCE(Z, D + E)", "DECIMAL(17,3)", "3.300"},
+      {"(D + E) || 'x'", "VARCHAR(20)", "3.300x"},
+      {"ABS(D - E)", "DECIMAL(17,3)", "1.100"},
+      {"MAX(V) - MIN(V)", "DECIMAL(8,2)", "20.19", "A"},
+      // A REAL or DOUBLE operand: a DOUBLE.
+      {"D + F", "DOUBLE", "1.2000000000000002"},
+      {"D * R", "DOUBLE", "1.6500000000000001"},
+      {"R + D", "DOUBLE", "2.6000000000000001"},
+      // SUM of DECIMAL(p,s) is DECIMAL(31,s), AVG DECIMAL(31,31-p+s); of DOUBLE values a DOUBLE.
+      {"SUM(V)", "DECIMAL(31,2)", "30.31", "A"},
+      {"AVG(V)", "DECIMAL(31,26)", "10.10333333333333333333333333", "A"},
+      {"SUM(V * N)", "DECIMAL(31,2)", "50.53", "A"},
+      {"AVG(V * N)", "DECIMAL(31,15)", "16.843333333333333", "A"},
+      {"SUM(-V)", "DECIMAL(31,2)", "-30.31", "A"},
+      {"SUM(L)", "DECIMAL(31,0)", "22003", "A"},
+      {"SUM(W)", "DOUBLE", "30.309999999999999", "A"},
+      {"AVG(W)", "DOUBLE", "10.103333333333333", "A"},
+      // A view's column computed exactly, in an expression of its own.
+      {"SD * 2", "DECIMAL(28,3)", "6.600", "TV"},
+      // Conditions: the number of rows (or groups) they hold for.
+      {"D + E = 3.3", nullptr, "1"},
+      {"D + E > 3.29", nullptr, "1"},
+      {"D + 19.1 > 20.2", nullptr, "0"},
+      {"D * E = 2.42", nullptr, "1"},
+      {"D + E BETWEEN 3.3 AND 3.3", nullptr, "1"},
+      {"D + E IN (3.3, 4)", nullptr, "1"},
+      {"-D < -1.09", nullptr, "1"},
+      {"S * D = 13.2", nullptr, "1"},
+      {"B + D > 9000000001.09", nullptr, "1"},
+      {"D + F = 1.2", nullptr, "0"},
+      {"F + F = 0.2", nullptr, "1"},
+      {"R + D = 2.6", nullptr, "1"},
+      {"D + E = ?", nullptr, "1", "T", "3.3"},
+      {"SUM(V) = 30.31", nullptr, "1", "A"},
+      {"AVG(V) > 10.103", nullptr, "1", "A"},
+      // A text compared with a number of any kind is read as a number.
+      {"I * 2 > '1000'", nullptr, "1"},
+      {"I * 2 > C", nullptr, "1"},
+      {"I * 2 = ' 1.2e3 '", nullptr, "1"},
+      {"I * 2 > 'abc'", nullptr, "22018"},
+      {"I > '599.5'", nullptr, "1"},
+      {"D + E = '3.3'", nullptr, "1"},
+      {"D + E > H", nullptr, "0"},
+      {"D + E >= H", nullptr, "1"},
+      {"ABS(I - 1000) = '400'", nullptr, "1"},
+      {"(SELECT MAX(I) FROM T) * 2 = '1200'", nullptr, "1"},
+      {"I * 2 BETWEEN '1000' AND '1300'", nullptr, "1"},
+      {"I * 2 IN ('1200', '5')", nullptr, "1"},
+      {"CASE WHEN I * 2 > '1000' THEN 1 ELSE 0 END = 1", nullptr, "1"},
+      {"COALESCE(Z, D + E) = '3.3'", nullptr, "1"},
+      {"I * 2 > ?", nullptr, "1", "T", "1000"},
+      {"I * 2 > ?", nullptr, "22018", "T", "many"},
+      {"SUM(V) > '30'", nullptr, "1", "A"},
+      {"M2 > '1000'", nullptr, "1", "TV"},
+      {"SD = '3.3'", nullptr, "1", "TV"},
+      {"HR = '10'", nullptr, "1", "TV"},
+      {"AB = '400'", nullptr, "1", "TV"},
+      {"SD + 1 = 4.3", nullptr, "1", "TV"},
+  };
+  for (const Case& c : cases) {
+    const std::string e = c.expression, from = c.from, expected = c.expected;
+    const bool aggregate = isAggregate(e);
+    const std::string copy = "CREATE TABLE W (" + sourceColumns().at(from) + ", X " + (c.type ? c.type : "INTEGER") + ")";
+    const std::string copyRows = "INSERT INTO W SELECT " + from + ".*, NULL FROM " + from;
+    std::map<std::string, std::vector<std::string>> places;
+    if (c.type) {
+      const std::string compared = expected == "<null>" ? " IS NULL" : isSqlstate(expected) ? " = 0" : " = " + constantOf(c);
+      places["select list"] = {"SELECT " + e + " FROM " + from};
+      places["where"] = {aggregate ? "SELECT MIN(1) FROM " + from + " HAVING " + e + compared
+                                   : "SELECT COUNT(*) FROM " + from + " WHERE (" + e + ")" + compared};
+      places["insert select"] = {copy, "INSERT INTO W (X) SELECT " + e + " FROM " + from, "SELECT X FROM W"};
+      places["update"] = {copy, copyRows,
+                          aggregate ? "UPDATE W SET X = (SELECT " + e + " FROM " + from + ")" : "UPDATE W SET X = " + e,
+                          "SELECT X FROM W"};
+      if (!c.parameter) places["view"] = {"CREATE VIEW V AS SELECT " + e + " AS X FROM " + from, "SELECT X FROM V"};
+    } else {
+      places["select list"] = {aggregate ? "SELECT CASE WHEN " + e + " THEN 1 ELSE 0 END FROM " + from
+                                         : "SELECT COUNT(CASE WHEN " + e + " THEN 1 END) FROM " + from};
+      places["where"] = {aggregate ? "SELECT COUNT(*) FROM (SELECT MIN(1) AS ONE FROM " + from + " HAVING " + e + ") AS Q"
+                                   : "SELECT COUNT(*) FROM " + from + " WHERE " + e};
+      places["insert select"] = {copy, "INSERT INTO W (X) SELECT " + (aggregate ? "MIN(1) FROM " + from + " HAVING " : "1 FROM " + from + " WHERE ") + e,
+                                 "SELECT COUNT(*) FROM W"};
+      places["update"] = {copy, aggregate ? "INSERT INTO W (X) VALUES (0)" : copyRows,
+                          aggregate ? "UPDATE W SET X = 1 WHERE EXISTS (SELECT MIN(1) FROM " + from + " HAVING " + e + ")"
+                                    : "UPDATE W SET X = 1 WHERE " + e,
+                          "SELECT COUNT(*) FROM W WHERE X = 1"};
+      if (!c.parameter) {
+        places["view"] = {"CREATE VIEW V AS SELECT " + std::string(aggregate ? "MIN(1) AS X FROM " + from + " HAVING " : "1 AS X FROM " + from + " WHERE ") + e,
+                          "SELECT COUNT(*) FROM V"};
+      }
+    }
+    for (const auto& [place, statements] : places) {
+      // A value compared in a WHERE finds its one row; a failure fails there too.
+      const std::string wanted = c.type && place == "where" && !isSqlstate(expected) ? "1" : expected;
+      EXPECT_EQ(outcome(statements, c.parameter), wanted) << e << " in the " << place;
+      outcome({"DROP TABLE W"});
+      outcome({"DROP VIEW V"});
+    }
+    if (c.type && !c.parameter && !isSqlstate(expected)) {
+      // The view's column is catalogued in the result's type, and compares by its value.
+      outcome({"CREATE VIEW V AS SELECT " + e + " AS X FROM " + from});
+      EXPECT_EQ(viewColumnType(), c.type) << e;
+      const std::string compared = expected == "<null>" ? " IS NULL" : " = " + constantOf(c);
+      EXPECT_EQ(outcome({"SELECT COUNT(*) FROM V WHERE X" + compared}), "1") << e << " compared through the view";
+      outcome({"DROP VIEW V"});
+    }
+  }
+}
+
+// Exact results sort, group, are DISTINCT and join by value, not by their text or a double.
+TEST_F(ExpressionTypesTest, DecimalResultsOrderGroupAndJoinByValue) {
+  run("CREATE TABLE O (D DECIMAL(5,3), E DECIMAL(5,1))");
+  for (const char* values : {"9.000, 0.0", "10.000, 0.0", "-2.500, 0.0", "1.100, 2.2", "2.200, 1.1"}) {
+    run(std::string("INSERT INTO O VALUES (") + values + ")");
+  }
+  EXPECT_EQ(run("SELECT D + E FROM O ORDER BY D + E"), (Rows{{"-2.500"}, {"3.300"}, {"3.300"}, {"9.000"}, {"10.000"}}));
+  EXPECT_EQ(run("SELECT DISTINCT D + E AS X FROM O ORDER BY X DESC"), (Rows{{"10.000"}, {"9.000"}, {"3.300"}, {"-2.500"}}));
+  EXPECT_EQ(run("SELECT D + E, COUNT(*) FROM O GROUP BY D + E HAVING COUNT(*) > 1"), (Rows{{"3.300", "2"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM O JOIN T ON O.D + O.E = T.H"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM O JOIN T ON O.D * 2 > '19'"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT MAX(D * 2) FROM O"), (Rows{{"20.000"}}));
+}
+
+}  // namespace
+}  // namespace orx::testing

@@ -39,28 +39,8 @@ awk -v dir="$work" 'BEGIN {
   srand(20261216)
   for (t = 1; t <= 3000; t++) for (i = 1; i <= 400; i++) if (rand() < 0.1) printf "%06d,i%d\n", t, i > dir "/baskets.csv"
 }'
-# A tree of 2^15 leaves in PMML (about 8 MB), numeric splits on AGE and INCOME.
-awk 'function node(level, lo, hi, pred,   mid, n, low) {
-    count++; n = 1000 + count % 977; low = (count * 7919) % n
-    printf "<Node score=\"%s\" recordCount=\"%d\">%s<ScoreDistribution recordCount=\"%d\" value=\"low\"/>", (low * 2 >= n ? "low" : "high"), n, pred, low
-    printf "<ScoreDistribution recordCount=\"%d\" value=\"high\"/>", n - low
-    if (level < 15) {
-      mid = (lo + hi) / 2
-      node(level + 1, lo, mid, sprintf("<SimplePredicate field=\"%s\" operator=\"lessThan\" value=\"%.3f\"/>", level % 2 ? "INCOME" : "AGE", mid))
-      node(level + 1, mid, hi, "<True/>")
-    }
-    printf "</Node>\n"
-  }
-  BEGIN {
-    printf "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><PMML version=\"2.0\"><DataDictionary numberOfFields=\"3\">"
-    printf "<DataField name=\"RISK\" optype=\"categorical\"><Value value=\"low\"/><Value value=\"high\"/></DataField>"
-    printf "<DataField name=\"AGE\" optype=\"continuous\"/><DataField name=\"INCOME\" optype=\"continuous\"/></DataDictionary>"
-    printf "<TreeModel modelName=\"big_tree\" functionName=\"classification\" splitCharacteristic=\"binarySplit\"><MiningSchema>"
-    printf "<MiningField usageType=\"active\" name=\"AGE\"/><MiningField usageType=\"active\" name=\"INCOME\"/>"
-    printf "<MiningField usageType=\"predicted\" name=\"RISK\"/></MiningSchema>\n"
-    node(0, 0, 100000, "<True/>")
-    printf "</TreeModel></PMML>\n"
-  }' > "$work/tree.pmml"
+# A tree of 2^15 leaves in PMML (about 12 MB), numeric splits on AGE and INCOME.
+bash "$src/demo/tests/tree_pmml.sh" 32768 > "$work/tree.pmml"
 # An association model of 200 items and every rule between two of them (about 3 MB).
 awk -v n=200 'BEGIN {
   srand(20261218)

@@ -583,22 +583,13 @@ short VEKMsg::writeTableRow(int errorTable, BoundRow& row, bool commitRow) {
 
 namespace {
 
-TIMESTAMP_STRUCT stampOf(icu::Calendar* calendar) {
+// The local time of a row: the C library's, which neither allocates nor keeps caches that a heap
+// short of memory could leave half made.
+TIMESTAMP_STRUCT stampOf(std::time_t when) {
   TIMESTAMP_STRUCT t{};
-  UErrorCode status = U_ZERO_ERROR;
-  if (calendar != nullptr) {
-    t.year = static_cast<SQLSMALLINT>(calendar->get(UCAL_YEAR, status));
-    t.month = static_cast<SQLUSMALLINT>(calendar->get(UCAL_MONTH, status) + 1);
-    t.day = static_cast<SQLUSMALLINT>(calendar->get(UCAL_DATE, status));
-    t.hour = static_cast<SQLUSMALLINT>(calendar->get(UCAL_HOUR_OF_DAY, status));
-    t.minute = static_cast<SQLUSMALLINT>(calendar->get(UCAL_MINUTE, status));
-    t.second = static_cast<SQLUSMALLINT>(calendar->get(UCAL_SECOND, status));
-    if (U_SUCCESS(status))
-      return t;
-  }
-  std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  if (localtime_r(&when, &local) == nullptr)
+    return t;
   t.year = static_cast<SQLSMALLINT>(local.tm_year + 1900);
   t.month = static_cast<SQLUSMALLINT>(local.tm_mon + 1);
   t.day = static_cast<SQLUSMALLINT>(local.tm_mday);
@@ -612,7 +603,7 @@ TIMESTAMP_STRUCT stampOf(icu::Calendar* calendar) {
 
 short VEKMsg::writeErrorTable(short sev, VEK_Component component, long number, const char* a1,
                               const char* a2, const char* a3, const char* a4, const char* a5,
-                              const char* a6) {
+                              const char* a6, const VEKString* fullText) {
   traceLine(VEKString("[Start] Writing record to error table (excId = ") + VEKString::fromInt(number) + ")", 4);
   UConverter& c = converter != nullptr ? *converter : VEKString::getDefaultConverter();
   BoundRow row(cvEmtColumnDef, cvEmtColumnDefCount, cvOptEmtColumnDef,
@@ -625,8 +616,10 @@ short VEKMsg::writeErrorTable(short sev, VEK_Component component, long number, c
   row.setInteger("EXCID", number);
   row.setText("PROCNAME", vekCutToBytes(callName, 100, c));
   row.setText("COMPNAME", componentName(component));
-  row.setStamp(stampOf(calendar));
-  row.setText("MESSAGE", vekCutToBytes(igetFullMessage(number, sev, a1, a2, a3, a4, a5, a6), 1000, c));
+  row.setStamp(stampOf(stampTime != 0 ? stampTime : std::time(nullptr)));
+  row.setText("MESSAGE",
+              vekCutToBytes(fullText != nullptr ? *fullText : igetFullMessage(number, sev, a1, a2, a3, a4, a5, a6),
+                            1000, c));
   const char* const args[6] = {a1, a2, a3, a4, a5, a6};
   for (int i = 0; i < 6; ++i)
     if (args[i] != nullptr)
@@ -646,7 +639,7 @@ void VEKMsg::fillRowHead(BoundRow& row) {
   VEKString procName = vekCutToBytes(callName, 100, c);
   row.setText("PROCNAME", procName);
   traceLine(VEKString("PROCNAME: ") + procName, 4);
-  row.setStamp(stampOf(calendar));
+  row.setStamp(stampOf(stampTime != 0 ? stampTime : std::time(nullptr)));
 }
 
 void VEKMsg::fillStatusRow(BoundRow& row) {

@@ -6,6 +6,7 @@
 #include "common/message.h"
 #include "common/database_lock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -20,16 +21,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <unicode/datefmt.h>
 #include <unicode/udata.h>
 #include <unicode/umsg.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
+#include "common/code_page.h"
 #include "common/database_descr.h"
 #include "common/file.h"
 #include "common/message_internal.h"
 #include "common/mutex.h"
+#include "common/timer.h"
+#include "common/trace.h"
 
 // The catalog data linked in from the vekcatalog library.
 extern "C" const char vekcatalog_dat[];
@@ -223,7 +226,6 @@ VEKMsg::~VEKMsg() {
   if (newHandlerSet)
     VEKNewHandler::releaseSystemHandler();
   delete[] formatBuffer;
-  delete calendar;
   if (converter != nullptr)
     ucnv_close(converter);
   if (errorLog != nullptr && errorLog != stderr)
@@ -559,6 +561,14 @@ short VEKMsg::iinit(VEKCallType type, const char* name, const VEKCallId& id, con
   }
 
   outOfMemoryText = igetMessage(1003, "Memory allocation error occurred.");
+  outOfMemorySevere = VEKString("S 1003: ") + outOfMemoryText;
+  outOfMemoryError = VEKString("E 1003: ") + outOfMemoryText;
+  if (errorLog != nullptr) {
+    UConverter* out = openLogConverter(VEK_COMP_DACC);
+    outOfMemoryLogText = logMessageText(outOfMemorySevere, out);
+    if (out != nullptr)
+      ucnv_close(out);
+  }
 
   if (errorFileFailed)
     iexception(-2, VEK_COMP_DACC, 2097, errorFile);
@@ -663,52 +673,9 @@ VEKString VEKMsg::igetFullMessage(long number, short sev, const char* a1, const 
 // ---------------------------------------------------------------------------------------------------
 // Raising
 
-void VEKMsg::setCurrentTime() {
-  if (calendar == nullptr) {
-    UErrorCode status = U_ZERO_ERROR;
-    calendar = icu::Calendar::createInstance(locale, status);
-    if (U_FAILURE(status)) {
-      delete calendar;
-      calendar = nullptr;
-      return;
-    }
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  calendar->setTime(icu::Calendar::getNow(), status);
-}
+void VEKMsg::setCurrentTime() noexcept { stampTime = std::time(nullptr); }
 
-VEKString VEKMsg::currentDateText(UConverter* out) {
-  std::string text;
-  // ICU's date format does not survive an allocation that fails while it sets itself up (it goes on
-  // with a half-made number format), and the log is written above all when memory has run out: the
-  // format is used only while a megabyte can still be had, else the C library's text serves.
-  void* volatile headroom = std::malloc(1 << 20); // volatile: the compiler may not elide the probe
-  const bool roomForTheFormat = headroom != nullptr;
-  std::free(headroom);
-  if (calendar != nullptr && out != nullptr && roomForTheFormat) {
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, locale));
-    if (format != nullptr) {
-      UErrorCode status = U_ZERO_ERROR;
-      icu::UnicodeString date;
-      format->format(calendar->getTime(status), date);
-      if (U_SUCCESS(status))
-        text = vekFromUnicodeCut(out, date.getBuffer(), date.length(), 500);
-    }
-  }
-  if (text.empty()) {
-    char buffer[64];
-    std::time_t now = std::time(nullptr);
-    std::tm local;
-    if (localtime_r(&now, &local) != nullptr && asctime_r(&local, buffer) != nullptr)
-      text = buffer;
-  }
-  return VEKString(text.data(), static_cast<unsigned>(text.size()));
-}
-
-void VEKMsg::writeErrorLog(const VEKString& fullMessage, VEK_Component component) {
-  if (errorLog == nullptr)
-    return;
+UConverter* VEKMsg::openLogConverter(VEK_Component component) {
   UConverter* out = nullptr;
   if (errorLog == stderr) {
     // The standard error stream shows the terminal's character set.
@@ -727,7 +694,10 @@ void VEKMsg::writeErrorLog(const VEKString& fullMessage, VEK_Component component
     if (U_FAILURE(status))
       out = nullptr;
   }
-  VEKString date = currentDateText(out);
+  return out;
+}
+
+std::string VEKMsg::logMessageText(const VEKString& fullMessage, UConverter* out) {
   std::string message;
   if (converter != nullptr && out != nullptr) {
     const UChar* units = fullMessage.asUTF16(*converter);
@@ -735,18 +705,105 @@ void VEKMsg::writeErrorLog(const VEKString& fullMessage, VEK_Component component
   }
   if (message.empty())
     message = "No Message here: System codepage not recognized";
+  return message;
+}
+
+void VEKMsg::writeLogRecord(const char* text, size_t length) noexcept {
+  if (errorLog == nullptr)
+    return;
+  // The head is made in a fixed buffer with the C library: this also writes the record of a failed
+  // allocation, when neither the heap nor the Unicode library's caches can be had.
+  char date[64];
+  vekLocalTimeText(stampTime != 0 ? stampTime : std::time(nullptr), date, sizeof date);
+  char head[128];
+  const int n = std::snprintf(head, sizeof head, "%s TID: %ld ", date, threadId);
+  // One record at a time, also when threads of the process share the log.
+  flockfile(errorLog);
+  if (n > 0)
+    std::fwrite(head, 1, std::min(static_cast<size_t>(n), sizeof head - 1), errorLog);
+  std::fwrite(messageHeader.c_str(), 1, messageHeader.length(), errorLog);
+  std::fputc('\n', errorLog);
+  std::fwrite(text, 1, length, errorLog);
+  std::fputc('\n', errorLog);
+  std::fflush(errorLog);
+  funlockfile(errorLog);
+}
+
+void VEKMsg::writeErrorLog(const VEKString& fullMessage, VEK_Component component) {
+  if (errorLog == nullptr)
+    return;
+  UConverter* out = openLogConverter(component);
+  std::string message;
+  try {
+    message = logMessageText(fullMessage, out);
+  } catch (...) {
+    if (out != nullptr)
+      ucnv_close(out);
+    throw;
+  }
   if (out != nullptr)
     ucnv_close(out);
-  std::string record(date.c_str(), date.length());
-  record += " TID: ";
-  record += std::to_string(threadId);
-  record += " ";
-  record.append(messageHeader.c_str(), messageHeader.length());
-  record += "\n";
-  record += message;
-  record += "\n";
-  std::fwrite(record.data(), 1, record.size(), errorLog);
-  std::fflush(errorLog);
+  writeLogRecord(message.data(), message.size());
+}
+
+void VEKMsg::reportOutOfMemory(VEK_Component component) noexcept {
+  static const char kBuiltIn[] = "S 1003: Memory allocation error occurred.";
+  setCurrentTime();
+  // The log's record of 1003 was converted to its code page when the messaging started (the built-in
+  // text serves where its set-up did not get that far).
+  if (errorLog != nullptr && errorLog != stderr) {
+    if (outOfMemoryLogText.empty())
+      writeLogRecord(kBuiltIn, sizeof kBuiltIn - 1);
+    else
+      writeLogRecord(outOfMemoryLogText.data(), outOfMemoryLogText.size());
+  }
+  if (vekMsgTraceActive(component, 2)) {
+    char line[512];
+    std::snprintf(line, sizeof line, "TID: %ld %s\n%s\n", threadId, messageHeader.c_str(),
+                  outOfMemorySevere.empty() ? kBuiltIn : outOfMemorySevere.c_str());
+    std::shared_ptr<VEKTrace> t = VEKTrace::getInstance();
+    if (t != nullptr)
+      t->tracePlain(line, component, 2);
+  }
+  if (errorTableDescr != nullptr && !errorRowInProgress) {
+    // The row needs memory: where none is left it is missing, as after any failed write. Its trace
+    // lines are written as they stand, without the Unicode library.
+    errorRowInProgress = 1;
+    short rc = -2;
+    {
+      VEKPlainTrace plain;
+      try {
+        rc = writeErrorTable(-3, component, 1003, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &outOfMemorySevere);
+      } catch (...) {
+        rc = -2;
+      }
+    }
+    if (rc != 0)
+      vekNoteLostRow(errorTableName.c_str());
+    errorRowInProgress = 0;
+  }
+  // The stored last message: copies of texts made before (a count each), no formatting.
+  lastSeverity = -3;
+  lastNumber = 1003;
+  lastComponent = component;
+  lastMessage = outOfMemorySevere;
+  for (VEKString& a : lastArgs)
+    a = VEKString();
+}
+
+void VEKMsg::copyOutOfMemoryMessage(char* buffer, size_t size) noexcept {
+  static const char kBuiltIn[] = "E 1003: Memory allocation error occurred.";
+  if (buffer == nullptr || size == 0)
+    return;
+  VEKMsg* m = findInstance();
+  const bool made = m != nullptr && !m->outOfMemoryError.empty();
+  const char* text = made ? m->outOfMemoryError.c_str() : kBuiltIn;
+  const size_t length = made ? m->outOfMemoryError.length() : sizeof kBuiltIn - 1;
+  // A cut text never ends inside a UTF-8 sequence.
+  const size_t kept = vekCutEnd(text, length, size - 1, true);
+  std::memcpy(buffer, text, kept);
+  buffer[kept] = '\0';
 }
 
 void VEKMsg::storeLastMessage(short sev, VEK_Component component, long number,
@@ -1025,13 +1082,7 @@ void VEKMsg::newHandlerExtended() {
     m->reserve.deallocate();
     static const char cvStderrText[] = "S 1003: Memory allocation error occurred.\n";
     writeAll(2, cvStderrText, sizeof(cvStderrText) - 1);
-    if (m->errorLog != nullptr && m->errorLog != stderr) {
-      std::fputs("S 1003: ", m->errorLog);
-      std::fputs(m->outOfMemoryText.c_str(), m->errorLog);
-      std::fputs("\n", m->errorLog);
-      std::fflush(m->errorLog);
-    }
-    m->iexception(-3, VEK_COMP_DACC, 1003);
+    m->reportOutOfMemory(VEK_COMP_DACC);
   }
   throw VEKMemoryException(cvMemoryException);
 }

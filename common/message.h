@@ -10,12 +10,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <map>
+#include <string>
 #include <memory>
 #include <new>
 #include <fstream>
 
-#include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
 #include <unicode/ures.h>
@@ -200,6 +201,10 @@ public:
                                   const char* a6 = nullptr);
   //! The stored last message.
   static VEKString getLastMessage();
+  //! Copies "E 1003: " and the text of a failed allocation (the catalog's, taken when the thread's
+  //! messaging was initialised; the built-in one without it) into buffer, cut to size - 1 bytes. It
+  //! neither allocates nor formats: a caller reports a failed allocation with it.
+  static void copyOutOfMemoryMessage(char* buffer, size_t size) noexcept;
   //! The number of the stored last message (9999 without an instance).
   static long getLastMessageNumber();
   //! The component of the stored last message (0 without an instance).
@@ -464,13 +469,23 @@ private:
   static void takeOverProgressSide(VEKMsg& from, VEKMsg& to);
   static VEKString notInitialized();
 
-  void setCurrentTime();
+  //! Notes the time of the message or row being written (the C library's clock: no allocation).
+  void setCurrentTime() noexcept;
   VEKString getLocaleName() const;
   void openErrorLog(const char* errorFile, int& failed);
   int openCatalog(const char* package);
   VEKString formatPattern(const VEKString& pattern, const char* const args[9]);
-  VEKString currentDateText(UConverter* out);
+  //! The converter of the error log's code page (the terminal's for stderr), or null; the caller closes it.
+  UConverter* openLogConverter(VEK_Component component);
+  //! fullMessage in the error log's code page, cut to 1024 bytes (a fixed text when it cannot be converted).
+  std::string logMessageText(const VEKString& fullMessage, UConverter* out);
+  //! Writes the record head (time, thread, header) and text as one record to the error log.
+  void writeLogRecord(const char* text, size_t length) noexcept;
   void writeErrorLog(const VEKString& fullMessage, VEK_Component component);
+  //! Reports message 1003 as the new-handler meets it: the error log, the trace, the error table and the
+  //! stored last message, from texts made at initialisation, without the Unicode library, and what
+  //! needs memory only where its failure leaves a part out.
+  void reportOutOfMemory(VEK_Component component) noexcept;
   void storeLastMessage(short severity, VEK_Component component, long number,
                         const VEKString& fullMessage, const char* const args[6]);
   void setStatusTexts(const char* const texts[9]);
@@ -489,9 +504,10 @@ private:
                             int columnCount);
   long deleteOldRecords(int errorTable, VEKString& first, VEKString& second);
   VEKString constructInsert(int errorTable);
+  //! The row of a message in the error table; fullText is its text when already made (null: made here).
   short writeErrorTable(short severity, VEK_Component component, long number, const char* a1,
                         const char* a2, const char* a3, const char* a4, const char* a5,
-                        const char* a6);
+                        const char* a6, const VEKString* fullText = nullptr);
   short writeProgressTable(VEKStatusType kind, VEKCancelState& state);
   struct BoundRow;
   //! Inserts row through the connection's kept INSERT; commits it when commitRow is set.
@@ -560,6 +576,11 @@ private:
   int newHandlerSet = 0;
   int reserveReleased = 0;
   VEKString outOfMemoryText;
+  // Message 1003 as the stored last message and as the error log shows it, made at initialisation: the
+  // report of a failed allocation copies them (a count) instead of formatting anything.
+  VEKString outOfMemorySevere; // "S 1003: ..."
+  VEKString outOfMemoryError;  // "E 1003: ..." for the caller's message buffers
+  std::string outOfMemoryLogText;
   int useCount;
   // Catalog, code page, locale, error log.
   UResourceBundle* catalog = nullptr;
@@ -583,7 +604,7 @@ private:
   // The call's last warning: kept for its caller while later messages replace the stored last one.
   long callWarningNumber = 0;
   VEKString callWarningText;
-  icu::Calendar* calendar = nullptr;
+  std::time_t stampTime = 0; // the time of the message or row being written
   long threadId;
   // The call.
   VEKCallType callType = VEK_CALLTYPE_ROUTINE;

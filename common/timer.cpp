@@ -2,6 +2,7 @@
 // flag they change is atomic, so any thread may ask them at any time.
 #include "common/timer.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "common/component.h"
@@ -20,6 +21,25 @@ std::atomic<VEKTimer::Clock> cvClock{nullptr};
 } // namespace
 
 void VEKTimer::setClock(Clock clock) { cvClock = clock; }
+
+size_t vekLocalTimeText(std::time_t t, char* buffer, size_t size) noexcept {
+  static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (buffer == nullptr || size == 0)
+    return 0;
+  buffer[0] = '\0';
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr || local.tm_mon < 0 || local.tm_mon > 11)
+    return 0;
+  const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  const int n = std::snprintf(buffer, size, "%s %d, %d, %d:%02d:%02d %s", kMonths[local.tm_mon], local.tm_mday,
+                              local.tm_year + 1900, hour12, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
+  if (n < 0) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  return static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1;
+}
 
 double VEKTimer::now() {
   const Clock clock = cvClock;

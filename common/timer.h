@@ -5,7 +5,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <ctime>
 #include <fstream>
+
+//! The local time of t as the error log and the trace show it ("Dec 17, 2026, 1:05:09 AM") in buffer,
+//! cut to size - 1 bytes; its length, 0 (an empty text) when the C library cannot break t down. Made
+//! with the C library alone into the caller's buffer: a failed allocation is reported with it, when
+//! neither the heap nor the Unicode library's caches can be relied on.
+size_t vekLocalTimeText(std::time_t t, char* buffer, size_t size) noexcept;
 
 class VEKTimer {
 public:

@@ -4,9 +4,12 @@
 // it traces, so no second lock can be taken in the opposite order. The trace file is opened without
 // following a symbolic link and only when it is ours (VEKUFile::openAppendLog).
 #include "common/trace.h"
+#include "common/timer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -15,7 +18,6 @@
 #include <string>
 #include <unistd.h>
 
-#include <unicode/calendar.h>
 #include <unicode/unistr.h>
 
 #include "common/code_page.h"
@@ -25,7 +27,6 @@
 namespace {
 
 constexpr size_t kMaxTextBytes = 1024;
-constexpr size_t kMaxDateBytes = 500;
 const char* const kLevelNames[] = {"VEKTRC_NONE", "VEKTRC_MINIMUM", "VEKTRC_BASIC", "VEKTRC_MOST",
                                    "VEKTRC_ALL"};
 
@@ -213,7 +214,6 @@ VEKTrace::~VEKTrace() {
     fclose(stream);
   VEKString::deleteConverter(converter);
   VEKString::deleteConverter(outConverter);
-  delete dateFormat;
   delete locale;
 }
 
@@ -354,29 +354,9 @@ std::string VEKTrace::toOutputCodePage(const char* text, size_t limit, UConverte
 }
 
 std::string VEKTrace::dateTimeText() {
-  if (!dateFormat)
-    dateFormat = icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium,
-                                                         locale ? *locale : icu::Locale::getDefault());
-  std::string out;
-  if (dateFormat && outConverter) {
-    icu::UnicodeString date;
-    dateFormat->format(icu::Calendar::getNow(), date);
-    UErrorCode status = U_ZERO_ERROR;
-    char buffer[kMaxDateBytes * 2];
-    int32_t n = date.extract(buffer, sizeof buffer, outConverter, status);
-    if (U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING)
-      out = cut(std::string(buffer, static_cast<size_t>(n)), kMaxDateBytes);
-  }
-  if (out.empty()) {
-    time_t now = time(nullptr);
-    struct tm local;
-    char text[64];
-    if (localtime_r(&now, &local) && asctime_r(&local, text))
-      out = text;
-    if (!out.empty() && out.back() == '\n') // keep the line prefix on one line
-      out.pop_back();
-  }
-  return out;
+  char text[64];
+  vekLocalTimeText(time(nullptr), text, sizeof text);
+  return text;
 }
 
 void VEKTrace::writeLine(const std::string& text, int component) {
@@ -389,6 +369,44 @@ void VEKTrace::writeLine(const std::string& text, int component) {
   line += '\n';
   writeRaw(line);
 }
+
+void VEKTrace::writePlainLine(const char* text, int component) noexcept {
+  if (!stream || !started)
+    return;
+  char date[64] = "";
+  if (timestamps)
+    vekLocalTimeText(time(nullptr), date, sizeof date);
+  char line[kMaxTextBytes + 128];
+  int n = snprintf(line, sizeof line, "(%s%s%s) %.*s\n", componentTraceName(component), timestamps ? ", " : "", date,
+                   static_cast<int>(kMaxTextBytes), text ? text : "");
+  if (n <= 0)
+    return;
+  size_t length = std::min(static_cast<size_t>(n), sizeof line - 1);
+  line[length - 1] = '\n'; // a line cut to the buffer still ends as one
+  fwrite(line, 1, length, stream);
+  if (flush)
+    fflush(stream);
+}
+
+void VEKTrace::tracePlain(const char* text, int component, int level) noexcept {
+  if (level < VEKTRC_MINIMUM || level > VEKTRC_ALL || !componentTraceName(component))
+    return;
+  VEKMutex guard;
+  if (traceLevel >= level)
+    writePlainLine(text, component);
+}
+
+namespace {
+
+thread_local int tvPlainTraces = 0;
+
+} // namespace
+
+VEKPlainTrace::VEKPlainTrace() noexcept { ++tvPlainTraces; }
+
+VEKPlainTrace::~VEKPlainTrace() { --tvPlainTraces; }
+
+bool VEKPlainTrace::active() noexcept { return tvPlainTraces > 0; }
 
 void VEKTrace::writeSettings() {
   if (traceLevel <= 0)
@@ -418,6 +436,10 @@ void VEKTrace::trace(const char* text, int component, int level) {
   VEKMutex guard;
   if (traceLevel < level)
     return;
+  if (VEKPlainTrace::active()) {
+    writePlainLine(text, component);
+    return;
+  }
   if (!started && startTracing() < 0)
     return;
   if (stream)
@@ -450,11 +472,9 @@ short VEKTrace::setLocale(VEKLocale* l) {
   const icu::Locale& wanted =
       l && *l->getLocale().getName() ? l->getLocale() : icu::Locale::getDefault();
   if (locale && *locale == wanted)
-    return 0; // the date format made for it stays valid
+    return 0;
   delete locale;
   locale = new icu::Locale(wanted);
-  delete dateFormat;
-  dateFormat = nullptr;
   return 0;
 }
 

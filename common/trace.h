@@ -10,7 +10,6 @@
 #include <memory>
 #include <sstream>
 
-#include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
 
@@ -90,6 +89,10 @@ public:
   virtual void trace(const char* text, int component, int level);
   //! Writes the text built in the stream as one line.
   virtual void trace(std::ostringstream& text, int component, int level);
+  //! Writes text as trace() does but as it stands (no code-page conversion, no masking) with the C
+  //! library's time, in a fixed buffer and only into a trace already started: it neither allocates nor
+  //! calls the Unicode library, so it serves while a failed allocation is reported.
+  void tracePlain(const char* text, int component, int level) noexcept;
 
   //! The word shown in the banner for a level ("VEKTRC_MINIMUM"); "VEKTRC_UNKNOWN" for others.
   static const char* levelName(int level);
@@ -106,6 +109,7 @@ private:
   FILE* openStream(const VEKString& name, int append, int& created);
   void writeSettings();
   void writeLine(const std::string& text, int component);
+  void writePlainLine(const char* text, int component) noexcept;
   void writeRaw(const std::string& text);
   void noteLine(const std::string& text);
   void warningLine(const std::string& text);
@@ -144,6 +148,17 @@ private:
   int started = 0;
   UConverter* converter = nullptr;
   icu::Locale* locale = nullptr;
-  icu::DateFormat* dateFormat = nullptr; // made on first use for locale
   UConverter* outConverter = nullptr;    // the process's default code page, in which lines are written
+};
+
+//! While one lives on a thread, that thread's trace lines are written as tracePlain writes them: a
+//! failed allocation is being reported, and its steps must not call the Unicode library.
+class VEKPlainTrace {
+public:
+  VEKPlainTrace() noexcept;
+  ~VEKPlainTrace();
+  VEKPlainTrace(const VEKPlainTrace&) = delete;
+  VEKPlainTrace& operator=(const VEKPlainTrace&) = delete;
+  //! True while one lives on the calling thread.
+  static bool active() noexcept;
 };

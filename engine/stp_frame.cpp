@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/trace.h"
 #include "engine/stp_manager.h"
 #include "engine/stp_trace.h"
 
@@ -44,6 +45,8 @@ void VEKStpFrame::leave(int level) const {
 
 void VEKStpFrame::outOfMemory() {
   try {
+    // As it stands: memory ran out, and converting the line would take the Unicode library.
+    VEKPlainTrace plain;
     vekStpTrace(2, VEKString("Memory exception in ") + memoryLineName);
   } catch (const std::bad_alloc&) {
   }

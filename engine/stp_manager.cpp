@@ -72,18 +72,14 @@ void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, co
   fillBuffers(sqlState, msgText, state, message, true);
 }
 
-void vekStpReportOutOfMemory(char* sqlState, char* msgText) {
-  static const char kFixedText[] = "E 1003: Memory allocation error occurred.";
-  try {
-    vekStpFillBuffers(sqlState, msgText, "38M01",
-                      VEKMsg::instanceExists() ? VEKMsg::getFullMessage(1003, -2) : VEKString(kFixedText));
-  } catch (const std::bad_alloc&) {
-    // Not even the message finds memory: the fixed text is copied as it stands.
-    if (sqlState == nullptr || msgText == nullptr)
-      return;
-    std::memcpy(sqlState, "38M01", kSqlStateSize);
-    std::memcpy(msgText, kFixedText, sizeof kFixedText);
-  }
+void vekStpReportOutOfMemory(char* sqlState, char* msgText) noexcept {
+  // Copied, not formatted: memory ran out, and the text was made when the messaging started.
+  if (sqlState == nullptr || msgText == nullptr)
+    return;
+  std::memset(sqlState, 0, kSqlStateSize);
+  std::memcpy(sqlState, "38M01", kSqlStateSize);
+  std::memset(msgText, 0, kMessageSize);
+  VEKMsg::copyOutOfMemoryMessage(msgText, kMessageSize);
 }
 
 VEKStpManager::VEKStpManager(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,

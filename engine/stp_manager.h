@@ -67,4 +67,4 @@ private:
 //! bytes into the caller's 6-byte and 71-byte buffers; the remaining bytes become zero.
 void vekStpFillBuffers(char* sqlState, char* msgText, const VEKString& state, const VEKString& message);
 //! Reports an out-of-memory failure into the caller's buffers: SQLSTATE "38M01" and message 1003.
-void vekStpReportOutOfMemory(char* sqlState, char* msgText);
+void vekStpReportOutOfMemory(char* sqlState, char* msgText) noexcept;

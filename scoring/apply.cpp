@@ -256,7 +256,7 @@ void vekModelGenericApply(const VEKApplyInput& input, char* result, const short*
   if (outOfMemory || guard.allocationFailed()) {
     *resultIndicator = -1;
     result[0] = 0;
-    vekGenerateSQLError(-2, 8920, sqlstate, message, codePage, routineName, nullptr);
+    vekReportOutOfMemory(sqlstate, message);
   }
 }
 

@@ -34,7 +34,6 @@ constexpr long kMsgNoTemporaryFile = 8907;
 constexpr long kMsgVersion = 8911;
 constexpr long kMsgEncodingIgnored = 8917;
 constexpr long kMsgTooSmall = 8919;
-constexpr long kMsgOutOfMemory = 8920;
 constexpr long kMsgOutsideImportDir = 8921;
 constexpr long kMsgNoImportDir = 8922;
 
@@ -410,7 +409,7 @@ void vekModelGenericImport(const char* fileName, const char* encoding, VEKLobArg
     storeResult(headed, context, result, resultInd, sqlstate, message, dbinfo, routineName);
   } catch (const std::bad_alloc&) {
     *resultInd = -1;
-    vekGenerateSQLError(-2, kMsgOutOfMemory, sqlstate, message, codePage, routineName, nullptr);
+    vekReportOutOfMemory(sqlstate, message);
   }
 }
 
@@ -440,7 +439,7 @@ void vekModelGenericConvert(VEKLobArg input, VEKLobArg result, const short* inpu
     storeResult(*headed, context, result, resultInd, sqlstate, message, dbinfo, routineName);
   } catch (const std::bad_alloc&) {
     *resultInd = -1;
-    vekGenerateSQLError(-2, kMsgOutOfMemory, sqlstate, message, codePage, routineName, nullptr);
+    vekReportOutOfMemory(sqlstate, message);
   }
 }
 
@@ -466,7 +465,7 @@ void withStoredModel(VEKLobArg model, const short* modelInd, char* sqlstate, cha
     if (rc < 0 || question(*headed) < 0)
       vekReportSQLError(*headed, sqlstate, message);
   } catch (const std::bad_alloc&) {
-    vekGenerateSQLError(-2, kMsgOutOfMemory, sqlstate, message, codePage, routineName, nullptr);
+    vekReportOutOfMemory(sqlstate, message);
   }
 }
 

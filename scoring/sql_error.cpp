@@ -60,6 +60,17 @@ short vekGenerateSQLError(short severity, long number, char* sqlstate, char* mes
   return severity;
 }
 
+void vekReportOutOfMemory(char* sqlstate, char* message) noexcept {
+  static const char kState[] = "38M01";
+  static const char kText[] = "E 8920: Memory is exhausted.";
+  if (sqlstate != nullptr) {
+    std::memset(sqlstate, 0, kVEKSqlStateSize);
+    std::memcpy(sqlstate, kState, sizeof kState);
+  }
+  if (message != nullptr)
+    std::memcpy(message, kText, sizeof kText);
+}
+
 short vekGenerateSQLError(VEKDMBase& status, short severity, long number, char* sqlstate, char* message,
                           const char* text1, const char* text2) {
   status.exception(severity, VEK_COMP_SCORING, number, text1, text2);

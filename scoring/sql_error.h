@@ -21,6 +21,10 @@ void vekReportSQLError(const VEKDMError& status, char* sqlstate, char* message);
 short vekGenerateSQLError(short severity, long number, char* sqlstate, char* message, int codePage,
                           const char* routineName, VEKLocale* locale, const char* text1 = nullptr,
                           const char* text2 = nullptr);
+//! Reports a call that ran out of memory to the targets: SQLSTATE 38M01 and message 8920, copied as
+//! they stand. Nothing is allocated or formatted: memory has run out, and the Unicode library's formats
+//! and caches that making a message takes cannot be relied on then.
+void vekReportOutOfMemory(char* sqlstate, char* message) noexcept;
 //! Raises number on status and reports it to the targets: severity.
 short vekGenerateSQLError(VEKDMBase& status, short severity, long number, char* sqlstate, char* message,
                           const char* text1 = nullptr, const char* text2 = nullptr);

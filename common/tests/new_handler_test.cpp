@@ -5,13 +5,19 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <unicode/locid.h>
 
 #include "common/message.h"
+#include "common/mutex.h"
 #include "common/new_handler.h"
+
+#include "test_support.h"
 
 namespace {
 
@@ -88,6 +94,47 @@ TEST_F(NewHandlerTest, FailureWithMessagingRaises1003Once) {
   EXPECT_THROW(allocateHuge(), VEKMemoryException);
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
   EXPECT_EQ(0, VEKMsg::getLastMessageNumber());
+}
+
+// The report of a failed allocation is made from texts kept when the messaging started and the C
+// library's clock: the error log gets the same record as for any message, and the callers' buffers the
+// same text as the catalog's, cut where they end.
+TEST_F(NewHandlerTest, FailureIsLoggedAndCopiedAsAnyMessageIs) {
+  SKIP_WHEN_SANITIZER_OWNS_NEW();
+  char buffer[71];
+  VEKMsg::copyOutOfMemoryMessage(buffer, sizeof buffer); // no messaging on the thread: the built-in text
+  EXPECT_STREQ("E 1003: Memory allocation error occurred.", buffer);
+  TempDir dir("vekoom");
+  const std::string log = dir.file("e.log");
+  VEKLocale english(new icu::Locale("en", "US"));
+  ASSERT_EQ(0, VEKMsg::init(VEK_CALLTYPE_ROUTINE, "proc", VEKCallId(), nullptr, log.c_str(), nullptr, nullptr,
+                            nullptr, &english));
+  VEKMsg::setMessageHeader("HEADER");
+  {
+    VEKNewHandler guard;
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(allocateHuge(), VEKMemoryException);
+    EXPECT_EQ("S 1003: Memory allocation error occurred.\n", testing::internal::GetCapturedStderr());
+  }
+  VEKMsg::exception(-2, VEK_COMP_MODELING, 5000, "a");
+  VEKMsg::copyOutOfMemoryMessage(buffer, sizeof buffer);
+  EXPECT_STREQ("E 1003: Memory allocation error occurred.", buffer);
+  char cut[10];
+  VEKMsg::copyOutOfMemoryMessage(cut, sizeof cut);
+  EXPECT_STREQ("E 1003: M", cut);
+  VEKMsg::exit();
+  const std::regex head("[A-Z][a-z]{2} [0-9]{1,2}, [0-9]{4}, [0-9]{1,2}:[0-9]{2}:[0-9]{2} [AP]M TID: " +
+                        std::to_string(VEKMutex::getCurrentThreadID()) + " HEADER");
+  std::istringstream lines(readFile(log));
+  std::string line;
+  for (const char* text : {"S 1003: Memory allocation error occurred.",
+                           "E 5000: A document of a bytes does not fit a result of ? bytes."}) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(std::regex_match(line, head)) << line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(text, line);
+  }
+  EXPECT_FALSE(std::getline(lines, line));
 }
 
 TEST_F(NewHandlerTest, NestedGuardsRestoreTheOutsideHandlerWhenTheLastEnds) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,6 +29,42 @@ void countingCallback(const char*, const char*, int) { ++cvCallbackCalls; }
 
 double cvClockSeconds = 0.0;
 double testClock() { return cvClockSeconds; }
+
+// The local time as the error log and the trace show it, in UTC here. The expected texts are Python's
+// datetime of each instant in UTC ("%b", day, year, 12-hour clock without a leading zero, "%M:%S %p").
+TEST(LocalTimeText, IsTheMediumDateAndTimeOfTheInstant) {
+  const char* savedZone = std::getenv("TZ");
+  const std::string saved = savedZone != nullptr ? savedZone : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const struct {
+    std::time_t t;
+    const char* text;
+  } cases[] = {
+      {0, "Jan 1, 1970, 12:00:00 AM"},             // midnight is 12 AM
+      {1797466614, "Dec 17, 2026, 12:16:54 AM"},
+      {1709208000, "Feb 29, 2024, 12:00:00 PM"},   // noon is 12 PM
+      {1709251199, "Feb 29, 2024, 11:59:59 PM"},
+      {1798804859, "Jan 1, 2027, 12:00:59 PM"},
+      {951829509, "Feb 29, 2000, 1:05:09 PM"},
+  };
+  for (const auto& c : cases) {
+    char buffer[64];
+    const size_t n = vekLocalTimeText(c.t, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(c.text), buffer) << c.t;
+    EXPECT_EQ(std::strlen(c.text), n) << c.t;
+  }
+  // A buffer too small keeps a terminated prefix; none at all is left alone.
+  char small[8];
+  EXPECT_EQ(7u, vekLocalTimeText(0, small, sizeof small));
+  EXPECT_STREQ("Jan 1, ", small);
+  EXPECT_EQ(0u, vekLocalTimeText(0, nullptr, 0));
+  if (savedZone != nullptr)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
 
 TEST(Timer, ElapsedTimeNeverGoesBack) {
   VEKTimer timer;

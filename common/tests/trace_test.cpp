@@ -1,6 +1,7 @@
 // Tests of the trace writer: the environment parsing table, the banner of a new file, the line format
 // with time stamps off, warnings and notes, a file that cannot be opened or is a link, secrets kept
-// out of the file, and replacing the writer while other threads trace. Dates are never compared.
+// out of the file, the plain lines of a failed allocation's report, and replacing the writer while
+// other threads trace. Dates are never compared, only their form.
 #include "common/trace.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -242,6 +244,35 @@ TEST_F(TraceTest, LongTextIsCutTo1024Bytes) {
   t->trace(std::string(2000, 'x').c_str(), VEK_COMP_UTIL, 1);
   t.reset();
   EXPECT_EQ(lines().back(), "(UTIL    ) " + std::string(1024, 'x'));
+}
+
+// The lines written while a failed allocation is reported (as they stand, in a fixed buffer) look like
+// the others: the same prefix, the same cut, the same level rule, the time in the log's form.
+TEST_F(TraceTest, PlainLinesLookLikeTheOthers) {
+  std::shared_ptr<VEKTrace> t = quiet();
+  t->trace("started", VEK_COMP_UTIL, 1); // plain lines go only into a trace already started
+  {
+    VEKPlainTrace plain;
+    EXPECT_TRUE(VEKPlainTrace::active());
+    t->trace("through trace", VEK_COMP_DACC, 1);
+    t->trace(std::string(2000, 'x').c_str(), VEK_COMP_UTIL, 1);
+  }
+  EXPECT_FALSE(VEKPlainTrace::active());
+  t->tracePlain("plain", VEK_COMP_UTIL, 1);
+  t->tracePlain("above the level", VEK_COMP_UTIL, 2);
+  t->setPrintTimestamp(1);
+  t->tracePlain("dated", VEK_COMP_UTIL, 1);
+  t.reset();
+  std::vector<std::string> all = lines();
+  ASSERT_GE(all.size(), 6u);
+  const std::vector<std::string> last(all.end() - 6, all.end()); // the fifth: the note of the time stamps
+  EXPECT_EQ(last[0], "(UTIL    ) started");
+  EXPECT_EQ(last[1], "(DACC    ) through trace");
+  EXPECT_EQ(last[2], "(UTIL    ) " + std::string(1024, 'x'));
+  EXPECT_EQ(last[3], "(UTIL    ) plain");
+  EXPECT_TRUE(std::regex_match(
+      last[5], std::regex(R"(\(UTIL    , [A-Z][a-z]{2} [0-9]{1,2}, [0-9]{4}, [0-9]{1,2}:[0-9]{2}:[0-9]{2} [AP]M\) dated)")))
+      << last[5];
 }
 
 TEST_F(TraceTest, UnopenableFileSwitchesTracingOffSilently) {

@@ -39,8 +39,8 @@ awk -v dir="$work" 'BEGIN {
   srand(20261216)
   for (t = 1; t <= 3000; t++) for (i = 1; i <= 400; i++) if (rand() < 0.1) printf "%06d,i%d\n", t, i > dir "/baskets.csv"
 }'
-# A tree of 2^15 leaves in PMML (about 8 MB), numeric splits on AGE and INCOME.
-treePMML 15 > "$work/tree.pmml"
+# A tree of 2^15 leaves in PMML (about 12 MB), numeric splits on AGE and INCOME.
+bash "$src/demo/tests/tree_pmml.sh" 32768 > "$work/tree.pmml"
 # An association model of 200 items and every rule between two of them (about 3 MB).
 awk -v n=200 'BEGIN {
   srand(20261218)

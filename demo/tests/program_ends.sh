@@ -32,7 +32,7 @@ orxsql script of a directory|1|orxsql: cannot go on: |"$orxsql" create D && "$or
 CASES
 
 # A tree of 2^16 leaves (about 24 MB of PMML).
-treePMML 16 > "$work/tree.pmml"
+bash "$src/demo/tests/tree_pmml.sh" 65536 > "$work/tree.pmml"
 "$orxsql" create MEM > /dev/null
 "$build/tools/vekdbsetup" MEM ClasModelSize 32 > "$work/setup.out" 2>&1 || fail "vekdbsetup: $(cat "$work/setup.out")"
 "$orxsql" MEM -f "$src/examples/tables.sql" > /dev/null

@@ -40,18 +40,12 @@ namespace {
 // SQLSTATE of their own; should even that run out of memory (a copy of a long number or tag), the row
 // fails as out of memory (8920) instead of an exception leaving through the entry.
 template <class Body>
-void resultEntry(short* resultInd, char* sqlstate, const char* routine, char* message, Body&& body) noexcept {
+void resultEntry(short* resultInd, char* sqlstate, char* message, Body&& body) noexcept {
   try {
     body();
   } catch (...) {
     *resultInd = -1;
-    try {
-      vekGenerateSQLError(-2, 8920, sqlstate, message, 0, routine, nullptr);
-    } catch (...) {
-      // Not even the message could be made: its SQLSTATE and number without the catalog.
-      std::memcpy(sqlstate, "38M01", 6);
-      std::strcpy(message, "E 8920");
-    }
+    vekReportOutOfMemory(sqlstate, message);
   }
 }
 
@@ -60,15 +54,15 @@ void resultEntry(short* resultInd, char* sqlstate, const char* routine, char* me
 // Result functions: one tagged value of a result string; they never set the SQLSTATE.
 #define VEK_RESULT_DOUBLE(entry, tag)                                                                           \
   VEK_ENTRY void entry(char* text, double* result, short* textInd, short* resultInd, char* sqlstate,             \
-                       char* routine, char*, char* message) {                                                    \
-    resultEntry(resultInd, sqlstate, routine, message, [&] {                                                     \
+                       char*, char*, char* message) {                                                            \
+    resultEntry(resultInd, sqlstate, message, [&] {                                                              \
       vekModelGenericResultElemDouble(tag, text, *textInd == -1 ? 0 : kVEKTextToNul, result, textInd, resultInd); \
     });                                                                                                          \
   }
 #define VEK_RESULT_INT(entry, tag)                                                                               \
   VEK_ENTRY void entry(char* text, int32_t* result, short* textInd, short* resultInd, char* sqlstate,            \
-                       char* routine, char*, char* message) {                                                    \
-    resultEntry(resultInd, sqlstate, routine, message, [&] {                                                     \
+                       char*, char*, char* message) {                                                            \
+    resultEntry(resultInd, sqlstate, message, [&] {                                                              \
       vekModelGenericResultElemInt(tag, text, *textInd == -1 ? 0 : kVEKTextToNul, result, textInd, resultInd);    \
     });                                                                                                          \
   }
@@ -86,20 +80,20 @@ VEK_RESULT_DOUBLE(udf_getClusterConf, "Conf")
 VEK_RESULT_DOUBLE(udf_getClusterQual, "Q1")
 
 VEK_ENTRY void udf_getPredClass(char* text, char* result, short* textInd, short* resultInd, char* sqlstate,
-                                char* routine, char*, char* message) {
-  resultEntry(resultInd, sqlstate, routine, message, [&] {
+                                char*, char*, char* message) {
+  resultEntry(resultInd, sqlstate, message, [&] {
     vekModelGenericResultElemStr("ClassId", text, *textInd == -1 ? 0 : kVEKTextToNul, result, kVEKResultTextLength,
                                  textInd, resultInd);
   });
 }
 
 VEK_ENTRY void udf_getClusterQualn(char* text, int32_t* id, double* result, short* textInd, short* idInd,
-                                   short* resultInd, char* sqlstate, char* routine, char*, char* message) {
+                                   short* resultInd, char* sqlstate, char*, char*, char* message) {
   *result = 0;
   *resultInd = -1;
   if (*idInd == -1 || *textInd == -1)
     return;
-  resultEntry(resultInd, sqlstate, routine, message, [&] {
+  resultEntry(resultInd, sqlstate, message, [&] {
     std::string tag = "Qn ID=\"" + std::to_string(*id) + "\"";
     vekModelGenericResultElemDouble(tag.c_str(), text, kVEKTextToNul, result, textInd, resultInd, "Qn");
   });
@@ -107,12 +101,12 @@ VEK_ENTRY void udf_getClusterQualn(char* text, int32_t* id, double* result, shor
 
 // The two general XML functions: the start tag of an element as written, and its content.
 VEK_ENTRY void xmlelemUDF(char* text, char* tag, char* result, short* textInd, short* tagInd, short* resultInd,
-                          char* sqlstate, char* routine, char*, char* message) {
+                          char* sqlstate, char*, char*, char* message) {
   result[0] = 0;
   *resultInd = -1;
   if (*textInd == -1 || *tagInd == -1)
     return;
-  resultEntry(resultInd, sqlstate, routine, message, [&] {
+  resultEntry(resultInd, sqlstate, message, [&] {
     long count = 0;
     const char* element = vekXmlFindElem(text, kVEKTextToNul, tag, count);
     if (element == nullptr)
@@ -125,12 +119,12 @@ VEK_ENTRY void xmlelemUDF(char* text, char* tag, char* result, short* textInd, s
 }
 
 VEK_ENTRY void vekXmlFindContentUDF(char* text, char* tag, char* result, short* textInd, short* tagInd,
-                                    short* resultInd, char* sqlstate, char* routine, char*, char* message) {
+                                    short* resultInd, char* sqlstate, char*, char*, char* message) {
   result[0] = 0;
   *resultInd = -1;
   if (*textInd == -1 || *tagInd == -1)
     return;
-  resultEntry(resultInd, sqlstate, routine, message, [&] {
+  resultEntry(resultInd, sqlstate, message, [&] {
     short present = 0;
     vekModelGenericResultElemStr(tag, text, kVEKTextToNul, result, kVEKResultTextLength, &present, resultInd);
   });

@@ -10,19 +10,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/tests/build_procedure_fixture.h"
 #include "engine/tests/build_tasks.h"
+#include "engine/tests/model_document.h"
 #include "kernels/assoc/sql_tests/sql_literal.h"
+#include "kernels/assoc/tests/reference_cases.h"
 #include "results/model/model_container.h"
 #include "scoring/tests/scoring_fixture.h"
 
@@ -31,6 +31,7 @@
 namespace taxonomy_items_test {
 namespace {
 
+using engine_test::attributeOf;
 using engine_test::CallArg;
 using Names = std::vector<std::string>; // sorted
 using Link = std::pair<std::string, std::string>; // child, parent
@@ -42,16 +43,6 @@ std::string xmlText(const std::string& v) {
   for (char ch : v)
     out += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '"' ? "&quot;" : std::string(1, ch);
   return out;
-}
-
-// The value of attribute name in the tag that starts at at ("" when it has none).
-std::string attributeOf(const std::string& text, size_t at, const std::string& name) {
-  const size_t end = text.find('>', at);
-  const size_t found = text.find(" " + name + "=\"", at);
-  if (found == std::string::npos || found > end)
-    return "";
-  const size_t open = found + name.size() + 3;
-  return text.substr(open, text.find('"', open) - open);
 }
 
 // What a rule model's document says: its items as listed, and its itemsets and rules by the values of
@@ -434,52 +425,26 @@ TEST_F(RuleTaxonomyItemsTest, RandomTaxonomiesCountAsTheBasketsExtendedByTheirAn
   }
 }
 
-// The cases of the brute-force reference of the rule build, read from its file: name, settings,
-// options, constraints, category rows and basket rows.
+// A fixture of a stored model: the basket rows ("\\N" stands for NULL), one category table, and the
+// settings, options and item constraints of its task.
 struct StoredCase {
   std::string name, settings, options, constraints;
   CategoryMap taxonomy;
-  std::vector<Link> rows; // "\\N" stands for NULL
+  std::vector<Link> rows;
 };
 
+// The cases of the brute-force reference of the rule build, as fixtures of stored models.
 std::vector<StoredCase> referenceCases() {
   std::vector<StoredCase> cases;
-  std::vector<std::vector<Link>> rowSets;
-  std::ifstream in(ASSOC_REFERENCE_CASES);
-  EXPECT_TRUE(in.good()) << ASSOC_REFERENCE_CASES;
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> f;
-    std::stringstream fields(line);
-    for (std::string field; std::getline(fields, field, '\t');)
-      f.push_back(field);
-    if (f.empty() || f[0][0] == '#')
-      continue;
-    if (f[0] == "case") {
-      cases.emplace_back();
-      cases.back().name = f[1];
-      continue;
-    }
-    StoredCase& c = cases.back();
-    if (f[0] == "settings") {
-      c.settings = f[1];
-    } else if (f[0] == "options") {
-      c.options = f[1];
-    } else if (f[0] == "constraints") {
-      c.constraints = "<ItemConstraints type=\"" + f[1] + "\">";
-      for (size_t k = 2; k < f.size(); ++k)
-        c.constraints += "<Item name=\"" + xmlText(f[k]) + "\"/>";
+  for (const assoc_test::ReferenceCase& r : assoc_test::readCases()) {
+    StoredCase c{r.name, r.settings, r.options, "", {r.recursive, r.taxonomy}, r.rows};
+    if (!r.constraintKind.empty()) {
+      c.constraints = "<ItemConstraints type=\"" + r.constraintKind + "\">";
+      for (const std::string& item : r.constraintItems)
+        c.constraints += "<Item name=\"" + xmlText(item) + "\"/>";
       c.constraints += "</ItemConstraints>";
-    } else if (f[0] == "taxonomy" || f[0] == "recursive taxonomy") {
-      c.taxonomy.rows.emplace_back(f[1], f[2]);
-      c.taxonomy.recursive = f[0] != "taxonomy";
-    } else if (f[0] == "row") {
-      if (c.rows.empty())
-        rowSets.emplace_back();
-      c.rows.emplace_back(f[1], f.size() > 2 ? f[2] : "");
-      rowSets.back().push_back(c.rows.back());
-    } else if (f[0] == "rows of") {
-      c.rows = rowSets.at(std::stoul(f[1]));
     }
+    cases.push_back(c);
   }
   return cases;
 }

@@ -3,6 +3,7 @@
 // the association parameters refuse.
 #include "engine/tests/build_procedure_fixture.h"
 #include "engine/tests/build_tasks.h"
+#include "engine/tests/model_document.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -195,16 +196,6 @@ std::string pmmlOfRow(const std::string& dir, const std::string& table, const st
   text << in.rdbuf();
   std::remove(file.c_str());
   return text.str();
-}
-
-// The value of attribute name in the tag that starts at at ("" when it has none).
-std::string attributeOf(const std::string& text, size_t at, const std::string& name) {
-  const size_t end = text.find('>', at);
-  const size_t found = text.find(" " + name + "=\"", at);
-  if (found == std::string::npos || found > end)
-    return "";
-  const size_t open = found + name.size() + 3;
-  return text.substr(open, text.find('"', open) - open);
 }
 
 // The rules of a rule model's PMML as they read: the item names of body and head, each sorted.

@@ -106,6 +106,7 @@ void VEKATaxonomy::build(VEKAItemHash& hash, long itemLevel, short& status,
                          const VEKArray<VEKDTaxonomyPath*>* paths) {
   status = 0;
   growTable(kInitialTableSize);
+  categoryOfValue.clear();
   const long pathCount = paths != nullptr ? paths->getCount() : 0;
   // Each path is read once: reading it again adds nothing, and levels that lead back to an
   // earlier level cannot make the walk go round for ever.
@@ -140,6 +141,7 @@ void VEKATaxonomy::build(VEKAItemHash& hash, long itemLevel, short& status,
   }
   pathStack.clear();
   stackCapacity = 0;
+  categoryOfValue = {};
   computeStatistics();
 }
 
@@ -198,12 +200,11 @@ bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
     if (std::strcmp(childText, parentText) == 0)
       continue;
     const long level = parents && parents->findItemNumber(childText) >= 0 ? parentLevel : childLevel;
-    const std::string childKey = itemKey(level, childText);
     // A child at the data level that the data does not hold is no item.
-    const long childNumber = level == itemLevel ? hash.findItemNumber(childKey.c_str())
-                                                : hash.getItemNumber(childKey.c_str());
+    const long childNumber = level == itemLevel ? hash.findItemNumber(itemKey(level, childText).c_str())
+                                                : itemOfValue(hash, itemLevel, level, childText);
     if (childNumber > 0)
-      addParent(hash.getItemNumber(itemKey(parentLevel, parentText).c_str()), childNumber);
+      addParent(itemOfValue(hash, itemLevel, parentLevel, parentText), childNumber);
   }
   if (source->getState() != VEK_END_OF_TABLE) {
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8075);
@@ -212,6 +213,21 @@ bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
   }
   source->close();
   return true;
+}
+
+long VEKATaxonomy::itemOfValue(VEKAItemHash& hash, long itemLevel, long level, const char* value) {
+  // A category whose value the data holds is that item of the data, and a value named at two
+  // levels is one category: a basket that holds the value or anything under it counts it once, and
+  // the model lists it once. Other categories keep their own level in their keys.
+  const long held = hash.findItemNumber(itemKey(itemLevel, value).c_str());
+  if (held > 0)
+    return held;
+  const auto known = categoryOfValue.find(value);
+  if (known != categoryOfValue.end())
+    return known->second;
+  const long number = hash.getItemNumber(itemKey(level, value).c_str());
+  categoryOfValue.emplace(value, number);
+  return number;
 }
 
 bool VEKATaxonomy::findCycles() {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/array.h"
@@ -96,6 +98,9 @@ public:
 private:
   // Reads one path; false (status set) when the build must end.
   bool readPath(VEKAItemHash& hash, long itemLevel, short& status, VEKDTaxonomyPath& path);
+  // The item of a category value named at level: the data's item of the same value, else the
+  // category first made for the value, else a new item keyed at level.
+  long itemOfValue(VEKAItemHash& hash, long itemLevel, long level, const char* value);
   // Looks for a cycle from every entry in ascending order; true with the path in pathStack.
   bool findCycles();
   // Walks up from the item at the bottom of pathStack; true when a cycle closes on the path.
@@ -110,6 +115,8 @@ private:
 
   //! The cycle check's path of items, bottom first.
   std::vector<long> pathStack;
+  //! The item of every category value made by the build.
+  std::unordered_map<std::string, long> categoryOfValue;
 };
 
 //! For every item number its ancestors (each parent's list in parent order) followed by the item

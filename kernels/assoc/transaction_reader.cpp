@@ -118,7 +118,8 @@ VEKATransactionReader::VEKATransactionReader(short& status, const VEKATrainingDa
   taxonomy->build(*itemHash, itemLevel, status, data.taxonomyPaths);
   if (status < 0)
     return;
-  if (itemHash->itemCount - itemHash->dataItemCount < 1)
+  // A taxonomy whose categories are all values of the data adds no item but still links them.
+  if (itemHash->itemCount - itemHash->dataItemCount < 1 && taxonomy->highestEntry == 0)
     VEKMsg::exception(1, VEK_COMP_KERNEL, 8111);
 }
 

@@ -10,19 +10,14 @@
 
 #include "engine/tests/build_procedure_fixture.h"
 #include "engine/tests/build_tasks.h"
+#include "kernels/assoc/sql_tests/sql_literal.h"
 #include "scoring/tests/scoring_fixture.h"
 
 namespace {
 
 using engine_test::CallArg;
 
-//! text as an SQL literal.
-std::string literal(const std::string& text) {
-  std::string out = "'";
-  for (char c : text)
-    out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
+using assoc_sql_test::literal;
 
 size_t occurrences(const std::string& within, const std::string& text) {
   size_t n = 0;

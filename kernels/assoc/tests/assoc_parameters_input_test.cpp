@@ -177,14 +177,14 @@ TEST_F(AssocInputTest, TaxonomyAndConstraintsOfTheDocument) {
 }
 
 TEST_F(AssocInputTest, RecursiveCycleInTheDocumentsTaxonomy) {
-  // shop stands under snacks: snacks is a category of the department level now, and the walk from
-  // C through drinks meets food again. A and B lead only to the snacks of the group level.
+  // shop stands under snacks: the snacks that A and B are in are the snacks under food, one category
+  // whatever the table that names it, so the walk from A (the first item) meets snacks again.
   run("INSERT INTO DEPTS VALUES ('shop', 'snacks')");
   auto p = parameters(ruleTask("", kTaxonomy, ""));
   short status = 0;
   VEKATransactionReader reader(status, *p, 1, 0, 0, nullptr, 0, nullptr);
   EXPECT_EQ(-2, status);
   EXPECT_EQ(8109, VEKMsg::getLastMessageNumber());
-  EXPECT_STREQ("\"C\" => \"drinks\" => \"food\" => \"shop\" => \"snacks\" => \"food\"",
+  EXPECT_STREQ("\"A\" => \"snacks\" => \"food\" => \"shop\" => \"snacks\"",
                VEKMsg::getLastMessageArg1().c_str());
 }

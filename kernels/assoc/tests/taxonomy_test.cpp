@@ -4,6 +4,7 @@
 // the statistics report and the flat lists with and without an inclusion bitmap.
 #include "kernels/assoc/taxonomy.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,49 @@ TEST_F(TaxonomyTest, RecursiveTableWithADiamond) {
     withoutB.set(i);
   flat.build(t, &withoutB);
   EXPECT_EQ((std::vector<long>{4, 4, 3, 1}), flatOf(flat, 1));
+}
+
+// A category whose value the data holds is that item of the data, with the category's parents; a
+// value named at two levels is one category. Values that differ keep their levels.
+TEST_F(TaxonomyTest, ACategoryOfAValueOfTheDataIsThatItem) {
+  struct Case {
+    const char* name;
+    std::vector<assoc_test::Row> rows, upper; // the data's level, one level up (none when empty)
+    bool recursive;
+    // key, item number (-1: no such key); the data's milk, skim and cream are 1, 2 and 3
+    std::vector<std::pair<const char*, long>> numbers;
+    std::vector<std::pair<long, std::vector<long>>> parents;
+  };
+  const Case cases[] = {
+      {"recursive", {{"skim", "milk"}, {"milk", "dairy"}}, {}, true,
+       {{"0@milk", 1}, {"0@skim", 2}, {"1@milk", -1}, {"1@dairy", 4}}, {{2, {1}}, {1, {4}}}},
+      {"recursive, rows reversed", {{"milk", "dairy"}, {"skim", "milk"}}, {}, true,
+       {{"1@milk", -1}, {"1@dairy", 4}}, {{2, {1}}, {1, {4}}}},
+      {"one level", {{"skim", "milk"}, {"milk", "dairy"}}, {}, false,
+       {{"1@milk", -1}, {"1@dairy", 4}}, {{2, {1}}, {1, {4}}}},
+      {"two levels", {{"skim", "milk"}, {"cream", "dairy"}}, {{"dairy", "milk"}, {"milk", "food"}}, false,
+       {{"1@dairy", 4}, {"2@milk", -1}, {"2@food", 5}}, {{2, {1}}, {3, {4}}, {4, {1}}, {1, {5}}}},
+      {"a category at two levels", {{"cream", "dairy"}}, {{"dairy", "food"}, {"cheese", "dairy"}}, false,
+       {{"1@dairy", 4}, {"2@food", 5}, {"1@cheese", 6}, {"2@dairy", -1}}, {{3, {4}}, {4, {5}}, {6, {4}}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VEKAItemHash hash(16384, 0.6);
+    enterItems(hash, {"milk", "skim", "cream"});
+    const std::string suffix = std::to_string(n++);
+    VEKDTaxonomyPath* lower = pathOf("DATA_LEVEL" + suffix, 0, c.recursive ? 1 : 0, c.rows);
+    std::unique_ptr<PathList> list(c.upper.empty() ? new PathList{lower}
+                                                   : new PathList{lower, pathOf("UPPER_LEVEL" + suffix, 1, 0, c.upper)});
+    VEKATaxonomy t;
+    short status = 1;
+    t.build(hash, 0, status, &list->paths);
+    ASSERT_EQ(0, status);
+    for (const auto& [key, number] : c.numbers)
+      EXPECT_EQ(number, hash.findItemNumber(key)) << key;
+    for (const auto& [item, parents] : c.parents)
+      EXPECT_EQ(parents, parentsOf(t, item)) << item;
+  }
 }
 
 TEST_F(TaxonomyTest, CyclesAreRefusedWithTheirPath) {

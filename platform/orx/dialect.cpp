@@ -315,6 +315,20 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Integer
   }
 }
 
+// Each datetime operation becomes a call of ORX_DATETIME_ARITHMETIC over its two operands; the unit
+// words of its labeled durations are in its program. Its result compares as a column of its type does:
+// a datetime with a text in any spelling, a decimal duration with a number by its value.
+void datetimeCalls(const std::vector<DatetimeOperation>& operations, size_t offset, std::vector<WrappingCall>& calls,
+                   std::vector<std::optional<std::string>>& replacements) {
+  for (const DatetimeOperation& o : operations) {
+    const bool difference = std::strchr("DTS", o.program[0]) && std::strchr("DTS", o.program[2]);
+    calls.push_back({o.begin + offset, o.end + offset, " ( CAST ( ORX_DATETIME_ARITHMETIC ( '" + o.program + "' ,",
+                     std::string(" ) AS TEXT ) COLLATE ") + (difference ? "ORX_DECIMAL )" : "ORX_DATETIME )")});
+    replacements[o.op + offset] = ",";
+    for (size_t word : o.words) replacements[word + offset] = "";
+  }
+}
+
 }  // namespace
 
 // Integer arithmetic that leaves its type's range is refused (22003) where SQLite would go on in
@@ -376,8 +390,9 @@ void Translator::checkTypedOperations() {
   StatementChecks checks = statementChecks(
       std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
       session_.currentSchema, readType);
+  if (!checks.refusalState.empty()) fail(checks.refusalState, checks.refusal);
   std::vector<IntegerOperation>& operations = checks.operations;
-  if (operations.empty() && checks.temporal.empty()) return;
+  if (operations.empty() && checks.temporal.empty() && checks.datetime.empty()) return;
   for (IntegerOperation& o : operations) {
     o.begin += queryStart;
     o.op += queryStart;
@@ -389,6 +404,7 @@ void Translator::checkTypedOperations() {
   std::vector<Call> calls;
   std::vector<std::optional<std::string>> replacements(tokens_.size());
   arithmeticCalls(tokens_, operations, calls, replacements);
+  datetimeCalls(checks.datetime, queryStart, calls, replacements);
   std::vector<Token> converted = tokens_;
   for (TemporalOperand& o : checks.temporal) {
     o.begin += queryStart;

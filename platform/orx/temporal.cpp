@@ -237,6 +237,7 @@ int registerTemporalFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
   int rc = sqlite3_create_function_v2(db, "ORX_DATETIME", 2, flags, nullptr, fnDatetime, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_collation_v2(db, "ORX_DATETIME", SQLITE_UTF8, nullptr, collateDatetime, nullptr);
+  if (rc == SQLITE_OK) rc = registerTemporalArithmetic(db);
   return rc;
 }
 

@@ -53,6 +53,17 @@ struct TemporalOperand {
   bool literal = false;
 };
 
+//! An operation of datetime arithmetic: tokens [begin, end) are "a op b" with op at tokens[op]. It is
+//! computed by ORX_DATETIME_ARITHMETIC(program, a, b); the unit words of its labeled durations (at
+//! words) are written into program, so they fall away from the text.
+struct DatetimeOperation {
+  size_t begin = 0;
+  size_t op = 0;
+  size_t end = 0;
+  std::string program;
+  std::vector<size_t> words;
+};
+
 //! What a statement computes that the server checks where SQLite would not.
 struct StatementChecks {
   //! Integer operations whose operands are plainly integers: integer columns traced as queryColumns
@@ -61,6 +72,11 @@ struct StatementChecks {
   std::vector<IntegerOperation> operations;
   //! Operands of comparisons (=, <>, <, >, <=, >=, IN, BETWEEN) with a datetime operand that are texts.
   std::vector<TemporalOperand> temporal;
+  //! Additions and subtractions of dates, times, timestamps and durations.
+  std::vector<DatetimeOperation> datetime;
+  //! The first operation the server refuses (a datetime with an operand or operator that has no
+  //! meaning for it): its SQLSTATE and text; empty when there is none.
+  std::string refusalState, refusal;
 };
 
 //! The checks of a query or DML statement (tokens, End last).

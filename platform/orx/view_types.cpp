@@ -537,12 +537,15 @@ class Typer {
   // duration. A date takes durations of years, months and days and date durations, a time those of
   // hours, minutes and seconds and time durations, a timestamp any; a duration is added on either side
   // and subtracted from the right. A datetime minus one of its type (or a string, read as that type)
-  // is a decimal duration. Anything else is refused; an operand whose type cannot be told leaves the
-  // operation as written.
+  // is a decimal duration. Anything else is refused, and so is an operand whose type cannot be told.
   Ty datetimeArithmetic(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
     const bool minus = t_[op].isSymbol("-");
     char ka = operandKind(a), kb = operandKind(b);
-    if (!ka || !kb) throw Unreadable();
+    if (!ka || !kb) {
+      // Computed on its text, the operation would give a number that means nothing.
+      refuse("42816", "The type of an operand beside a datetime value or a labeled duration cannot be told: " +
+                          shown(begin, end));
+    }
     const auto fits = [](char datetime, char duration) {
       if (datetime == 'S') return isLabeledUnit(duration) || duration == '8' || duration == '6' || duration == '2';
       if (datetime == 'D') return duration == 'y' || duration == 'm' || duration == 'd' || duration == '8';

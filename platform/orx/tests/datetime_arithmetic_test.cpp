@@ -159,6 +159,8 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"TS - '2024-02-29 23:00:00.000001'", 1, {}, "-0.000001", "DECIMAL(20,6)"},
       {"TIMESTAMP('2024-02-29-24.00.00') + 1 DAY", 1, {}, "2024-03-02-00.00.00.000000", "TIMESTAMP"},
       {"TS + (TS2 - TS)", 1, {}, "2024-03-01-00.00.00.000000", "TIMESTAMP"},
+      {"TS - CAST(? AS TIMESTAMP)", 1, {"2024-02-29 22:00:00"}, "10000.000000", "DECIMAL(20,6)"},
+      {"TS + CAST(? AS INTEGER) DAYS", 1, {"2"}, "2024-03-02-23.00.00.000000", "TIMESTAMP"},
       {"D + 1 DAY", 2, {}, nullptr, "DATE"},
       {"TS + (N) DAYS", 1, {}, "2024-03-03-23.00.00.000000", "TIMESTAMP"},
       {"TS + N DAYS", 2, {}, nullptr, "TIMESTAMP"},
@@ -258,6 +260,7 @@ TEST_F(DatetimeArithmeticTest, ComparesDurationsAsNumbersAndRefusesADatetimeBesi
       {"TS + 1 HOUR = TS2", "1"},
       {"TS + 1 DAY > '2024-03-01 12:00:00'", "1"},
       {"D + 1 MONTH = '2024-02-29'", "1"},
+      {"CURRENT DATE - 7 DAYS < CURRENT DATE", "1,2,3"},
   };
   for (const Condition& c : cases) {
     SCOPED_TRACE(c.condition);

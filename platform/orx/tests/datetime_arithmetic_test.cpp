@@ -197,6 +197,8 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"TS + D DAYS", 1, {}, "!42816", nullptr},
       {"N + 1 DAY", 1, {}, "!42816", nullptr},
       {"TS - ?", 1, {}, "!42816", nullptr},
+      // A labeled duration in an expression whose types cannot be told is not left to SQLite.
+      {"D + (CASE WHEN N > 0 THEN 1 ELSE 'a' END) DAYS", 1, {}, "!42816", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression + std::string(" on row ") + std::to_string(c.row));

@@ -16,6 +16,8 @@
 
 namespace orx {
 namespace {
+// Its own namespace: the files of the library are compiled together, and these names are common.
+namespace datetime_arithmetic {
 
 constexpr long long kMicrosPerDay = 86400LL * 1000000;
 // A labeled duration's number is a DECIMAL(15,0): its fraction is cut off, a larger one is beyond it.
@@ -266,7 +268,7 @@ bool earlier(const Moment& a, const Moment& b) {
   return a.micros < b.micros;
 }
 
-bool isMomentKind(char c) { return c == 'D' || c == 'T' || c == 'S'; }
+bool isDatetimeKind(char c) { return c == 'D' || c == 'T' || c == 'S'; }
 
 // ORX_DATETIME_ARITHMETIC(program, a, b). The program is three letters: a's kind, the operator (+ or
 // -), b's kind. Kinds: 'D' DATE, 'T' TIME, 'S' TIMESTAMP (a text in any spelling of the type); 'y' 'm'
@@ -284,7 +286,7 @@ void fnDatetimeArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const bool subtract = program[1] == '-';
   sqlite3_value* a = argv[1];
   sqlite3_value* b = argv[2];
-  if (isMomentKind(ka) && isMomentKind(kb)) {
+  if (isDatetimeKind(ka) && isDatetimeKind(kb)) {
     Moment x, y;
     Failure failure = readMoment(a, ka, x);
     if (!failure) failure = readMoment(b, kb, y);
@@ -294,7 +296,7 @@ void fnDatetimeArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (text == "-0" || text == "-0.000000") text.erase(0, 1);
     return sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
-  if (!isMomentKind(ka)) {  // a duration before the datetime it is added to
+  if (!isDatetimeKind(ka)) {  // a duration before the datetime it is added to
     std::swap(ka, kb);
     std::swap(a, b);
   }
@@ -328,11 +330,13 @@ void fnDatetimeArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+}  // namespace datetime_arithmetic
 }  // namespace
 
 int registerTemporalArithmetic(sqlite3* db) {
   return sqlite3_create_function_v2(db, "ORX_DATETIME_ARITHMETIC", 3, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC,
-                                    nullptr, guardedFunction<fnDatetimeArithmetic>, nullptr, nullptr, nullptr);
+                                    nullptr, guardedFunction<datetime_arithmetic::fnDatetimeArithmetic>, nullptr,
+                                    nullptr, nullptr);
 }
 
 }  // namespace orx

@@ -11,7 +11,6 @@
 #include "platform/orx/view_types.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -334,13 +333,9 @@ void datetimeCalls(const std::vector<DatetimeOperation>& operations, size_t offs
 // of the words the typed datetime operations took (words): in an expression the dialect could not read,
 // SQLite would add its number and take the unit's word for a column name. npos: none.
 size_t untypedDuration(const std::vector<Token>& tokens, size_t begin, const std::set<size_t>& words) {
-  static const char* const kUnits[] = {"YEAR", "YEARS", "MONTH", "MONTHS", "DAY", "DAYS", "HOUR", "HOURS", "MINUTE",
-                                       "MINUTES", "SECOND", "SECONDS", "MICROSECOND", "MICROSECONDS"};
   const auto sign = [](const Token& t) { return t.isSymbol("+") || t.isSymbol("-"); };
   for (size_t i = begin + 1; i + 1 < tokens.size(); ++i) {
-    if (words.count(i) || !std::any_of(std::begin(kUnits), std::end(kUnits), [&](const char* u) { return tokens[i].is(u); })) {
-      continue;
-    }
+    if (words.count(i) || !durationUnit(tokens[i])) continue;
     if (tokens[i + 1].isSymbol("(") || tokens[i + 1].isSymbol(".")) continue;  // a function, a qualified name
     // The first token of its number: a constant, a marker, a name, a function call or a bracket.
     size_t j = i - 1;

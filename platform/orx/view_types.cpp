@@ -139,8 +139,8 @@ Ty commonType(const Ty& a, const Ty& b) {
   return Ty();
 }
 
-// The letter of the unit a labeled duration's word names ('y' years, 'm' months, 'd' days, 'h' hours,
-// 'n' minutes, 's' seconds, 'u' microseconds); 0 for any other token.
+}  // namespace
+
 char durationUnit(const Token& t) {
   static const struct {
     const char* word;
@@ -153,6 +153,8 @@ char durationUnit(const Token& t) {
   }
   return 0;
 }
+
+namespace {
 
 bool isDurationWord(const Token& t) { return durationUnit(t) != 0; }
 

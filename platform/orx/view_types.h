@@ -83,6 +83,10 @@ struct StatementChecks {
 StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogReader& catalog,
                                 const std::string& currentSchema, const TypeReader& readType);
 
+//! The letter of the unit a labeled duration's word names ('y' years, 'm' months, 'd' days, 'h'
+//! hours, 'n' minutes, 's' seconds, 'u' microseconds); 0 for any other token.
+char durationUnit(const Token& t);
+
 //! A built-in type of that name with a length (precision) and scale; length 0: the type's own.
 OrxType builtinType(const std::string& name, long long length = 0, int scale = 0);
 

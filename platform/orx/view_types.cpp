@@ -1225,6 +1225,20 @@ OrxType builtinType(const std::string& name, long long length, int scale) {
   return type;
 }
 
+namespace {
+
+// Operations (with begin and op) in the order of their text, each once.
+template <class Operation> void onceEach(std::vector<Operation>& operations) {
+  std::sort(operations.begin(), operations.end(), [](const Operation& a, const Operation& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.op < b.op;
+  });
+  operations.erase(std::unique(operations.begin(), operations.end(),
+                               [](const Operation& a, const Operation& b) { return a.begin == b.begin && a.op == b.op; }),
+                   operations.end());
+}
+
+}  // namespace
+
 StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogReader& catalog,
                                 const std::string& currentSchema, const TypeReader& readType) {
   StatementChecks checks;
@@ -1275,23 +1289,8 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
                                   }),
                    operations.end());
   // An operation typed twice (a part read for two purposes) is written once.
-  std::sort(operations.begin(), operations.end(), [](const IntegerOperation& a, const IntegerOperation& b) {
-    return a.begin != b.begin ? a.begin < b.begin : a.op < b.op;
-  });
-  operations.erase(std::unique(operations.begin(), operations.end(),
-                               [](const IntegerOperation& a, const IntegerOperation& b) {
-                                 return a.begin == b.begin && a.op == b.op;
-                               }),
-                   operations.end());
-  std::vector<DatetimeOperation>& datetime = checks.datetime;
-  std::sort(datetime.begin(), datetime.end(), [](const DatetimeOperation& a, const DatetimeOperation& b) {
-    return a.begin != b.begin ? a.begin < b.begin : a.op < b.op;
-  });
-  datetime.erase(std::unique(datetime.begin(), datetime.end(),
-                             [](const DatetimeOperation& a, const DatetimeOperation& b) {
-                               return a.begin == b.begin && a.op == b.op;
-                             }),
-                 datetime.end());
+  onceEach(operations);
+  onceEach(checks.datetime);
   // An operand compared twice (the operand of a BETWEEN, a part read for two purposes) is read once,
   // as the type of its first comparison.
   std::vector<TemporalOperand>& temporal = checks.temporal;

@@ -379,6 +379,49 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Integer
   }
 }
 
+// Each datetime operation becomes a call of ORX_DATETIME_ARITHMETIC over its two operands; the unit
+// words of its labeled durations are in its program. Its result compares as a column of its type does:
+// a datetime with a text in any spelling, a decimal duration with a number by its value.
+void datetimeCalls(const std::vector<DatetimeOperation>& operations, size_t offset, std::vector<WrappingCall>& calls,
+                   std::vector<std::optional<std::string>>& replacements) {
+  for (const DatetimeOperation& o : operations) {
+    const bool difference = std::strchr("DTS", o.program[0]) && std::strchr("DTS", o.program[2]);
+    calls.push_back({o.begin + offset, o.end + offset, " ( CAST ( ORX_DATETIME_ARITHMETIC ( '" + o.program + "' ,",
+                     std::string(" ) AS TEXT ) COLLATE ") + (difference ? "ORX_DECIMAL )" : "ORX_DATETIME )")});
+    replacements[o.op + offset] = ",";
+    for (size_t word : o.words) replacements[word + offset] = "";
+  }
+}
+
+// The first labeled duration of tokens (from begin on) that stands as an operand of + or - but is none
+// of the words the typed datetime operations took (words): in an expression the dialect could not read,
+// SQLite would add its number and take the unit's word for a column name. npos: none.
+size_t untypedDuration(const std::vector<Token>& tokens, size_t begin, const std::set<size_t>& words) {
+  const auto sign = [](const Token& t) { return t.isSymbol("+") || t.isSymbol("-"); };
+  for (size_t i = begin + 1; i + 1 < tokens.size(); ++i) {
+    if (words.count(i) || !durationUnit(tokens[i])) continue;
+    if (tokens[i + 1].isSymbol("(") || tokens[i + 1].isSymbol(".")) continue;  // a function, a qualified name
+    // The first token of its number: a constant, a marker, a name, a function call or a bracket.
+    size_t j = i - 1;
+    const Token& before = tokens[j];
+    if (before.isSymbol(")")) {
+      for (size_t depth = 0;; --j) {
+        if (tokens[j].isSymbol(")")) ++depth;
+        else if (tokens[j].isSymbol("(") && --depth == 0) break;
+        if (j == begin) break;
+      }
+      if (j > begin && tokens[j - 1].kind == TokenKind::Word && !isSqlKeyword(tokens[j - 1].text)) --j;
+    } else if (before.kind == TokenKind::Number || before.kind == TokenKind::Parameter ||
+               (before.isName() && !(before.kind == TokenKind::Word && isSqlKeyword(before.text)))) {
+      while (j >= begin + 2 && tokens[j - 1].isSymbol(".") && tokens[j - 2].isName()) j -= 2;
+    } else {
+      continue;
+    }
+    if ((j > begin && sign(tokens[j - 1])) || sign(tokens[i + 1])) return i;
+  }
+  return std::string::npos;
+}
+
 }  // namespace
 
 // Integer arithmetic that leaves its type's range is refused (22003) where SQLite would go on in
@@ -440,8 +483,18 @@ void Translator::checkTypedOperations() {
   StatementChecks checks = statementChecks(
       std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
       session_.currentSchema, readType);
+  if (!checks.refusalState.empty()) fail(checks.refusalState, checks.refusal);
+  std::set<size_t> durationWords;
+  for (const DatetimeOperation& o : checks.datetime) {
+    for (size_t w : o.words) durationWords.insert(w + queryStart);
+  }
+  const size_t untyped = untypedDuration(tokens_, queryStart, durationWords);
+  if (untyped != std::string::npos) {
+    fail("42816", "The labeled duration \"" + tokens_[untyped - 1].raw + " " + tokens_[untyped].raw +
+                      "\" stands where the types of its expression cannot be told");
+  }
   std::vector<IntegerOperation>& operations = checks.operations;
-  if (operations.empty() && checks.temporal.empty() && checks.numeric.empty()) return;
+  if (operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty()) return;
   for (IntegerOperation& o : operations) {
     o.begin += queryStart;
     o.op += queryStart;
@@ -453,6 +506,7 @@ void Translator::checkTypedOperations() {
   std::vector<Call> calls;
   std::vector<std::optional<std::string>> replacements(tokens_.size());
   arithmeticCalls(tokens_, operations, calls, replacements);
+  datetimeCalls(checks.datetime, queryStart, calls, replacements);
   std::vector<Token> converted = tokens_;
   for (TemporalOperand& o : checks.temporal) {
     o.begin += queryStart;

@@ -242,6 +242,7 @@ int registerTemporalFunctions(sqlite3* db) {
   if (rc == SQLITE_OK)
     rc = sqlite3_create_collation_v2(db, "ORX_DATETIME", SQLITE_UTF8, nullptr, guardedCollation<collateDatetime>,
                                      nullptr);
+  if (rc == SQLITE_OK) rc = registerTemporalArithmetic(db);
   return rc;
 }
 

@@ -45,7 +45,12 @@ std::string shownTemporalText(const char* text, size_t length);
 //! NULL), or to the statement error "22007: ..."/"22008: ..." when it is no such value.
 void temporalResult(sqlite3_context* ctx, sqlite3_value* value, char kind);
 
-//! Registers the ORX_DATETIME function and collation on db.
+//! Registers the ORX_DATETIME function and collation on db (and registerTemporalArithmetic's function).
 int registerTemporalFunctions(sqlite3* db);
+
+//! Registers ORX_DATETIME_ARITHMETIC(program, a, b) on db: a labeled or decimal duration added to or
+//! subtracted from a DATE, TIME or TIMESTAMP, or the difference of two of one type as a decimal
+//! duration. The program names a's kind, the operator and b's kind (see temporal_arithmetic.cpp).
+int registerTemporalArithmetic(sqlite3* db);
 
 }  // namespace orx

@@ -25,9 +25,11 @@ struct Unreadable {};  // thrown inside an item: the item has no known type
 // A typed expression: unknown, the NULL constant (no type of its own), a parameter marker (the type
 // of what it meets), or a type.
 struct Ty {
-  enum Kind { Unknown, Null, Marker, Known } kind = Unknown;
+  enum Kind { Unknown, Null, Marker, Known, Duration } kind = Unknown;
   OrxType type;
-  static Ty of(OrxType t) { return Ty{Known, std::move(t)}; }
+  char unit = 0;    // a labeled duration: the letter of its unit ('y' years ... 'u' microseconds)
+  size_t word = 0;  // and the token of its unit's word
+  static Ty of(OrxType t) { return Ty{Known, std::move(t), 0, 0}; }
 };
 
 // A table, view or derived table of a FROM list.
@@ -137,14 +139,27 @@ Ty commonType(const Ty& a, const Ty& b) {
   return Ty();
 }
 
-bool isDurationWord(const Token& t) {
-  static const char* const kWords[] = {"YEAR", "YEARS", "MONTH", "MONTHS", "DAY", "DAYS", "HOUR", "HOURS",
-                                       "MINUTE", "MINUTES", "SECOND", "SECONDS", "MICROSECOND", "MICROSECONDS"};
-  for (const char* w : kWords) {
-    if (t.is(w)) return true;
+}  // namespace
+
+char durationUnit(const Token& t) {
+  static const struct {
+    const char* word;
+    char unit;
+  } kWords[] = {{"YEAR", 'y'},   {"YEARS", 'y'},   {"MONTH", 'm'},  {"MONTHS", 'm'},  {"DAY", 'd'},
+                {"DAYS", 'd'},   {"HOUR", 'h'},    {"HOURS", 'h'},  {"MINUTE", 'n'},  {"MINUTES", 'n'},
+                {"SECOND", 's'}, {"SECONDS", 's'}, {"MICROSECOND", 'u'}, {"MICROSECONDS", 'u'}};
+  for (const auto& w : kWords) {
+    if (t.is(w.word)) return w.unit;
   }
-  return false;
+  return 0;
 }
+
+namespace {
+
+bool isDurationWord(const Token& t) { return durationUnit(t) != 0; }
+
+bool isDatetimeKind(char k) { return k == 'D' || k == 'T' || k == 'S'; }
+bool isLabeledUnit(char k) { return k != 0 && std::strchr("ymdhnsu", k) != nullptr; }
 
 class Typer {
  public:
@@ -257,7 +272,7 @@ class Typer {
 
   // The type of the branches together (Unreadable when they have none).
   Ty commonOf(const std::vector<Branch>& branches) {
-    Ty result{Ty::Null, {}};
+    Ty result{Ty::Null, {}, 0, 0};
     if (temporalBranches(branches, result)) return result;
     for (const Branch& b : branches) {
       result = commonType(result, b.ty);
@@ -442,6 +457,15 @@ class Typer {
     };
     numberBesideText(*a, *b);
     const char ka = kindOf(a->ty), kb = kindOf(b->ty);
+    if (a->ty.kind == Ty::Duration || b->ty.kind == Ty::Duration) {
+      note("42816", "A labeled duration cannot be compared: " + shown(a->begin, b->end));
+      return;
+    }
+    const auto number = [](const Ty& ty) { return ty.kind == Ty::Known && numericRank(ty.type) != 0; };
+    if ((ka && number(b->ty)) || (kb && number(a->ty))) {
+      note("42818", "A datetime value cannot be compared with a number: " + shown(a->begin, b->end));
+      return;
+    }
     if (ka && !kb) text(*b, ka);
     if (kb && !ka) text(*a, kb);
   }
@@ -468,6 +492,91 @@ class Typer {
       }
     }
     return Ty();
+  }
+
+  // The text of tokens [b, e) for a message, cut after 64 bytes.
+  std::string shown(size_t b, size_t e) const {
+    std::string text;
+    for (size_t i = b; i < e && i < t_.size() && t_[i].kind != TokenKind::End; ++i) {
+      if (!text.empty()) text += ' ';
+      text += t_[i].kind == TokenKind::String ? "'" + t_[i].text + "'" : t_[i].raw.empty() ? t_[i].text : t_[i].raw;
+    }
+    return "\"" + (text.size() > 64 ? text.substr(0, 64) + "..." : text) + "\"";
+  }
+
+  // Notes the first operation the server refuses; the statement fails with it.
+  void note(const char* sqlstate, const std::string& text) {
+    if (checks_ && checks_->refusalState.empty()) {
+      checks_->refusalState = sqlstate;
+      checks_->refusal = text;
+    }
+  }
+  [[noreturn]] void refuse(const char* sqlstate, const std::string& text) {
+    note(sqlstate, text);
+    throw Unreadable();
+  }
+
+  // What an operand is to datetime arithmetic: 'D', 'T' or 'S' a DATE, TIME or TIMESTAMP; a labeled
+  // duration's unit; '8', '6' or '2' a DECIMAL(8,0), (6,0) or (20,6), which a date, time or timestamp
+  // duration is; 'c' a character string; '?' a parameter marker; '0' NULL; 'x' any other type; 0 unknown.
+  static char operandKind(const Ty& ty) {
+    if (ty.kind == Ty::Duration) return ty.unit;
+    if (ty.kind == Ty::Marker) return '?';
+    if (ty.kind == Ty::Null) return '0';
+    if (ty.kind != Ty::Known) return 0;
+    if (ty.type.metatype == 'S') {
+      if (const char k = temporalTypeCode(valueType(ty.type))) return k;
+    }
+    if (valueType(ty.type) == "DECIMAL") {
+      if (ty.type.length == 8 && ty.type.scale == 0) return '8';
+      if (ty.type.length == 6 && ty.type.scale == 0) return '6';
+      if (ty.type.length == 20 && ty.type.scale == 6) return '2';
+    }
+    if (isCharacter(ty.type) && ty.type.subtype != 'B') return 'c';
+    return 'x';
+  }
+
+  // "a op b" over [begin, end) with op '+' or '-' at op, where a or b is a datetime or a labeled
+  // duration. A date takes durations of years, months and days and date durations, a time those of
+  // hours, minutes and seconds and time durations, a timestamp any; a duration is added on either side
+  // and subtracted from the right. A datetime minus one of its type (or a string, read as that type)
+  // is a decimal duration. Anything else is refused, and so is an operand whose type cannot be told.
+  Ty datetimeArithmetic(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
+    const bool minus = t_[op].isSymbol("-");
+    char ka = operandKind(a), kb = operandKind(b);
+    if (!ka || !kb) {
+      // Computed on its text, the operation would give a number that means nothing.
+      refuse("42816", "The type of an operand beside a datetime value or a labeled duration cannot be told: " +
+                          shown(begin, end));
+    }
+    const auto fits = [](char datetime, char duration) {
+      if (datetime == 'S') return isLabeledUnit(duration) || duration == '8' || duration == '6' || duration == '2';
+      if (datetime == 'D') return duration == 'y' || duration == 'm' || duration == 'd' || duration == '8';
+      return duration == 'h' || duration == 'n' || duration == 's' || duration == '6';
+    };
+    Ty result;
+    if (minus && isDatetimeKind(ka) && (kb == ka || kb == 'c')) {
+      kb = ka;
+    } else if (minus && ka == 'c' && isDatetimeKind(kb)) {
+      ka = kb;
+    } else if (isDatetimeKind(ka) && fits(ka, kb)) {
+      result = Ty::of(builtinType(valueType(a.type)));
+    } else if (!minus && isDatetimeKind(kb) && fits(kb, ka)) {
+      result = Ty::of(builtinType(valueType(b.type)));
+    } else {
+      refuse("42816", "An expression with a datetime value or a labeled duration is not valid: " + shown(begin, end));
+    }
+    if (result.kind != Ty::Known) {
+      result = Ty::of(ka == 'D' ? builtinType("DECIMAL", 8, 0)
+                                : ka == 'T' ? builtinType("DECIMAL", 6, 0) : builtinType("DECIMAL", 20, 6));
+    }
+    if (checks_) {
+      DatetimeOperation o{begin, op, end, std::string{ka, t_[op].text[0], kb}, {}};
+      if (a.kind == Ty::Duration) o.words.push_back(a.word);
+      if (b.kind == Ty::Duration) o.words.push_back(b.word);
+      checks_->datetime.push_back(std::move(o));
+    }
+    return result;
   }
 
   // "a op b" over [begin, end) with op at op: noted when both operands are integers.
@@ -675,6 +784,16 @@ class Typer {
       const size_t op = p;
       ++p;
       Ty right = term(p, e);
+      if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
+          isDatetimeKind(operandKind(right))) {
+        if (concat && (left.kind == Ty::Duration || right.kind == Ty::Duration)) {
+          refuse("42816", "A labeled duration cannot be concatenated: " + shown(begin, p));
+        }
+        if (!concat) {
+          left = datetimeArithmetic(begin, op, p, left, right);
+          continue;
+        }
+      }
       if (!concat) noteInteger(begin, op, p, left, right);
       left = concat ? concatenation(left, right) : arithmetic('+', left, right);
     }
@@ -689,6 +808,10 @@ class Typer {
       const size_t at = p;
       ++p;
       Ty right = unary(p, e);
+      if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
+          isDatetimeKind(operandKind(right))) {
+        refuse("42816", "A datetime value or a labeled duration cannot be multiplied or divided: " + shown(begin, p));
+      }
       noteInteger(begin, at, p, left, right);
       left = arithmetic(op, left, right);
     }
@@ -704,6 +827,7 @@ class Typer {
     if (minus && p < e && t_[p].kind == TokenKind::Number) {
       const std::string text = t_[p].text;
       Ty operand = primary(p, e);
+      if (operand.kind == Ty::Duration) return operand;
       return text.find_first_of(".eE") == std::string::npos ? Ty::of(numberConstant(text, true)) : operand;
     }
     if (nesting_ >= kMaxNesting) throw Unreadable();
@@ -716,6 +840,8 @@ class Typer {
       throw;
     }
     --nesting_;
+    if (operand.kind == Ty::Duration) return operand;  // its number negated
+    if (isDatetimeKind(operandKind(operand))) refuse("42816", "A datetime value cannot be negated: " + shown(begin, p));
     // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
     if (minus && operand.kind == Ty::Known) {
       const int rank = numericRank(operand.type);
@@ -760,17 +886,33 @@ class Typer {
     return ty;
   }
 
+  // A primary, or a labeled duration: a constant, a column, a marker, a function or a bracketed
+  // expression followed by the word of its unit.
   Ty primary(size_t& p, size_t e) {
+    Ty ty = value(p, e);
+    if (p >= e || !isDurationWord(t_[p]) || (p + 1 < e && (t_[p + 1].isSymbol("(") || t_[p + 1].isSymbol(".")))) {
+      return ty;
+    }
+    if (ty.kind == Ty::Duration || (ty.kind == Ty::Known && !numericRank(ty.type))) {
+      refuse("42816", "The number of the labeled duration " + shown(p - 1, p + 1) + " is no number");
+    }
+    Ty duration;
+    duration.kind = Ty::Duration;
+    duration.unit = durationUnit(t_[p]);
+    duration.word = p++;
+    return duration;
+  }
+
+  Ty value(size_t& p, size_t e) {
     if (p >= e) throw Unreadable();
     const Token& t = t_[p];
     if (t.kind == TokenKind::Number) {
       ++p;
-      if (p < e && isDurationWord(t_[p])) throw Unreadable();
       return Ty::of(numberConstant(t.text));
     }
     if (t.kind == TokenKind::Parameter) {
       ++p;
-      return Ty{Ty::Marker, {}};
+      return Ty{Ty::Marker, {}, 0, 0};
     }
     if (t.kind == TokenKind::String) {
       ++p;
@@ -793,7 +935,7 @@ class Typer {
     if (!t.isName()) throw Unreadable();
     if (t.is("NULL")) {
       ++p;
-      return Ty{Ty::Null, {}};
+      return Ty{Ty::Null, {}, 0, 0};
     }
     if (t.is("CAST") && p + 1 < e && t_[p + 1].isSymbol("(")) return cast(p, e);
     if (t.is("CASE")) return caseExpression(p, e);
@@ -953,7 +1095,7 @@ class Typer {
     }
     if ((name == "MIN" || name == "MAX") && args.size() > 1) {
       // The scalar form: the common type of its arguments.
-      Ty result{Ty::Null, {}};
+      Ty result{Ty::Null, {}, 0, 0};
       for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
@@ -1161,6 +1303,16 @@ void numericOperandsOnce(StatementChecks& checks) {
                 numeric.end());
 }
 
+// Operations (with begin and op) in the order of their text, each once.
+template <class Operation> void onceEach(std::vector<Operation>& operations) {
+  std::sort(operations.begin(), operations.end(), [](const Operation& a, const Operation& b) {
+    return a.begin != b.begin ? a.begin < b.begin : a.op < b.op;
+  });
+  operations.erase(std::unique(operations.begin(), operations.end(),
+                               [](const Operation& a, const Operation& b) { return a.begin == b.begin && a.op == b.op; }),
+                   operations.end());
+}
+
 }  // namespace
 
 StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogReader& catalog,
@@ -1213,14 +1365,8 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
                                   }),
                    operations.end());
   // An operation typed twice (a part read for two purposes) is written once.
-  std::sort(operations.begin(), operations.end(), [](const IntegerOperation& a, const IntegerOperation& b) {
-    return a.begin != b.begin ? a.begin < b.begin : a.op < b.op;
-  });
-  operations.erase(std::unique(operations.begin(), operations.end(),
-                               [](const IntegerOperation& a, const IntegerOperation& b) {
-                                 return a.begin == b.begin && a.op == b.op;
-                               }),
-                   operations.end());
+  onceEach(operations);
+  onceEach(checks.datetime);
   // An operand compared twice (the operand of a BETWEEN, a part read for two purposes) is read once,
   // as the type of its first comparison.
   oncePerSpan(checks.temporal);

@@ -68,6 +68,17 @@ struct TemporalOperand {
   bool literal = false;
 };
 
+//! An operation of datetime arithmetic: tokens [begin, end) are "a op b" with op at tokens[op]. It is
+//! computed by ORX_DATETIME_ARITHMETIC(program, a, b); the unit words of its labeled durations (at
+//! words) are written into program, so they fall away from the text.
+struct DatetimeOperation {
+  size_t begin = 0;
+  size_t op = 0;
+  size_t end = 0;
+  std::string program;
+  std::vector<size_t> words;
+};
+
 //! What a statement computes that the server checks where SQLite would not.
 struct StatementChecks {
   //! Integer operations whose operands are plainly integers: integer columns traced as queryColumns
@@ -78,11 +89,20 @@ struct StatementChecks {
   std::vector<TemporalOperand> temporal;
   //! Operands of comparisons with a numeric operand that are texts.
   std::vector<NumericOperand> numeric;
+  //! Additions and subtractions of dates, times, timestamps and durations.
+  std::vector<DatetimeOperation> datetime;
+  //! The first operation the server refuses (a datetime with an operand or operator that has no
+  //! meaning for it): its SQLSTATE and text; empty when there is none.
+  std::string refusalState, refusal;
 };
 
 //! The checks of a query or DML statement (tokens, End last).
 StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogReader& catalog,
                                 const std::string& currentSchema, const TypeReader& readType);
+
+//! The letter of the unit a labeled duration's word names ('y' years, 'm' months, 'd' days, 'h'
+//! hours, 'n' minutes, 's' seconds, 'u' microseconds); 0 for any other token.
+char durationUnit(const Token& t);
 
 //! A built-in type of that name with a length (precision) and scale; length 0: the type's own.
 OrxType builtinType(const std::string& name, long long length = 0, int scale = 0);

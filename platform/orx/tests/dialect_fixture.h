@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,38 @@ class DialectDatabase : public orx_test::ScratchDirTest {
     }
     exec("RELEASE s");
     return rows;
+  }
+
+  // The first value of the first row of sql's main statement ("<none>" without rows, "<null>" for NULL),
+  // its statements run in one savepoint as the call-level interface runs them (rolled back when one
+  // fails); bind binds the markers of each. A failed translation gives translationPrefix and its
+  // SQLSTATE, a failed statement failedPrefix and the SQLSTATE its message starts with.
+  std::string firstValue(const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
+                         const std::string& translationPrefix, const std::string& failedPrefix) {
+    Translation t = translate(db_, session_, sql.c_str(), -1);
+    if (!t.ok) return translationPrefix + t.sqlstate;
+    std::string result = "<none>";
+    bool failed = false;
+    exec("SAVEPOINT o");
+    for (size_t i = 0; i < t.statements.size() && !failed; ++i) {
+      sqlite3_stmt* stmt = nullptr;
+      int rc = sqlite3_prepare_v2(db_, t.statements[i].c_str(), -1, &stmt, nullptr);
+      if (rc != SQLITE_OK) {
+        result = "prepare: " + std::string(sqlite3_errmsg(db_));
+        failed = true;
+      } else {
+        bind(stmt);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+          if (i == t.mainIndex && t.isQuery && result == "<none>") result = row(stmt)[0];
+        }
+        failed = rc != SQLITE_DONE;
+        if (failed) result = failedPrefix + std::string(sqlite3_errmsg(db_)).substr(0, 5);
+      }
+      sqlite3_finalize(stmt);
+    }
+    if (failed) exec("ROLLBACK TO o");
+    exec("RELEASE o");
+    return result;
   }
 
   // The failing translation of sql.

@@ -23,35 +23,14 @@ class IntegerArithmeticTest : public DialectDatabase {
   // The first value of the statement's first row ("<none>" without rows), or the SQLSTATE it fails with;
   // parameters (each an integer, or a double when it has a fraction) bound to its markers.
   std::string outcome(const std::string& sql, const std::vector<double>& parameters = {}) {
-    Translation t = translate(db_, session_, sql.c_str(), -1);
-    if (!t.ok) return "translation " + t.sqlstate;
-    std::string result = "<none>";
-    bool failed = false;
-    exec("SAVEPOINT o");
-    for (size_t i = 0; i < t.statements.size(); ++i) {
-      sqlite3_stmt* stmt = nullptr;
-      int rc = sqlite3_prepare_v2(db_, t.statements[i].c_str(), -1, &stmt, nullptr);
-      if (rc != SQLITE_OK) {
-        result = "prepare: " + std::string(sqlite3_errmsg(db_));
-        sqlite3_finalize(stmt);
-        break;
-      }
+    const auto bind = [&](sqlite3_stmt* stmt) {
       for (int p = 1; p <= sqlite3_bind_parameter_count(stmt) && p <= static_cast<int>(parameters.size()); ++p) {
         const double v = parameters[static_cast<size_t>(p - 1)];
         if (v == static_cast<double>(static_cast<long long>(v))) sqlite3_bind_int64(stmt, p, static_cast<long long>(v));
         else sqlite3_bind_double(stmt, p, v);
       }
-      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (i == t.mainIndex && t.isQuery && result == "<none>") result = row(stmt)[0];
-      }
-      failed = rc != SQLITE_DONE;
-      if (failed) result = std::string(sqlite3_errmsg(db_)).substr(0, 5);
-      sqlite3_finalize(stmt);
-      if (failed) break;
-    }
-    if (failed) exec("ROLLBACK TO o");
-    exec("RELEASE o");
-    return result;
+    };
+    return firstValue(sql, bind, "translation ", "");
   }
 };
 

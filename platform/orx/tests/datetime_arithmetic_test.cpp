@@ -1,0 +1,286 @@
+// Arithmetic of dates, times and timestamps on a real database file: labeled durations added to and
+// subtracted from them (the end-of-month rule for months and years), decimal durations, and the
+// difference of two values of one type as a decimal duration (DECIMAL(8,0) yyyymmdd, DECIMAL(6,0)
+// hhmmss, DECIMAL(20,6) yyyymmddhhmmss.zzzzzz, computed field by field with borrows). Any other
+// arithmetic with a datetime operand is refused with 42816, a datetime compared with a number with
+// 42818. Every expected value was computed offline by an independent reference (Python's datetime and
+// decimal, with the field-by-field definition of a difference written out on its own).
+#include "platform/orx/dialect.h"
+#include "platform/orx/tests/dialect_fixture.h"
+
+#include <cstdlib>
+
+namespace orx::testing {
+namespace {
+
+class DatetimeArithmeticTest : public DialectDatabase {
+ protected:
+  void SetUp() override {
+    DialectDatabase::SetUp();
+    if (HasFatalFailure()) return;
+    run("CREATE TABLE E (K INTEGER, D DATE, D2 DATE, T TIME, T2 TIME, TS TIMESTAMP, TS2 TIMESTAMP, N INTEGER, "
+        "DD DECIMAL(8,0), TD DECIMAL(6,0), SD DECIMAL(20,6), C VARCHAR(30), RD DATE, RT TIME, RS TIMESTAMP, "
+        "R8 DECIMAL(8,0), R6 DECIMAL(6,0), R2 DECIMAL(20,6))");
+    run("INSERT INTO E (K, D, D2, T, T2, TS, TS2, N, DD, TD, SD, C) VALUES (1, '2024-01-31', '2024-02-29', "
+        "'23:30:00', '01:15:30', '2024-02-29 23:00:00', '2024-03-01-00.00.00', 3, 10102, 13015, "
+        "10203040506.000007, '2023-12-31')");
+    run("INSERT INTO E (K) VALUES (2)");
+    run("INSERT INTO E (K, D, D2, T, T2, TS, TS2, N, DD, TD, SD, C) VALUES (3, '2023-01-31', '2024-03-31', "
+        "'00.00.00', '24.00.00', '2000-02-29-12.00.00.5', '1999-12-31 23:59:59.999999', -1, -100, -10000, "
+        "-1.000001, 'abc')");
+    run("CREATE TABLE R (RD DATE, RT TIME, RS TIMESTAMP, R8 DECIMAL(8,0), R6 DECIMAL(6,0), R2 DECIMAL(20,6))");
+  }
+
+  // The first value of the statement's first row ("<none>" without rows, "<null>" for NULL), or "!" and
+  // the SQLSTATE it fails with; parameters bound in order (integers as integers).
+  std::string outcome(const std::string& sql, const std::vector<std::string>& parameters = {}) {
+    const auto bind = [&](sqlite3_stmt* stmt) {
+      for (int p = 1; p <= sqlite3_bind_parameter_count(stmt) && p <= static_cast<int>(parameters.size()); ++p) {
+        const std::string& v = parameters[static_cast<size_t>(p - 1)];
+        char* end = nullptr;
+        const long long n = std::strtoll(v.c_str(), &end, 10);
+        if (!v.empty() && *end == '\0') sqlite3_bind_int64(stmt, p, n);
+        else sqlite3_bind_text(stmt, p, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      }
+    };
+    return firstValue(sql, bind, "!", "!");
+  }
+};
+
+struct Case {
+  const char* expression;
+  int row;                          // the row of E it computes on (2: every operand column NULL)
+  std::vector<std::string> params;  // bound to its markers
+  const char* expected;             // the value, "!" and the SQLSTATE, or nullptr for NULL
+  const char* type;                 // the type of its result as the catalog records it (nullptr: refused)
+};
+
+// The column of E and R that takes a result of type.
+std::string resultColumn(const char* type) {
+  const std::string t = type ? type : "TIMESTAMP";
+  if (t == "DATE") return "RD";
+  if (t == "TIME") return "RT";
+  if (t == "TIMESTAMP") return "RS";
+  if (t == "DECIMAL(8,0)") return "R8";
+  if (t == "DECIMAL(6,0)") return "R6";
+  return "R2";
+}
+
+TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressionStands) {
+  const std::vector<Case> cases = {
+      {"D + 1 MONTH", 1, {}, "2024-02-29", "DATE"},
+      {"D + 1 MONTHS", 3, {}, "2023-02-28", "DATE"},
+      {"D2 - 1 MONTH", 1, {}, "2024-01-29", "DATE"},
+      {"D2 + 1 YEAR", 1, {}, "2025-02-28", "DATE"},
+      {"D2 - 4 YEARS", 1, {}, "2020-02-29", "DATE"},
+      {"D2 + 1 MONTH", 3, {}, "2024-04-30", "DATE"},
+      {"D + 30 DAYS", 1, {}, "2024-03-01", "DATE"},
+      {"D - 366 DAYS", 1, {}, "2023-01-30", "DATE"},
+      {"1 DAY + D", 1, {}, "2024-02-01", "DATE"},
+      {"D + (N) DAYS", 1, {}, "2024-02-03", "DATE"},
+      {"D + N DAYS", 3, {}, "2023-01-30", "DATE"},
+      {"D + (N * 2 + 1) DAYS", 1, {}, "2024-02-07", "DATE"},
+      {"D + ? DAYS", 1, {"5"}, "2024-02-05", "DATE"},
+      {"D + 1.9 DAYS", 1, {}, "2024-02-01", "DATE"},
+      {"D + -1 DAY", 1, {}, "2024-01-30", "DATE"},
+      {"D + 1 MONTH - 1 DAY", 3, {}, "2023-02-27", "DATE"},
+      {"D - 1 DAY + 1 MONTH", 3, {}, "2023-02-28", "DATE"},
+      {"D + DD", 1, {}, "2025-03-02", "DATE"},
+      {"D - DD", 1, {}, "2022-12-29", "DATE"},
+      {"D + DD", 3, {}, "2022-12-31", "DATE"},
+      {"D + (D2 - D)", 1, {}, "2024-02-29", "DATE"},
+      {"D + 10000 YEARS", 1, {}, "!22008", "DATE"},
+      {"D - 2024 YEARS", 1, {}, "!22008", "DATE"},
+      {"D + 9999999999999999 DAYS", 1, {}, "!22003", "DATE"},
+      {"D - D2", 1, {}, "-29", "DECIMAL(8,0)"},
+      {"D2 - D", 1, {}, "29", "DECIMAL(8,0)"},
+      {"D2 - D", 3, {}, "10200", "DECIMAL(8,0)"},
+      {"DATE('2024-03-01') - DATE('2024-02-29')", 1, {}, "1", "DECIMAL(8,0)"},
+      {"DATE('2023-03-01') - DATE('2023-02-28')", 1, {}, "1", "DECIMAL(8,0)"},
+      {"D - D", 1, {}, "0", "DECIMAL(8,0)"},
+      {"D - '2023-12-31'", 1, {}, "100", "DECIMAL(8,0)"},
+      {"'2024-03-01' - D", 1, {}, "101", "DECIMAL(8,0)"},
+      {"D - C", 1, {}, "100", "DECIMAL(8,0)"},
+      {"D - C", 3, {}, "!22007", "DECIMAL(8,0)"},
+      {"T + 1 HOUR", 1, {}, "00.30.00", "TIME"},
+      {"T - 25 HOURS", 1, {}, "22.30.00", "TIME"},
+      {"T + 45 MINUTES", 1, {}, "00.15.00", "TIME"},
+      {"T - 86401 SECONDS", 1, {}, "23.29.59", "TIME"},
+      {"T + TD", 1, {}, "01.00.15", "TIME"},
+      {"T - TD", 3, {}, "01.00.00", "TIME"},
+      {"T - T2", 1, {}, "221430", "DECIMAL(6,0)"},
+      {"T2 - T", 1, {}, "-221430", "DECIMAL(6,0)"},
+      {"T2 - T", 3, {}, "240000", "DECIMAL(6,0)"},
+      {"T2 + 1 HOUR", 3, {}, "01.00.00", "TIME"},
+      {"TIME('01:00:00') - TIME('23:30:15')", 1, {}, "-223015", "DECIMAL(6,0)"},
+      {"TS + 1 DAY + 2 HOURS", 1, {}, "2024-03-02-01.00.00.000000", "TIMESTAMP"},
+      {"TS + 1 MONTH", 1, {}, "2024-03-29-23.00.00.000000", "TIMESTAMP"},
+      {"TS + 1 YEAR", 1, {}, "2025-02-28-23.00.00.000000", "TIMESTAMP"},
+      {"TS - 1 YEARS", 3, {}, "1999-02-28-12.00.00.500000", "TIMESTAMP"},
+      {"TS + 90 MINUTES", 1, {}, "2024-03-01-00.30.00.000000", "TIMESTAMP"},
+      {"TS + 1000000 SECONDS", 1, {}, "2024-03-12-12.46.40.000000", "TIMESTAMP"},
+      {"TS + 500000 MICROSECONDS", 3, {}, "2000-02-29-12.00.01.000000", "TIMESTAMP"},
+      {"TS - 500001 MICROSECONDS", 3, {}, "2000-02-29-11.59.59.999999", "TIMESTAMP"},
+      {"TS2 + 1 MICROSECOND", 3, {}, "2000-01-01-00.00.00.000000", "TIMESTAMP"},
+      {"TS - 36 HOURS", 1, {}, "2024-02-28-11.00.00.000000", "TIMESTAMP"},
+      {"TS + ? HOURS", 1, {"2"}, "2024-03-01-01.00.00.000000", "TIMESTAMP"},
+      {"TS + DD", 1, {}, "2025-03-30-23.00.00.000000", "TIMESTAMP"},
+      {"TS + TD", 1, {}, "2024-03-01-00.30.15.000000", "TIMESTAMP"},
+      {"TS + SD", 1, {}, "2025-05-02-03.05.06.000007", "TIMESTAMP"},
+      {"TS - SD", 1, {}, "2022-12-26-18.54.53.999993", "TIMESTAMP"},
+      {"TS + SD", 3, {}, "2000-02-29-11.59.59.499999", "TIMESTAMP"},
+      {"TS2 - TS", 1, {}, "10000.000000", "DECIMAL(20,6)"},
+      {"TS - TS2", 1, {}, "-10000.000000", "DECIMAL(20,6)"},
+      {"TS - TS2", 3, {}, "128120000.500001", "DECIMAL(20,6)"},
+      {"TS - TIMESTAMP('2023-01-01 00:00:00')", 1, {}, "10128230000.000000", "DECIMAL(20,6)"},
+      {"TIMESTAMP('2024-03-01 00:00:00') - TIMESTAMP('2024-02-29 23:00:00')", 1, {}, "10000.000000", "DECIMAL(20,6)"},
+      {"TS - '2024-02-29 23:00:00.000001'", 1, {}, "-0.000001", "DECIMAL(20,6)"},
+      {"TIMESTAMP('2024-02-29-24.00.00') + 1 DAY", 1, {}, "2024-03-02-00.00.00.000000", "TIMESTAMP"},
+      {"TS + (TS2 - TS)", 1, {}, "2024-03-01-00.00.00.000000", "TIMESTAMP"},
+      {"TS - CAST(? AS TIMESTAMP)", 1, {"2024-02-29 22:00:00"}, "10000.000000", "DECIMAL(20,6)"},
+      {"TS + CAST(? AS INTEGER) DAYS", 1, {"2"}, "2024-03-02-23.00.00.000000", "TIMESTAMP"},
+      {"D + 1 DAY", 2, {}, nullptr, "DATE"},
+      {"TS + (N) DAYS", 1, {}, "2024-03-03-23.00.00.000000", "TIMESTAMP"},
+      {"TS + N DAYS", 2, {}, nullptr, "TIMESTAMP"},
+      {"D2 - D", 2, {}, nullptr, "DECIMAL(8,0)"},
+      {"TS2 - TS", 2, {}, nullptr, "DECIMAL(20,6)"},
+      {"CAST(NULL AS DATE) + 1 DAY", 1, {}, nullptr, "DATE"},
+      {"TS + CAST(NULL AS INTEGER) HOURS", 1, {}, nullptr, "TIMESTAMP"},
+      {"DATE('2024-02-29') + 1", 1, {}, "!42816", nullptr},
+      {"D + N", 1, {}, "!42816", nullptr},
+      {"D + 1 HOUR", 1, {}, "!42816", nullptr},
+      {"D + 1 MICROSECOND", 1, {}, "!42816", nullptr},
+      {"D * 2", 1, {}, "!42816", nullptr},
+      {"D + D2", 1, {}, "!42816", nullptr},
+      {"D - T", 1, {}, "!42816", nullptr},
+      {"D + TD", 1, {}, "!42816", nullptr},
+      {"D + SD", 1, {}, "!42816", nullptr},
+      {"- D", 1, {}, "!42816", nullptr},
+      {"D + '1'", 1, {}, "!42816", nullptr},
+      {"D + ?", 1, {}, "!42816", nullptr},
+      {"T + 1 DAY", 1, {}, "!42816", nullptr},
+      {"T + 1 MICROSECOND", 1, {}, "!42816", nullptr},
+      {"T + DD", 1, {}, "!42816", nullptr},
+      {"T - TS", 1, {}, "!42816", nullptr},
+      {"TS * 2", 1, {}, "!42816", nullptr},
+      {"TS / 2", 1, {}, "!42816", nullptr},
+      {"TS + 1", 1, {}, "!42816", nullptr},
+      {"TS - D", 1, {}, "!42816", nullptr},
+      {"TS + TS2", 1, {}, "!42816", nullptr},
+      {"1 DAY - D", 1, {}, "!42816", nullptr},
+      {"1 DAY + 2 DAYS", 1, {}, "!42816", nullptr},
+      {"TS + NULL", 1, {}, "!42816", nullptr},
+      {"'2024-01-01' + 1 DAY", 1, {}, "!42816", nullptr},
+      {"TS + 'x' DAYS", 1, {}, "!42816", nullptr},
+      {"TS + D DAYS", 1, {}, "!42816", nullptr},
+      {"N + 1 DAY", 1, {}, "!42816", nullptr},
+      {"TS - ?", 1, {}, "!42816", nullptr},
+      // A labeled duration in an expression whose types cannot be told is not left to SQLite.
+      {"D + (CASE WHEN N > 0 THEN 1 ELSE 'a' END) DAYS", 1, {}, "!42816", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression + std::string(" on row ") + std::to_string(c.row));
+    const std::string row = std::to_string(c.row);
+    const std::string expected = c.expected ? c.expected : "<null>";
+    const bool refused = expected[0] == '!';
+    const std::string from = " FROM E WHERE K = " + row;
+    const std::string column = resultColumn(c.type);
+    // The select list.
+    EXPECT_EQ(outcome("SELECT " + std::string(c.expression) + from, c.params), expected);
+    // A condition: the value compares equal to itself written as a literal of its type.
+    std::string condition = std::string(c.expression) + " IS NULL";
+    if (refused) condition = std::string(c.expression) + " IS NOT NULL";
+    else if (c.expected && std::string(c.type).compare(0, 7, "DECIMAL") == 0) condition = std::string(c.expression) + " = " + expected;
+    else if (c.expected) condition = std::string(c.expression) + " = '" + expected + "'";
+    EXPECT_EQ(outcome("SELECT K" + from + " AND " + condition, c.params), refused ? expected : row);
+    // INSERT ... SELECT into a column of the result's type.
+    outcome("DELETE FROM R");
+    const std::string inserted =
+        outcome("INSERT INTO R (" + column + ") SELECT " + std::string(c.expression) + from, c.params);
+    EXPECT_EQ(refused ? inserted : outcome("SELECT " + column + " FROM R"), expected);
+    // UPDATE ... SET of such a column.
+    const std::string updated = outcome("UPDATE E SET " + column + " = " + std::string(c.expression) + " WHERE K = " + row, c.params);
+    EXPECT_EQ(refused ? updated : outcome("SELECT " + column + from), expected);
+    outcome("UPDATE E SET " + column + " = NULL");
+    // A view column, with its type in the catalog (a view takes no markers).
+    if (!c.params.empty()) continue;
+    const std::string created = outcome("CREATE VIEW V AS SELECT " + std::string(c.expression) + " AS X" + from);
+    if (created != "<none>") {
+      EXPECT_EQ(created, expected);
+      EXPECT_EQ(c.type, nullptr);
+      continue;
+    }
+    EXPECT_EQ(outcome("SELECT X FROM V"), expected);
+    const Rows type = run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'V'");
+    ASSERT_EQ(type.size(), 1u);
+    const std::string typeName =
+        type[0][0] == "DECIMAL" ? "DECIMAL(" + type[0][1] + "," + type[0][2] + ")" : type[0][0];
+    EXPECT_EQ(typeName, c.type ? c.type : "<refused>");
+    run("DROP VIEW V");
+  }
+}
+
+TEST_F(DatetimeArithmeticTest, ComparesDurationsAsNumbersAndRefusesADatetimeBesideANumber) {
+  struct Condition {
+    const char* condition;
+    const char* expected;  // the keys of the rows it finds, or "!" and the SQLSTATE
+  };
+  const std::vector<Condition> cases = {
+      {"TS > 2023", "!42818"},
+      {"2023 < TS", "!42818"},
+      {"D = 20240131", "!42818"},
+      {"T BETWEEN 0 AND 10", "!42818"},
+      {"TS IN (1, 2)", "!42818"},
+      {"TS + 1 DAY > 20240301", "!42818"},
+      {"TS > 1 DAY", "!42816"},
+      {"D2 - D > 28", "1,3"},
+      {"D2 - D = 29", "1"},
+      {"TS2 - TS < 0", "3"},
+      {"T2 - T BETWEEN 220000 AND 240000", "3"},
+      {"TS + 1 HOUR = TS2", "1"},
+      {"TS + 1 DAY > '2024-03-01 12:00:00'", "1"},
+      {"D + 1 MONTH = '2024-02-29'", "1"},
+      {"CURRENT DATE - 7 DAYS < CURRENT DATE", "1,2,3"},
+  };
+  for (const Condition& c : cases) {
+    SCOPED_TRACE(c.condition);
+    std::string keys;
+    const Translation t = translate(db_, session_, ("SELECT K FROM E WHERE " + std::string(c.condition) + " ORDER BY K").c_str(), -1);
+    if (!t.ok) {
+      keys = "!" + t.sqlstate;
+    } else {
+      for (const auto& r : run("SELECT K FROM E WHERE " + std::string(c.condition) + " ORDER BY K")) {
+        keys += (keys.empty() ? "" : ",") + r[0];
+      }
+    }
+    EXPECT_EQ(keys, c.expected);
+    // The same condition of an UPDATE and a DELETE.
+    if (c.expected[0] == '!') {
+      EXPECT_EQ(outcome("UPDATE E SET N = 0 WHERE " + std::string(c.condition)), c.expected);
+      EXPECT_EQ(outcome("DELETE FROM E WHERE " + std::string(c.condition)), c.expected);
+    }
+  }
+}
+
+// The sum of timestamp differences is the exact sum of their DECIMAL(20,6) durations; days and seconds
+// come from DAYS and MIDNIGHT_SECONDS.
+TEST_F(DatetimeArithmeticTest, SumsDurationsExactly) {
+  run("CREATE TABLE TRIPS (ID INTEGER, PICKUP TIMESTAMP, DROPOFF TIMESTAMP)");
+  run("INSERT INTO TRIPS VALUES (1, '2024-02-29-23.50.00', '2024-03-01-00.10.30'), "
+      "(2, '2024-01-31-10.00.00.25', '2024-01-31-10.45.10'), "
+      "(3, '2023-12-31-23.59.59.999999', '2024-01-01-00.00.00.000001'), "
+      "(4, '2024-03-10-08.00.00', '2024-03-10-07.30.00'), (5, NULL, '2024-03-10-07.30.00')");
+  EXPECT_EQ(run("SELECT SUM(DROPOFF - PICKUP) FROM TRIPS"), Rows{{"3539.750002"}});
+  run("CREATE VIEW DUR AS SELECT ID, DROPOFF - PICKUP AS D, "
+      "(DAYS(DROPOFF) - DAYS(PICKUP)) * 86400 + MIDNIGHT_SECONDS(DROPOFF) - MIDNIGHT_SECONDS(PICKUP) AS SECS, "
+      "DAYS(DROPOFF) - DAYS(PICKUP) AS DAYS FROM TRIPS");
+  EXPECT_EQ(run("SELECT SUM(D), SUM(SECS), SUM(DAYS) FROM DUR"), (Rows{{"3539.750002", "2141", "2"}}));
+  EXPECT_EQ(run("SELECT ID, SECS FROM DUR WHERE ID < 5 ORDER BY ID"),
+            (Rows{{"1", "1230"}, {"2", "2710"}, {"3", "1"}, {"4", "-1800"}}));
+  run("CREATE VIEW TOTAL AS SELECT SUM(DROPOFF - PICKUP) AS S FROM TRIPS");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'TOTAL'"),
+            (Rows{{"DECIMAL", "31", "6"}}));
+}
+
+}  // namespace
+}  // namespace orx::testing

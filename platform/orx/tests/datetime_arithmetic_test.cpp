@@ -47,7 +47,7 @@ class DatetimeArithmeticTest : public DialectDatabase {
   }
 };
 
-struct Case {
+struct DatetimeCase {
   const char* expression;
   int row;                          // the row of E it computes on (2: every operand column NULL)
   std::vector<std::string> params;  // bound to its markers
@@ -67,7 +67,7 @@ std::string resultColumn(const char* type) {
 }
 
 TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressionStands) {
-  const std::vector<Case> cases = {
+  const std::vector<DatetimeCase> cases = {
       {"D + 1 MONTH", 1, {}, "2024-02-29", "DATE"},
       {"D + 1 MONTHS", 3, {}, "2023-02-28", "DATE"},
       {"D2 - 1 MONTH", 1, {}, "2024-01-29", "DATE"},
@@ -178,7 +178,7 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       // A labeled duration in an expression whose types cannot be told is not left to SQLite.
       {"D + (CASE WHEN N > 0 THEN 1 ELSE 'a' END) DAYS", 1, {}, "!42816", nullptr},
   };
-  for (const Case& c : cases) {
+  for (const DatetimeCase& c : cases) {
     SCOPED_TRACE(c.expression + std::string(" on row ") + std::to_string(c.row));
     const std::string row = std::to_string(c.row);
     const std::string expected = c.expected ? c.expected : "<null>";

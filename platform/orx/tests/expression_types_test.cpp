@@ -96,7 +96,7 @@ class ExpressionTypesTest : public DialectDatabase {
 };
 
 // An expression over the columns of a source with the type the dialect gives its result, or a condition.
-struct Case {
+struct OperatorCase {
   const char* expression;
   const char* type;      // the result's type; null: a condition
   const char* expected;  // the value ("<null>"), the number of rows a condition holds for, or the SQLSTATE
@@ -117,7 +117,7 @@ bool isAggregate(const std::string& expression) {
 
 // The expected value written as a constant to compare a result with: DECIMAL values as their digits, a
 // DOUBLE with an exponent (so that all 17 digits reach the comparison as a double), a text quoted.
-std::string constantOf(const Case& c) {
+std::string constantOf(const OperatorCase& c) {
   const std::string type = c.type, expected = c.expected;
   if (type.rfind("DOUBLE", 0) == 0) return expected + "E0";
   if (type.rfind("VARCHAR", 0) == 0) return "'" + expected + "'";
@@ -125,7 +125,7 @@ std::string constantOf(const Case& c) {
 }
 
 TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
-  const std::vector<Case> cases = {
+  const std::vector<OperatorCase> cases = {
       // DECIMAL with DECIMAL: p = max(p1-s1, p2-s2) + max(s1, s2) + 1, p1 + p2 and 31 for division.
       {"D + E", "DECIMAL(17,3)", "3.300"},
       {"D - E", "DECIMAL(17,3)", "-1.100"},
@@ -218,7 +218,7 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"AB = '400'", nullptr, "1", "TV"},
       {"SD + 1 = 4.3", nullptr, "1", "TV"},
   };
-  for (const Case& c : cases) {
+  for (const OperatorCase& c : cases) {
     const std::string e = c.expression, from = c.from, expected = c.expected;
     const bool aggregate = isAggregate(e);
     const std::string copy = "CREATE TABLE W (" + sourceColumns().at(from) + ", X " + (c.type ? c.type : "INTEGER") + ")";

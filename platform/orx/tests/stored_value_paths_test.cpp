@@ -21,14 +21,14 @@ namespace {
 
 constexpr const char* kNull = "<null>";
 
-struct Case {
+struct ValuePathCase {
   const char* type;   // the column's type
   const char* tail;   // what follows the type in the table's definition
   const char* value;  // a literal, or NULL
   const char* stored; // the value read back as text, kNull, or the SQLSTATE
 };
 
-const Case kCases[] = {
+const ValuePathCase kCases[] = {
     {"SMALLINT", "", "32767", "32767"},
     {"SMALLINT", "", "-32768", "-32768"},
     {"SMALLINT", "", "32768", "22003"},
@@ -160,7 +160,7 @@ protected:
 
   // What path makes of the case in table (emptied first): the value stored or the SQLSTATE; "" when
   // the path cannot carry the value (a C type that does not hold it).
-  std::string through(Path path, const Case& c, const std::string& table) {
+  std::string through(Path path, const ValuePathCase& c, const std::string& table) {
     const std::string value = c.value;
     const bool null = value == "NULL";
     const double number = null ? 0 : std::strtod(c.value, nullptr);
@@ -243,7 +243,7 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
   const Path paths[] = {Path::Literal, Path::Expression, Path::Query, Path::Update, Path::Default, Path::Text,
                         Path::Short, Path::Long, Path::Float, Path::Double, Path::DecimalText, Path::UpdateDouble, Path::Load};
   int n = 0;
-  for (const Case& c : kCases) {
+  for (const ValuePathCase& c : kCases) {
     const std::string table = "V.T" + std::to_string(++n);
     run(("CREATE TABLE " + table + " (X INTEGER, C " + c.type + c.tail + ")").c_str());
     for (Path path : paths) {
@@ -328,12 +328,12 @@ TEST_F(StoredValuePathsTest, GraphicColumnsTakeTheirLengthInCharactersOnEveryPat
     for (size_t i = 0; i < characters; ++i) text += "\xE6\xBC\xA2";  // U+6F22
     return text;
   };
-  struct Case {
+  struct ValuePathCase {
     const char* column;
     size_t characters;
     const char* failure;  // "" when stored
   } cases[] = {{"V", 25000, ""}, {"V", 30000, ""}, {"V", 30001, "22001"}, {"D", 400000, ""}, {"D", 1048577, "22001"}};
-  for (const Case& c : cases) {
+  for (const ValuePathCase& c : cases) {
     run("DELETE FROM V.G");
     const std::string text = cjk(c.characters);
     EXPECT_EQ(bound("V.G", c.column, SQL_C_CHAR, SQL_VARCHAR, text.data(), static_cast<SQLINTEGER>(text.size())),

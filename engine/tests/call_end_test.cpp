@@ -179,20 +179,23 @@ TEST_F(CallEndTest, AKilledBuildOnDiskListsLeavesNoListFile) {
     SQLExecDirect(stmt, orx_test::sql(statement.c_str()), SQL_NTS);
     _exit(11); // the build ended without holding a list file open
   }
-  bool open = false;
+  // Until the build holds its lists open; the bound only keeps a build that never gets there from
+  // holding the test for good.
+  bool open = false, ended = false;
   int status = 0;
-  while (!open) {
-    if (waitpid(child, &status, WNOHANG) == child)
-      break;
-    open = !lists.openFiles(child).empty();
-    if (!open)
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (!open && !ended && std::chrono::steady_clock::now() < giveUp) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    open = !ended && !lists.openFiles(child).empty();
+    if (!open && !ended)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (open) {
+  if (!ended) {
     ASSERT_EQ(kill(child, SIGKILL), 0);
     ASSERT_EQ(waitpid(child, &status, 0), child);
   }
-  ASSERT_TRUE(open) << "the build ended first, exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  ASSERT_TRUE(open) << "the build never held a list file open, exit code "
+                    << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(lists.files().empty());
   // The killed call's start row stands alone and names its process.

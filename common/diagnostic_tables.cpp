@@ -549,6 +549,7 @@ short VEKMsg::bindRow(void* stmt, BoundRow& row, long& column) {
 }
 
 short VEKMsg::writeTableRow(int errorTable, BoundRow& row, bool commitRow) {
+  lastRowStale = false;
   VEKString statement = constructInsert(errorTable);
   traceLine(VEKString("Insert Stmt: ") + statement, 4);
   VEKORXDatabaseDescr* db = databaseDescr();
@@ -562,6 +563,13 @@ short VEKMsg::writeTableRow(int errorTable, BoundRow& row, bool commitRow) {
   }
   // A failed statement is not kept: the next row prepares afresh.
   const auto failed = [&](SQLRETURN rc, const VEKString& what) {
+    // Read before the report takes the statement's diagnostic: the end of a call asks for it, when no
+    // instance takes the report any more.
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    lastRowStale = succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, nullptr, 0, &length)) &&
+                   std::strcmp(reinterpret_cast<const char*>(state), "40001") == 0;
     keepDatabaseReason(db->getSqlErrorMsg(stmt));
     traceLine(what + " failed (sqlrc = " + VEKString::fromInt(rc) + ", hstmt = " + handleText(stmt) + ")", 1);
     db->discardStatement(stmt);
@@ -977,5 +985,64 @@ void VEKMsg::dropProgressTable() {
   closeWatchWriter();
   delete progressTableDescr;
   progressTableDescr = nullptr;
+  delete endRowTableDescr;
+  endRowTableDescr = nullptr;
   optionalProgressColumns = 0;
+}
+
+void VEKMsg::keepProgressTableForEnd() {
+  setReadWatch(false);
+  closeWatchWriter();
+  delete endRowTableDescr;
+  endRowTableDescr = progressTableDescr;
+  progressTableDescr = nullptr;
+}
+
+void VEKMsg::writeEndRows() {
+  const bool owed = owner && startRowWritten;
+  startRowWritten = false;
+  // A table given up after a lost row still takes the end row: a call whose start row stands there
+  // would otherwise count as running for good.
+  const bool lostBefore = progressTableDescr == nullptr;
+  if (owed && lostBefore) {
+    progressTableDescr = endRowTableDescr;
+    endRowTableDescr = nullptr;
+  }
+  delete endRowTableDescr;
+  endRowTableDescr = nullptr;
+  if (!owed || progressTableDescr == nullptr)
+    return;
+  // The end row needs memory; where the call's guard finds none it throws, which the end of a call
+  // cannot pass on: the row is then missing, as after any failed write, and the rest is freed.
+  try {
+    VEKCancelState ignored = VEK_CANCEL_NONE;
+    // The last status goes in before the end row, also when a burst of updates left it without one,
+    // where the last second has room for both or it shows where a cancel stopped the call; else the
+    // end row, the call's last word, comes without it.
+    if (!lostBefore && statusPending && roomForLastStatus())
+      writeProgressTable(VEK_STATUS_PROGRESS, ignored);
+    short rc = writeProgressTable(VEK_STATUS_END, ignored);
+    if (rc != 0 && lastRowStale) {
+      // The unit of work read a state that another connection changed since: it can write nothing
+      // more. It holds nothing of the call worth keeping (the call committed the caller's work with its
+      // start row, and a refused unit stores no model), so it goes, and the end row with its own.
+      rollBackCallUnit();
+      rc = writeProgressTable(VEK_STATUS_END, ignored);
+    }
+    // A table given up after a lost row was reported then: it is not reported twice.
+    if (rc != 0 && !lostBefore)
+      iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
+  } catch (...) {
+  }
+}
+
+void VEKMsg::rollBackCallUnit() {
+  VEKORXDatabaseDescr* db = databaseDescr();
+  if (db == nullptr || db->getHdbc() == nullptr)
+    return;
+  // Through the connection itself: the description leaves a routine's rollback to its caller.
+  const SQLRETURN rc = SQLTransact(SQL_NULL_HENV, db->getHdbc(), SQL_ROLLBACK);
+  traceLine(succeeded(rc) ? "The call's unit of work, refused as stale, was rolled back"
+                          : "The call's unit of work, refused as stale, could not be rolled back",
+            3);
 }

@@ -260,6 +260,33 @@ char* VEKUFile::newTempDirFileName(const char* dir, const char* prefix) {
 
 char* VEKUFile::newTempFileName(const char* prefix) { return newTempDirFileName(nullptr, prefix); }
 
+FILE* VEKUFile::newUnnamedTempFile(const char* dir, const char* prefix, std::string& name) {
+  errno = 0;
+  std::string path = (dir && *dir) ? dir : getTempDirectory().c_str();
+  if (path.back() != '/')
+    path += '/';
+  // Without a name from the start, the file cannot be left behind even by a process killed at once.
+  int fd = ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    name = path + (prefix ? prefix : "") + " (unnamed)";
+  } else {
+    // File systems without unnamed files: an exclusive name, gone again before anything is written.
+    name = path + (prefix ? prefix : "") + "XXXXXX";
+    fd = ::mkostemp(&name[0], O_CLOEXEC);
+    if (fd < 0) {
+      storeErrno(2202, 2203);
+      return nullptr;
+    }
+    ::unlink(name.c_str());
+  }
+  FILE* file = ::fdopen(fd, "w+b");
+  if (!file) {
+    storeErrno(2202, 2203);
+    ::close(fd);
+  }
+  return file;
+}
+
 // ---- file attributes ---------------------------------------------------------------------------
 
 int VEKUFile::exists(const char* path) {

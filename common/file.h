@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <iosfwd>
+#include <string>
 
 #include "common/string.h"
 
@@ -55,6 +56,13 @@ public:
   static char* newTempDirFileName(const char* dir, const char* prefix);
   //! newTempDirFileName(nullptr, prefix).
   static char* newTempFileName(const char* prefix);
+  //! A new file in dir (the temporary directory when dir is null or empty) that no name leads to: it
+  //! is made with no name where the file system allows, else exclusively as dir/prefixXXXXXX (mode
+  //! 0600) and that name removed at once. It lasts as long as the returned stream (open for reading
+  //! and writing, "w+b"), and nothing of it outlives the process, however the process ends. name
+  //! receives the file's name (or the directory and prefix for a file made without one) for messages.
+  //! Null with error 2202 (or 2203) stored when it cannot be made.
+  static FILE* newUnnamedTempFile(const char* dir, const char* prefix, std::string& name);
 
   // ---- file attributes --------------------------------------------------------------------------
 

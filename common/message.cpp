@@ -19,6 +19,7 @@
 #include <langinfo.h>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 #include <unicode/udata.h>
@@ -199,21 +200,7 @@ VEKMsg::VEKMsg(int count)
       threadId(VEKMutex::getCurrentThreadID()) {}
 
 VEKMsg::~VEKMsg() {
-  if (owner && progressTableDescr != nullptr) {
-    // The end row needs memory; where the call's guard finds none it throws, which a destructor
-    // cannot pass on: the row is then missing, as after any failed write, and the rest is freed.
-    try {
-      VEKCancelState ignored = VEK_CANCEL_NONE;
-      // The last status goes in before the end row, also when a burst of updates left it without one,
-      // where the last second has room for both or it shows where a cancel stopped the call; else the
-      // end row, the call's last word, comes without it.
-      if (statusPending && roomForLastStatus())
-        writeProgressTable(VEK_STATUS_PROGRESS, ignored);
-      if (writeProgressTable(VEK_STATUS_END, ignored) != 0)
-        iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
-    } catch (...) {
-    }
-  }
+  writeEndRows();
   delete errorTableDescr;
   errorTableDescr = nullptr;
   // The connection that the end row was written through is still there; without that row the
@@ -304,6 +291,9 @@ void VEKMsg::takeOverProgressSide(VEKMsg& from, VEKMsg& to) {
   to.requestFound = from.requestFound;
   to.lostRowStop = from.lostRowStop;
   to.lostProgressTable = from.lostProgressTable;
+  std::swap(to.endRowTableDescr, from.endRowTableDescr);
+  to.startRowWritten = from.startRowWritten;
+  from.startRowWritten = false;
   // A request already taken from the table is the call's: it must not go with the old instance.
   to.pendingCancel = from.pendingCancel;
   from.pendingCancel = false;

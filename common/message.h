@@ -558,6 +558,14 @@ private:
   //! The answer of a status update that began after the call lost a row: stop.
   VEKCancelState stopAfterLostRow();
   void dropProgressTable();
+  //! Gives up the progress table after one of its rows was lost: no status row goes there any more,
+  //! but its description stays for the call's end row.
+  void keepProgressTableForEnd();
+  //! Writes the end row of a call that wrote its start row (after its last status where due), at the
+  //! end of the call, however the call ended; frees the description kept for it.
+  void writeEndRows();
+  //! Rolls back the unit of work of the call's connection itself (no routine's caller does it first).
+  void rollBackCallUnit();
   //! Sets (on) or clears the watch over the reads of the progress table's connection.
   void setReadWatch(bool on);
   static int readWatchDue(void* context);
@@ -655,6 +663,13 @@ private:
   // The qualified name of the progress table that was given up after one of its rows was lost: a
   // cancel request written there still decides how the call ends.
   VEKString lostProgressTable;
+  // That table's description (owned), kept for the call's end row.
+  VEKORXTableDescr* endRowTableDescr = nullptr;
+  // The call's start row is in its progress table: its end row is owed, however the call ends.
+  bool startRowWritten = false;
+  // The row last written was refused because the unit of work read a state that another connection
+  // changed since (SQLSTATE 40001): the unit can write nothing more.
+  bool lastRowStale = false;
   // Memory ran out amid a look of a running read, which cannot throw: raised at the next update.
   bool lookOutOfMemory = false;
   // The connection beside the call's through which a running read's look writes rows (opened at its

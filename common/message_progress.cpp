@@ -81,10 +81,12 @@ short VEKMsg::iinitStatus(const char* progressTable, const VEKCallId&, int owner
     return -2;
   }
   VEKCancelState ignored = VEK_CANCEL_NONE;
+  startRowWritten = false;
   if (writeProgressTable(VEK_STATUS_START, ignored) != 0) {
     iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
     return -2;
   }
+  startRowWritten = true;
   return 0;
 }
 
@@ -272,7 +274,7 @@ VEKCancelState VEKMsg::writeStatusRow() {
     // No further progress rows for this instance; a cancel request written there is still read when
     // the call ends. A request read with the row (whose commit then failed) is answered.
     lostProgressTable = qualifiedProgressTable();
-    dropProgressTable();
+    keepProgressTableForEnd();
     return state;
   }
   statusPending = false;

@@ -116,6 +116,42 @@ TEST_F(FileTest, TempFilesAreUniqueExclusiveAndPrivate) {
   EXPECT_EQ(std::string(inTemp.get()).rfind(dir + "/vek", 0), 0u);
 }
 
+// A file without a name: nothing in the directory, yet written and read back through its stream,
+// private to the process, and gone with the stream; in the temporary directory without a directory;
+// 2202 where the directory is missing.
+TEST_F(FileTest, UnnamedTempFileHasNoNameAndEndsWithItsStream) {
+  TempDir where("vekunnamed");
+  ASSERT_FALSE(where.path.empty());
+  std::string name;
+  FILE* file = VEKUFile::newUnnamedTempFile(where.path.c_str(), "SLIQ", name);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(name.rfind(where.path + "/SLIQ", 0), 0u) << name;
+  EXPECT_TRUE(where.files().empty());
+  EXPECT_EQ(where.openFiles().size(), 1u);
+  struct stat s;
+  ASSERT_EQ(fstat(fileno(file), &s), 0);
+  EXPECT_TRUE(S_ISREG(s.st_mode));
+  EXPECT_EQ(s.st_mode & 0777, 0600u);
+  EXPECT_EQ(s.st_nlink, 0u);
+  ASSERT_EQ(std::fputs("records", file), 1);
+  std::rewind(file);
+  char back[8] = {0};
+  ASSERT_EQ(std::fread(back, 1, 7, file), 7u);
+  EXPECT_STREQ(back, "records");
+  std::fclose(file);
+  EXPECT_TRUE(where.openFiles().empty());
+
+  EnvGuard tmp("TMPDIR", where.path.c_str());
+  file = VEKUFile::newUnnamedTempFile(nullptr, "LB", name);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(where.openFiles().size(), 1u);
+  std::fclose(file);
+  VEKUError::error(0, 0);
+  EXPECT_EQ(VEKUFile::newUnnamedTempFile(path("missing").c_str(), "vek", name), nullptr);
+  EXPECT_EQ(VEKUError::errorId(), 2202);
+  EXPECT_TRUE(where.files().empty());
+}
+
 TEST_F(FileTest, TempFileInMissingDirectoryFailsWithError) {
   VEKUError::error(0, 0);
   EXPECT_EQ(VEKUFile::newTempDirFileName(path("missing").c_str(), "vek"), nullptr);

@@ -18,6 +18,7 @@
 #include <vector>
 #include <dirent.h>
 #include <ftw.h>
+#include <unistd.h>
 #include <locale.h>
 
 #include <unicode/locid.h>
@@ -100,6 +101,22 @@ public:
       closedir(d);
     }
     return names;
+  }
+  //! The files in the directory that process pid (0: this process) holds open, named or not: the
+  //! targets of its descriptors ("<path>/#123 (deleted)" for a file without a name).
+  std::vector<std::string> openFiles(pid_t pid = 0) const {
+    std::vector<std::string> targets;
+    const std::string fds = "/proc/" + (pid == 0 ? std::string("self") : std::to_string(pid)) + "/fd";
+    if (DIR* d = opendir(fds.c_str())) {
+      while (dirent* e = readdir(d)) {
+        char target[4096];
+        const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, size_t(n)).rfind(path + "/", 0) == 0)
+          targets.emplace_back(target, size_t(n));
+      }
+      closedir(d);
+    }
+    return targets;
   }
 
   //! The directory; empty when it could not be made.

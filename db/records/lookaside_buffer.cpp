@@ -117,24 +117,17 @@ short VEKLookasideBuffer::createFile(Spool& spool) {
   sizeRecordBuffer();
   if (ivDirectory.empty())
     VEKMsg::exception(0, VEK_COMP_DACC, kMsgNoDirectory);
-  std::unique_ptr<char[]> name(VEKUFile::newTempDirFileName(ivDirectory.c_str(), "LB"));
-  if (name) {
-    spool.path = name.get();
-    VEKUFile::atTheEndRemove(name.get());
-    spool.file = VEKUFile::fopenFixRec(name.get(), "wb+", spool.recordLength, ivInputSize);
-  }
+  // Without a name: the spool ends with its stream, and with the process however the process ends.
+  std::string name;
+  spool.file = VEKUFile::newUnnamedTempFile(ivDirectory.c_str(), "LB", name);
   if (spool.file == nullptr) {
     const int e = errno;
-    if (!spool.path.empty())
-      ::unlink(spool.path.c_str());
     ivStatus |= VEK_LB_NOT_CREATED;
-    const std::string where = spool.path.empty()
-                                  ? (!ivDirectory.empty() ? ivDirectory
-                                                          : std::string(VEKUFile::getTempDirectory().c_str()))
-                                  : spool.path;
-    spool.path.clear();
+    const std::string where =
+        !ivDirectory.empty() ? ivDirectory : std::string(VEKUFile::getTempDirectory().c_str());
     return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgNotCreated, where.c_str(), errnoText(e).c_str());
   }
+  spool.path = name;
   spool.state = FILE_OPEN;
   return 0;
 }
@@ -143,8 +136,6 @@ void VEKLookasideBuffer::closeSpool(Spool& spool) {
   if (spool.file != nullptr)
     VEKUFile::fcloseFixRec(spool.file);
   spool.file = nullptr;
-  if (!spool.path.empty())
-    ::unlink(spool.path.c_str());
   spool.path.clear();
   spool.fields = VEKArray<VEKField*>(nullptr, 2);
   spool.recordLength = spool.position = spool.written = spool.records = 0;

@@ -1,10 +1,11 @@
-// The paged record store: one page of slots in memory, the others in spill files of exactly one
-// page each. Occupancy lives in a bit per slot, so free slots are known without reading records.
+// The paged record store: one page of slots in memory, the others in one spill file, page k at k
+// page sizes. Occupancy lives in a bit per slot, so free slots are known without reading records.
 // A page buffer that cannot be had is asked for again at half the size, never for more than 1000
 // pages in all.
 #include "db/records/paged_record_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -26,12 +27,7 @@ constexpr long kMaxPages = 1000;
 VEKDPagedRecordStore::VEKDPagedRecordStore(VEKArray<VEKField*>* fields, long capacity)
     : ivCapacity(capacity > 0 ? capacity : 0), ivFields(fields), ivPageFirst(ivCapacity + 1) {}
 
-VEKDPagedRecordStore::~VEKDPagedRecordStore() {
-  closePageFile();
-  for (const PageEntry& e : ivPageTable)
-    if (!e.spillFile.empty())
-      ::unlink(e.spillFile.c_str());
-}
+VEKDPagedRecordStore::~VEKDPagedRecordStore() { closePageFile(); }
 
 short VEKDPagedRecordStore::clear() {
   std::fill(ivOccupied.begin(), ivOccupied.end(), 0u);
@@ -55,7 +51,7 @@ VEKDPagedRecordIterator* VEKDPagedRecordStore::newIterator() {
 long VEKDPagedRecordStore::getSpilledPageCount() const {
   long n = 0;
   for (const PageEntry& e : ivPageTable)
-    n += e.spillFile.empty() ? 0 : 1;
+    n += e.spilled ? 1 : 0;
   return n;
 }
 
@@ -117,70 +113,60 @@ short VEKDPagedRecordStore::closePageFile() {
 }
 
 short VEKDPagedRecordStore::writeOutCurrent() {
-  if (ivPageLast < 0)
-    return 0; // no page is current
-  if (!ivDirty)
-    return closePageFile();
+  if (ivPageLast < 0 || !ivDirty)
+    return 0; // no page is current, or it is as it was read
   if (ivPageTable.empty()) {
     const long pages = (ivCapacity - 1) / ivRecordsPerPage + 1;
     for (long i = 0; i < pages; ++i)
-      ivPageTable.push_back({i * ivRecordsPerPage,
-                             std::min((i + 1) * ivRecordsPerPage, ivCapacity) - 1, std::string()});
+      ivPageTable.push_back({i * ivRecordsPerPage, std::min((i + 1) * ivRecordsPerPage, ivCapacity) - 1, false});
   }
-  PageEntry& entry = ivPageTable[ivPageFirst / ivRecordsPerPage];
+  const long page = ivPageFirst / ivRecordsPerPage;
+  PageEntry& entry = ivPageTable[page];
   if (ivPageFile == nullptr) {
-    std::unique_ptr<char[]> name(VEKUFile::newTempFileName("vekdr"));
-    if (!name)
+    std::string name;
+    ivPageFile = VEKUFile::newUnnamedTempFile(nullptr, "vekdr", name);
+    if (ivPageFile == nullptr)
       return fileError();
-    VEKUFile::atTheEndRemove(name.get());
-    entry.spillFile = name.get();
-    ivPageFile = VEKUFile::fopenFixRec(name.get(), "wb", ivRecordLength, ivRecordsPerPage);
-  } else if (VEKUFile::rewindFixRec(ivPageFile) < 0) {
-    closePageFile();
-    ivPageFile = nullptr;
   }
+  // A full disk may show only when the written page is flushed.
   const bool written =
-      ivPageFile != nullptr &&
+      seekPage(page) == 0 &&
       VEKUFile::fwriteFixRecN(ivPageBuffer.get(), static_cast<size_t>(ivRecordLength),
                               static_cast<size_t>(ivRecordsPerPage),
-                              ivPageFile) == static_cast<size_t>(ivRecordsPerPage);
-  short rc = written ? 0 : fileError();
-  if (ivPageFile != nullptr) {
-    const short closed = closePageFile(); // a full disk may show only when the file is closed
-    if (rc == 0)
-      rc = closed;
+                              ivPageFile) == static_cast<size_t>(ivRecordsPerPage) &&
+      VEKUFile::fflushFixRec(ivPageFile) == 0;
+  if (!written) {
+    // The page stays in memory and dirty; what the file may hold of it half written is never read.
+    entry.spilled = false;
+    return fileError();
   }
-  if (rc < 0) {
-    // The page stays in memory and dirty; a spill file that may hold half a page goes.
-    ::unlink(entry.spillFile.c_str());
-    entry.spillFile.clear();
-    return rc;
-  }
+  entry.spilled = true;
   ivDirty = 0;
   return 0;
+}
+
+short VEKDPagedRecordStore::seekPage(long page) {
+  errno = 0;
+  if (VEKUFile::fseekFixRec(ivPageFile, ivRecordLength * ivRecordsPerPage, page, SEEK_SET) == 0)
+    return 0;
+  const int error = errno;
+  VEKUError::error(-2, 2195, std::to_string(error).c_str(), std::strerror(error));
+  return -2;
 }
 
 short VEKDPagedRecordStore::loadPage(long page) {
   const long first = page * ivRecordsPerPage;
   const long last = std::min(first + ivRecordsPerPage, ivCapacity) - 1;
-  const std::string* spill = page < static_cast<long>(ivPageTable.size()) &&
-                                     !ivPageTable[page].spillFile.empty()
-                                 ? &ivPageTable[page].spillFile
-                                 : nullptr;
-  if (spill != nullptr) {
+  const bool spilled = page < static_cast<long>(ivPageTable.size()) && ivPageTable[page].spilled;
+  if (spilled) {
     // The buffer is overwritten from here on: no page is current until the read succeeded.
     ivPageFirst = ivCapacity + 1;
     ivPageLast = -1;
-    ivPageFile = VEKUFile::fopenFixRec(spill->c_str(), "rb+", ivRecordLength, ivRecordsPerPage);
-    if (ivPageFile == nullptr)
-      return fileError();
-    if (VEKUFile::freadFixRecN(ivPageBuffer.get(), static_cast<size_t>(ivRecordLength),
+    if (ivPageFile == nullptr || seekPage(page) < 0 ||
+        VEKUFile::freadFixRecN(ivPageBuffer.get(), static_cast<size_t>(ivRecordLength),
                                static_cast<size_t>(ivRecordsPerPage),
-                               ivPageFile) != static_cast<size_t>(ivRecordsPerPage)) {
-      const short rc = fileError();
-      closePageFile();
-      return rc;
-    }
+                               ivPageFile) != static_cast<size_t>(ivRecordsPerPage))
+      return fileError();
   }
   ivPageFirst = first;
   ivPageLast = last;

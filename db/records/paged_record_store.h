@@ -1,7 +1,7 @@
 // Stores of records (the current values of a list of fields) in numbered slots: the plain store,
 // the ring that keeps the most recent records, and an iterator over the occupied slots. The slots
-// live in pages; one page is in memory, the others are spilled to private temporary files that are
-// removed with the store (and at the latest at process end).
+// live in pages; one page is in memory, the others are spilled to a temporary file without a name,
+// which ends with the store (and with the process, however it ends).
 #pragma once
 
 #include <cstdio>
@@ -64,7 +64,7 @@ private:
   struct PageEntry {
     long first;
     long last;
-    std::string spillFile; // empty while the page was never written out
+    bool spilled = false; // written out to the store's spill file
   };
 
   void layout();
@@ -73,6 +73,8 @@ private:
   short writeOutCurrent();
   short loadPage(long page);
   short closePageFile();
+  //! Positions the spill file at page: 0, or -2 with error 2195 stored.
+  short seekPage(long page);
   short fileError();
   char* slotAddress(long slot) { return ivPageBuffer.get() + (slot - ivPageFirst) * ivRecordLength; }
 
@@ -87,6 +89,8 @@ private:
   long ivPageLast = -1;
   long ivPageBytes = 0;
   long ivMemoryLimit = 0;
+  // The spill file of the store, page k at k page sizes; made at the first page written out, without
+  // a name, so that nothing of it outlives the process.
   FILE* ivPageFile = nullptr;
   int ivDirty = 0;
   bool ivAllocated = false;

@@ -776,14 +776,14 @@ TEST_F(DiagnosticTablesTest, AFailingRowWriteRaisesOnceAndTheConnectionStaysUsab
   EXPECT_EQ(4711, VEKMsg::getLastMessageNumber());
   VEKMsg::exit();
 
-  // A failed progress row drops the progress table: one 2756, and later reports write nothing.
+  // A failed progress row gives up the progress table: one 2756, and later reports write nothing.
   ASSERT_EQ(0, startMessaging(descr, callIdOf('a'), nullptr, log.c_str()));
   ASSERT_EQ(0, VEKMsg::initStatus("U.PROGTAB", VEKCallId(), 1));
   descr->commit(1);
   run("DROP TABLE U.PROGTAB");
   EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::updateStatusProgress(0.5));
   EXPECT_EQ(VEK_CANCEL_NONE, VEKMsg::updateStatusProgress(0.6));
-  VEKMsg::exit(); // no end row either
+  VEKMsg::exit(); // the end row is tried, and fails without a second 2756 (the table is gone)
   text = fileText(log);
   EXPECT_EQ(1, occurrences(text, "E 2756: A row cannot be written into the table U.PROGTAB."));
   EXPECT_EQ(2, occurrences(text, "E 2303:"));

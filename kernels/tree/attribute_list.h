@@ -67,8 +67,11 @@ public:
 
   //! The list lives in a temporary file.
   bool isOnDisk() const { return onDisk; }
-  //! The temporary file's name (empty for a memory list).
+  //! The name the temporary file was made with, for messages: no name in the directory leads to the
+  //! file (empty for a memory list).
   const char* getFileName() const { return fileName ? fileName.get() : ""; }
+  //! The open temporary file (null for a memory list).
+  FILE* getFile() const { return file; }
 
   //! The attribute whose values the list holds.
   int32_t getAttributeIndex() const { return attributeIndex; }
@@ -84,10 +87,10 @@ private:
 
   // append of a full memory list or of a disk list.
   short appendSlowly(const ListRecord& record);
-  // Makes a new unique "SLIQ" file in the working directory as the list's file; merging tells the
-  // messages apart (8511 "4" and 8514 instead of 8511 "1" and 8512). 0 or -2.
+  // Makes a new "SLIQ" file without a name in the working directory as the list's file; merging
+  // tells the messages apart (8511 "4" instead of 8511 "1"). 0 or -2.
   short openNewFile(bool merging);
-  // Closes the list's file and deletes it.
+  // Closes the list's file, which ends it.
   void removeFile();
   // Writes the three fields of a record to file: 0 or -2 after 8503.
   short writeRecord(FILE* file, const ListRecord& record);

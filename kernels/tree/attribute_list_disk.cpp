@@ -1,15 +1,10 @@
-// Disk attribute lists: the temporary "SLIQ" file of a list (made exclusively in the kernel's working
-// directory, opened without following links, registered for removal at the end of the process), the
+// Disk attribute lists: the temporary "SLIQ" file of a list (made in the kernel's working directory with
+// no name that leads to it, so that it ends with the process however the process ends), the
 // record writes and reads (the three fields in file order, as one item), and copying or writing out
 // whole lists.
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/file.h"
 #include "common/message.h"
@@ -19,33 +14,10 @@
 
 namespace {
 
-constexpr const char* fileMode = "w+b";
-
 short raise(long number, const char* a1 = nullptr, const char* a2 = nullptr, const char* a3 = nullptr,
             const char* a4 = nullptr) {
   VEKMsg::exception(-2, VEK_COMP_KERNEL, number, a1, a2, a3, a4);
   return -2;
-}
-
-// Opens the file just made for this list for reading and writing, emptied. The name was created
-// exclusively; a link put in its place since then is not followed. The file is emptied only when it
-// is not empty already: on some file systems (ext4) a file truncated to nothing is written out in
-// full when it is closed, to protect a replaced file's new contents, which for a list file about to
-// be deleted is a disk write of all its records and makes every close (and the end of a cancelled
-// build) wait for it.
-FILE* openMadeFile(const char* name) {
-  const int fd = ::open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
-    return nullptr;
-  struct stat made;
-  if (::fstat(fd, &made) != 0 || (made.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
-    ::close(fd);
-    return nullptr;
-  }
-  FILE* file = fdopen(fd, fileMode);
-  if (!file)
-    ::close(fd);
-  return file;
 }
 
 } // namespace
@@ -58,27 +30,17 @@ short AttributeList::openNewFile(bool merging) {
     fileName[0] = '\0';
   }
   // The working directory ("-space") belongs to the global of a run; a bare kernel state (and an
-  // empty directory) means the temporary directory.
+  // empty directory) means the temporary directory. The file has no name in it: a build killed at
+  // any point leaves none of its lists behind. The name it would have had stays for the messages.
   const auto* run = dynamic_cast<const VEKDTreeGlobal*>(global);
   const char* space = run && run->spaceDirectory.length() ? run->spaceDirectory.c_str() : nullptr;
-  std::unique_ptr<char[]> made(VEKUFile::newTempDirFileName(space, "SLIQ"));
-  if (!made || std::strlen(made.get()) >= size_t(nameBytes)) {
-    if (made)
-      std::remove(made.get());
+  std::string name;
+  file = VEKUFile::newUnnamedTempFile(space, "SLIQ", name);
+  if (!file) {
     fileName[0] = '\0';
     return raise(8511, merging ? "4" : "1");
   }
-  std::strcpy(fileName.get(), made.get());
-  file = openMadeFile(fileName.get());
-  if (!file) {
-    std::remove(fileName.get());
-    const std::string name = fileName.get();
-    fileName[0] = '\0';
-    if (merging)
-      return raise(8514, name.c_str(), fileMode);
-    return raise(8512, name.c_str(), fileMode, std::to_string(attributeIndex).c_str(), "1");
-  }
-  VEKUFile::onTriggerRemove(fileName.get(), 1);
+  std::snprintf(fileName.get(), size_t(nameBytes), "%s", name.c_str());
   readRecord = ListRecord();
   return 0;
 }
@@ -88,10 +50,8 @@ void AttributeList::removeFile() {
     std::fclose(file);
     file = nullptr;
   }
-  if (fileName && fileName[0]) {
-    std::remove(fileName.get());
+  if (fileName)
     fileName[0] = '\0';
-  }
 }
 
 short AttributeList::writeField(FILE* target, const void* data, size_t length) {

@@ -62,8 +62,8 @@ TEST_F(LookasideTest, SpoolFileInTheDirectoryAndFieldsSetOnce) {
   VectorInput lower(rowsWithAMissingValue(5));
   VEKLookasideBuffer lb(&lower, dir.path.c_str());
   ASSERT_EQ(0, spoolXC(lb, lower));
-  ASSERT_EQ(1u, dir.files().size());
-  EXPECT_EQ(0u, dir.files()[0].rfind("LB", 0));
+  EXPECT_TRUE(dir.files().empty()) << "the spool file has no name";
+  ASSERT_EQ(1u, dir.openFiles().size());
   EXPECT_EQ(-2, spoolXC(lb, lower)) << "the input fields are set once";
   EXPECT_EQ(2333, VEKMsg::getLastMessageNumber());
   EXPECT_EQ(VEK_FAIL, lb.getState()) << "an error code stays";
@@ -110,9 +110,9 @@ TEST_F(LookasideTest, ThreePasses) {
   while (lb.getNextRecord())
     third.push_back(u.getValueReal());
   EXPECT_EQ((V{11, 21, -9, 41, 51}), third) << "updates of pass 2 are read in pass 3";
-  EXPECT_EQ(2u, dir.files().size());
+  EXPECT_EQ(2u, dir.openFiles().size());
   lb.close();
-  EXPECT_TRUE(dir.files().empty());
+  EXPECT_TRUE(dir.openFiles().empty());
   EXPECT_EQ(VEK_CLOSED, lower.getState());
 }
 
@@ -144,9 +144,9 @@ TEST_F(LookasideTest, SourcesOfUnknownSizeAndEmptySources) {
   VEKLookasideBuffer lb(&lower, dir.path.c_str());
   EXPECT_EQ(1, spoolXC(lb, lower));
   EXPECT_EQ(2336, VEKMsg::getLastMessageNumber());
-  EXPECT_TRUE(dir.files().empty()) << "the file is made at open";
+  EXPECT_TRUE(dir.openFiles().empty()) << "the file is made at open";
   lb.open();
-  EXPECT_EQ(1u, dir.files().size());
+  EXPECT_EQ(1u, dir.openFiles().size());
   EXPECT_EQ(6u, readPass(lb, lower).size());
   lb.rewind();
   EXPECT_EQ(6, lb.getInputSize()) << "the number spooled";
@@ -177,7 +177,7 @@ TEST_F(LookasideTest, WithoutSpoolsRecordsPassThrough) {
   EXPECT_EQ(0, lb.useBuffer(1));
   lb.getNextRecord();
   EXPECT_EQ(0, lb.useBuffer(0));
-  EXPECT_TRUE(dir.files().empty()) << "useBuffer(0) deletes the spools";
+  EXPECT_TRUE(dir.openFiles().empty()) << "useBuffer(0) deletes the spools";
 }
 
 TEST_F(LookasideTest, UnusableDirectoryIsAnError) {
@@ -212,5 +212,5 @@ TEST_F(LookasideTest, FullDiskFailsTheFilterAndLeavesNoFile) {
   EXPECT_EQ(VEK_FAIL, lb.getState());
   EXPECT_EQ(VEKLookasideBuffer::VEK_LB_WRITE, lb.getStatus() & VEKLookasideBuffer::VEK_LB_WRITE);
   lb.close();
-  EXPECT_TRUE(dir.files().empty());
+  EXPECT_TRUE(dir.openFiles().empty());
 }

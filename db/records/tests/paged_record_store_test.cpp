@@ -128,7 +128,8 @@ TEST_F(StoreTest, SpillsUnderAMemoryLimitAndRemovesItsFiles) {
       ASSERT_EQ(0, store.put(i, &fields));
     }
     EXPECT_EQ(11, store.getSpilledPageCount()) << "every page but the last was written out";
-    EXPECT_EQ(11u, dir.files().size());
+    EXPECT_TRUE(dir.files().empty()) << "the spill file has no name";
+    EXPECT_EQ(1u, dir.openFiles().size());
     std::vector<double> expected;
     for (int i = 0; i < 1000; i += 2)
       expected.push_back(i);
@@ -136,7 +137,7 @@ TEST_F(StoreTest, SpillsUnderAMemoryLimitAndRemovesItsFiles) {
     store.load(84, &fields);
     EXPECT_STREQ("c84", c.getValueText());
   }
-  EXPECT_TRUE(dir.files().empty()) << "the spill files go with the store";
+  EXPECT_TRUE(dir.openFiles().empty()) << "the spill file goes with the store";
 }
 
 TEST_F(StoreTest, PageBuffersHalveWhenMemoryIsShort) {

@@ -1,4 +1,4 @@
-// Disk attribute lists: the temporary file in the working directory and its removal, records written
+// Disk attribute lists: the temporary file in the working directory and its end, records written
 // and read back field by field, truncation that overwrites, files cut inside a record, copying a list
 // to disk and writing one out, and a full disk (a file-size limit in a child process).
 #include <gtest/gtest.h>
@@ -24,10 +24,10 @@ TEST_F(DiskListTest, FileLivesInTheWorkingDirectoryWhileTheListLives) {
     EXPECT_TRUE(list.isOnDisk());
     EXPECT_EQ(list.items, nullptr);
     EXPECT_EQ(kernel.memoryInUse, 4000);
-    const std::vector<std::string> files = dir.files();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].rfind("SLIQ", 0), 0u);
-    EXPECT_EQ(dir.file(files[0].c_str()), list.getFileName());
+    // Open in the working directory, but with no name there: nothing of it outlives the process.
+    EXPECT_TRUE(dir.files().empty());
+    EXPECT_EQ(dir.openFiles().size(), 1u);
+    EXPECT_EQ(std::string(list.getFileName()).rfind(dir.file("SLIQ"), 0), 0u);
     for (int32_t i = 0; i < 5; ++i)
       ASSERT_EQ(list.append({float(10 - i), i, float(i % 2)}), 0);
     EXPECT_EQ(list.count, 5);
@@ -37,7 +37,7 @@ TEST_F(DiskListTest, FileLivesInTheWorkingDirectoryWhileTheListLives) {
     EXPECT_EQ(back[4].value, 6.0f);
     EXPECT_EQ(back[4].recordId, 4);
     EXPECT_EQ(back[4].classValue, 0.0f);
-    EXPECT_EQ(VEKUFile::getFileSize(list.getFileName()), 60);
+    EXPECT_EQ(fileBytes(list), 60);
     // An append after a walk that stopped early goes to the end, not where the walk stopped.
     AttributeListIterator partial(list);
     partial.next(status);
@@ -47,7 +47,7 @@ TEST_F(DiskListTest, FileLivesInTheWorkingDirectoryWhileTheListLives) {
     EXPECT_EQ(longer[0].recordId, 0);
     EXPECT_EQ(longer[5].recordId, 5);
   }
-  EXPECT_TRUE(dir.files().empty());
+  EXPECT_TRUE(dir.openFiles().empty());
   EXPECT_EQ(kernel.memoryInUse, 0);
 }
 
@@ -62,7 +62,7 @@ TEST_F(DiskListTest, TruncatedRecordsAreOverwrittenAndNotReadAgain) {
   std::vector<ListRecord> back = readAll(list, status);
   ASSERT_EQ(back.size(), 4u); // the fifth record of the file is stale
   EXPECT_EQ(back[3].recordId, 42);
-  EXPECT_EQ(VEKUFile::getFileSize(list.getFileName()), 60);
+  EXPECT_EQ(fileBytes(list), 60);
   EXPECT_EQ(list.truncate(-1), 4);
   EXPECT_EQ(list.count, 0);
   EXPECT_TRUE(readAll(list, status).empty());
@@ -87,7 +87,7 @@ TEST_F(DiskListTest, FileCutInsideARecordIsAnError) {
     for (int32_t i = 0; i < 3; ++i)
       ASSERT_EQ(list.append({float(i), i, 0.0f}), 0);
     readAll(list, status); // flushes what was written
-    ASSERT_EQ(::truncate(list.getFileName(), c.bytes), 0);
+    ASSERT_EQ(cutFile(list, c.bytes), 0);
     const std::vector<ListRecord> back = readAll(list, status);
     EXPECT_EQ(back.size(), c.records);
     EXPECT_EQ(status, c.message ? -2 : 0);
@@ -119,7 +119,7 @@ TEST_F(DiskListTest, CopyToDiskAndWriteOut) {
   std::unique_ptr<AttributeList> second(copy->copyToDiskList(status));
   ASSERT_EQ(status, 0);
   EXPECT_EQ(readAll(*second, status).size(), 4u);
-  EXPECT_EQ(dir.files().size(), 2u);
+  EXPECT_EQ(dir.openFiles().size(), 2u);
 
   FILE* out = std::tmpfile();
   ASSERT_TRUE(out);

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/tests/test_support.h"
 #include "kernels/tree/attribute_list.h"
 #include "kernels/tree/tree_kernel_global.h"
@@ -15,6 +18,17 @@ inline std::vector<ListRecord> readAll(AttributeList& list, short& status) {
   while (const ListRecord* r = walk.next(status))
     records.push_back(*r);
   return records;
+}
+
+//! The bytes of a disk list's file (-1 when it has none).
+inline long fileBytes(const AttributeList& list) {
+  struct stat s;
+  return list.getFile() != nullptr && ::fstat(fileno(list.getFile()), &s) == 0 ? long(s.st_size) : -1;
+}
+
+//! Cuts a disk list's file to bytes, as a file cut short by something else: 0, or -1.
+inline int cutFile(const AttributeList& list, long bytes) {
+  return list.getFile() != nullptr ? ::ftruncate(fileno(list.getFile()), bytes) : -1;
 }
 
 //! A run whose working directory is a fresh private directory.

@@ -72,10 +72,10 @@ TEST_F(ExternalSortTest, RandomRecordsUnderATinyMemoryLimit) {
       EXPECT_EQ(sorter.runCount, c.runs);
       EXPECT_EQ(list.count, c.records);
       expectSortedPermutation(before, readAll(list));
-      EXPECT_EQ(dir.files().size(), 1u); // the runs are gone, the list has its new file
+      EXPECT_EQ(dir.openFiles().size(), 1u); // the runs are gone, the list has its new file
       EXPECT_EQ(kernel.allocatedBlockCount(), 0); // pooled blocks freed after the merge
     }
-    EXPECT_TRUE(dir.files().empty());
+    EXPECT_TRUE(dir.openFiles().empty());
     kernel.memoryLimit = TreeKernelState::defaultMemoryLimit;
   }
 }
@@ -110,7 +110,7 @@ TEST_F(ExternalSortTest, NoFreeMemorySortsInSmallRuns) {
   ASSERT_EQ(sorter.sort(), 0);
   EXPECT_EQ(sorter.runCount, 3);
   expectSortedPermutation(before, readAll(list));
-  EXPECT_EQ(dir.files().size(), 1u);
+  EXPECT_EQ(dir.openFiles().size(), 1u);
 }
 
 TEST_F(ExternalSortTest, EqualValuesOfTwoRunsComeInRunOrder) {

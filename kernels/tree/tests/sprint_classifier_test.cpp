@@ -25,6 +25,7 @@
 #include "common/timer.h"
 #include "kernels/tree/sprint_classifier.h"
 #include "kernels/tree/split_evaluation.h"
+#include "kernels/tree/tests/disk_list_support.h"
 #include "kernels/tree/tests/tree_model_support.h"
 #include "kernels/tree/tests/tree_run_support.h"
 #include "kernels/tree/tree_entry.h"
@@ -237,7 +238,7 @@ TEST_F(SprintTest, EveryListVariantGrowsTheTreeOfTheInMemoryBuild) {
       short rc = 0;
       EXPECT_EQ(treeOf(build(set.settings(inSpace(variant)), &rc)), expected);
       EXPECT_EQ(rc, 0) << VEKMsg::getLastMessageNumber();
-      EXPECT_TRUE(space.files().empty());
+      EXPECT_TRUE(space.openFiles().empty());
     }
   }
 }
@@ -252,21 +253,21 @@ TEST_F(SprintTest, ListFilesGoAfterAFailedBuildAndAfterACancel) {
   EXPECT_EQ(build(tree_run_test::buySettings(inSpace("-onDisk")), &rc), "");
   EXPECT_EQ(rc, -2);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8452); // one class only: found once the lists are read
-  EXPECT_TRUE(space.files().empty());
+  EXPECT_TRUE(space.openFiles().empty());
 
   exec("DELETE FROM BUY");
   fillAges(100, 30);
   ASSERT_NO_FATAL_FAILURE(watchCall());
   WatchedSprint& c = classifierFor("-onDisk");
   std::vector<std::string> during;
-  c.afterInitialize = [&](WatchedSprint&) { during = space.files(); };
+  c.afterInitialize = [&](WatchedSprint&) { during = space.openFiles(); };
   ASSERT_EQ(c.initialize(), 0);
   ASSERT_EQ(cancelFromAnotherConnection(), 0);
   EXPECT_EQ(c.build(), -2);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8667);
-  EXPECT_FALSE(space.files().empty());
+  EXPECT_FALSE(space.openFiles().empty());
   classifier.reset();
-  EXPECT_TRUE(space.files().empty());
+  EXPECT_TRUE(space.openFiles().empty());
 }
 
 // The status rows of the sort test: a clock that moves five seconds at every reading makes every
@@ -317,10 +318,12 @@ TEST_F(SprintTest, ACancelStopsTheSortOfADiskListInEveryStage) {
       for (int32_t i = 0; i < c.records; ++i)
         ASSERT_EQ(list.append({float(random() % 100000), i, 0.0f}), 0);
       kernel.memoryLimit = int32_t(kernel.memoryInUse) + int32_t(TreeKernelState::recordBytes) * c.freeRecords;
-      const std::string before = list.getFileName();
+      // The runs are read from the list's whole file; once merging has begun the list has a new file,
+      // shorter until the merge ends.
+      const long whole = long(c.records) * long(TreeKernelState::recordBytes);
       short requested = 1;
       beforeStatusRow = [&] {
-        if (requested == 1 && (before != list.getFileName()) == c.merging)
+        if (requested == 1 && (fileBytes(list) != whole) == c.merging)
           requested = cancelFromAnotherConnection();
       };
       EXPECT_EQ(list.sort(), -2);
@@ -330,7 +333,7 @@ TEST_F(SprintTest, ACancelStopsTheSortOfADiskListInEveryStage) {
       EXPECT_EQ(rowsOf("ERRTAB"), 1);
       EXPECT_EQ(rowsOf("ERRTAB WHERE EXCID = 8667"), 1);
     }
-    EXPECT_TRUE(space.files().empty());
+    EXPECT_TRUE(space.openFiles().empty());
     run("DROP TABLE ERRTAB");
     run("DROP TABLE PROGTAB");
   }
@@ -350,7 +353,7 @@ TEST_F(SprintTest, AFullDiskFailsTheBuild) {
     short rc = 0;
     const std::string model = build(settings, &rc);
     const long message = VEKMsg::getLastMessageNumber();
-    _exit(rc != -2 ? 10 : !model.empty() ? 11 : message != 8503 && message != 8508 ? 12 : !space.files().empty() ? 13 : 0);
+    _exit(rc != -2 ? 10 : !model.empty() ? 11 : message != 8503 && message != 8508 ? 12 : !space.openFiles().empty() ? 13 : 0);
   }
   int wstatus = 0;
   ASSERT_EQ(waitpid(child, &wstatus, 0), child);
@@ -433,14 +436,14 @@ TEST_F(SprintTest, SharedListSetsOnlyForListsOnDiskWithoutMultiple) {
     size_t files = 99;
     c.afterInitialize = [&](WatchedSprint& w) {
       shared = w.sharedListsMade();
-      files = space.files().size();
+      files = space.openFiles().size();
     };
     ASSERT_EQ(grow(c), 0) << VEKMsg::getLastMessageNumber();
     EXPECT_EQ(shared, k.shared);
     EXPECT_EQ(c.keepsListsPerNode(), !k.shared);
     EXPECT_EQ(files, k.files);
     EXPECT_FALSE(c.sharedListsMade()); // gone once grown
-    EXPECT_TRUE(space.files().empty());
+    EXPECT_TRUE(space.openFiles().empty());
   }
 }
 
@@ -456,7 +459,7 @@ TEST_F(SprintTest, AListEndingEarlyStopsTheBuild) {
       short status = 0;
       AttributeListIterator(*list).next(status); // a walk makes every record written reach the file
       if (list->isOnDisk())
-        ASSERT_EQ(::truncate(list->getFileName(), 97 * 12), 0);
+        ASSERT_EQ(cutFile(*list, 97 * 12), 0);
       else
         list->truncate(3);
     };

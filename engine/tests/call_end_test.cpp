@@ -1,0 +1,214 @@
+// What a build leaves when it ends before its time: a build killed outright (kill -9, as an
+// out-of-memory kill ends it) leaves no file of its lists on disk, and a build whose unit of work is
+// refused as stale (another connection committed after it read), amid its run or when it stores its
+// model, still ends its progress rows, so that it never shows as running afterwards.
+#include <csignal>
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/tests/test_support.h"
+#include "engine/tests/clas_fixture.h"
+
+namespace engine_test {
+namespace {
+
+class CallEndTest : public ClasProcedureTest {
+protected:
+  void SetUp() override {
+    ClasProcedureTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    run("CREATE TABLE MINING.HELD (X INTEGER)");
+    library = dlopen(VEK_ENGINE_LIBRARY_DIR "/vekengine.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    setStatusHook = reinterpret_cast<void (*)(VEKMsg::StatusHook)>(dlsym(library, "vek_setStatusHook"));
+    setModelWrite = reinterpret_cast<void (*)(void (*)(int), long)>(dlsym(library, "vek_setModelWrite"));
+    ASSERT_TRUE(setStatusHook != nullptr && setModelWrite != nullptr) << "the engine library has no hooks";
+  }
+  void TearDown() override {
+    if (setStatusHook != nullptr)
+      setStatusHook(nullptr);
+    if (setModelWrite != nullptr)
+      setModelWrite(nullptr, -1);
+    if (library != nullptr)
+      dlclose(library);
+    ClasProcedureTest::TearDown();
+  }
+
+  //! The rows of the call without phase, information and cancel request: its start and end rows.
+  SQLINTEGER startAndEndRows(const std::string& callId) {
+    return count(("SELECT COUNT(*) FROM U.PROGTAB WHERE KERNELPHASE IS NULL AND KERNELINFO IS NULL AND "
+                  "CANCELREQUEST IS NULL AND CALLID = x'" + hexOf(callId) + "'").c_str());
+  }
+
+  //! The calls the README's query `running` lists (their call ids in hexadecimal).
+  std::vector<std::string> running() {
+    return rows("SELECT HEX(R.CALLID) FROM U.PROGTAB R GROUP BY R.CALLID, R.PROCNAME HAVING SUM(CASE WHEN "
+                "R.KERNELPHASE IS NULL AND R.KERNELINFO IS NULL AND R.CANCELREQUEST IS NULL THEN 1 ELSE 0 END) = 1");
+  }
+
+  void* library = nullptr;
+  void (*setStatusHook)(VEKMsg::StatusHook) = nullptr;
+  void (*setModelWrite)(void (*)(int), long) = nullptr;
+};
+
+// ---- a build refused as stale ----------------------------------------------------------------------
+
+// A build whose unit of work goes stale where a hook of the engine library runs, once, on the
+// build's thread: a read through the build's own connection (so that its unit of work has read), then
+// a commit by another connection, after which the unit can write nothing more (40001).
+class StaleCallTest : public CallEndTest {
+protected:
+  static inline StaleCallTest* current = nullptr;
+  static inline SQLHDBC building = nullptr;
+  static inline SQLHDBC committer = nullptr;
+  static inline bool done = false;
+
+  static void atStatus() {
+    if (!done)
+      current->makeStale();
+  }
+  static void atModelWrite(int step) {
+    if (step == 0 && !done)
+      current->makeStale();
+  }
+  void makeStale() {
+    done = true;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.HELD", building), 0);
+    run("INSERT INTO MINING.HELD VALUES (1)", committer);
+  }
+};
+
+// Refused amid the run (its next progress row meets 40001) or when the model is written (E 2303 with
+// 40001), at both levels that refuse: the call fails, says 40001, stores no model and ends its rows;
+// it is not listed as running, and a cancel sent afterwards writes no request.
+TEST_F(StaleCallTest, ACallRefusedAsStaleEndsItsProgressRows) {
+  // Every status update has room for its row, whatever the machine's speed.
+  SteppedEngineClock clock;
+  ASSERT_TRUE(clock.ready());
+  struct Case {
+    const char* where;
+    SQLUINTEGER level;
+    bool atModelWrite;
+    const char* message;
+  } cases[] = {{"amid the run", SQL_TXN_REPEATABLE_READ, false, "E 2756"},
+               {"amid the run", SQL_TXN_SERIALIZABLE, false, "E 2756"},
+               {"at the model write", SQL_TXN_REPEATABLE_READ, true, "E 2303"},
+               {"at the model write", SQL_TXN_SERIALIZABLE, true, "E 2303"}};
+  unsigned char first = 0x30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.where) + " at level " + std::to_string(c.level));
+    const std::string callId = callIdOf(first += 0x10);
+    building = connect();
+    EXPECT_EQ(SQLSetConnectOption(building, SQL_TXN_ISOLATION, c.level), SQL_SUCCESS);
+    // In a unit of work the caller opened, the hook's read is the unit's own (an autocommitted call's
+    // first read after a commit goes to a reader of its own).
+    EXPECT_EQ(SQLSetConnectOption(building, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+    current = this;
+    committer = connect();
+    done = false;
+    if (c.atModelWrite)
+      setModelWrite(&atModelWrite, -1);
+    else
+      setStatusHook(&atStatus);
+    EXPECT_EQ(buildFromLob(text(treeTask()), callIdArg(callId), "stale", building), SQL_ERROR);
+    setStatusHook(nullptr);
+    setModelWrite(nullptr, -1);
+    EXPECT_TRUE(done);
+    EXPECT_NE(other.text.find("40001"), std::string::npos) << other.text;
+    EXPECT_NE(other.text.find(c.message), std::string::npos) << other.text;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES WHERE ID = 'stale'"), 0);
+    EXPECT_EQ(startAndEndRows(callId), 2);
+    for (const std::string& id : running())
+      EXPECT_NE(id, hexOf(callId));
+    EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}), SQL_SUCCESS) << last.text;
+    EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL AND CALLID = x'" +
+                     hexOf(callId) + "'").c_str()),
+              0);
+    // Run again, the call builds.
+    EXPECT_EQ(buildFromLob(text(treeTask()), callIdArg(callId), "stale", building), SQL_SUCCESS) << other.text;
+    EXPECT_EQ(SQLTransact(env, building, SQL_COMMIT), SQL_SUCCESS);
+    EXPECT_EQ(startAndEndRows(callId), 2);
+    run("DELETE FROM MINING.TREES");
+    run("DELETE FROM MINING.HELD");
+  }
+}
+
+// ---- a build killed outright -----------------------------------------------------------------------
+
+// In the killed process: once it holds files open in the directory, the build waits there for good.
+TempDir* cvListDirectory = nullptr;
+void holdWithListsOpen() {
+  if (cvListDirectory != nullptr && !cvListDirectory->openFiles().empty())
+    for (;;)
+      pause();
+}
+
+// A tree build on lists on disk, in a process of its own whose temporary directory is a fresh one,
+// killed with SIGKILL once it holds its list files open: nothing is left in the directory. Its start
+// row stays without an end row, and names the process, which is gone: a cancel writes no request.
+TEST_F(CallEndTest, AKilledBuildOnDiskListsLeavesNoListFile) {
+  TempDir lists("killedlists");
+  ASSERT_FALSE(lists.path.empty());
+  const std::string callId = callIdOf(0xA0);
+  std::string task = treeTask();
+  task.replace(task.find("<MiningSettings>"), 16, "<MiningSettings powerOptions=\"-onDisk\">");
+  const std::string statement = "CALL VEKMX.DM_BUILDCLASMODEL('" + task + "', x'" + hexOf(callId) +
+                                "', 'MINING.TREES', 'MODEL', 'ID', 'killed')";
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    setenv("TMPDIR", lists.path.c_str(), 1);
+    setenv("VEK_MX_ERRORFILE", "NONE", 1);
+    cvListDirectory = &lists;
+    setStatusHook(&holdWithListsOpen);
+    SQLHENV env = nullptr;
+    SQLHDBC c = nullptr;
+    SQLHSTMT stmt = nullptr;
+    SQLAllocEnv(&env);
+    SQLAllocConnect(env, &c);
+    if (SQLConnect(c, orx_test::sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0) != SQL_SUCCESS ||
+        SQLAllocStmt(c, &stmt) != SQL_SUCCESS)
+      _exit(10);
+    SQLExecDirect(stmt, orx_test::sql(statement.c_str()), SQL_NTS);
+    _exit(11); // the build ended without holding a list file open
+  }
+  // Until the build holds its lists open; the bound only keeps a build that never gets there from
+  // holding the test for good.
+  bool open = false, ended = false;
+  int status = 0;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (!open && !ended && std::chrono::steady_clock::now() < giveUp) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    open = !ended && !lists.openFiles(child).empty();
+    if (!open && !ended)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!ended) {
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+  }
+  ASSERT_TRUE(open) << "the build never held a list file open, exit code "
+                    << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(lists.files().empty());
+  // The killed call's start row stands alone and names its process.
+  EXPECT_EQ(startAndEndRows(callId), 1);
+  const std::vector<std::string> start =
+      rows("SELECT MESSAGE FROM U.PROGTAB WHERE KERNELPHASE IS NULL AND CALLID = x'" + hexOf(callId) + "'");
+  ASSERT_EQ(start.size(), 1u);
+  EXPECT_EQ(start[0].rfind("Running in process " + std::to_string(child) + " started ", 0), 0u) << start[0];
+  EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}), SQL_SUCCESS) << last.text;
+  EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL AND CALLID = x'" + hexOf(callId) +
+                   "'").c_str()),
+            0);
+}
+
+} // namespace
+} // namespace engine_test

@@ -76,8 +76,25 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
   }
   case SQL_C_LONG: { SQLINTEGER v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_INTEGER; out.integer = v; return true; }
   case SQL_C_SHORT: { SQLSMALLINT v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_INTEGER; out.integer = v; return true; }
-  case SQL_C_DOUBLE: { SQLDOUBLE v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_FLOAT; out.real = v; return true; }
-  case SQL_C_FLOAT: { SQLREAL v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_FLOAT; out.real = v; return true; }
+  case SQL_C_DOUBLE:
+  case SQL_C_FLOAT: {
+    double v;
+    if (p.cType == SQL_C_DOUBLE) {
+      std::memcpy(&v, data, sizeof v);
+    } else {
+      SQLREAL f;
+      std::memcpy(&f, data, sizeof f);
+      v = f;
+    }
+    // No value of any SQL type is infinite or NaN: one beyond every range, whatever the marker's type.
+    if (!std::isfinite(v)) {
+      error = {"22003", std::string("numeric value out of range: ") + (std::isnan(v) ? "NaN" : v > 0 ? "inf" : "-inf")};
+      return false;
+    }
+    out.type = SQLITE_FLOAT;
+    out.real = v;
+    return true;
+  }
   case SQL_C_DATE:
   case SQL_C_TIME:
   case SQL_C_TIMESTAMP: {
@@ -233,11 +250,13 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
     if (family == SqlFamily::Decimal && value.type == SQLITE_FLOAT && decimalFromReal(value.real, exact))
       value = Value{SQLITE_TEXT, 0, 0, formatDecimal(exact, exact.scale())};
     if (family == SqlFamily::Integer && value.type == SQLITE_FLOAT) {
-      if (!std::isfinite(value.real) || std::fabs(value.real) >= 9.2e18) {
+      // Cut toward zero; -2^63 is a 64-bit integer, 2^63 the first double beyond one.
+      double cut = std::trunc(value.real);
+      if (!(cut >= -9223372036854775808.0 && cut < 9223372036854775808.0)) {
         error = {"22003", "numeric value out of range"};
         return false;
       }
-      value = Value{SQLITE_INTEGER, static_cast<int64_t>(value.real), 0, {}};
+      value = Value{SQLITE_INTEGER, static_cast<int64_t>(cut), 0, {}};
     }
     if (family == SqlFamily::Real && value.type == SQLITE_INTEGER)
       value = Value{SQLITE_FLOAT, 0, static_cast<double>(value.integer), {}};

@@ -681,16 +681,8 @@ void Translator::translateInsert() {
   // is the model table itself.
   storedLobs_ = true;
   loadNormalizedColumns(name);
-  // A table made by an earlier release may hold its integer key as SQLite's row id, which SQLite makes
-  // up for a row that gives none or NULL: such a row is refused here, as the key column's NOT NULL
-  // refuses it in a table made since. A table made outside the dialect keeps SQLite's rules.
   const std::string sqlTable = sqliteName(name.schema, name.name);
-  auto rowidKey = catalog_.rows(
-      "SELECT p.name, p.dflt_value IS NULL FROM pragma_table_info(?1, 'main') p WHERE p.pk = 1 AND upper(p.type) = "
-      "'INTEGER' AND (SELECT count(*) FROM pragma_table_info(?1, 'main') WHERE pk > 0) = 1 AND "
-      "(SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?1) = 0 AND EXISTS (SELECT 1 FROM "
-      "main.\"SYSORX.COLUMNS\" m WHERE m.TABSCHEMA = ?2 AND m.TABNAME = ?3 AND m.COLNAME = p.name)",
-      {sqlTable, name.schema, name.name});
+  auto rowidKey = rowidKeyOf(name);
   writtenTable_ = sqlTable;
   if (normalizedColumns_.empty() && rowidKey.empty()) {
     emitRest(sql);
@@ -717,8 +709,7 @@ void Translator::translateInsert() {
       if (sqlite3_stricmp(c.name.c_str(), columns[i].c_str()) == 0) normalized[i] = &c;
     }
     if (!key.name.empty() && sqlite3_stricmp(key.name.c_str(), columns[i].c_str()) == 0) {
-      key.form = "COALESCE(" + (normalized[i] ? normalized[i]->form : std::string("%")) + ", ORX_RAISE(" +
-                 quoteLiteral("23502: the key column " + key.name + " cannot be null") + "))";
+      key.form = rowidKeyForm(key.name, normalized[i]);
       normalized[i] = &key;
     }
   }
@@ -793,10 +784,116 @@ bool Translator::emitNormalizedRows(const std::vector<const NormalizedColumn*>& 
   return true;
 }
 
+// A table made by an earlier release may hold its integer key as SQLite's row id, which SQLite makes up
+// for a row that gives none or NULL: INSERT and UPDATE refuse such a value themselves, as the key
+// column's NOT NULL refuses it in a table made since. A table made outside the dialect keeps SQLite's
+// rules. The key column's name and whether it has no default, or no row.
+std::vector<std::vector<std::string>> Translator::rowidKeyOf(const QualifiedName& name) {
+  return catalog_.rows(
+      "SELECT p.name, p.dflt_value IS NULL FROM pragma_table_info(?1, 'main') p WHERE p.pk = 1 AND upper(p.type) = "
+      "'INTEGER' AND (SELECT count(*) FROM pragma_table_info(?1, 'main') WHERE pk > 0) = 1 AND "
+      "(SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?1) = 0 AND EXISTS (SELECT 1 FROM "
+      "main.\"SYSORX.COLUMNS\" m WHERE m.TABSCHEMA = ?2 AND m.TABNAME = ?3 AND m.COLNAME = p.name)",
+      {sqliteName(name.schema, name.name), name.schema, name.name});
+}
+
+// The form of a value for such a row-id key: its column's normal form (column, when it has one), and
+// 23502 for NULL.
+std::string Translator::rowidKeyForm(const std::string& key, const NormalizedColumn* column) {
+  return "COALESCE(" + (column ? column->form : std::string("%")) + ", ORX_RAISE(" +
+         quoteLiteral("23502: the key column " + key + " cannot be null") + "))";
+}
+
+// UPDATE writes a value for a numeric column in its stored form itself, as INSERT does: left to the
+// column, SQLite would first make a double of a number with a fraction or beyond 64 bits (and keep a
+// double it cannot make an integer of), before the normalizing trigger sees it. Other columns keep the
+// trigger. A row of values assigned at once (SET (A, B) = (1, 2)) is written value by value; a query's
+// row (SET (A, B) = (SELECT ...)) is left to the trigger.
 void Translator::translateUpdate() {
   take();
   std::string sql = "UPDATE";
-  emitTarget(sql, true);
+  QualifiedName name = emitTarget(sql, true);
+  loadNormalizedColumns(name);
+  NormalizedColumn key;
+  if (auto rowidKey = rowidKeyOf(name); !rowidKey.empty()) key.name = rowidKey[0][0];
+  bool numeric = !key.name.empty();
+  for (const NormalizedColumn& c : normalizedColumns_) numeric = numeric || c.number;
+  // The value for column in its stored form: value's tokens, up to endOffset.
+  auto assigned = [&](const std::string& column, std::vector<Token> value, size_t endOffset) {
+    const NormalizedColumn* target = nullptr;
+    for (const NormalizedColumn& c : normalizedColumns_) {
+      if (c.number && sqlite3_stricmp(c.name.c_str(), column.c_str()) == 0) target = &c;
+    }
+    if (!key.name.empty() && sqlite3_stricmp(key.name.c_str(), column.c_str()) == 0) {
+      key.form = rowidKeyForm(key.name, target);
+      target = &key;
+    }
+    // A marker alone stays a marker the binder converts (markerNumber), as in an INSERT's VALUES.
+    const bool marker = target && target != &key && value.size() == 1 && value[0].kind == TokenKind::Parameter;
+    if (marker) {
+      result_.markerNumber.resize(static_cast<size_t>(result_.parameterCount) + 1);
+      result_.markerNumber.back() = target->number;
+    }
+    std::string text = emitTokens(std::move(value), endOffset);
+    return target && !marker ? inNormalForm(target->form, text) : text;
+  };
+  if (numeric && peek().is("SET")) {
+    take();
+    sql += " SET";
+    do {
+      std::vector<std::string> columns;
+      std::string list;
+      const bool row = peek().isSymbol("(");
+      if (row) {
+        columns = columnList(false, &list);
+      } else {
+        columns.push_back(takeName("column"));
+      }
+      expectSymbol("=");
+      std::vector<Token> value;
+      for (int depth = 0; depth > 0 || !(peek().isSymbol(",") || peek().is("WHERE") || peek().is("WITH"));) {
+        const Token& t = peek();
+        if (t.kind == TokenKind::End || t.isSymbol(";")) break;
+        if (t.isSymbol("(")) ++depth;
+        if (t.isSymbol(")")) --depth;
+        value.push_back(take());
+      }
+      if (value.empty()) unexpected(peek());
+      const size_t endOffset = peek().offset;
+      if (!row) {
+        sql += " " + quoteIdentifier(columns[0]) + " = " + assigned(columns[0], std::move(value), endOffset);
+        continue;
+      }
+      // A row of values, each for its column; a query's row is left to the trigger.
+      std::vector<std::vector<Token>> items(1);
+      bool split = value.front().isSymbol("(") && value.back().isSymbol(")") &&
+                   !(value.size() > 1 && (value[1].is("SELECT") || value[1].is("WITH") || value[1].is("VALUES")));
+      for (size_t i = 1, depth = 0; split && i + 1 < value.size(); ++i) {
+        if (value[i].isSymbol("(")) ++depth;
+        if (value[i].isSymbol(")")) {
+          if (depth == 0) split = false;  // the first bracket closes before the last: (a) + (b)
+          else --depth;
+        }
+        if (depth == 0 && value[i].isSymbol(",")) {
+          items.emplace_back();
+        } else {
+          items.back().push_back(value[i]);
+        }
+      }
+      split = split && items.size() == columns.size();
+      for (const auto& item : items) split = split && !item.empty();
+      if (!split) {
+        sql += " (" + list + ") = " + emitTokens(std::move(value), endOffset);
+        continue;
+      }
+      sql += " (" + list + ") = (";
+      for (size_t i = 0; i < items.size(); ++i) {
+        size_t end = i + 1 < items.size() ? items[i + 1].front().offset : value.back().offset;
+        sql += (i ? ", " : "") + assigned(columns[i], std::move(items[i]), end);
+      }
+      sql += " )";
+    } while (acceptSymbol(",") && (sql += ",", true));
+  }
   emitRest(sql);
   expectEnd();
   checkSyntax(sql);

@@ -250,7 +250,11 @@ void Translator::normalizeStoredValues(const QualifiedName& name) {
   std::string when, set, columns;
   for (const auto& [column, form, padding, number] : normalizedColumns_) {
     std::string c = quoteIdentifier(column);
-    when += (when.empty() ? "" : " OR ") + ("NEW." + c) + " IS NOT " + inNormalForm(form, "NEW." + c) + " COLLATE BINARY";
+    std::string changed = "NEW." + c + " IS NOT " + inNormalForm(form, "NEW." + c) + " COLLATE BINARY";
+    // A double SQLite keeps in an integer column equals its integer, yet is no value of the column. In
+    // brackets: the condition's depth grows by one a column, however wide the table.
+    if (isIntegerTypeCode(number)) changed = "(" + changed + " OR typeof(NEW." + c + ") = 'real')";
+    when += (when.empty() ? "" : " OR ") + changed;
     set += (set.empty() ? "" : ", ") + c + " = " + inNormalForm(form, c);
     columns += (columns.empty() ? "" : ", ") + c;
   }
@@ -294,18 +298,24 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   // Datetime values are stored in one form and compare with a text of any spelling as values.
   if (temporalTypeCode(type.builtinName)) sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DATETIME";
   addNormalizedColumn(column, type);
+  bool notNull = false, nullDefault = false;
   while (true) {
     if (peek().is("NOT") && peek(1).is("NULL")) {
       pos_ += 2;
       sql += " NOT NULL";
+      notNull = true;
     } else if ((peek().is("NOT") && (peek(1).is("LOGGED") || peek(1).is("COMPACT")))) {
       pos_ += 2;
     } else if (accept("LOGGED") || accept("COMPACT") || accept("NULL")) {
     } else if (accept("WITH")) {
       expect("DEFAULT");
-      sql += " DEFAULT " + defaultValue(type);
+      std::string value = defaultValue(type);
+      nullDefault = value == "NULL";
+      sql += " DEFAULT " + value;
     } else if (accept("DEFAULT")) {
-      sql += " DEFAULT " + defaultValue(type);
+      std::string value = defaultValue(type);
+      nullDefault = value == "NULL";
+      sql += " DEFAULT " + value;
     } else if (accept("PRIMARY")) {
       expect("KEY");
       sql += " PRIMARY KEY " + keyNotNull(quoteIdentifier(column));
@@ -317,6 +327,7 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
       break;
     }
   }
+  if (notNull && nullDefault) fail("42894", "The default value NULL is not valid for the NOT NULL column " + column);
   // ORX refuses a character, bit-data or large-object value longer than the declared length (bytes, as
   // UTF-8 text or binary; characters for a graphic type) on every write path, for a distinct type the
   // length of its type; the constraint's name is the diagnostic, read as SQLSTATE 22001.
@@ -360,7 +371,10 @@ std::string Translator::defaultValue(const OrxType& type) {
     Decimal value;
     std::string text, error;
     if (!parseDecimal(number.data(), number.size(), value)) fail("22018", "The value is not a valid decimal number");
-    if (!decimalText(value, static_cast<int>(type.length), type.scale, text, error)) fail(error.substr(0, 5), error.substr(7));
+    if (!decimalText(value, static_cast<int>(type.length), type.scale, text, error)) {
+      fail("42894", "The default value " + number.substr(0, 64) + " is not valid for type DECIMAL(" +
+                        std::to_string(type.length) + "," + std::to_string(type.scale) + "): it is out of range");
+    }
     return quoteLiteral(text);
   };
   auto padded = [&](std::string text) {
@@ -381,9 +395,12 @@ std::string Translator::defaultValue(const OrxType& type) {
     return std::string(text);
   };
   if (t.kind == TokenKind::String) {
+    // A text is no default of a numeric column, even one that spells a number.
+    if (decimal || numberTypeCode(type)) {
+      fail("42894", "The default value '" + t.text.substr(0, 64) + "' is not valid for type " + type.builtinName +
+                        ": a text for a numeric column");
+    }
     std::string text = take().text;
-    if (decimal) return exactDecimal(text);
-    if (char code = numberTypeCode(type)) return numberDefault(code, text);
     if (char kind = temporalTypeCode(type.builtinName)) {
       std::string stored;
       if (const char* failure = readTemporalText(kind, text.data(), text.size(), stored)) {

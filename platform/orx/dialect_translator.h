@@ -96,6 +96,8 @@ class Translator {
   void translateInsert();
   bool emitNormalizedRows(const std::vector<const NormalizedColumn*>& columns, std::string& out);
   void translateUpdate();
+  std::vector<std::vector<std::string>> rowidKeyOf(const QualifiedName& name);
+  static std::string rowidKeyForm(const std::string& key, const NormalizedColumn* column);
   void translateDelete();
   void translateSet();
   void translateValues();

@@ -299,7 +299,7 @@ TEST_F(DialectTest, DecimalValuesAreExact) {
 // column, and columns left to their defaults.
 TEST_F(DialectTest, EveryInsertFormStoresTheNormalForm) {
   run("CREATE TABLE F (K INTEGER, C CHAR(4), D DECIMAL(6, 2), V VARCHAR(4), E CHAR(3) NOT NULL WITH DEFAULT, "
-      "G DECIMAL(5, 1) NOT NULL WITH DEFAULT '2.25', H CHAR(5) WITH DEFAULT 'h')");
+      "G DECIMAL(5, 1) NOT NULL WITH DEFAULT 2.25, H CHAR(5) WITH DEFAULT 'h')");
   run("CREATE TABLE SRC (K INTEGER, T VARCHAR(10), N DOUBLE)");
   run("INSERT INTO SRC VALUES (1, 'ab', 1.005), (2, NULL, -3)");
   struct Case {

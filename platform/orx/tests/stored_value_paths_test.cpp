@@ -49,6 +49,13 @@ const ValuePathCase kCases[] = {
     {"BIGINT", "", "9223372036854775808", "22003"},
     {"BIGINT", "", "1e19", "22003"},
     {"BIGINT", "", "-1e19", "22003"},
+    // Beyond what a double holds: the cut is exact, and only the cut value is checked against the range.
+    {"BIGINT", "", "9007199254740993.5", "9007199254740993"},
+    {"BIGINT", "", "-9007199254740993.5", "-9007199254740993"},
+    {"BIGINT", "", "9223372036854775807.9", "9223372036854775807"},
+    {"BIGINT", "", "-9223372036854775808.9", "-9223372036854775808"},
+    {"BIGINT", "", "-9223372036854775809", "22003"},
+    {"BIGINT", "", "9223372036854775808.5", "22003"},
     {"REAL", "", "2.5", "2.5"},
     {"REAL", "", "-1e30", "-1e+30"},
     {"REAL", "", "1e300", "22003"},
@@ -74,13 +81,16 @@ const ValuePathCase kCases[] = {
 
 // The ways of a value, each with what it does with one case.
 enum class Path {
-  Literal, Expression, Query, Update, Default, Text, Short, Long, Float, Double, DecimalText, UpdateDouble, Load
+  Literal, Expression, Query, Update, Default, Text, Short, Long, Float, Double, DecimalText, UpdateDouble, Load,
+  UpdateCase, UpdateText, DoubleAsBigint, FloatAsBigint, UpdateRow
 };
 
 const char* pathName(Path p) {
   static const char* const names[] = {"literal", "expression", "INSERT...SELECT", "UPDATE", "DEFAULT", "bound text",
                                       "bound SHORT", "bound LONG", "bound FLOAT", "bound DOUBLE",
-                                      "text bound as DECIMAL", "UPDATE with a bound DOUBLE", "LOAD"};
+                                      "text bound as DECIMAL", "UPDATE with a bound DOUBLE", "LOAD",
+                                      "UPDATE with CASE", "UPDATE with bound text", "DOUBLE bound as BIGINT",
+                                      "FLOAT bound as BIGINT", "UPDATE of a row of values"};
   return names[static_cast<int>(p)];
 }
 
@@ -164,14 +174,29 @@ protected:
     const std::string value = c.value;
     const bool null = value == "NULL";
     const double number = null ? 0 : std::strtod(c.value, nullptr);
-    // A C type carries a whole number only when it holds it exactly.
-    const bool whole = value.find_first_of(".eE") == std::string::npos;
-    const bool exactDouble = !whole || null || static_cast<long double>(number) == std::strtold(c.value, nullptr);
+    // A double carries the case when it cuts to the same whole number as the literal (its digits before
+    // the point), or when the literal is written with an exponent (such literals are doubles).
+    char cut[400];
+    std::snprintf(cut, sizeof cut, "%.0f", std::trunc(number));
+    const bool exponent = value.find_first_of("eE") != std::string::npos;
+    const bool exactDouble = null || exponent || value.substr(0, value.find('.')) == cut;
+    // A literal of more digits than a double keeps (more than 15, or a whole number beyond 64 bits):
+    // arithmetic on it is not what this test is about, how a value is stored is.
+    std::string digits;
+    for (char ch : value) {
+      if ((ch >= '1' && ch <= '9') || (ch == '0' && !digits.empty())) digits += ch;
+    }
+    const long double wide = null ? 0 : std::strtold(c.value, nullptr);
+    const bool inexact = !null && !exponent &&
+                         (value.find('.') != std::string::npos ? digits.size() > 15
+                                                               : wide < -9223372036854775808.0L || wide > 9223372036854775807.0L);
+    const bool integerColumn = std::string(c.type).find("INT") != std::string::npos;
     run(("DELETE FROM " + table).c_str());
     std::string failed;
     switch (path) {
     case Path::Literal: failed = state("INSERT INTO " + table + " (C) VALUES (" + value + ")"); break;
     case Path::Expression:
+      if (inexact) return "";
       failed = state("INSERT INTO " + table + " (C) VALUES (" +
                      (null ? "CAST(NULL AS INTEGER)" : value) + " + 0)");
       break;
@@ -234,6 +259,37 @@ protected:
       break;
     }
     case Path::Load: failed = load(table, "X,C", "0," + (null ? "" : value)); break;
+    case Path::UpdateCase:
+      run(("INSERT INTO " + table + " (X, C) VALUES (0, 1)").c_str());
+      failed = state("UPDATE " + table + " SET C = CASE WHEN X = 0 THEN " + value + " END WHERE X = 0");
+      if (!failed.empty()) return failed;
+      break;
+    case Path::UpdateRow:
+      run(("INSERT INTO " + table + " (X, C) VALUES (0, 1)").c_str());
+      failed = state("UPDATE " + table + " SET (X, C) = (1, " + value + ")");
+      if (!failed.empty()) return failed;
+      break;
+    case Path::UpdateText:
+      run(("INSERT INTO " + table + " (X, C) VALUES (0, 1)").c_str());
+      failed = boundTo("UPDATE " + table + " SET C = ? WHERE X = 0", SQL_C_CHAR, SQL_VARCHAR, null ? nullptr : c.value,
+                       static_cast<SQLINTEGER>(value.size()));
+      break;
+    case Path::DoubleAsBigint: {
+      // A BIGINT marker takes the double cut toward zero: for an integer column the same as the column.
+      if (!integerColumn || !std::isfinite(number) || !exactDouble) return "";
+      SQLDOUBLE v = number;
+      failed = bound(table, "C", SQL_C_DOUBLE, SQL_BIGINT, null ? nullptr : &v, 0);
+      break;
+    }
+    case Path::FloatAsBigint: {
+      if (!integerColumn || !(exactDouble && std::fabs(number) <= FLT_MAX &&
+                              static_cast<double>(static_cast<float>(number)) == number)) {
+        return "";
+      }
+      SQLREAL v = static_cast<SQLREAL>(number);
+      failed = bound(table, "C", SQL_C_FLOAT, SQL_BIGINT, null ? nullptr : &v, 0);
+      break;
+    }
     }
     return failed.empty() ? first("SELECT C FROM " + table) : failed;
   }
@@ -241,7 +297,9 @@ protected:
 
 TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
   const Path paths[] = {Path::Literal, Path::Expression, Path::Query, Path::Update, Path::Default, Path::Text,
-                        Path::Short, Path::Long, Path::Float, Path::Double, Path::DecimalText, Path::UpdateDouble, Path::Load};
+                        Path::Short, Path::Long, Path::Float, Path::Double, Path::DecimalText, Path::UpdateDouble, Path::Load,
+                        Path::UpdateCase, Path::UpdateText, Path::DoubleAsBigint, Path::FloatAsBigint,
+                        Path::UpdateRow};
   int n = 0;
   for (const ValuePathCase& c : kCases) {
     const std::string table = "V.T" + std::to_string(++n);
@@ -254,6 +312,55 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
       if (got.empty()) continue;
       EXPECT_EQ(got, expected) << c.type << c.tail << " <- " << c.value << " (" << pathName(path) << ")";
     }
+  }
+}
+
+// Infinity and NaN are values of no SQL type: a C double or float holding one is refused with 22003,
+// whatever SQL type it is bound as and whatever column it is for.
+TEST_F(StoredValuePathsTest, InfinityAndNanAreOutOfRangeForEveryMarker) {
+  run("CREATE TABLE V.F (X INTEGER, D DOUBLE, B BIGINT, V VARCHAR(40), M DECIMAL(9,2))");
+  const double values[] = {HUGE_VAL, -HUGE_VAL, std::nan("")};
+  const SQLSMALLINT sqlTypes[] = {SQL_CHAR, SQL_VARCHAR, SQL_DOUBLE, SQL_REAL, SQL_BIGINT, SQL_INTEGER, SQL_DECIMAL};
+  for (const char* column : {"D", "B", "V", "M"}) {
+    for (double v : values) {
+      for (SQLSMALLINT sqlType : sqlTypes) {
+        SQLDOUBLE d = v;
+        SQLREAL f = static_cast<SQLREAL>(v);
+        EXPECT_EQ(bound("V.F", column, SQL_C_DOUBLE, sqlType, &d, 0), "22003") << column << " " << v << " " << sqlType;
+        EXPECT_EQ(bound("V.F", column, SQL_C_FLOAT, sqlType, &f, 0), "22003") << column << " " << v << " " << sqlType;
+      }
+    }
+  }
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.F"), "0");
+}
+
+// A DEFAULT the column cannot take fails the CREATE TABLE with 42894: a number beyond the type, a text
+// for a numeric column, NULL for a NOT NULL column.
+TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
+  struct Case {
+    const char* column;
+    const char* stored;  // the default a row gets, or the SQLSTATE of the CREATE TABLE
+  } const cases[] = {
+      {"DECIMAL(5,2) NOT NULL DEFAULT 1000", "42894"},
+      {"DECIMAL(5,2) DEFAULT -1000", "42894"},
+      {"DECIMAL(5,2) DEFAULT 999.999", "999.99"},
+      {"SMALLINT DEFAULT 32768", "42894"},
+      {"SMALLINT DEFAULT '5'", "42894"},
+      {"INTEGER NOT NULL WITH DEFAULT '5'", "42894"},
+      {"DOUBLE DEFAULT '2.5'", "42894"},
+      {"DECIMAL(5,2) DEFAULT '1.5'", "42894"},
+      {"INTEGER NOT NULL DEFAULT NULL", "42894"},
+      {"INTEGER DEFAULT NULL NOT NULL", "42894"},
+      {"INTEGER DEFAULT NULL", kNull},
+      {"BIGINT DEFAULT -9223372036854775808.9", "-9223372036854775808"},
+      {"VARCHAR(5) DEFAULT '5'", "5"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string table = "V.D" + std::to_string(++n);
+    std::string failed = state("CREATE TABLE " + table + " (X INTEGER, C " + c.column + ")");
+    if (failed.empty()) failed = state("INSERT INTO " + table + " (X) VALUES (0)");
+    EXPECT_EQ(failed.empty() ? first("SELECT C FROM " + table) : failed, c.stored) << c.column;
   }
 }
 
@@ -298,9 +405,14 @@ TEST_F(StoredValuePathsTest, AnOlderTableWithARowIdKeyRefusesARowWithoutAKey) {
   EXPECT_EQ(state("INSERT INTO OLD.K VALUES (3000000000, 'x')"), "22003");
   run("INSERT INTO OLD.K VALUES (7, 'x')");
   EXPECT_EQ(first("SELECT ID FROM OLD.K"), "7");
-  // SQLite itself refuses a NULL row id in an UPDATE, with its own code.
-  EXPECT_EQ(state("UPDATE OLD.K SET ID = NULL"), "22005");
-  EXPECT_EQ(first("SELECT ID FROM OLD.K"), "7");
+  // An UPDATE of the key refuses NULL and a value beyond its type, nothing changed.
+  EXPECT_EQ(state("UPDATE OLD.K SET ID = NULL"), "23502");
+  EXPECT_EQ(state("UPDATE OLD.K SET NAME = 'y', ID = CASE WHEN ID = 7 THEN NULL END"), "23502");
+  EXPECT_EQ(state("UPDATE OLD.K SET (NAME, ID) = ('y', NULL)"), "23502");
+  EXPECT_EQ(state("UPDATE OLD.K SET ID = 2147483648"), "22003");
+  EXPECT_EQ(first("SELECT ID || NAME FROM OLD.K"), "7x");
+  EXPECT_EQ(state("UPDATE OLD.K SET ID = 8.9"), "");
+  EXPECT_EQ(first("SELECT ID FROM OLD.K"), "8");
   // Its form stays as it was: SQLite still reads the key as the row id.
   EXPECT_EQ(first("SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'OLD' AND TABNAME = 'K' AND COLNAME = 'ID'"),
             "INTEGER");

@@ -96,6 +96,35 @@ void BM_DoubleExpressionSum(benchmark::State& state) {
 }
 BENCHMARK(BM_DoubleExpressionSum)->Unit(benchmark::kMillisecond);
 
+// Decimal constants beside a column: a product, a SUM of an expression of constants, a condition.
+void BM_DecimalConstantProductSum(benchmark::State& state) { runQuery(state, "SELECT SUM(FARE * 1.5) FROM BENCH.FARES"); }
+BENCHMARK(BM_DecimalConstantProductSum)->Unit(benchmark::kMillisecond);
+
+void BM_DoubleConstantProductSum(benchmark::State& state) {
+  runQuery(state, "SELECT SUM(FARE_D * 1.5) FROM BENCH.FARES");
+}
+BENCHMARK(BM_DoubleConstantProductSum)->Unit(benchmark::kMillisecond);
+
+void BM_DecimalConstantsSum(benchmark::State& state) {
+  runQuery(state, "SELECT SUM(FARE * 1.5 + 0.25) FROM BENCH.FARES");
+}
+BENCHMARK(BM_DecimalConstantsSum)->Unit(benchmark::kMillisecond);
+
+void BM_DoubleConstantsSum(benchmark::State& state) {
+  runQuery(state, "SELECT SUM(FARE_D * 1.5 + 0.25) FROM BENCH.FARES");
+}
+BENCHMARK(BM_DoubleConstantsSum)->Unit(benchmark::kMillisecond);
+
+void BM_DecimalConstantCondition(benchmark::State& state) {
+  runQuery(state, "SELECT COUNT(*) FROM BENCH.FARES WHERE FARE + 0.1 > 20.2");
+}
+BENCHMARK(BM_DecimalConstantCondition)->Unit(benchmark::kMillisecond);
+
+void BM_DoubleConstantCondition(benchmark::State& state) {
+  runQuery(state, "SELECT COUNT(*) FROM BENCH.FARES WHERE FARE_D + 0.1 > 20.2");
+}
+BENCHMARK(BM_DoubleConstantCondition)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -336,8 +336,10 @@ void averageFinal(sqlite3_context* ctx) {
 
 }  // namespace
 
-bool parseDecimal(const char* text, size_t length, Decimal& out) {
-  if (!text) return false;
+bool parseDecimal(const char* text, size_t length, Decimal& out) { return readDecimalText(text, length, out) == nullptr; }
+
+const char* readDecimalText(const char* text, size_t length, Decimal& out) {
+  if (!text) return "22018";
   size_t i = 0;
   while (i < length && isBlank(text[i])) ++i;
   while (length > i && isBlank(text[length - 1])) --length;
@@ -357,36 +359,40 @@ bool parseDecimal(const char* text, size_t length, Decimal& out) {
       break;
     }
   }
-  if (digits.empty()) return false;
+  if (digits.empty()) return "22018";
   long exponent = 0;
   if (i < length && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     bool negative = i < length && text[i] == '-';
     if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i == length) return false;
+    if (i == length) return "22018";
     // A negative exponent may run past the limit: the number is then below the smallest magnitude of
     // every type, and reads as zero (the nearest value each type holds).
     bool tiny = false;
     for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
       if (tiny) continue;
       exponent = exponent * 10 + (text[i] - '0');
-      if (exponent > kMaxExponent && !negative) return false;
+      // Well formed, but beyond the range of every numeric type.
+      if (exponent > kMaxExponent && !negative) {
+        for (++i; i < length && text[i] >= '0' && text[i] <= '9';) ++i;
+        return i == length ? "22003" : "22018";
+      }
       if (exponent > 2 * kMaxExponent) tiny = true;
     }
     if (negative) exponent = -exponent;
-    if (i == length && digits.size() <= static_cast<size_t>(kMaxExponent) &&
-        (tiny || static_cast<long>(digits.size()) - fraction + exponent <= -kZeroDigits)) {
+    if (i == length && (tiny || static_cast<long>(digits.size()) - fraction + exponent <= -kZeroDigits)) {
       out = Decimal();
-      return true;
+      return nullptr;
     }
-    if (exponent < -kMaxExponent) return false;
+    if (exponent < -kMaxExponent) return "22018";
   }
-  if (i != length || digits.size() > static_cast<size_t>(kMaxExponent)) return false;
+  // Any number of digits: a value too long for its type is refused where it is stored or compared.
+  if (i != length) return "22018";
   d.exponent = exponent - fraction;
   d.digits = stripLeadingZeros(digits);
   if (d.digits.empty()) d.negative = false;
   out = d;
-  return true;
+  return nullptr;
 }
 
 const char* readRealText(const char* text, size_t length, double& out) {

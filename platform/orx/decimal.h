@@ -24,6 +24,9 @@ struct Decimal {
 //! Parses a number text ("-12.50", " +3 ", ".5", "1.0e+20"); false when it is no number or its exponent
 //! lies beyond what any DECIMAL or DOUBLE value needs.
 bool parseDecimal(const char* text, size_t length, Decimal& out);
+//! The same, null on success, else the SQLSTATE: "22018" for text that is no number, "22003" for a
+//! number whose exponent lies beyond every numeric type.
+const char* readDecimalText(const char* text, size_t length, Decimal& out);
 //! A double as the 15 significant digits it holds exactly (what SQLite keeps when it makes text of one).
 bool decimalFromReal(double value, Decimal& out);
 //! -1, 0 or 1 as a is less than, equal to or greater than b.

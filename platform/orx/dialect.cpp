@@ -243,9 +243,15 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
       continue;
     }
     Decimal value;
-    if (!parseDecimal(literal.text.data(), literal.text.size(), value)) {
-      throw TranslationError{"22018", "The value \"" + literal.text.substr(0, 64) +
-                                          "\" compared with a number is not a valid number"};
+    if (const char* failure = readDecimalText(literal.text.data(), literal.text.size(), value)) {
+      throw TranslationError{failure, "The value \"" + literal.text.substr(0, 64) + "\" compared with a number is " +
+                                          (std::strcmp(failure, "22003") == 0 ? "out of range" : "not a valid number")};
+    }
+    // A number beyond every numeric type (a double's range) is refused whatever it is compared with.
+    double real = 0;
+    if (const char* failure = readRealText(literal.text.data(), literal.text.size(), real)) {
+      throw TranslationError{failure, "The value \"" + literal.text.substr(0, 64) +
+                                          "\" compared with a number is out of range"};
     }
     if (o.exact) {
       calls.push_back({o.begin, o.begin + 1, kExactOpen, kExactClose});
@@ -255,11 +261,6 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
     if (value.exponent >= 0 && value.integerDigits() <= 18) {
       number = formatDecimal(value, 0);
     } else {
-      double real = 0;
-      if (const char* failure = readRealText(literal.text.data(), literal.text.size(), real)) {
-        throw TranslationError{failure, "The value \"" + literal.text.substr(0, 64) +
-                                            "\" compared with a number is out of range"};
-      }
       char text[40];
       std::snprintf(text, sizeof text, "%.17g", real);
       number = text;
@@ -326,6 +327,11 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Integer
       if (child) {
         nodes[*child].claimed = true;
         for (size_t t : brackets) nodes[k].brackets.push_back(t);
+      } else if (o.type == 'D' && to - from == 1 && tokens[from].kind == TokenKind::Number &&
+                 tokens[from].text.find_first_of(".eE") != std::string::npos) {
+        // A decimal constant goes in as its text: read exactly in a few steps per row, where SQLite's
+        // double of it would have to be turned back into digits for every row.
+        replacements[from] = "'" + tokens[from].text + "'";
       }
       nodes[k].operands.push_back(child);
     }
@@ -548,8 +554,11 @@ void Translator::checkTypedOperations() {
   rewritten.reserve(tokens_.size() + 2 * calls.size());
   for (size_t i = 0; i < tokens_.size(); ++i) {
     Edit& edit = edits[i];
-    std::sort(edit.open.begin(), edit.open.end(), [](auto a, auto b) { return a->end > b->end; });
-    std::sort(edit.close.begin(), edit.close.end(), [](auto a, auto b) { return a->begin > b->begin; });
+    // Of calls over the same tokens, the one added later wraps the one added before.
+    std::sort(edit.open.begin(), edit.open.end(),
+              [](auto a, auto b) { return a->end != b->end ? a->end > b->end : a > b; });
+    std::sort(edit.close.begin(), edit.close.end(),
+              [](auto a, auto b) { return a->begin != b->begin ? a->begin > b->begin : a < b; });
     for (const Call* c : edit.open) rewritten.push_back(internal(c->open, tokens_[i].offset));
     if (!replacements[i]) rewritten.push_back(tokens_[i]);
     else if (!replacements[i]->empty()) rewritten.push_back(internal(*replacements[i], tokens_[i].offset));

@@ -373,6 +373,7 @@ bool parseProgram(const char* program, int length, int values, std::vector<Progr
 }
 
 void deleteProgram(void* steps) { delete static_cast<std::vector<ProgramStep>*>(steps); }
+void deleteValue(void* value) { delete static_cast<ArithmeticValue*>(value); }
 
 // ORX_INTEGER_ARITHMETIC(program, values...): a whole expression of checked operations in one call, so
 // that its text nests no deeper than the expression as written. The program is postfix: "v" takes the
@@ -393,6 +394,14 @@ void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     sqlite3_set_auxdata(ctx, 0, new std::vector<ProgramStep>(parsed), deleteProgram);
     steps = &parsed;
+    // A text or a double among the values is offered to SQLite to keep, read: it keeps those of constants
+    // (a decimal constant is read once per statement) and drops the others after this first call.
+    for (int k = 1; k < argc; ++k) {
+      const int type = sqlite3_value_type(argv[k]);
+      if (type == SQLITE_TEXT || type == SQLITE_FLOAT) {
+        sqlite3_set_auxdata(ctx, k, new ArithmeticValue(arithmeticValue(argv[k])), deleteValue);
+      }
+    }
   }
   // Kept from call to call: the function runs once per row, and never inside itself (its arguments
   // are computed before it is called).
@@ -401,7 +410,9 @@ void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   int next = 1;
   for (const ProgramStep& s : *steps) {
     if (s.step == 'v') {
-      stack.push_back(arithmeticValue(argv[next++]));
+      const auto* constant = static_cast<const ArithmeticValue*>(sqlite3_get_auxdata(ctx, next));
+      stack.push_back(constant ? *constant : arithmeticValue(argv[next]));
+      ++next;
       continue;
     }
     const bool unary = s.step == 'n' || s.step == 'c';

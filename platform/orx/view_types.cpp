@@ -3,6 +3,7 @@
 // values, so a shape this reader does not know costs a type, never a statement.
 #include "platform/orx/view_types.h"
 
+#include "platform/orx/decimal.h"
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
@@ -606,11 +607,31 @@ class Typer {
   void numberBesideText(const Operand& a, const Operand& b) {
     const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
     const int ra = rank(a.ty), rb = rank(b.ty);
-    if (ra && !rb) numberText(b, ra == 4);
-    if (rb && !ra) numberText(a, rb == 4);
+    if (ra && !rb) numberText(b, ra == 4 || (ra <= 3 && exactBesideInteger(b)));
+    if (rb && !ra) numberText(a, rb == 4 || (rb <= 3 && exactBesideInteger(a)));
     // A number constant beside a DECIMAL is compared as the DECIMAL's text once, not converted per row.
     if (ra == 4 && numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
     if (rb == 4 && numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});
+    // Beside an integer, a constant (or a text) of more digits than a double holds is compared exactly,
+    // both as decimals: the integer's text and the constant's digits, by value.
+    if (ra >= 1 && ra <= 3 && exactBesideInteger(b)) exactInteger(a, b);
+    if (rb >= 1 && rb <= 3 && exactBesideInteger(a)) exactInteger(b, a);
+  }
+
+  // A lone constant beside an integer that a double would not hold: a number of more than 15 digits
+  // with a fraction or beyond 64 bits, or a text with a fraction or more than 15 digits.
+  bool exactBesideInteger(const Operand& o) const {
+    if (o.end != o.begin + 1) return false;
+    const Token& t = t_[o.begin];
+    if (t.kind == TokenKind::Number) return needsExactLiteral(t.text);
+    if (t.kind != TokenKind::String) return false;
+    Decimal value;
+    return parseDecimal(t.text.data(), t.text.size(), value) && (value.exponent < 0 || value.digits.size() > 15);
+  }
+
+  void exactInteger(const Operand& integer, const Operand& constant) {
+    checks_->numeric.push_back({integer.begin, integer.end, true, true});
+    if (t_[constant.begin].kind == TokenKind::Number) checks_->numeric.push_back({constant.begin, constant.end, true, true});
   }
 
   // A constant of digits and a point, with its sign.

@@ -125,6 +125,9 @@ std::string constantOf(const OperatorCase& c) {
 }
 
 TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
+  // Number texts of 400 characters and more: a fraction of 402, a whole number of 401 digits.
+  const std::string longFraction = "I * 2 > '0." + std::string(399, '0') + "1'";
+  const std::string longWhole = "I * 2 < '1" + std::string(400, '0') + "'";
   const std::vector<OperatorCase> cases = {
       // DECIMAL with DECIMAL: p = max(p1-s1, p2-s2) + max(s1, s2) + 1, p1 + p2 and 31 for division.
       {"D + E", "DECIMAL(17,3)", "3.300"},
@@ -217,6 +220,21 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"HR = '10'", nullptr, "1", "TV"},
       {"AB = '400'", nullptr, "1", "TV"},
       {"SD + 1 = 4.3", nullptr, "1", "TV"},
+      // An integer beside a constant or a text of more digits than a double holds compares exactly.
+      {"I * 1 > 599.9999999999999999999", nullptr, "1"},
+      {"I - 1 < 598.9999999999999999999", nullptr, "0"},
+      {"B * 1000000 < 9000000000000000.5", nullptr, "1"},
+      {"B < 9000000000.00000000001", nullptr, "1"},
+      {"B = 9000000000.0000000001", nullptr, "0"},
+      {"I * 1 > '599.9999999999999999999'", nullptr, "1"},
+      {"I * 1 = '600.0000000000000000001'", nullptr, "0"},
+      {longFraction.c_str(), nullptr, "1"},
+      // A number text beyond every numeric type, whatever it is compared with.
+      {"I * 2 > '1e400'", nullptr, "22003"},
+      {"F * 1 < '1e400'", nullptr, "22003"},
+      {"D + 0 > '1e400'", nullptr, "22003"},
+      {"D + 0 < '1e999999999999999999999'", nullptr, "22003"},
+      {longWhole.c_str(), nullptr, "22003"},
   };
   for (const OperatorCase& c : cases) {
     const std::string e = c.expression, from = c.from, expected = c.expected;
@@ -280,6 +298,17 @@ TEST_F(ExpressionTypesTest, DecimalResultsOrderGroupAndJoinByValue) {
   EXPECT_EQ(run("SELECT COUNT(*) FROM O JOIN T ON O.D + O.E = T.H"), (Rows{{"2"}}));
   EXPECT_EQ(run("SELECT COUNT(*) FROM O JOIN T ON O.D * 2 > '19'"), (Rows{{"1"}}));
   EXPECT_EQ(run("SELECT MAX(D * 2) FROM O"), (Rows{{"20.000"}}));
+}
+
+// A valid number text of any length is a number: one too long for its column is out of range.
+TEST_F(ExpressionTypesTest, LongNumberTextsAreNumbersOutOfRange) {
+  for (size_t zeros : {399, 400, 5000}) {
+    const std::string digits = "1" + std::string(zeros, '0');
+    EXPECT_EQ(outcome({"INSERT INTO T (D) VALUES ('" + digits + "')"}), "22003") << zeros;
+    EXPECT_EQ(outcome({"INSERT INTO T (F) VALUES ('" + digits + "')"}), "22003") << zeros;
+  }
+  EXPECT_EQ(outcome({"INSERT INTO T (D) VALUES ('0." + std::string(500, '0') + "1')", "SELECT D FROM T WHERE D = 0"}),
+            "0.000");
 }
 
 }  // namespace

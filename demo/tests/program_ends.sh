@@ -93,7 +93,7 @@ while IFS='|' read -r name code output command; do
 done <<< "$cases"
 # Memory that ran out where nothing reported it (an exception of the allocation) ends as the program says.
 [ "$ended" -gt 0 ] || fail "no run ran out of memory outside the programs' own reports: the sweep misses the window"
-ls "$work" | grep -q vektmp && fail "a temporary file of vekmodel is left: $(ls "$work" | grep vektmp)"
+ls -A "$work" | grep -q vektmp && fail "a temporary file of vekmodel is left: $(ls -A "$work" | grep vektmp)"
 for name in "${!outcomes[@]}"; do echo "$name:${outcomes[$name]}"; done | sort
 echo "$ran runs, $signals ended by a signal"
 [ "$failures" = 0 ]

@@ -76,6 +76,15 @@ while IFS='|' read -r name code output command; do
     elif [ "$rc" != 0 ] && { [ "$rc" != "$code" ] || [ ! -s "$work/case.err" ]; }; then
       fail "$name under $limit MB ended with rc $rc (a failure ends with $code and its message): $(tail -c 300 "$work/case.err")"
     fi
+    # vekmodel's failure says its cause by its numbered message (or the memory line of its end), and
+    # memory that ran out is told as such, not as a file or row that cannot be written.
+    if [[ "$name" == vekmodel* && "$rc" = "$code" ]]; then
+      grep -Eq "E [0-9]+|cannot go on: there is not enough memory" "$work/case.err" ||
+        fail "$name under $limit MB failed without its numbered message: $(tail -c 300 "$work/case.err")"
+      if grep -q "E 1802" "$work/case.err" && grep -q "cannot write" "$work/case.err"; then
+        fail "$name under $limit MB tells memory that ran out as a write that failed: $(tail -c 300 "$work/case.err")"
+      fi
+    fi
     if [ "$rc" != 0 ] && [ -n "$output" ]; then
       after=$( [ "$output" = row ] && rowState || cksum < "$output")
       [ "$after" = "$before" ] || fail "$name under $limit MB failed and changed its output"

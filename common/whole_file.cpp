@@ -59,12 +59,17 @@ int vekReplaceFile(const char* path, const void* const* pieces, const size_t* si
     return -1;
   }
   struct stat s;
-  if (::lstat(path, &s) == 0 && !S_ISREG(s.st_mode)) {
+  const bool replacing = ::lstat(path, &s) == 0;
+  if (replacing && !S_ISREG(s.st_mode)) {
     errno = EEXIST;
     return -1;
   }
-  // The new file's name: path and a random suffix, taken only when nothing has it (O_EXCL: a link
-  // planted under a name that could be guessed is passed by, never written through).
+  // The new file's name: a short fixed form and random letters in path's folder, taken only when nothing
+  // has it (O_EXCL: a link planted under a name that could be guessed is passed by, never written
+  // through). It is not made from path's own name, so an output whose name is as long as a name may be
+  // can still be written.
+  const char* slash = std::strrchr(path, '/');
+  const std::string folder(path, slash ? static_cast<size_t>(slash - path) + 1 : 0);
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string temp;
   int fd = -1;
@@ -76,17 +81,34 @@ int vekReplaceFile(const char* path, const void* const* pieces, const size_t* si
                                        static_cast<unsigned long long>(attempt) << 48;
       std::memcpy(random, &mixed, sizeof random);
     }
-    temp = std::string(path) + ".vektmp";
+    temp = folder + ".vektmp";
     for (unsigned char r : random)
       temp += kLetters[r % (sizeof kLetters - 1)];
-    // Mode 0666 less the umask, as any new file of the user's.
+    // Mode 0666 less the umask, as any new file of the user's; a file that replaces one takes its mode
+    // below, before anything is written into it.
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST)
       return -1;
   }
   if (fd < 0)
     return -1;
-  bool written = true;
+  // A file replaced keeps who may read it: its owner and group where this process may give them (the
+  // owner only root may give, the group a member of it; a user who may not keeps the file as their
+  // own, which changes no one else's access), then its permission bits, after the owner, since a new
+  // owner clears the set-id bits. Any other failure fails the write.
+  int error = 0;
+  if (replacing) {
+    struct stat made;
+    if (::fstat(fd, &made) != 0)
+      error = errno;
+    else if ((made.st_uid != s.st_uid || made.st_gid != s.st_gid) && ::fchown(fd, s.st_uid, s.st_gid) != 0 &&
+             (errno != EPERM || (made.st_gid != s.st_gid && ::fchown(fd, static_cast<uid_t>(-1), s.st_gid) != 0 &&
+                                 errno != EPERM)))
+      error = errno;
+    if (error == 0 && ::fchmod(fd, s.st_mode & 07777) != 0)
+      error = errno;
+  }
+  bool written = error == 0;
   for (int i = 0; written && i < count; ++i) {
     const char* at = static_cast<const char*>(pieces[i]);
     size_t left = sizes[i];
@@ -101,7 +123,8 @@ int vekReplaceFile(const char* path, const void* const* pieces, const size_t* si
       }
     }
   }
-  int error = written ? 0 : (errno != 0 ? errno : EIO);
+  if (error == 0 && !written)
+    error = errno != 0 ? errno : EIO;
   if (::close(fd) != 0 && error == 0)
     error = errno;
   if (error == 0 && ::rename(temp.c_str(), path) != 0)

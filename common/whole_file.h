@@ -13,8 +13,10 @@
 bool vekReadRegularFile(const char* path, std::string& bytes);
 
 //! Writes the count pieces (pieces[i] of sizes[i] bytes) as the file path, replacing what is there only
-//! once all is written: into a new file of a name of its own beside path (created exclusively, never
-//! through a link nor into a file that exists), renamed over path. An existing path that is not a
+//! once all is written: into a new file of a short name of its own in path's folder (created
+//! exclusively, never through a link nor into a file that exists), renamed over path. A file replaced
+//! keeps its permission bits, and its owner and group as far as this process may give them (else the
+//! caller owns the new file); a new one has mode 0666 less the umask. An existing path that is not a
 //! regular file (a link, a directory, a pipe, a device) is refused (errno EEXIST), never replaced. 0; -1
 //! (errno set) when the new file could not be made or path was refused, -2 when writing or renaming it
 //! failed; path is then as it was, and no new file is left.

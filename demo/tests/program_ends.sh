@@ -76,6 +76,15 @@ while IFS='|' read -r name code output command; do
     elif [ "$rc" != 0 ] && { [ "$rc" != "$code" ] || [ ! -s "$work/case.err" ]; }; then
       fail "$name under $limit MB ended with rc $rc (a failure ends with $code and its message): $(tail -c 300 "$work/case.err")"
     fi
+    # vekmodel's failure says its cause by its numbered message (or the memory line of its end), and
+    # memory that ran out is told as such, not as a file or row that cannot be written.
+    if [[ "$name" == vekmodel* && "$rc" = "$code" ]]; then
+      grep -Eq "E [0-9]+|cannot go on: there is not enough memory" "$work/case.err" ||
+        fail "$name under $limit MB failed without its numbered message: $(tail -c 300 "$work/case.err")"
+      if grep -q "E 1802" "$work/case.err" && grep -q "cannot write" "$work/case.err"; then
+        fail "$name under $limit MB tells memory that ran out as a write that failed: $(tail -c 300 "$work/case.err")"
+      fi
+    fi
     if [ "$rc" != 0 ] && [ -n "$output" ]; then
       after=$( [ "$output" = row ] && rowState || cksum < "$output")
       [ "$after" = "$before" ] || fail "$name under $limit MB failed and changed its output"
@@ -93,7 +102,7 @@ while IFS='|' read -r name code output command; do
 done <<< "$cases"
 # Memory that ran out where nothing reported it (an exception of the allocation) ends as the program says.
 [ "$ended" -gt 0 ] || fail "no run ran out of memory outside the programs' own reports: the sweep misses the window"
-ls "$work" | grep -q vektmp && fail "a temporary file of vekmodel is left: $(ls "$work" | grep vektmp)"
+ls -A "$work" | grep -q vektmp && fail "a temporary file of vekmodel is left: $(ls -A "$work" | grep vektmp)"
 for name in "${!outcomes[@]}"; do echo "$name:${outcomes[$name]}"; done | sort
 echo "$ran runs, $signals ended by a signal"
 [ "$failures" = 0 ]

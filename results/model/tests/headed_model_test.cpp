@@ -523,7 +523,8 @@ void writeModels(const TempDir& dir) {
   ASSERT_EQ(runTool(dir, "convert '" + dir.file("model.pmml") + "' '" + dir.file("model.vek") + "'").exit, 0);
 }
 
-// A link planted under the name the tool once wrote through (the output's name and ".vektmp") leads
+// A link planted under the names the tool's new file could start with (the output's name and
+// ".vektmp", or ".vektmp" alone) leads
 // nowhere: the output is written as a new file beside it, the link and its target stay as they were,
 // and no other file is left.
 TEST(VekModelTool, APlantedLinkBesideTheOutputIsNotWrittenThrough) {
@@ -532,6 +533,7 @@ TEST(VekModelTool, APlantedLinkBesideTheOutputIsNotWrittenThrough) {
     writeModels(dir);
     std::ofstream(dir.file("target.txt")) << "keep";
     ASSERT_EQ(::symlink("target.txt", dir.file("out.vektmp").c_str()), 0);
+    ASSERT_EQ(::symlink("target.txt", dir.file(".vektmp").c_str()), 0);
     std::map<std::string, std::string> expected = folderState(dir);
     const ToolRun run = runTool(dir, std::string(writer.command) + " '" + dir.file(writer.input) + "' '" +
                                          dir.file("out") + "'");
@@ -599,6 +601,55 @@ TEST(VekModelTool, APlainDocumentIsNoModelToWriteOut) {
     EXPECT_EQ(run.exit, 2) << command;
     EXPECT_NE(run.err.find("E 1830"), std::string::npos) << command << ": " << run.err;
     EXPECT_EQ(folderState(dir), before) << command;
+  }
+}
+
+// An output that is replaced keeps its permission bits, a private file stays private; a new output
+// has mode 0666 less the umask, as any new file. Nothing else is left in the folder.
+TEST(VekModelTool, AReplacedOutputKeepsItsModeAndANewOneTakesTheUmask) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  for (const Writer& writer : kWriters) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}}) {
+      TempDir dir("vekmodelmode");
+      writeModels(dir);
+      std::ofstream(dir.file("out")) << "s";
+      ASSERT_EQ(::chmod(dir.file("out").c_str(), mode), 0);
+      const ToolRun run = runTool(dir, std::string(writer.command) + " '" + dir.file(writer.input) + "' '" +
+                                           dir.file("out") + "'");
+      EXPECT_EQ(run.exit, 0) << writer.command << ": " << run.err;
+      struct stat s;
+      ASSERT_EQ(::stat(dir.file("out").c_str(), &s), 0);
+      EXPECT_EQ(s.st_mode & 07777, mode) << writer.command;
+      EXPECT_NE(readBytes(dir.file("out")), "s") << writer.command;
+      EXPECT_EQ(dir.files().size(), 3u) << writer.command;  // model.pmml, model.vek, out
+    }
+    TempDir dir("vekmodelnewmode");
+    writeModels(dir);
+    const ToolRun run = runTool(dir, std::string(writer.command) + " '" + dir.file(writer.input) + "' '" +
+                                         dir.file("out") + "'");
+    EXPECT_EQ(run.exit, 0) << writer.command << ": " << run.err;
+    struct stat s;
+    ASSERT_EQ(::stat(dir.file("out").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, 0666 & ~mask) << writer.command;
+  }
+}
+
+// An output whose name is as long as a name may be (255 bytes) is written, and replaced: the new
+// file's name does not grow from it.
+TEST(VekModelTool, AnOutputNamedAsLongAsANameMayBeIsWritten) {
+  for (const Writer& writer : kWriters) {
+    TempDir dir("vekmodellongname");
+    writeModels(dir);
+    const std::string name(255, 'o');
+    for (const char* round : {"new", "replaced"}) {
+      const ToolRun run = runTool(dir, std::string(writer.command) + " '" + dir.file(writer.input) + "' '" +
+                                           dir.file(name.c_str()) + "'");
+      EXPECT_EQ(run.exit, 0) << writer.command << ", " << round << ": " << run.err;
+      std::map<std::string, std::string> state = folderState(dir);
+      EXPECT_EQ(state.count(name), 1u) << writer.command << ", " << round;
+      EXPECT_EQ(state.size(), 3u) << writer.command << ", " << round;
+    }
   }
 }
 

@@ -36,18 +36,32 @@ int usage() {
 
 std::string str(const VEKString& s) { return std::string(s.c_str(), s.length()); }
 
+// The model's message when memory for it could not be had.
+constexpr long kOutOfMemory = 1802;
+
 std::string real(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.15g", v);
   return text;
 }
 
-// The model's message on standard error, and exit code 2.
-int fail(VEKHeadedModel* model, const std::string& what) {
+// The model's message on standard error, and exit code 2. Memory that ran out is the cause whatever
+// was being done (the file or row named is not at fault): its message alone is the line.
+// id 0: no message.
+int fail(long id, const std::string& message, const std::string& what) {
+  if (id == kOutOfMemory) {
+    std::cerr << "vekmodel: " << message << "\n";
+    return 2;
+  }
   std::cerr << "vekmodel: " << what << "\n";
-  if (model != nullptr && model->getErrorMsgId() != 0)
-    std::cerr << str(model->getErrorMsg()) << "\n";
+  if (id != 0)
+    std::cerr << message << "\n";
   return 2;
+}
+
+int fail(VEKHeadedModel* model, const std::string& what) {
+  const long id = model != nullptr ? model->getErrorMsgId() : 0;
+  return fail(id, id != 0 ? str(model->getErrorMsg()) : std::string(), what);
 }
 
 // One line "label: value", or "label: (none)" when the getter finds nothing; a failed getter
@@ -132,6 +146,9 @@ int info(VEKHeadedModel& m) {
   // The version needs the document read: a stored model whose PMML does not parse fails here, and
   // the listing is then no account of the model.
   bool readable = rc >= 0;
+  // The message of the first failure to read it, told at the end as the cause.
+  long causeId = readable ? 0 : m.getErrorMsgId();
+  std::string cause = readable ? std::string() : str(m.getErrorMsg());
   line(m, "PMML version", rc, version == VEK_PMML_VERSION_NOT_FOUND,
        real(version));
   rc = m.getTargetField(text, missing);
@@ -154,11 +171,12 @@ int info(VEKHeadedModel& m) {
   line(m, "rules", rc, missing, std::to_string(rules));
   rc = m.getLogicalDataSpec(text);
   line(m, "logical data specification", rc, 0, str(text));
-  if (type >= VEK_RT_TREE_CLASSIFICATION && type <= VEK_RT_TREE_CLASSIFICATION + 2)
-    readable = treeSummary(m) && readable;
-  if (!readable)
-    std::cerr << "vekmodel: the PMML of the model cannot be read\n";
-  return readable ? 0 : 2;
+  if (type >= VEK_RT_TREE_CLASSIFICATION && type <= VEK_RT_TREE_CLASSIFICATION + 2 && !treeSummary(m) && readable) {
+    readable = false;
+    causeId = m.getErrorMsgId();
+    cause = str(m.getErrorMsg());
+  }
+  return readable ? 0 : fail(causeId, cause, "the PMML of the model cannot be read");
 }
 
 // A table row named by "row:DB/TABLE/MODELCOL/IDCOL/ID": its database and locator.

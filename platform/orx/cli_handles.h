@@ -226,6 +226,10 @@ struct Statement : Handle, PendingCursor {
   // translated text
   bool prepared = false;                  //!< a text was translated and may be executed
   std::vector<std::string> sql;           //!< the SQLite statements, in order
+  //! Where the statements write a view out as its query: the text as the application gave it, and the
+  //! schema version it was translated at (translated again when that has changed).
+  std::string inlinedFrom;
+  long long inlinedAt = -1;
   std::vector<sqlite3_stmt*> compiled;    //!< compiled forms (null until compiled)
   size_t mainIndex = 0;                   //!< statement with the markers and the result rows
   bool isQuery = false;                   //!< main statement returns rows

@@ -72,6 +72,18 @@ namespace {
 
 bool compile(Statement& stmt, size_t index) { return compileStatement(stmt, index); }
 
+// The database's schema version as it stands committed (any connection's change of the schema raises
+// it); -1 where it cannot be read.
+long long schemaVersion(sqlite3* db) {
+  sqlite3_stmt* version = nullptr;
+  long long at = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA main.schema_version", -1, &version, nullptr) == SQLITE_OK &&
+      sqlite3_step(version) == SQLITE_ROW)
+    at = sqlite3_column_int64(version, 0);
+  sqlite3_finalize(version);
+  return at;
+}
+
 SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
   long n = textLength(text, length);
   if (!text)
@@ -90,12 +102,16 @@ SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
       !stmt.session().beginWrite(lockError))
     return stmt.fail(lockError);
   SessionInfo info{stmt.session().currentSchema()};
+  const long long translatedAt = schemaVersion(stmt.session().db());
   Translation translation = translate(stmt.session().db(), info, reinterpret_cast<const char*>(text), n);
   if (!translation.ok)
     return stmt.fail(translation.sqlstate, translation.message);
   if (!translation.statements.empty() && translation.mainIndex >= translation.statements.size())
     return stmt.fail("HY000", "statement translation without a main statement");
   stmt.newSchema = translation.newCurrentSchema;
+  stmt.inlinedFrom = translation.inlinesViews ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n))
+                                              : std::string();
+  stmt.inlinedAt = translatedAt;
   stmt.call = translation.call;
   stmt.sql = std::move(translation.statements);
   stmt.compiled.assign(stmt.sql.size(), nullptr);
@@ -605,6 +621,16 @@ SQLRETURN execute(Statement& stmt) {
   if (!stmt.prepared)
     return stmt.fail("HY010", "function sequence error: no statement prepared");
   stmt.close();
+  // A view written out as its query is what it was when translated: after any connection changed the
+  // schema, the statement is what the same text translated now gives (a dropped view an error, a
+  // redefined one its new query), as SQLite prepares its own statements again.
+  if (!stmt.inlinedFrom.empty() && schemaVersion(stmt.session().db()) != stmt.inlinedAt) {
+    const std::string text = stmt.inlinedFrom;
+    SQLRETURN prepared = prepareText(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                                     static_cast<SQLINTEGER>(text.size()));
+    if (prepared != SQL_SUCCESS)
+      return prepared;
+  }
   for (int i = 0; i < stmt.parameterCount; ++i)
     if (static_cast<size_t>(i) >= stmt.params.size() || !stmt.params[i].bound)
       return stmt.fail("07002", "parameter marker " + std::to_string(i + 1) + " is not bound");

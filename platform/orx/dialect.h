@@ -34,6 +34,9 @@ struct Translation {
   size_t mainIndex = 0;                 //!< the statement with the '?' markers and, for a query, the rows
   bool isQuery = false;                 //!< main statement returns rows
   bool writeIntent = false;             //!< a query FOR UPDATE: its unit of work will write what it reads
+  //! A view is written out as the query it stands for: the statements hold that query as it stood, so
+  //! whoever keeps them translates the text again once the database's schema has changed.
+  bool inlinesViews = false;
   int parameterCount = 0;               //!< number of '?' markers
   //! Per marker, in order (shorter: 0 for the rest): the length that whoever binds a value to it pads
   //! that value to with blanks, as ORX_PAD would, because it stands for a CHAR column of an INSERT.

@@ -786,6 +786,7 @@ bool Translator::emitModelView(std::string& out, size_t start, size_t at) {
     if (text.empty()) return false;
     out.erase(start);
     out += " " + text + " AS " + quoteIdentifier(table.alias);
+    result_.inlinesViews = true;
     return true;
   }
   return false;

@@ -4,8 +4,8 @@
 // or TEXT value goes on as a pointer value (StoredLob) to the routine call whose argument it is, any
 // other value as itself; type is 'unknown' (the read finds it) or the value's typeof, and a null named
 // so goes on as null without a read. A cached row serves only while the
-// connection's change count is the one it was read at: any INSERT, UPDATE or DELETE on the connection, a
-// routine's included, ends it; other connections cannot change what the open statement reads.
+// connection's change count and the database's data version are the ones it was read at: any INSERT,
+// UPDATE or DELETE on the connection, a routine's included, or a commit of another connection ends it.
 //
 // ORX_STORED_VALUE(..., what), written where the value is passed on to a routine through an expression
 // (COALESCE, NULLIF, a CASE) or measured by LENGTH, reads the row the same way and gives SQLite the value
@@ -67,7 +67,7 @@ public:
     sqlite3_int64 rowid = sqlite3_value_int64(row);
     if (handed_ == Handed::Length)
       return length(ctx, db, rowid);
-    sqlite3_int64 changes = sqlite3_total_changes64(db);
+    const Stamp changes = stamp(db);
     for (Entry& entry : entries_) {
       if (entry.changes == changes && entry.rowid == rowid) {
         entry.used = ++clock_;
@@ -78,15 +78,29 @@ public:
   }
 
 private:
+  // The state of the data a row was read at: the connection's change count and the database's data
+  // version (which another connection's commit changes); a change count of -1 marks an empty entry.
+  struct Stamp {
+    sqlite3_int64 changes = -1;
+    unsigned version = 0;
+    bool operator==(const Stamp& o) const { return changes == o.changes && version == o.version; }
+  };
+
+  static Stamp stamp(sqlite3* db) {
+    Stamp now{sqlite3_total_changes64(db), 0};
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &now.version);
+    return now;
+  }
+
   struct Entry {
     sqlite3_int64 rowid = 0;
-    sqlite3_int64 changes = -1;  // the connection's change count when read; -1: empty
+    Stamp changes;  // when read; empty: changes -1
     uint64_t used = 0;
     std::vector<uint64_t> storage;  // 8-byte aligned, as a routine's own buffers
     StoredLob lob;
   };
 
-  [[gnu::noinline]] void read(sqlite3_context* ctx, sqlite3* db, sqlite3_int64 rowid, sqlite3_int64 changes) {
+  [[gnu::noinline]] void read(sqlite3_context* ctx, sqlite3* db, sqlite3_int64 rowid, const Stamp& changes) {
     sqlite3_bind_int64(lookup_, 1, rowid);
     struct Reset {
       sqlite3_stmt* stmt;
@@ -139,7 +153,7 @@ private:
   }
 
   // The looked-up value of type into the least recently used entry, handed on from there.
-  void keep(sqlite3_context* ctx, sqlite3_int64 rowid, sqlite3_int64 changes, int type) {
+  void keep(sqlite3_context* ctx, sqlite3_int64 rowid, const Stamp& changes, int type) {
     const void* data = type == SQLITE_BLOB ? sqlite3_column_blob(lookup_, 0) : sqlite3_column_text(lookup_, 0);
     size_t size = static_cast<size_t>(sqlite3_column_bytes(lookup_, 0));
     if (!data && size == 0)
@@ -153,7 +167,7 @@ private:
         victim = &entry;
     }
     size_t bytes = sizeof(uint32_t) + size + 1;
-    victim->changes = -1;  // empty until it holds the value
+    victim->changes = Stamp{};  // empty until it holds the value
     if (victim->storage.size() * sizeof(uint64_t) < bytes)
       victim->storage.assign((bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
     char* out = reinterpret_cast<char*>(victim->storage.data());

@@ -340,10 +340,22 @@ protected:
 
   //! Every row of a query, its columns joined by '|' ("-" for null), and the diagnostic it ends with.
   Outcome rowsOf(const std::string& query) {
-    Outcome outcome;
     SQLHSTMT stmt = nullptr;
     EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-    SQLRETURN rc = SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS);
+    Outcome outcome = rowsOf(stmt, SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS));
+    SQLFreeStmt(stmt, SQL_DROP);
+    return outcome;
+  }
+
+  //! The same of a statement just run with result code rc, its cursor closed after.
+  Outcome rowsOf(SQLHSTMT stmt, SQLRETURN rc) {
+    Outcome outcome;
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+      Diag diag = firstDiag(nullptr, nullptr, stmt);
+      outcome.state = diag.state;
+      outcome.text = diag.text;
+      return outcome;
+    }
     SQLSMALLINT columns = 0;
     SQLNumResultCols(stmt, &columns);
     while (rc == SQL_SUCCESS && (rc = SQLFetch(stmt)) == SQL_SUCCESS) {
@@ -361,7 +373,7 @@ protected:
       outcome.state = diag.state;
       outcome.text = diag.text;
     }
-    SQLFreeStmt(stmt, SQL_DROP);
+    SQLFreeStmt(stmt, SQL_CLOSE);
     return outcome;
   }
 
@@ -724,6 +736,82 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
       EXPECT_EQ(got.state, "");
       EXPECT_EQ(expected.rows.size() > 1, true);
     }
+  }
+}
+
+// A statement prepared once gives at each execution what the same text gives prepared then, whatever
+// another connection committed in between: a model changed, a view redefined, dropped or created again.
+TEST_F(StoredModelTest, APreparedStatementThroughAViewSeesAnotherConnectionsCommits) {
+  storeModels();
+  run("CREATE TABLE TST.MT (MID VARCHAR(10), MODEL BLOB(1M))");
+  run("INSERT INTO TST.MT SELECT CASE ID WHEN 1 THEN 'x1' WHEN 2 THEN 'x2' ELSE 'x3' END, MODEL FROM TST.MODELS");
+  run("CREATE TABLE TST.R (X INTEGER)");
+  run("INSERT INTO TST.R VALUES (1), (2), (3), (4), (5), (6)");
+  SQLHDBC other = connect();
+  struct View {
+    const char* what;
+    std::string v1;  // {A}: the key the statement looks for
+    const char* key;
+  } const views[] = {
+      {"a view of the table's rows", "CREATE VIEW TST.V1 AS SELECT MID AS K, MODEL FROM TST.MT", "x2"},
+      {"a view with a key of its own", "CREATE VIEW TST.V1 AS SELECT CASE MID WHEN 'x2' THEN 'm1' ELSE 'm2' END AS K, "
+                                       "MODEL FROM TST.MT",
+       "m1"},
+  };
+  for (const View& view : views) {
+    SCOPED_TRACE(view.what);
+    exec("DROP VIEW TST.V2");
+    exec("DROP VIEW TST.V1");
+    run("UPDATE TST.MT SET MODEL = (SELECT MODEL FROM TST.MODELS WHERE ID = 2) WHERE MID = 'x2'");
+    run(view.v1.c_str());
+    const std::string v2 = "CREATE VIEW TST.V2 AS SELECT K, MODEL FROM TST.V1";
+    run(v2.c_str());
+    const std::string query = "SELECT TST.DIGEST(M.MODEL, NULL) AS D, COUNT(*) AS N FROM TST.R R, TST.V2 M WHERE "
+                              "M.K = {A} AND R.X > 0 GROUP BY 1 ORDER BY 1";
+    const std::string fresh = with(query, std::string("'") + view.key + "'");
+    EXPECT_FALSE(readsTheModelColumn(fresh)) << fresh;
+    SQLHSTMT prepared = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &prepared), SQL_SUCCESS);
+    ASSERT_EQ(SQLPrepare(prepared, sql(with(query, "?").c_str()), SQL_NTS), SQL_SUCCESS);
+    char key[8];
+    std::snprintf(key, sizeof key, "%s", view.key);
+    SQLINTEGER keyLength = SQL_NTS;
+    ASSERT_EQ(SQLBindParameter(prepared, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, key, sizeof key,
+                               &keyLength),
+              SQL_SUCCESS);
+    const std::string redefined = "CREATE VIEW TST.V2 (K, MODEL) AS SELECT CASE MID WHEN 'x3' THEN '" +
+                                  std::string(view.key) + "' END, MODEL FROM TST.MT";
+    struct Change {
+      const char* what;
+      std::vector<std::string> statements;  // run and committed on the other connection
+      const char* state;                    // of the execution after them
+      bool changesRows;
+    } const changes[] = {
+        {"nothing yet", {}, "", false},
+        {"the model of the row changed",
+         {"UPDATE TST.MT SET MODEL = (SELECT MODEL FROM TST.MT WHERE MID = 'x1') WHERE MID = 'x2'"}, "", true},
+        {"another row's model changed", {"UPDATE TST.MT SET MODEL = X'0102' WHERE MID = 'x3'"}, "", false},
+        {"the view redefined", {"DROP VIEW TST.V2", redefined}, "", true},
+        {"the view dropped", {"DROP VIEW TST.V2"}, "42704", true},
+        {"both views created again", {"DROP VIEW TST.V1", view.v1, v2}, "", true},
+        {"the model changed again", {"UPDATE TST.MT SET MODEL = X'03' WHERE MID = 'x2'"}, "", true},
+    };
+    Outcome before;
+    for (const Change& change : changes) {
+      SCOPED_TRACE(change.what);
+      for (const std::string& statement : change.statements)
+        run(statement.c_str(), other);
+      const Outcome got = rowsOf(prepared, SQLExecute(prepared));
+      const Outcome expected = rowsOf(fresh);
+      EXPECT_EQ(got.rows, expected.rows);
+      EXPECT_EQ(got.state, change.state) << got.text;
+      EXPECT_EQ(expected.state, change.state) << expected.text;
+      if (change.changesRows) {
+        EXPECT_NE(got.rows, before.rows);
+      }
+      before = got;
+    }
+    SQLFreeStmt(prepared, SQL_DROP);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "common/component.h"
@@ -111,7 +110,7 @@ void VEKATaxonomy::build(VEKAItemHash& hash, long itemLevel, short& status,
   // Each path is read once: reading it again adds nothing, and levels that lead back to an
   // earlier level cannot make the walk go round for ever.
   std::vector<unsigned char> read(pathCount, 0);
-  bool recursiveRead = false;
+  std::vector<VEKDTaxonomyPath*> order;
   std::vector<long> current{itemLevel};
   while (!current.empty()) {
     std::vector<long> next;
@@ -124,12 +123,28 @@ void VEKATaxonomy::build(VEKAItemHash& hash, long itemLevel, short& status,
         if (std::find(next.begin(), next.end(), parentLevel) == next.end())
           next.push_back(parentLevel);
         read[j] = 1;
-        if (!readPath(hash, itemLevel, status, *path))
-          return;
-        recursiveRead = recursiveRead || path->isRecursive() == 1;
+        order.push_back(path);
       }
     current.swap(next);
   }
+  // Every path's parents are known before any row is read: whether a child of the data level
+  // that no basket holds is a category may rest on a path read after its own.
+  parentNamings.clear();
+  const long readCount = static_cast<long>(order.size());
+  for (long i = 0; i < readCount; ++i)
+    if (!noteParents(status, *order[i], i)) {
+      parentNamings = {};
+      return;
+    }
+  bool recursiveRead = false;
+  for (long i = 0; i < readCount; ++i) {
+    if (!readPath(hash, itemLevel, status, *order[i], i)) {
+      parentNamings = {};
+      return;
+    }
+    recursiveRead = recursiveRead || order[i]->isRecursive() == 1;
+  }
+  parentNamings = {};
   // Links of non-recursive maps cannot close a cycle when the levels rise; when they do anyway,
   // the depth sweep notices it and the same check names the cycle.
   if ((recursiveRead && findCycles()) || !computeDepths()) {
@@ -145,8 +160,12 @@ void VEKATaxonomy::build(VEKAItemHash& hash, long itemLevel, short& status,
   computeStatistics();
 }
 
-bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
-                            VEKDTaxonomyPath& path) {
+namespace {
+
+// Calls row(child, parent) with the present texts of each row of path (null where absent), read as
+// the model's document writes them; false (status set) when the path cannot be read to its end.
+template <typename Row>
+bool forEachRow(short& status, VEKDTaxonomyPath& path, Row&& row) {
   VEKDataSourceInput* source = path.getSource();
   const VEKCategoricalField* child = path.getPathFields().get(0);
   const VEKCategoricalField* parent = path.getPathFields().get(1);
@@ -154,57 +173,15 @@ bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
     status = -2;
     return false;
   }
-  const long childLevel = path.getLevels().get(0);
-  const long parentLevel = path.getLevels().get(1);
   source->allValuesAreValid(0);
-  std::string childWritten, parentWritten; // values read as the model's document writes them
-
-  // In a recursive map a value that stands somewhere as a parent is a category of the parent
-  // level in every role, so that it has one item number.
-  std::unique_ptr<VEKAItemHash> parents;
-  if (path.isRecursive() == 1) {
-    parents = std::make_unique<VEKAItemHash>(kInitialTableSize, 0.6);
-    if (vekInputOpen(source) < 0) {
-      status = -2;
-      return false;
-    }
-    // A row naming a value as its own parent makes it no parent: the row is no link (below), and
-    // taking the value to the parent level would part it from the value the data holds, and from
-    // the value's real parents with it.
-    while (vekInputGetNextRecord(source)) {
-      const char* value = presentText(parent, parentWritten);
-      const char* own = presentText(child, childWritten);
-      if (value != nullptr && (own == nullptr || std::strcmp(own, value) != 0))
-        parents->getItemNumber(value);
-    }
-    if (source->getState() != VEK_END_OF_TABLE) {
-      VEKMsg::exception(-2, VEK_COMP_KERNEL, 8075);
-      status = -2;
-      return false;
-    }
-    source->close();
-  }
-
   if (vekInputOpen(source) < 0) {
     status = -2;
     return false;
   }
+  std::string childWritten, parentWritten;
   while (vekInputGetNextRecord(source)) {
     const char* childText = presentText(child, childWritten);
-    const char* parentText = presentText(parent, parentWritten);
-    if (childText == nullptr || parentText == nullptr)
-      continue;
-    // A value named as its own parent is no link: in a recursive map it would be a one-item cycle,
-    // in a map whose parents lie a level up a second item of the same name, and rules that read
-    // alike.
-    if (std::strcmp(childText, parentText) == 0)
-      continue;
-    const long level = parents && parents->findItemNumber(childText) >= 0 ? parentLevel : childLevel;
-    // A child at the data level that the data does not hold is no item.
-    const long childNumber = level == itemLevel ? hash.findItemNumber(itemKey(level, childText).c_str())
-                                                : itemOfValue(hash, itemLevel, level, childText);
-    if (childNumber > 0)
-      addParent(itemOfValue(hash, itemLevel, parentLevel, parentText), childNumber);
+    row(childText, presentText(parent, parentWritten));
   }
   if (source->getState() != VEK_END_OF_TABLE) {
     VEKMsg::exception(-2, VEK_COMP_KERNEL, 8075);
@@ -213,6 +190,67 @@ bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
   }
   source->close();
   return true;
+}
+
+} // namespace
+
+bool VEKATaxonomy::noteParents(short& status, VEKDTaxonomyPath& path, long index) {
+  const long parentLevel = path.getLevels().get(1);
+  // A row naming a value as its own parent makes it no parent: the row is no link (see readPath),
+  // and taking the value to the parent level would part it from the value the data holds, and
+  // from the value's real parents with it.
+  return forEachRow(status, path, [&](const char* own, const char* value) {
+    if (value == nullptr || (own != nullptr && std::strcmp(own, value) == 0))
+      return;
+    auto& namings = parentNamings[value];
+    if (namings.empty() || namings.back().first != index)
+      namings.emplace_back(index, parentLevel);
+  });
+}
+
+bool VEKATaxonomy::readPath(VEKAItemHash& hash, long itemLevel, short& status,
+                            VEKDTaxonomyPath& path, long index) {
+  const long childLevel = path.getLevels().get(0);
+  const long parentLevel = path.getLevels().get(1);
+  const bool recursive = path.isRecursive() == 1;
+  return forEachRow(status, path, [&](const char* childText, const char* parentText) {
+    if (childText == nullptr || parentText == nullptr)
+      return;
+    // A value named as its own parent is no link: in a recursive map it would be a one-item cycle,
+    // in a map whose parents lie a level up a second item of the same name, and rules that read
+    // alike.
+    if (std::strcmp(childText, parentText) == 0)
+      return;
+    // In a recursive map a value that stands somewhere in it as a parent is a category of the
+    // parent level in every role, so that it has one item number. A child of the data level that
+    // another path names as a parent is that category too, though no basket holds it. In a map
+    // whose parents lie a level up, its own parents are of the level above and make no child a
+    // category: such a child is a value of the data.
+    long level = childLevel;
+    bool category = false;
+    const auto named = parentNamings.find(childText);
+    if (named != parentNamings.end()) {
+      for (const auto& naming : named->second)
+        if (naming.first == index && recursive) {
+          level = parentLevel;
+          category = true;
+          break;
+        }
+      if (!category && childLevel == itemLevel)
+        for (const auto& naming : named->second)
+          if (naming.first != index) {
+            level = naming.second;
+            category = true;
+            break;
+          }
+    }
+    // A child at the data level that the data does not hold, and no category, is no item.
+    const long childNumber = !category && level == itemLevel
+                                 ? hash.findItemNumber(itemKey(level, childText).c_str())
+                                 : itemOfValue(hash, itemLevel, level, childText);
+    if (childNumber > 0)
+      addParent(itemOfValue(hash, itemLevel, parentLevel, parentText), childNumber);
+  });
 }
 
 long VEKATaxonomy::itemOfValue(VEKAItemHash& hash, long itemLevel, long level, const char* value) {

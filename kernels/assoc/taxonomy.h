@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/array.h"
@@ -96,8 +97,11 @@ public:
   long cycleFound = 0;
 
 private:
-  // Reads one path; false (status set) when the build must end.
-  bool readPath(VEKAItemHash& hash, long itemLevel, short& status, VEKDTaxonomyPath& path);
+  // Notes the values path (the index-th read) names as parents; false (status set) on a read error.
+  bool noteParents(short& status, VEKDTaxonomyPath& path, long index);
+  // Reads one path, the index-th read; false (status set) when the build must end.
+  bool readPath(VEKAItemHash& hash, long itemLevel, short& status, VEKDTaxonomyPath& path,
+                long index);
   // The item of a category value named at level: the data's item of the same value, else the
   // category first made for the value, else a new item keyed at level.
   long itemOfValue(VEKAItemHash& hash, long itemLevel, long level, const char* value);
@@ -117,6 +121,9 @@ private:
   std::vector<long> pathStack;
   //! The item of every category value made by the build.
   std::unordered_map<std::string, long> categoryOfValue;
+  //! For every value a path read names as a parent, the paths naming it (by read index, in read
+  //! order) with their parent levels.
+  std::unordered_map<std::string, std::vector<std::pair<long, long>>> parentNamings;
 };
 
 //! For every item number its ancestors (each parent's list in parent order) followed by the item

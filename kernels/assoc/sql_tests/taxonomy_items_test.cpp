@@ -103,21 +103,29 @@ struct Reference {
 };
 
 // The parents of each value: a row links its child to its parent when the two differ and the child is
-// a value of the data, or a child of a map above the data's level, or in a recursive map a value that
-// the map names as a parent elsewhere. A value of the data and a category of the same text are one.
+// a value of the data, or a child of a map above the data's level, or a value that another map names
+// as a parent, or in a recursive map a value that the map names as a parent elsewhere. A value of the
+// data and a category of the same text are one.
 std::map<std::string, std::set<std::string>> parentsOf(const std::vector<CategoryMap>& maps,
                                                        const std::set<std::string>& data) {
-  std::map<std::string, std::set<std::string>> parents;
-  for (size_t m = 0; m < maps.size(); ++m) {
-    std::set<std::string> named;
+  std::vector<std::set<std::string>> named(maps.size());
+  for (size_t m = 0; m < maps.size(); ++m)
     for (const Link& row : maps[m].rows)
       if (row.first != row.second)
-        named.insert(row.second);
+        named[m].insert(row.second);
+  auto namedByAnother = [&](size_t m, const std::string& value) {
+    for (size_t other = 0; other < maps.size(); ++other)
+      if (other != m && named[other].count(value) > 0)
+        return true;
+    return false;
+  };
+  std::map<std::string, std::set<std::string>> parents;
+  for (size_t m = 0; m < maps.size(); ++m)
     for (const Link& row : maps[m].rows)
       if (row.first != row.second &&
-          (data.count(row.first) > 0 || m > 0 || (maps[m].recursive && named.count(row.first) > 0)))
+          (data.count(row.first) > 0 || m > 0 || namedByAnother(m, row.first) ||
+           (maps[m].recursive && named[m].count(row.first) > 0)))
         parents[row.first].insert(row.second);
-  }
   return parents;
 }
 
@@ -335,6 +343,7 @@ TEST_F(RuleTaxonomyItemsTest, AValueOfTheBasketsThatIsAlsoACategoryIsOneItem) {
   const std::vector<std::vector<std::string>> milkBaskets = {{"milk"}, {"skim milk"}};
   const std::vector<std::vector<std::string>> breadBaskets = {
       {"milk", "bread"}, {"skim milk", "bread"}, {"skim milk"}, {"milk", "bread"}, {"bread"}, {"skim milk", "jam"}};
+  const std::vector<std::vector<std::string>> cheeseBaskets = {{"kase"}, {"x"}};
   const struct {
     const char* name;
     const std::vector<std::vector<std::string>>& baskets;
@@ -346,6 +355,14 @@ TEST_F(RuleTaxonomyItemsTest, AValueOfTheBasketsThatIsAlsoACategoryIsOneItem) {
       {"one_level_with_the_values_parent", breadBaskets, {{false, {{"skim milk", "milk"}, {"milk", "dairy"}}}}},
       {"two_levels", breadBaskets, {{false, {{"skim milk", "milk"}, {"jam", "spreads"}}},
                                     {false, {{"milk", "dairy"}, {"spreads", "food"}, {"dairy", "food"}}}}},
+      // A child of the first table that no basket holds and only the second table names as a
+      // category: kase under cf under misc.
+      {"child_named_above", cheeseBaskets,
+       {{true, {{"cf", "misc"}}}, {true, {{"kase", "cf"}}}}},
+      {"child_named_above_first_flat", cheeseBaskets,
+       {{false, {{"cf", "misc"}}}, {true, {{"kase", "cf"}}}}},
+      {"child_named_above_both_flat", cheeseBaskets,
+       {{false, {{"cf", "misc"}}}, {false, {{"kase", "cf"}}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,6 +375,14 @@ TEST_F(RuleTaxonomyItemsTest, AValueOfTheBasketsThatIsAlsoACategoryIsOneItem) {
   ModelText oneLevel = readModel(documentOf("one_level"));
   EXPECT_TRUE(near(oneLevel.rules[{Names{"milk"}, "bread"}], 3.0 / 6.0));
   EXPECT_TRUE(near(oneLevel.confidences[{Names{"milk"}, "bread"}], 3.0 / 5.0));
+  for (const char* name : {"child_named_above",
+                           "child_named_above_first_flat",
+                           "child_named_above_both_flat"}) {
+    SCOPED_TRACE(name);
+    ModelText cheese = readModel(documentOf(name));
+    EXPECT_TRUE(near(cheese.itemsets[Names{"misc"}], 0.5));
+    EXPECT_TRUE(near(cheese.itemsets[Names{"cf"}], 0.5));
+  }
 }
 
 // A cycle the shared value closes through category tables that are not recursive is refused as a
@@ -372,8 +397,9 @@ TEST_F(RuleTaxonomyItemsTest, ACycleThroughAValueOfTheDataIsRefused) {
 
 // Random taxonomies over twelve values in one to three maps, each one level above the last, recursive
 // or not, with rows that only go up the order of the values (no cycle): diamonds, values the baskets
-// hold that are also categories, categories no basket holds, rows whose child the data lacks, self
-// rows and a row in two maps. The baskets hold the lower values mostly.
+// hold that are also categories, categories no basket holds, rows whose child the data lacks, children
+// of the first map that only a later map names as categories, self rows and a row in two maps. The
+// baskets hold the lower values mostly.
 TEST_F(RuleTaxonomyItemsTest, RandomTaxonomiesCountAsTheBasketsExtendedByTheirAncestors) {
   const int kRounds = 24;
   for (int round = 0; round < kRounds; ++round) {
@@ -419,6 +445,20 @@ TEST_F(RuleTaxonomyItemsTest, RandomTaxonomiesCountAsTheBasketsExtendedByTheirAn
     }
     if (!maps[0].rows.empty() && below(2) == 0)
       maps.back().rows.push_back(maps[0].rows[0]);
+    if (mapCount > 1 && below(2) == 0) {
+      // A child of the first map that the baskets rarely hold, named as a category only by a later
+      // map above a value they mostly hold.
+      const int c = valueCount / 2 + below(valueCount / 2 - 1);
+      maps[0].rows.emplace_back(values[c], values[c + 1 + below(valueCount - 1 - c)]);
+      maps[static_cast<size_t>(1 + below(mapCount - 1))].rows.emplace_back(values[below(valueCount / 2)],
+                                                                            values[c]);
+    }
+    // A category table must hold rows.
+    for (auto& map : maps)
+      if (map.rows.empty()) {
+        const int child = below(valueCount - 1);
+        map.rows.emplace_back(values[child], values[child + 1 + below(valueCount - 1 - child)]);
+      }
     expectAsBruteForce("r" + std::to_string(round), baskets, maps, 11, 37);
     if (HasFailure())
       break;

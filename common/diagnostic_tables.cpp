@@ -549,7 +549,7 @@ short VEKMsg::bindRow(void* stmt, BoundRow& row, long& column) {
 }
 
 short VEKMsg::writeTableRow(int errorTable, BoundRow& row, bool commitRow) {
-  lastRowStale = false;
+  lastRowStale = lastRowLocked = false;
   VEKString statement = constructInsert(errorTable);
   traceLine(VEKString("Insert Stmt: ") + statement, 4);
   VEKORXDatabaseDescr* db = databaseDescr();
@@ -568,8 +568,10 @@ short VEKMsg::writeTableRow(int errorTable, BoundRow& row, bool commitRow) {
     SQLCHAR state[6] = {0};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    lastRowStale = succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, nullptr, 0, &length)) &&
-                   std::strcmp(reinterpret_cast<const char*>(state), "40001") == 0;
+    if (succeeded(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, nullptr, 0, &length))) {
+      lastRowStale = std::strcmp(reinterpret_cast<const char*>(state), "40001") == 0;
+      lastRowLocked = std::strcmp(reinterpret_cast<const char*>(state), "57033") == 0;
+    }
     keepDatabaseReason(db->getSqlErrorMsg(stmt));
     traceLine(what + " failed (sqlrc = " + VEKString::fromInt(rc) + ", hstmt = " + handleText(stmt) + ")", 1);
     db->discardStatement(stmt);
@@ -1022,11 +1024,18 @@ void VEKMsg::writeEndRows() {
     if (!lostBefore && statusPending && roomForLastStatus())
       writeProgressTable(VEK_STATUS_PROGRESS, ignored);
     short rc = writeProgressTable(VEK_STATUS_END, ignored);
-    if (rc != 0 && lastRowStale) {
-      // The unit of work read a state that another connection changed since: it can write nothing
-      // more. It holds nothing of the call worth keeping (the call committed the caller's work with its
-      // start row, and a refused unit stores no model), so it goes, and the end row with its own.
+    if (rc != 0 && (lastRowStale || lastRowLocked)) {
+      // The unit of work read a state that another connection changed since, or another connection's
+      // unit held the database (after one wait of the whole busy timeout, a call's later statements
+      // meet the lock at once): the unit can write nothing more. It holds nothing of the call worth
+      // keeping (the call committed the caller's work with its start row, and a unit refused a write
+      // holds no write of its own, so no model), so it goes, and the end row with its own, which
+      // waits for the lock the whole busy timeout again; only when that runs out too is the row lost.
       rollBackCallUnit();
+      if (VEKORXDatabaseDescr* db = databaseDescr(); db != nullptr && db->getHdbc() != nullptr)
+        SQLSetConnectOption(db->getHdbc(), SQL_ATTR_ORX_RENEW_BUSY_WAIT, 1);
+      if (const StatusHook hook = endRowRetryHook())
+        hook();
       rc = writeProgressTable(VEK_STATUS_END, ignored);
     }
     // A table given up after a lost row was reported then: it is not reported twice.

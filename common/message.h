@@ -345,6 +345,10 @@ public:
   //! Makes every progress row the process's calls commit (not a cancel row) run hook just after it
   //! (null: none): a test notes on its own clock when each row came.
   static void setRowHook(StatusHook hook);
+  //! Makes the end row of a call whose first try was refused (a stale unit of work, a locked
+  //! database) run hook just before it is tried again in a unit of its own (null: none): a test lets
+  //! the lock go there.
+  static void setEndRowRetryHook(StatusHook hook);
   //! Makes every cancel request that finds its call running run hook before it is written (step 0)
   //! and once it is written but not yet committed (step 1); null: none. A test ends the call between
   //! the look and the write, or looks from another connection at what the request shows meanwhile.
@@ -566,6 +570,7 @@ private:
   void writeEndRows();
   //! Rolls back the unit of work of the call's connection itself (no routine's caller does it first).
   void rollBackCallUnit();
+  static StatusHook endRowRetryHook();
   //! Sets (on) or clears the watch over the reads of the progress table's connection.
   void setReadWatch(bool on);
   static int readWatchDue(void* context);
@@ -670,6 +675,9 @@ private:
   // The row last written was refused because the unit of work read a state that another connection
   // changed since (SQLSTATE 40001): the unit can write nothing more.
   bool lastRowStale = false;
+  // The row last written was refused because another connection's unit of work held the database
+  // (SQLSTATE 57033).
+  bool lastRowLocked = false;
   // Memory ran out amid a look of a running read, which cannot throw: raised at the next update.
   bool lookOutOfMemory = false;
   // The connection beside the call's through which a running read's look writes rows (opened at its

@@ -227,6 +227,7 @@ void VEKMsg::freeStatusTexts() {
 namespace {
 std::atomic<VEKMsg::StatusHook> cvStatusHook{nullptr};
 std::atomic<VEKMsg::StatusHook> cvRowHook{nullptr};
+std::atomic<VEKMsg::StatusHook> cvEndRowRetryHook{nullptr};
 std::atomic<void (*)(int)> cvCancelWriteHook{nullptr};
 } // namespace
 
@@ -240,6 +241,10 @@ void vekMsgAtCancelWrite(int step) {
 void VEKMsg::setStatusHook(StatusHook hook) { cvStatusHook = hook; }
 
 void VEKMsg::setRowHook(StatusHook hook) { cvRowHook = hook; }
+
+void VEKMsg::setEndRowRetryHook(StatusHook hook) { cvEndRowRetryHook = hook; }
+
+VEKMsg::StatusHook VEKMsg::endRowRetryHook() { return cvEndRowRetryHook; }
 
 int VEKMsg::rowsInLastSecond() {
   const double now = rowClock.getElapsedTime();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/tests/test_support.h"
+#include "platform/orx/connection.h"
 #include "engine/tests/clas_fixture.h"
 
 namespace engine_test {
@@ -136,6 +137,130 @@ TEST_F(StaleCallTest, ACallRefusedAsStaleEndsItsProgressRows) {
     EXPECT_EQ(SQLTransact(env, building, SQL_COMMIT), SQL_SUCCESS);
     EXPECT_EQ(startAndEndRows(callId), 2);
     run("DELETE FROM MINING.TREES");
+    run("DELETE FROM MINING.HELD");
+  }
+}
+
+// ---- a build kept from its rows by a lock ---------------------------------------------------------
+
+// A build whose connection waits for a locked database a short while (its busy timeout): where a
+// hook of the engine library runs, once, another connection takes the database's write lock (an open
+// unit of work that has written) and holds it until the build's end row, refused at once (the call
+// waited its busy timeout out already), is tried again, or (let go false) to the end of the call.
+class LockedCallTest : public CallEndTest {
+protected:
+  static inline LockedCallTest* current = nullptr;
+  static inline SQLHDBC holder = nullptr;
+  static inline bool taken = false;
+  static inline bool letGo = true;
+  static inline bool released = false;
+
+  void SetUp() override {
+    CallEndTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    setEndRowRetryHook = reinterpret_cast<void (*)(VEKMsg::StatusHook)>(dlsym(library, "vek_setEndRowRetryHook"));
+    ASSERT_NE(setEndRowRetryHook, nullptr) << "the engine library has no end row hook";
+  }
+  void TearDown() override {
+    if (setEndRowRetryHook != nullptr)
+      setEndRowRetryHook(nullptr);
+    unsetenv("ORX_BUSY_TIMEOUT");
+    CallEndTest::TearDown();
+  }
+
+  static void atStatus() {
+    if (!taken)
+      current->take();
+  }
+  static void atModelWrite(int step) {
+    if (step == 0 && !taken)
+      current->take();
+  }
+  static void atEndRowRetry() {
+    if (taken && letGo && !released) {
+      released = true;
+      EXPECT_EQ(SQLTransact(current->env, holder, SQL_COMMIT), SQL_SUCCESS);
+    }
+  }
+  void take() {
+    taken = true;
+    run("INSERT INTO MINING.HELD VALUES (1)", holder);
+  }
+
+  void (*setEndRowRetryHook)(VEKMsg::StatusHook) = nullptr;
+};
+
+// Kept from a progress row amid the run (E 2756) or from writing its model (E 2303) by another
+// connection's unit, in autocommit or in a unit of work the caller opened: the call fails, says 57033
+// and stores no model. Its end row waits for the lock anew: the lock let go meanwhile, the row is
+// written, the call is not listed as running and a cancel sent afterwards writes no request; held to
+// the end, the row waits the whole busy timeout once more and is lost then, the call's start row alone.
+TEST_F(LockedCallTest, ACallKeptFromItsRowsByALockEndsThemOnceTheLockIsGone) {
+  SteppedEngineClock clock;
+  ASSERT_TRUE(clock.ready());
+  setenv("ORX_BUSY_TIMEOUT", "50", 1);
+  SQLHDBC building = connect();
+  holder = connect();
+  unsetenv("ORX_BUSY_TIMEOUT");
+  EXPECT_EQ(SQLSetConnectOption(holder, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  current = this;
+  struct Case {
+    const char* where;
+    bool atModelWrite;
+    const char* message;
+    bool autocommit;
+    bool letGo;
+  } cases[] = {{"amid the run", false, "E 2756", true, true},
+               {"amid the run", false, "E 2756", false, true},
+               {"at the model write", true, "E 2303", true, true},
+               {"at the model write", true, "E 2303", false, true},
+               {"amid the run", false, "E 2756", true, false},
+               {"at the model write", true, "E 2303", true, false}};
+  unsigned char first = 0x30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.where) + (c.autocommit ? " in autocommit" : " in the caller's unit") +
+                 (c.letGo ? ", the lock let go" : ", the lock held"));
+    const std::string callId = callIdOf(first += 0x10);
+    EXPECT_EQ(SQLSetConnectOption(building, SQL_AUTOCOMMIT, c.autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+              SQL_SUCCESS);
+    taken = released = false;
+    letGo = c.letGo;
+    if (c.atModelWrite)
+      setModelWrite(&atModelWrite, -1);
+    else
+      setStatusHook(&atStatus);
+    setEndRowRetryHook(&atEndRowRetry);
+    const unsigned long before = orx::busyTimeoutsWaitedOut();
+    EXPECT_EQ(buildFromLob(text(treeTask()), callIdArg(callId), "locked", building), SQL_ERROR);
+    const unsigned long waits = orx::busyTimeoutsWaitedOut() - before;
+    setStatusHook(nullptr);
+    setModelWrite(nullptr, -1);
+    setEndRowRetryHook(nullptr);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(released, c.letGo);
+    if (!c.letGo) {
+      EXPECT_EQ(SQLTransact(env, holder, SQL_COMMIT), SQL_SUCCESS);
+    }
+    // One wait for the row or the model, one more for the end row where the lock stayed.
+    EXPECT_EQ(waits, c.letGo ? 1u : 2u);
+    EXPECT_NE(other.text.find("57033"), std::string::npos) << other.text;
+    EXPECT_NE(other.text.find(c.message), std::string::npos) << other.text;
+    if (!c.autocommit) {
+      EXPECT_EQ(SQLTransact(env, building, SQL_COMMIT), SQL_SUCCESS);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES WHERE ID = 'locked'"), 0);
+    EXPECT_EQ(startAndEndRows(callId), c.letGo ? 2 : 1);
+    bool listed = false;
+    for (const std::string& id : running())
+      listed = listed || id == hexOf(callId);
+    EXPECT_EQ(listed, !c.letGo);
+    if (c.letGo) {
+      EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}), SQL_SUCCESS) << last.text;
+      EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL AND CALLID = x'" +
+                       hexOf(callId) + "'").c_str()),
+                0);
+    }
     run("DELETE FROM MINING.HELD");
   }
 }

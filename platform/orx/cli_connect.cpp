@@ -117,6 +117,11 @@ SQLRETURN setConnectOption(Connection& dbc, SQLINTEGER option, uintptr_t value) 
       return dbc.fail("08003", "connection not open");
     dbc.session->deferSync(value == 1);
     return SQL_SUCCESS;
+  case SQL_ATTR_ORX_RENEW_BUSY_WAIT:
+    if (value != 1)
+      return dbc.fail("HY024", "invalid busy wait value");
+    renewBusyWait();
+    return SQL_SUCCESS;
   default:
     return dbc.fail("HY092", "option type out of range: " + std::to_string(option));
   }

@@ -414,6 +414,8 @@ bool Session::drainBeforeWrite() {
 
 unsigned long busyTimeoutsWaitedOut() { return busyTimeouts.load(); }
 
+void renewBusyWait() { tlBusyExpired = false; }
+
 StatementScope::StatementScope() {
   if (tlStatementDepth++ == 0)
     tlBusyExpired = false;

@@ -59,6 +59,9 @@ std::string operatingSystemUser();
 //! How many waits for a locked database have lasted the whole busy timeout in this process (a
 //! statement that then met the lock at once, its budget spent, is not counted).
 unsigned long busyTimeoutsWaitedOut();
+//! The statements that follow on this thread within the outermost one running now wait the whole busy
+//! timeout again for a locked database.
+void renewBusyWait();
 
 class StatementScope {
 public:

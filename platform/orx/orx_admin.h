@@ -11,6 +11,11 @@
    whose way to the disk may wait for the end of the call or the next checkpoint; 0 goes back to syncing
    every commit. */
 #define SQL_ATTR_ORX_DEFERRED_SYNC 31001
+/* A connection option of the embedded ORX (SQLSetConnectOption, value 1): the statements that follow on
+   this thread within the statement running now (a routine's steps within its CALL) wait for a locked
+   database the whole busy timeout again, even where an earlier one of them waited it out already. The
+   end of a call takes it, so that a call kept from its rows by a lock still writes its last one. */
+#define SQL_ATTR_ORX_RENEW_BUSY_WAIT 31002
 
 #ifdef __cplusplus
 extern "C" {

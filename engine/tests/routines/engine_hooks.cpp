@@ -17,6 +17,10 @@ VEK_STP_EXPORT void vek_setStatusHook(VEKMsg::StatusHook hook) { VEKMsg::setStat
 //! test notes on its own clock when each row came.
 VEK_STP_EXPORT void vek_setRowHook(VEKMsg::StatusHook hook) { VEKMsg::setRowHook(hook); }
 
+//! Makes the end row of the library's calls, tried again after a refusal, call hook just before
+//! (null: none), so that a test lets a lock go there.
+VEK_STP_EXPORT void vek_setEndRowRetryHook(VEKMsg::StatusHook hook) { VEKMsg::setEndRowRetryHook(hook); }
+
 //! Makes every timer of the library's runs read clock (null: the monotonic clock again), so that a
 //! test decides when the runs' time-gated status checks and rows fall due.
 VEK_STP_EXPORT void vek_setTimerClock(VEKTimer::Clock clock) { VEKTimer::setClock(clock); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <utility>
 
 #include "fields/field_statistics.h"
 #include "common/hash_table.h"
@@ -99,13 +100,20 @@ int VEKGeneralField::isDiscrete() const {
 
 VEKField::VEKField() = default;
 
-VEKField::VEKField(const char* name, VEK_FieldType t, VEKFieldDescr* d)
-    : VEKGeneralField(name, t), ivDescr(d) {}
+// The field owns d from the call on: where the base fails (its name finds no memory) before ivDescr
+// holds d, the handler frees it; d is null once ivDescr holds it, which frees it itself.
+VEKField::VEKField(const char* name, VEK_FieldType t, VEKFieldDescr* d) try
+    : VEKGeneralField(name, t), ivDescr(std::exchange(d, nullptr)) {
+} catch (...) {
+  delete d;
+}
 
-VEKField::VEKField(const char* name, VEK_FieldType t, VEKFieldDescr* d, const VEKDNameMapping* m)
-    : VEKGeneralField(name, t), ivDescr(d) {
+VEKField::VEKField(const char* name, VEK_FieldType t, VEKFieldDescr* d, const VEKDNameMapping* m) try
+    : VEKGeneralField(name, t), ivDescr(std::exchange(d, nullptr)) {
   if (m != nullptr)
     extras().nameMapping = m;
+} catch (...) {
+  delete d;
 }
 
 VEKField::~VEKField() = default;

@@ -239,42 +239,43 @@ short VEKORXBaseCursor::readWhereClause(std::istream& in, char** where, char** o
 }
 
 int VEKORXBaseCursor::setFieldDescription(const VEKORXColumnDescr* column) {
-  VEKFieldDescr* descr = new VEKORXFieldDescr(column);
+  // Held here until the field's constructor takes it: the field's own allocation comes first and may
+  // fail, and the description must then be freed, not lost.
+  auto descr = std::make_unique<VEKORXFieldDescr>(column);
   const char* name = column->ivName.c_str();
   switch (column->ivKind) {
   case VEK_FT_CATEGORICAL:
   case VEK_FT_BINARY:
-    adoptField(new VEKCategoricalField(name, static_cast<VEK_FieldType>(column->ivKind), descr, nullptr));
+    adoptField(new VEKCategoricalField(name, static_cast<VEK_FieldType>(column->ivKind), descr.release(), nullptr));
     return 1;
   case VEK_FT_CONTINUOUS:
   case VEK_FT_DISCRETE_NUMERIC:
   case VEK_FT_NUMERIC:
-    adoptField(new VEKNumericField(name, static_cast<VEK_FieldType>(column->ivKind), descr));
+    adoptField(new VEKNumericField(name, static_cast<VEK_FieldType>(column->ivKind), descr.release()));
     return 1;
   default:
-    delete descr;
     return 0;
   }
 }
 
 int VEKORXBaseCursor::setFieldDescription(short& rc, std::istream& in, const VEKORXColumnDescr* column,
                                           VEK_Cardinality) {
-  VEKFieldDescr* descr = new VEKORXFieldDescr(column);
+  // As above: the description and the field are owned until the cursor holds the field.
+  auto descr = std::make_unique<VEKORXFieldDescr>(column);
   const char* name = column->ivName.c_str();
   const auto kind = static_cast<VEK_FieldType>(column->ivKind);
   rc = 0;
   if (kind == VEK_FT_CATEGORICAL || kind == VEK_FT_BINARY) {
-    auto* field = new VEKCategoricalField(rc, in, name, kind, descr);
+    std::unique_ptr<VEKCategoricalField> field(new VEKCategoricalField(rc, in, name, kind, descr.release()));
     field->setValue(""); // an empty, valid current value until the first record
     field->setValidity(1);
-    adoptField(field);
+    adoptField(field.release());
     return 1;
   }
   if (isNumericKind(kind)) {
-    adoptField(new VEKNumericField(rc, in, name, kind, descr));
+    adoptField(new VEKNumericField(rc, in, name, kind, descr.release()));
     return 1;
   }
-  delete descr;
   return 0;
 }
 

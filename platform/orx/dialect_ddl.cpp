@@ -502,47 +502,38 @@ void Translator::createView(const QualifiedName& name) {
   expect("AS");
   sql += " AS";
   const size_t selectStart = pos_;
-  if (columns.empty() && !untypedTokens_.empty()) {
-    // The query's integer operations and datetime comparisons are checking calls, which SQLite would
-    // take for the names of unnamed columns: the view keeps the names its query has without them.
-    Translator plain(db_, session_, untypedTokens_);
+  // Names the view's columns as SQLite names the columns of the query written from `tokens`, inserting
+  // the list at `at` (before " AS"); returns the length inserted.
+  const auto nameColumnsAsWritten = [&](const std::vector<Token>& tokens, size_t at) -> size_t {
+    Translator plain(db_, session_, tokens);
     plain.pos_ = selectStart;
     std::string query;
     plain.emitRest(query);
     sqlite3_stmt* stmt = nullptr;
+    size_t inserted = 0;
     if (sqlite3_prepare_v2(db_, query.c_str(), static_cast<int>(query.size()), &stmt, nullptr) == SQLITE_OK && stmt) {
       std::string emitted;
       for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         columns.emplace_back(sqlite3_column_name(stmt, i) ? sqlite3_column_name(stmt, i) : "");
         emitted += (i ? ", " : "") + quoteIdentifier(columns.back());
       }
-      sql.insert(sql.size() - 3, " (" + emitted + ")");  // before " AS"
+      sql.insert(at, " (" + emitted + ")");
+      inserted = emitted.size() + 3;
     }
     sqlite3_finalize(stmt);
-  }
+    return inserted;
+  };
+  // The query's integer operations and datetime comparisons are checking calls, which SQLite would
+  // take for the names of unnamed columns: the view keeps the names its query has without them.
+  if (columns.empty() && !untypedTokens_.empty()) nameColumnsAsWritten(untypedTokens_, sql.size() - 3);
   size_t queryStart = sql.size();
   // A view is read as the query it stands for: a query that groups or orders its rows must not carry
   // the model of a model table with every row.
   storedLobs_ = true;
   emitRest(sql);
-  if (columns.empty() && sql.find(kStoredValueFunction, queryStart) != std::string::npos) {
-    // A column without a name takes the text of its expression: as written, not as read by row id.
-    Translator plain(db_, session_, tokens_);
-    plain.pos_ = selectStart;
-    std::string query;
-    plain.emitRest(query);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, query.c_str(), static_cast<int>(query.size()), &stmt, nullptr) == SQLITE_OK && stmt) {
-      std::string emitted;
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-        columns.emplace_back(sqlite3_column_name(stmt, i) ? sqlite3_column_name(stmt, i) : "");
-        emitted += (i ? ", " : "") + quoteIdentifier(columns.back());
-      }
-      sql.insert(queryStart - 3, " (" + emitted + ")");  // before " AS"
-      queryStart += emitted.size() + 3;
-    }
-    sqlite3_finalize(stmt);
-  }
+  // A column without a name takes the text of its expression: as written, not as read by row id.
+  if (columns.empty() && sql.find(kStoredValueFunction, queryStart) != std::string::npos)
+    queryStart += nameColumnsAsWritten(tokens_, queryStart - 3);
   expectEnd();
   if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");
   checkSyntax(sql);

@@ -5,6 +5,7 @@
 
 #include "platform/orx/c_boundary.h"
 #include "platform/orx/decimal_arithmetic.h"
+#include "platform/orx/sql_functions.h"
 
 #include <cctype>
 #include <cfloat>
@@ -194,6 +195,7 @@ struct SumState {
   Decimal exact;
   double real = 0;
   sqlite3_int64 count = 0;  // values summed (AVG)
+  ArithmeticProgramPtr program;  // ORX_EXACT_SUM and ORX_EXACT_AVG: the expression summed, read once
 
   void toExact() {
     if (kind == Integer) exact = fromInteger(integer);
@@ -231,6 +233,19 @@ SumState* sumState(sqlite3_context* ctx, bool create) {
   return *slot;
 }
 
+// An exact value into an exact (or integer) sum; false when the sum is no longer a scaled value (it
+// left kScaledDigits digits, and is now summed on digit strings).
+bool addScaledValue(SumState& s, const ScaledDecimal& value) {
+  if (s.kind != SumState::Scaled) {
+    s.scaled.units = s.integer;
+    s.scaled.scale = 0;
+    s.kind = SumState::Scaled;
+  }
+  if (addScaled(s.scaled, value)) return true;
+  s.toExact();
+  return false;
+}
+
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL) return;
@@ -242,13 +257,7 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (type == SQLITE_TEXT && (s.kind == SumState::None || s.kind == SumState::Integer || s.kind == SumState::Scaled) &&
       readPlainScaled(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
                       static_cast<size_t>(sqlite3_value_bytes(argv[0])), fast)) {
-    if (s.kind != SumState::Scaled) {
-      s.scaled.units = s.integer;
-      s.scaled.scale = 0;
-      s.kind = SumState::Scaled;
-    }
-    if (addScaled(s.scaled, fast)) return;
-    s.toExact();
+    if (addScaledValue(s, fast)) return;
   } else if (type == SQLITE_INTEGER && s.kind == SumState::Scaled) {
     fast.units = sqlite3_value_int64(argv[0]);
     if (addScaled(s.scaled, fast)) return;
@@ -272,6 +281,34 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (s.kind != SumState::Real) s.toReal();
     s.real += sqlite3_value_double(argv[0]);
   }
+}
+
+// ORX_EXACT_SUM(program, values...) and ORX_EXACT_AVG: the SUM (AVG) of a DECIMAL expression, its
+// program (as ORX_INTEGER_ARITHMETIC's) computed and summed in scaled integers, with no text per row.
+// A row whose expression is NULL is left out, as SUM leaves out a NULL.
+void exactSumStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  SumState* state = sumState(ctx, true);
+  if (!state) return;
+  SumState& s = *state;
+  if (!s.program) {
+    if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT ||
+        !(s.program = readArithmeticProgram(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                            sqlite3_value_bytes(argv[0]), argc - 1))) {
+      return sqlite3_result_error(ctx, "ORX_EXACT_SUM: a malformed program", -1);
+    }
+  }
+  ScaledDecimal value;
+  bool null = false;
+  if (const char* failure = exactProgramValue(*s.program, argv + 1, value, null)) {
+    return sqlite3_result_error(ctx, failure, -1);
+  }
+  if (null) return;
+  ++s.count;
+  if (s.kind != SumState::Exact && addScaledValue(s, value)) return;
+  char text[kScaledTextBytes];
+  Decimal d;
+  parseDecimal(text, scaledText(value, text), d);
+  s.exact = addDecimal(s.exact, d);
 }
 
 // The state of a finished aggregate, handed over (it goes whatever the result's text costs).
@@ -565,6 +602,8 @@ int registerDecimalFunctions(sqlite3* db) {
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_NUMBER", 2, flags, nullptr, guardedFunction<fnNumber>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_SUM", 1, flags, nullptr, nullptr, guardedFunction<sumStep>, guardedFinal<sumFinal>, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_AVG", 1, flags, nullptr, nullptr, guardedFunction<sumStep>, guardedFinal<averageFinal>, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_EXACT_SUM", -1, flags, nullptr, nullptr, guardedFunction<exactSumStep>, guardedFinal<sumFinal>, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_EXACT_AVG", -1, flags, nullptr, nullptr, guardedFunction<exactSumStep>, guardedFinal<averageFinal>, nullptr);
   if (rc == SQLITE_OK) rc = registerDecimalArithmetic(db);
   return rc;
 }

@@ -5,12 +5,14 @@
 #include "platform/orx/dialect.h"
 
 #include "platform/orx/decimal.h"
+#include "platform/orx/decimal_arithmetic.h"
 #include "platform/orx/dialect_translator.h"
 #include "platform/orx/sql_functions.h"
 #include "platform/orx/temporal.h"
 #include "platform/orx/view_types.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -279,7 +281,16 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
 // rewritten text nests no deeper than the written one, so a long sum or deep brackets stay within the
 // parser's depth; an expression of more values is split into nested calls of at most
 // kArithmeticValues each. Brackets inside an expression are dropped, its operators become commas.
-void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<IntegerOperation>& operations,
+//
+// A comparison of a DECIMAL expression with a number constant is one more node (relation set): its
+// program ends in "?" and the relation, so that the row's result is 1, 0 or NULL with no text between.
+// The SUM or AVG of a DECIMAL expression becomes ORX_EXACT_SUM or ORX_EXACT_AVG over that expression's
+// program and values, which sums scaled values with no text per row.
+struct ArithmeticNode : IntegerOperation {
+  char relation = 0;  // a comparison: its relation as the program writes it
+};
+
+void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<ArithmeticNode>& operations,
                      std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements) {
   if (operations.empty()) return;
   std::vector<size_t> match(tokens.size(), 0);
@@ -299,11 +310,13 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Integer
     std::vector<std::optional<size_t>> operands;
     std::vector<size_t> brackets;
     bool claimed = false, ownCall = false;
+    bool summed = false;  // the argument of an exact SUM or AVG: its program leads that aggregate's arguments
+    const char* aggregate = nullptr;  // an exact SUM or AVG of such an argument: the aggregate's name
     size_t values = 0;
   };
   std::vector<Node> nodes(operations.size());
   for (size_t k = 0; k < operations.size(); ++k) {
-    const IntegerOperation& o = operations[k];
+    const ArithmeticNode& o = operations[k];
     const bool named = o.op == o.begin && tokens[o.begin].isName();  // ABS(a), SUM(a): checked as they are
     std::vector<std::pair<size_t, size_t>> spans;
     if (named) spans.push_back({o.begin, o.end});
@@ -336,6 +349,30 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Integer
       nodes[k].operands.push_back(child);
     }
   }
+  // The argument of an exact SUM or AVG (its brackets dropped) is computed by the aggregate itself.
+  for (size_t k = 0; k < operations.size(); ++k) {
+    const ArithmeticNode& o = operations[k];
+    if (o.type != 'D' || o.op != o.begin || !(tokens[o.begin].is("SUM") || tokens[o.begin].is("AVG")) ||
+        o.end - o.begin < 4 || !tokens[o.begin + 1].isSymbol("(") || match[o.begin + 1] != o.end - 1) {
+      continue;
+    }
+    std::vector<size_t> brackets;
+    for (size_t a = o.begin + 2, b = o.end - 1; a < b;) {
+      auto it = bySpan.find({a, b});
+      if (it != bySpan.end() && operations[it->second].type == 'D' && !operations[it->second].relation &&
+          !nodes[it->second].claimed) {
+        nodes[it->second].summed = true;
+        nodes[k].aggregate = tokens[o.begin].is("SUM") ? " ORX_EXACT_SUM" : " ORX_EXACT_AVG";
+        nodes[k].brackets.insert(nodes[k].brackets.end(), brackets.begin(), brackets.end());
+        break;
+      }
+      if (b - a < 2 || !tokens[a].isSymbol("(") || match[a] != b - 1) break;
+      brackets.push_back(a);
+      brackets.push_back(b - 1);
+      ++a;
+      --b;
+    }
+  }
   // Children come before their parents when ordered by span length.
   std::vector<size_t> order(operations.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -360,10 +397,15 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Integer
     }
   }
   const auto program = [&](auto&& self, size_t k, std::string& text) -> void {
-    const IntegerOperation& o = operations[k];
+    const ArithmeticNode& o = operations[k];
     for (const auto& c : nodes[k].operands) {
       if (c && !nodes[*c].ownCall) self(self, *c, text);
       else text += 'v';
+    }
+    if (o.relation) {
+      text += '?';
+      text += o.relation;
+      return;
     }
     const bool named = o.op == o.begin && tokens[o.begin].isName();
     text += named ? 'c' : o.op == o.begin ? 'n' : tokens[o.op].text[0];
@@ -371,18 +413,136 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Integer
     if (o.type == 'D') text += decimalTypeDigits(o.precision, o.scale);
   };
   for (size_t k = 0; k < operations.size(); ++k) {
-    const IntegerOperation& o = operations[k];
+    const ArithmeticNode& o = operations[k];
     if (o.op != o.begin) replacements[o.op] = ",";
     else if (!tokens[o.begin].isName()) replacements[o.op] = "";
+    else if (nodes[k].aggregate) replacements[o.begin] = nodes[k].aggregate;
     else if (o.function) replacements[o.begin] = o.function;
     for (size_t t : nodes[k].brackets) replacements[t] = "";
     if (nodes[k].claimed && !nodes[k].ownCall) continue;
     std::string text;
     program(program, k, text);
-    const bool exact = o.type == 'D';
+    if (nodes[k].summed) {
+      calls.push_back({o.begin, o.end, " '" + text + "' ,", ""});
+      continue;
+    }
+    const bool exact = o.type == 'D' && !o.relation;
     calls.push_back({o.begin, o.end, std::string(exact ? kExactOpen : "") + " ORX_INTEGER_ARITHMETIC ( '" + text + "' ,",
                      std::string(" )") + (exact ? kExactClose : "")});
   }
+}
+
+// The relation of a comparison symbol as a program writes it; 0 for any other token.
+char relationOf(const Token& t) {
+  if (t.kind != TokenKind::Symbol) return 0;
+  if (t.text == "<") return '<';
+  if (t.text == ">") return '>';
+  if (t.text == "=") return '=';
+  if (t.text == "<>" || t.text == "!=" || t.text == "^=") return '!';
+  if (t.text == "<=") return 'l';
+  if (t.text == ">=") return 'g';
+  return 0;
+}
+
+// Where a comparison may begin (the token before it) and end (the token after it): words and symbols
+// that bind more loosely than a comparison, so that the comparison is an operand as a whole.
+bool comparisonStart(const Token& t) {
+  for (const char* word : {"WHERE", "AND", "OR", "NOT", "ON", "HAVING", "WHEN", "THEN", "ELSE", "SELECT"}) {
+    if (t.is(word)) return true;
+  }
+  return t.isSymbol("(") || t.isSymbol(",");
+}
+bool comparisonEnd(const Token& t) {
+  for (const char* word : {"AND", "OR", "THEN", "ELSE", "END", "WHEN", "FROM", "AS", "GROUP", "ORDER", "HAVING",
+                           "UNION", "EXCEPT", "INTERSECT", "FETCH", "LIMIT", "OFFSET", "FOR"}) {
+    if (t.is(word)) return true;
+  }
+  return t.kind == TokenKind::End || t.isSymbol(")") || t.isSymbol(",") || t.isSymbol(";");
+}
+
+// Comparisons of an exact DECIMAL expression with a number constant written in plain digits ("20.2",
+// "- 3"): each becomes a node of arithmeticCalls over the expression and the constant, which goes in as
+// its text, read exactly. The constant is no longer a numeric operand of its own.
+void exactComparisons(const std::vector<Token>& tokens, std::vector<ArithmeticNode>& operations,
+                      std::vector<NumericOperand>& numeric, std::vector<std::optional<std::string>>& replacements) {
+  if (operations.empty()) return;
+  std::vector<size_t> match(tokens.size(), SIZE_MAX);
+  std::vector<size_t> open;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].isSymbol("(")) {
+      open.push_back(i);
+    } else if (tokens[i].isSymbol(")") && !open.empty()) {
+      match[open.back()] = i;
+      match[i] = open.back();
+      open.pop_back();
+    }
+  }
+  std::map<std::pair<size_t, size_t>, size_t> bySpan;
+  for (size_t k = 0; k < operations.size(); ++k) bySpan[{operations[k].begin, operations[k].end}] = k;
+  // An exact operation over [a, b), brackets around it allowed.
+  const auto exactOperation = [&](size_t a, size_t b) {
+    while (a < b) {
+      auto it = bySpan.find({a, b});
+      if (it != bySpan.end()) return operations[it->second].type == 'D';
+      if (b - a < 2 || !tokens[a].isSymbol("(") || match[a] != b - 1) return false;
+      ++a;
+      --b;
+    }
+    return false;
+  };
+  std::vector<ArithmeticNode> comparisons;
+  std::vector<bool> taken(numeric.size(), false);
+  for (size_t n = 0; n < numeric.size(); ++n) {
+    const NumericOperand& c = numeric[n];
+    if (!c.exact || !c.literal || c.begin == 0 || c.end >= tokens.size()) continue;
+    // The constant: a number token, a sign before it allowed, in plain digits.
+    const bool signed_ = c.end - c.begin == 2 && (tokens[c.begin].isSymbol("-") || tokens[c.begin].isSymbol("+"));
+    const Token& number = tokens[c.end - 1];
+    if ((c.end - c.begin != 1 && !signed_) || number.kind != TokenKind::Number) continue;
+    const std::string text = (signed_ && tokens[c.begin].isSymbol("-") ? "-" : "") + number.text;
+    ScaledDecimal value;
+    if (!readPlainScaled(text.data(), text.size(), value)) continue;
+    ArithmeticNode node;
+    node.type = 'D';
+    if (c.begin >= 2 && relationOf(tokens[c.begin - 1]) && comparisonEnd(tokens[c.end])) {
+      // expression relation constant: the expression reaches back to where the comparison begins.
+      node.op = c.begin - 1;
+      node.end = c.end;
+      size_t i = node.op;
+      while (i > 0) {
+        const Token& t = tokens[i - 1];
+        if (t.isSymbol(")") && match[i - 1] != SIZE_MAX) i = match[i - 1];
+        else if (comparisonStart(t)) break;
+        else --i;
+      }
+      node.begin = i;
+      if (i == 0 || i >= node.op || !exactOperation(i, node.op)) continue;
+    } else if (relationOf(tokens[c.end]) && comparisonStart(tokens[c.begin - 1])) {
+      // constant relation expression.
+      node.begin = c.begin;
+      node.op = c.end;
+      size_t i = c.end + 1;
+      while (i < tokens.size() && !comparisonEnd(tokens[i])) {
+        if (tokens[i].isSymbol("(") && match[i] != SIZE_MAX) i = match[i] + 1;
+        else ++i;
+      }
+      node.end = i;
+      if (i >= tokens.size() || i <= node.op + 1 || !exactOperation(node.op + 1, i)) continue;
+    } else {
+      continue;
+    }
+    node.relation = relationOf(tokens[node.op]);
+    comparisons.push_back(node);
+    taken[n] = true;
+    replacements[c.begin] = "'" + text + "'";
+    if (signed_) replacements[c.begin + 1] = "";
+  }
+  size_t kept = 0;
+  for (size_t n = 0; n < numeric.size(); ++n) {
+    if (!taken[n]) numeric[kept++] = numeric[n];
+  }
+  numeric.resize(kept);
+  operations.insert(operations.end(), comparisons.begin(), comparisons.end());
 }
 
 // Each datetime operation becomes a call of ORX_DATETIME_ARITHMETIC over its two operands; the unit
@@ -499,11 +659,18 @@ void Translator::checkTypedOperations() {
     fail("42816", "The labeled duration \"" + tokens_[untyped - 1].raw + " " + tokens_[untyped].raw +
                       "\" stands where the types of its expression cannot be told");
   }
-  std::vector<IntegerOperation>& operations = checks.operations;
-  if (operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty()) return;
-  for (IntegerOperation& o : operations) {
+  if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty()) return;
+  std::vector<ArithmeticNode> operations;
+  for (const IntegerOperation& o : checks.operations) {
+    ArithmeticNode node;
+    static_cast<IntegerOperation&>(node) = o;
+    node.begin += queryStart;
+    node.op += queryStart;
+    node.end += queryStart;
+    operations.push_back(node);
+  }
+  for (NumericOperand& o : checks.numeric) {
     o.begin += queryStart;
-    o.op += queryStart;
     o.end += queryStart;
   }
   // Per token: the calls opened before it (the widest first), what replaces it, the calls closed after it
@@ -511,6 +678,7 @@ void Translator::checkTypedOperations() {
   using Call = WrappingCall;
   std::vector<Call> calls;
   std::vector<std::optional<std::string>> replacements(tokens_.size());
+  exactComparisons(tokens_, operations, checks.numeric, replacements);
   arithmeticCalls(tokens_, operations, calls, replacements);
   datetimeCalls(checks.datetime, queryStart, calls, replacements);
   std::vector<Token> converted = tokens_;
@@ -527,10 +695,6 @@ void Translator::checkTypedOperations() {
       fail(failure, temporalFailureText(failure, shownTemporalText(literal.text.data(), literal.text.size()), o.kind));
     }
     literal.text = std::move(stored);
-  }
-  for (NumericOperand& o : checks.numeric) {
-    o.begin += queryStart;
-    o.end += queryStart;
   }
   numericOperands(converted, checks.numeric, calls);
   if (queryStart) untypedTokens_ = tokens_;

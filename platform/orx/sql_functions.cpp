@@ -9,6 +9,7 @@
 #include "platform/orx/dialect.h"
 #include "platform/orx/temporal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -332,105 +333,277 @@ void fnIntegerOperation(sqlite3_context* ctx, int, sqlite3_value** argv) {
   arithmeticResult(ctx, r);
 }
 
-// One step of a program: 'v' takes the next value; else the operation and its type (with a DECIMAL's
-// precision and scale).
+// 0 + a for the unary steps.
+ArithmeticValue zeroValue() {
+  ArithmeticValue zero;
+  zero.kind = ArithmeticValue::Integer;
+  return zero;
+}
+
+// a relation b ('<', '>', '=', '!' not equal, 'l' at most, 'g' at least) as 1 or 0, by value; NULL
+// beside a NULL.
+const char* comparisonStep(const ArithmeticValue& a, const ArithmeticValue& b, char relation, ArithmeticValue& r) {
+  r = ArithmeticValue();
+  if (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null) return nullptr;
+  ScaledDecimal x, y;
+  if (const char* failure = exactOperand(a, x)) return failure;
+  if (const char* failure = exactOperand(b, y)) return failure;
+  const int c = compareScaled(x, y);
+  r.kind = ArithmeticValue::Integer;
+  r.i = relation == '<' ? c < 0 : relation == '>' ? c > 0 : relation == '=' ? c == 0 : relation == '!' ? c != 0
+        : relation == 'l' ? c <= 0 : c >= 0;
+  return nullptr;
+}
+
+}  // namespace
+
+// One step of a program: 'v' takes the next value; '?' compares the last two by its relation (type);
+// else the operation and its type (with a DECIMAL's precision and scale).
 struct ProgramStep {
   char step;
   char type;
   unsigned char precision, scale;
 };
 
-// The steps of program, or false when it is malformed.
-bool parseProgram(const char* program, int length, int values, std::vector<ProgramStep>& steps) {
-  int depth = 0, taken = 0;
+// A value of an exact program, read as a DECIMAL operation reads its operand: a failure (a text that is
+// no number) counts only where no NULL stands beside it.
+struct ExactSlot {
+  ScaledDecimal value;
+  const char* failure = nullptr;
+  bool null = false;
+};
+
+struct ArithmeticProgram {
+  std::vector<ProgramStep> steps;
+  int values = 0;
+  //! Every operation exact (DECIMAL or a comparison): run on scaled values alone, with no text between
+  //! its steps.
+  bool exact = false;
+  //! Ends in a comparison: its result is 1, 0 or NULL.
+  bool truth = false;
+  //! Room for the values of an exact run (as deep as the program's stack gets).
+  std::vector<ExactSlot> stack;
+};
+
+void ProgramDeleter::operator()(ArithmeticProgram* program) const noexcept { delete program; }
+
+ArithmeticProgramPtr readArithmeticProgram(const char* program, int length, int values) {
+  ArithmeticProgramPtr read(new ArithmeticProgram());
+  std::vector<ProgramStep>& steps = read->steps;
+  int depth = 0, deepest = 0, taken = 0;
+  bool exact = true;
   for (int p = 0; p < length; ++p) {
     const char step = program[p];
     if (step == 'v') {
-      if (++taken > values) return false;
-      ++depth;
+      if (++taken > values) return nullptr;
+      deepest = std::max(deepest, ++depth);
       steps.push_back({'v', 0, 0, 0});
       continue;
     }
-    if (p + 1 >= length) return false;
+    if (p + 1 >= length) return nullptr;
     const char type = program[++p];
+    if (step == '?') {
+      if (depth < 2 || std::strchr("<>=!lg", type) == nullptr || type == '\0') return nullptr;
+      --depth;
+      steps.push_back({step, type, 0, 0});
+      continue;
+    }
     const bool unary = step == 'n' || step == 'c';
     int precision = 0, scale = 0;
     if (type == 'D') {
-      if (p + 4 >= length) return false;
+      if (p + 4 >= length) return nullptr;
       const auto digit = [&](int k) { return program[p + k] >= '0' && program[p + k] <= '9' ? program[p + k] - '0' : -100; };
       precision = digit(1) * 10 + digit(2);
       scale = digit(3) * 10 + digit(4);
       p += 4;
     }
-    if (depth < (unary ? 1 : 2) || std::strchr("+-*/nc", step) == nullptr || std::strchr("SIBD", type) == nullptr ||
+    if (depth < (unary ? 1 : 2) || step == '\0' || type == '\0' || std::strchr("+-*/nc", step) == nullptr ||
+        std::strchr("SIBD", type) == nullptr ||
         (type == 'D' && (precision < 1 || precision > 31 || scale < 0 || scale > precision))) {
-      return false;
+      return nullptr;
     }
     if (!unary) --depth;
+    exact = exact && type == 'D';
     steps.push_back({step, type, static_cast<unsigned char>(precision), static_cast<unsigned char>(scale)});
   }
-  return depth == 1 && taken == values;
+  if (depth != 1 || taken != values) return nullptr;
+  read->values = values;
+  read->exact = exact && steps.size() > 1;
+  read->truth = steps.back().step == '?';
+  read->stack.resize(static_cast<size_t>(deepest));
+  return read;
 }
 
-void deleteProgram(void* steps) { delete static_cast<std::vector<ProgramStep>*>(steps); }
+namespace {
+
+// A value as a DECIMAL operation takes it: stored DECIMAL texts and integers read directly, anything
+// else as arithmeticValue and exactOperand read it.
+void exactSlot(sqlite3_value* v, ExactSlot& slot) {
+  slot.failure = nullptr;
+  slot.null = false;
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: slot.null = true; return;
+    case SQLITE_INTEGER:
+      slot.value.units = sqlite3_value_int64(v);
+      slot.value.scale = 0;
+      return;
+    case SQLITE_TEXT: {
+      const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      if (text && readPlainScaled(text, static_cast<size_t>(sqlite3_value_bytes(v)), slot.value)) return;
+      break;
+    }
+    default: break;
+  }
+  slot.failure = exactOperand(arithmeticValue(v), slot.value);
+}
+
+// An exact program over values: its result in result (null, or a value; 1 or 0 when it ends in a
+// comparison). The message of its failure, or nullptr.
+const char* runExact(ArithmeticProgram& program, sqlite3_value** values, ExactSlot& result) {
+  ExactSlot* stack = program.stack.data();
+  size_t top = 0;
+  int next = 0;
+  ExactSlot zero;
+  for (const ProgramStep& s : program.steps) {
+    if (s.step == 'v') {
+      exactSlot(values[next++], stack[top++]);
+      continue;
+    }
+    const bool unary = s.step == 'n' || s.step == 'c';
+    const ExactSlot& a = unary ? zero : stack[top - 2];
+    const ExactSlot& b = stack[top - 1];
+    ExactSlot r;
+    if (a.null || b.null) {
+      r.null = true;
+    } else if (a.failure || b.failure) {
+      return a.failure ? a.failure : b.failure;
+    } else if (s.step == '?') {
+      const int c = compareScaled(a.value, b.value);
+      const char relation = s.type;
+      r.value.units = relation == '<' ? c < 0 : relation == '>' ? c > 0 : relation == '=' ? c == 0
+                      : relation == '!' ? c != 0 : relation == 'l' ? c <= 0 : c >= 0;
+      r.value.scale = 0;
+    } else if (const char* failure = scaledOperation(s.step, a.value, b.value, s.precision, s.scale, r.value, r.null)) {
+      return failure;
+    }
+    top -= unary ? 1 : 2;
+    stack[top++] = r;
+  }
+  result = stack[0];
+  return nullptr;
+}
+
 void deleteValue(void* value) { delete static_cast<ArithmeticValue*>(value); }
+
+// Any program over values into result. With cache, the values that are texts or doubles are kept read
+// from call to call where SQLite keeps them (those of constants: a decimal constant is read once per
+// statement); first: the first call, which offers them.
+const char* runProgram(const ArithmeticProgram& program, sqlite3_value** values, sqlite3_context* cache, bool first,
+                       ArithmeticValue& result) {
+  if (cache && first) {
+    for (int k = 0; k < program.values; ++k) {
+      const int type = sqlite3_value_type(values[k]);
+      if (type == SQLITE_TEXT || type == SQLITE_FLOAT) {
+        sqlite3_set_auxdata(cache, k + 1, new ArithmeticValue(arithmeticValue(values[k])), deleteValue);
+      }
+    }
+  }
+  // Kept from call to call: a program runs once per row, and never inside itself (its arguments are
+  // computed before it is called).
+  thread_local std::vector<ArithmeticValue> stack;
+  stack.clear();
+  int next = 0;
+  for (const ProgramStep& s : program.steps) {
+    if (s.step == 'v') {
+      const auto* constant = cache ? static_cast<const ArithmeticValue*>(sqlite3_get_auxdata(cache, next + 1)) : nullptr;
+      stack.push_back(constant ? *constant : arithmeticValue(values[next]));
+      ++next;
+      continue;
+    }
+    const bool unary = s.step == 'n' || s.step == 'c';
+    const ArithmeticValue zero = zeroValue();
+    const ArithmeticValue& b = stack.back();
+    const ArithmeticValue& a = unary ? zero : stack[stack.size() - 2];
+    ArithmeticValue r;
+    const char* failure =
+        s.step == '?'   ? comparisonStep(a, b, s.type, r)
+        : s.type == 'D' ? decimalStep(a, b, s.step, s.precision, s.scale, r)
+                        : arithmeticStep(a, b, s.step == 'n' ? '-' : s.step == 'c' ? '+' : s.step, s.type, r);
+    if (failure) return failure;
+    stack.pop_back();
+    if (!unary) stack.pop_back();
+    stack.push_back(r);
+  }
+  result = stack.back();
+  return nullptr;
+}
+
+void deleteProgram(void* program) { delete static_cast<ArithmeticProgram*>(program); }
 
 // ORX_INTEGER_ARITHMETIC(program, values...): a whole expression of checked operations in one call, so
 // that its text nests no deeper than the expression as written. The program is postfix: "v" takes the
 // next value; an operator (+ - * /) followed by its type (S, I, B) combines the last two; "n" with a
 // type negates the last (0 - a), "c" with a type checks it (0 + a). The type D, followed by two digits
-// of precision and two of scale, is DECIMAL(p,s): "vv+D1103" adds exactly into DECIMAL(11,3). The
-// program, a constant, is read once per statement.
+// of precision and two of scale, is DECIMAL(p,s): "vv+D1103" adds exactly into DECIMAL(11,3). "?" and
+// a relation (< > = ! l g: less, greater, equal, not equal, at most, at least) compares the last two by
+// value, giving 1, 0 or NULL: "vv+D1103v?>" is a + b > c. The program, a constant, is read once per
+// statement; one of DECIMAL operations and comparisons alone runs on scaled values throughout.
 void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
     return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC needs its program", -1);
   }
-  const auto* steps = static_cast<const std::vector<ProgramStep>*>(sqlite3_get_auxdata(ctx, 0));
-  std::vector<ProgramStep> parsed;
-  if (!steps) {
-    if (!parseProgram(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]),
-                      argc - 1, parsed)) {
-      return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
-    }
-    sqlite3_set_auxdata(ctx, 0, new std::vector<ProgramStep>(parsed), deleteProgram);
-    steps = &parsed;
-    // A text or a double among the values is offered to SQLite to keep, read: it keeps those of constants
-    // (a decimal constant is read once per statement) and drops the others after this first call.
-    for (int k = 1; k < argc; ++k) {
-      const int type = sqlite3_value_type(argv[k]);
-      if (type == SQLITE_TEXT || type == SQLITE_FLOAT) {
-        sqlite3_set_auxdata(ctx, k, new ArithmeticValue(arithmeticValue(argv[k])), deleteValue);
-      }
-    }
+  auto* program = static_cast<ArithmeticProgram*>(sqlite3_get_auxdata(ctx, 0));
+  ArithmeticProgramPtr read;
+  if (!program) {
+    read = readArithmeticProgram(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                 sqlite3_value_bytes(argv[0]), argc - 1);
+    if (!read) return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
+    program = read.get();
   }
-  // Kept from call to call: the function runs once per row, and never inside itself (its arguments
-  // are computed before it is called).
-  thread_local std::vector<ArithmeticValue> stack;
-  stack.clear();
-  int next = 1;
-  for (const ProgramStep& s : *steps) {
-    if (s.step == 'v') {
-      const auto* constant = static_cast<const ArithmeticValue*>(sqlite3_get_auxdata(ctx, next));
-      stack.push_back(constant ? *constant : arithmeticValue(argv[next]));
-      ++next;
-      continue;
+  if (program->exact) {
+    ExactSlot r;
+    if (const char* failure = runExact(*program, argv + 1, r)) return sqlite3_result_error(ctx, failure, -1);
+    if (r.null) {
+      sqlite3_result_null(ctx);
+    } else if (program->truth) {
+      sqlite3_result_int(ctx, r.value.units != 0);
+    } else {
+      char text[kScaledTextBytes];
+      const size_t length = scaledText(r.value, text);
+      sqlite3_result_text(ctx, text, static_cast<int>(length), SQLITE_TRANSIENT);
     }
-    const bool unary = s.step == 'n' || s.step == 'c';
-    ArithmeticValue zero;
-    zero.kind = ArithmeticValue::Integer;
-    const ArithmeticValue& b = stack.back();
-    const ArithmeticValue& a = unary ? zero : stack[stack.size() - 2];
+  } else {
     ArithmeticValue r;
-    const char* failure =
-        s.type == 'D' ? decimalStep(a, b, s.step, s.precision, s.scale, r)
-                      : arithmeticStep(a, b, s.step == 'n' ? '-' : s.step == 'c' ? '+' : s.step, s.type, r);
-    if (failure) return sqlite3_result_error(ctx, failure, -1);
-    stack.pop_back();
-    if (!unary) stack.pop_back();
-    stack.push_back(r);
+    if (const char* failure = runProgram(*program, argv + 1, ctx, read != nullptr, r)) {
+      return sqlite3_result_error(ctx, failure, -1);
+    }
+    arithmeticResult(ctx, r);
   }
-  arithmeticResult(ctx, stack.back());
+  // Kept for the next rows once this one is done: SQLite may drop it at once when memory is short.
+  if (read) sqlite3_set_auxdata(ctx, 0, read.release(), deleteProgram);
 }
+
+}  // namespace
+
+const char* exactProgramValue(ArithmeticProgram& program, sqlite3_value** values, ScaledDecimal& out, bool& null) {
+  null = false;
+  if (program.exact) {
+    ExactSlot r;
+    if (const char* failure = runExact(program, values, r)) return failure;
+    null = r.null;
+    out = r.value;
+    return nullptr;
+  }
+  ArithmeticValue r;
+  if (const char* failure = runProgram(program, values, nullptr, false, r)) return failure;
+  if (r.kind == ArithmeticValue::Null) {
+    null = true;
+    return nullptr;
+  }
+  return exactOperand(r, out);
+}
+
+namespace {
 
 void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD

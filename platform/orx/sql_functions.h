@@ -3,8 +3,11 @@
 // dialect maps the ORX names onto them. Datetime values are ORX texts "YYYY-MM-DD-HH.MM.SS.FFFFFF".
 #pragma once
 
+#include "platform/orx/decimal_arithmetic.h"
+
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 
 namespace orx {
@@ -24,6 +27,18 @@ bool parseDateTime(const std::string& text, DateTimeValue& value);
 long long daysSinceEpoch(int year, int month, int day);
 //! The name under which the connection knows the ORX function orxName, or null when there is none.
 const char* sqliteFunctionName(const std::string& orxName);
+//! A program of ORX_INTEGER_ARITHMETIC (see there), read once for the rows of a statement.
+struct ArithmeticProgram;
+struct ProgramDeleter {
+  void operator()(ArithmeticProgram* program) const noexcept;
+};
+using ArithmeticProgramPtr = std::unique_ptr<ArithmeticProgram, ProgramDeleter>;
+//! The program text (length bytes) over values values; null when it is malformed.
+ArithmeticProgramPtr readArithmeticProgram(const char* program, int length, int values);
+//! The exact value program gives for its values (program's own count of them): out, or null for NULL.
+//! Null on success, else the message of the failure ("22003: ..." beyond a result's precision). A
+//! program runs on one thread at a time.
+const char* exactProgramValue(ArithmeticProgram& program, sqlite3_value** values, ScaledDecimal& out, bool& null);
 //! Registers every ORX scalar function on db.
 int registerFunctions(sqlite3* db);
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 namespace orx::testing {
 namespace {
@@ -298,6 +299,69 @@ TEST_F(ExpressionTypesTest, DecimalResultsOrderGroupAndJoinByValue) {
   EXPECT_EQ(run("SELECT COUNT(*) FROM O JOIN T ON O.D + O.E = T.H"), (Rows{{"2"}}));
   EXPECT_EQ(run("SELECT COUNT(*) FROM O JOIN T ON O.D * 2 > '19'"), (Rows{{"1"}}));
   EXPECT_EQ(run("SELECT MAX(D * 2) FROM O"), (Rows{{"20.000"}}));
+}
+
+// A SUM or AVG of a DECIMAL expression, and a DECIMAL expression compared with a constant, are each
+// computed in one call: NULL operands inside them, a division by zero, a step beyond its precision in
+// the middle, long expressions (split into nested calls), groups, HAVING and ORDER BY, and the same
+// statement run again with other marker values. Expected values from Python's decimal.
+TEST_F(ExpressionTypesTest, FusedDecimalExpressionsKeepTheirResults) {
+  run("CREATE TABLE N (G INTEGER, X DECIMAL(5,2), Y DECIMAL(5,2))");
+  run("INSERT INTO N VALUES (1, 1.25, NULL), (1, 2.50, 1.00), (2, NULL, NULL), (2, -0.75, 3.10), (3, 0.10, 0.20)");
+  std::string manyV = "V", manyX = "X";
+  for (int i = 1; i < 120; ++i) {
+    manyV += " + V";
+    manyX += i % 2 ? " - X" : " + X";
+  }
+  const struct {
+    std::string query, expected;
+  } cases[] = {
+      {"SELECT SUM(X + Y) FROM N", "6.15"},
+      {"SELECT SUM((X + Y)) FROM N", "6.15"},
+      {"SELECT AVG(X * Y) FROM N", "0.0650000000000000000000000"},
+      {"SELECT SUM(X * 1.5 + 0.25) FROM N", "5.650"},
+      {"SELECT SUM(X / (Y - 1)) FROM N", "-0.48214285714285714285714285"},
+      {"SELECT SUM(X + Y) FROM N WHERE G = 2 AND X IS NULL", "<null>"},
+      {"SELECT AVG(X - Y) FROM N WHERE Y IS NULL", "<null>"},
+      {"SELECT COUNT(*) FROM N WHERE X + Y > 2.349999999999999999999", "2"},
+      {"SELECT COUNT(*) FROM N WHERE X + Y >= 2.35", "2"},
+      {"SELECT COUNT(*) FROM N WHERE X + Y <> 3.5", "2"},
+      {"SELECT COUNT(*) FROM N WHERE NOT (X + Y = 3.5)", "2"},
+      {"SELECT COUNT(*) FROM N WHERE -3 < X - Y", "2"},
+      {"SELECT COUNT(*) FROM N WHERE 0.3 = (X + Y)", "1"},
+      {"SELECT COUNT(*) FROM N WHERE X / (Y - 1) < -0.2", "1"},
+      {"SELECT COUNT(CASE WHEN X * 2 <= 0.2 THEN 1 END) FROM N", "2"},
+      // 120 values: more than one call takes; the expression is split, the results stay.
+      {"SELECT SUM(" + manyV + ") FROM A", "3637.20"},
+      {"SELECT COUNT(*) FROM A WHERE " + manyV + " > 1.2", "2"},
+      {"SELECT SUM(" + manyX + ") FROM N", "0.00"},
+      // A step beyond its precision fails the statement, though the whole would fit.
+      {"SELECT SUM(L * 10 - L * 10) FROM A", "22003"},
+      {"SELECT COUNT(*) FROM A WHERE L * 10 - L * 10 = 0", "22003"},
+      {"SELECT AVG(L + L) FROM A", "22003"},
+      {"SELECT SUM(L + 0) FROM A", "22003"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome({c.query}), c.expected) << c.query;
+  EXPECT_EQ(run("SELECT G, SUM(X + Y), AVG(X * 2) FROM N GROUP BY G HAVING SUM(X * 2) > 0.1 ORDER BY SUM(X + Y) DESC"),
+            (Rows{{"1", "3.50", "3.75000000000000000"}, {"3", "0.30", "0.20000000000000000"}}));
+  EXPECT_EQ(run("SELECT G FROM N GROUP BY G HAVING 7.5 = SUM(X * 2)"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT X + Y FROM N WHERE X + Y > 0 ORDER BY X + Y"), (Rows{{"0.30"}, {"2.35"}, {"3.50"}}));
+
+  // One prepared statement run twice, its marker bound anew: nothing of the first run stays.
+  Translation t = translate(db_, session_, "SELECT SUM(X * ? + 0.25) FROM N WHERE X + Y > ?", -1);
+  ASSERT_TRUE(t.ok) << t.message;
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_, t.statements[t.mainIndex].c_str(), -1, &stmt, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db_);
+  for (const auto& [factor, bound, expected] : {std::tuple{"1.5", "0", "3.5250"}, std::tuple{"2", "3", "5.2500"},
+                                                std::tuple{"1.5", "0", "3.5250"}, std::tuple{"-1", "5", "<null>"}}) {
+    sqlite3_bind_text(stmt, 1, factor, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, bound, -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW) << sqlite3_errmsg(db_);
+    EXPECT_EQ(row(stmt)[0], expected) << factor << ", " << bound;
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
 }
 
 // A valid number text of any length is a number: one too long for its column is out of range.

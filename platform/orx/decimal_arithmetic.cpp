@@ -52,7 +52,11 @@ std::string digitsOf(Magnitude m) {
 
 // units at scale from, brought to scale to (cut toward zero when to is smaller); false when it overflows.
 bool rescale(DecimalUnits units, int from, int to, DecimalUnits& out) {
-  if (to >= from) {
+  if (to == from) {  // the common case of operands of one scale: no 128-bit multiplication
+    out = units;
+    return true;
+  }
+  if (to > from) {
     if (units == 0) {
       out = 0;
       return true;

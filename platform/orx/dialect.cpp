@@ -277,10 +277,11 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
 // The integer operations of a statement become calls of ORX_INTEGER_ARITHMETIC, each over a whole
 // expression of such operations: its first argument the operations in postfix order ("v" a value, then
 // per operation its symbol and its type, S I or B; "n" negates, "c" only checks the value's range), the
-// values after it as written. "(A + 1) * B - 2" is ORX_INTEGER_ARITHMETIC('vvI+vI*vI-', A, 1, B, 2). The
+// values after it as written. "(A + 1) * B - 2" is ORX_INTEGER_ARITHMETIC('vkI+vI*kI-', A, 1, B, 2). The
 // rewritten text nests no deeper than the written one, so a long sum or deep brackets stay within the
 // parser's depth; an expression of more values is split into nested calls of at most
-// kArithmeticValues each. Brackets inside an expression are dropped, its operators become commas.
+// kArithmeticValues each. Brackets inside an expression are dropped, its operators become commas. A
+// constant value is "k" in place of "v": read once, not for every row.
 //
 // A comparison of a DECIMAL expression with a number constant is one more node (relation set): its
 // program ends in "?" and the relation, so that the row's result is 1, 0 or NULL with no text between.
@@ -308,6 +309,7 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
   // An operand is another operation (children[k] its index, the brackets around it dropped) or a value.
   struct Node {
     std::vector<std::optional<size_t>> operands;
+    std::vector<bool> constant;  // per operand: a constant, the same for every row
     std::vector<size_t> brackets;
     bool claimed = false, ownCall = false;
     bool summed = false;  // the argument of an exact SUM or AVG: its program leads that aggregate's arguments
@@ -347,6 +349,10 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
         replacements[from] = "'" + tokens[from].text + "'";
       }
       nodes[k].operands.push_back(child);
+      // A number or a text written as it is, a sign before it allowed.
+      const size_t first = to - from == 2 && (tokens[from].isSymbol("-") || tokens[from].isSymbol("+")) ? from + 1 : from;
+      nodes[k].constant.push_back(!child && !named && to - first == 1 &&
+                                  (tokens[first].kind == TokenKind::Number || tokens[first].kind == TokenKind::String));
     }
   }
   // The argument of an exact SUM or AVG (its brackets dropped) is computed by the aggregate itself.
@@ -398,9 +404,10 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
   }
   const auto program = [&](auto&& self, size_t k, std::string& text) -> void {
     const ArithmeticNode& o = operations[k];
-    for (const auto& c : nodes[k].operands) {
+    for (size_t i = 0; i < nodes[k].operands.size(); ++i) {
+      const auto& c = nodes[k].operands[i];
       if (c && !nodes[*c].ownCall) self(self, *c, text);
-      else text += 'v';
+      else text += nodes[k].constant[i] ? 'k' : 'v';
     }
     if (o.relation) {
       text += '?';

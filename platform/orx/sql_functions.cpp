@@ -17,6 +17,7 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace orx {
@@ -383,6 +384,8 @@ struct ArithmeticProgram {
   bool truth = false;
   //! Room for the values of an exact run (as deep as the program's stack gets).
   std::vector<ExactSlot> stack;
+  //! Per value: a constant ("k") as an exact run read it the first time.
+  std::vector<std::optional<ExactSlot>> constants;
 };
 
 void ProgramDeleter::operator()(ArithmeticProgram* program) const noexcept { delete program; }
@@ -394,10 +397,10 @@ ArithmeticProgramPtr readArithmeticProgram(const char* program, int length, int 
   bool exact = true;
   for (int p = 0; p < length; ++p) {
     const char step = program[p];
-    if (step == 'v') {
+    if (step == 'v' || step == 'k') {
       if (++taken > values) return nullptr;
       deepest = std::max(deepest, ++depth);
-      steps.push_back({'v', 0, 0, 0});
+      steps.push_back({step, 0, 0, 0});
       continue;
     }
     if (p + 1 >= length) return nullptr;
@@ -431,6 +434,7 @@ ArithmeticProgramPtr readArithmeticProgram(const char* program, int length, int 
   read->exact = exact && steps.size() > 1;
   read->truth = steps.back().step == '?';
   read->stack.resize(static_cast<size_t>(deepest));
+  read->constants.resize(static_cast<size_t>(values));
   return read;
 }
 
@@ -465,6 +469,13 @@ const char* runExact(ArithmeticProgram& program, sqlite3_value** values, ExactSl
   int next = 0;
   ExactSlot zero;
   for (const ProgramStep& s : program.steps) {
+    if (s.step == 'k') {
+      std::optional<ExactSlot>& constant = program.constants[static_cast<size_t>(next)];
+      if (!constant) exactSlot(values[next], constant.emplace());
+      stack[top++] = *constant;
+      ++next;
+      continue;
+    }
     if (s.step == 'v') {
       exactSlot(values[next++], stack[top++]);
       continue;
@@ -514,7 +525,7 @@ const char* runProgram(const ArithmeticProgram& program, sqlite3_value** values,
   stack.clear();
   int next = 0;
   for (const ProgramStep& s : program.steps) {
-    if (s.step == 'v') {
+    if (s.step == 'v' || s.step == 'k') {
       const auto* constant = cache ? static_cast<const ArithmeticValue*>(sqlite3_get_auxdata(cache, next + 1)) : nullptr;
       stack.push_back(constant ? *constant : arithmeticValue(values[next]));
       ++next;
@@ -542,7 +553,7 @@ void deleteProgram(void* program) { delete static_cast<ArithmeticProgram*>(progr
 
 // ORX_INTEGER_ARITHMETIC(program, values...): a whole expression of checked operations in one call, so
 // that its text nests no deeper than the expression as written. The program is postfix: "v" takes the
-// next value; an operator (+ - * /) followed by its type (S, I, B) combines the last two; "n" with a
+// next value, "k" the next value that is a constant (the same for every row: read once); an operator (+ - * /) followed by its type (S, I, B) combines the last two; "n" with a
 // type negates the last (0 - a), "c" with a type checks it (0 + a). The type D, followed by two digits
 // of precision and two of scale, is DECIMAL(p,s): "vv+D1103" adds exactly into DECIMAL(11,3). "?" and
 // a relation (< > = ! l g: less, greater, equal, not equal, at most, at least) compares the last two by

@@ -274,6 +274,42 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
   }
 }
 
+// Each bracket's partner, either way; SIZE_MAX for other tokens and brackets without one.
+std::vector<size_t> bracketPairs(const std::vector<Token>& tokens) {
+  std::vector<size_t> match(tokens.size(), SIZE_MAX);
+  std::vector<size_t> open;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].isSymbol("(")) {
+      open.push_back(i);
+    } else if (tokens[i].isSymbol(")") && !open.empty()) {
+      match[open.back()] = i;
+      match[i] = open.back();
+      open.pop_back();
+    }
+  }
+  return match;
+}
+
+using OperationSpans = std::map<std::pair<size_t, size_t>, size_t>;
+
+// The operation of bySpan over tokens [a, b), or over what brackets around it enclose, that accept
+// takes; the tokens of those brackets are added to brackets.
+template <class Accept>
+std::optional<size_t> operationWithin(const std::vector<Token>& tokens, const std::vector<size_t>& match,
+                                      const OperationSpans& bySpan, size_t a, size_t b, std::vector<size_t>& brackets,
+                                      const Accept& accept) {
+  while (a < b) {
+    auto it = bySpan.find({a, b});
+    if (it != bySpan.end() && accept(it->second)) return it->second;
+    if (b - a < 2 || !tokens[a].isSymbol("(") || match[a] != b - 1) break;
+    brackets.push_back(a);
+    brackets.push_back(b - 1);
+    ++a;
+    --b;
+  }
+  return std::nullopt;
+}
+
 // The integer operations of a statement become calls of ORX_INTEGER_ARITHMETIC, each over a whole
 // expression of such operations: its first argument the operations in postfix order ("v" a value, then
 // per operation its symbol and its type, S I or B; "n" negates, "c" only checks the value's range), the
@@ -294,17 +330,8 @@ struct ArithmeticNode : IntegerOperation {
 void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<ArithmeticNode>& operations,
                      std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements) {
   if (operations.empty()) return;
-  std::vector<size_t> match(tokens.size(), 0);
-  std::vector<size_t> open;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].isSymbol("(")) {
-      open.push_back(i);
-    } else if (tokens[i].isSymbol(")") && !open.empty()) {
-      match[open.back()] = i;
-      open.pop_back();
-    }
-  }
-  std::map<std::pair<size_t, size_t>, size_t> bySpan;
+  const std::vector<size_t> match = bracketPairs(tokens);
+  OperationSpans bySpan;
   for (size_t k = 0; k < operations.size(); ++k) bySpan[{operations[k].begin, operations[k].end}] = k;
   // An operand is another operation (children[k] its index, the brackets around it dropped) or a value.
   struct Node {
@@ -325,20 +352,11 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     else if (o.op == o.begin) spans.push_back({o.op + 1, o.end});
     else spans = {{o.begin, o.op}, {o.op + 1, o.end}};
     for (const auto& [from, to] : spans) {
-      std::optional<size_t> child;
       std::vector<size_t> brackets;
-      for (size_t a = from, b = to; !named && a < b;) {
-        auto it = bySpan.find({a, b});
-        if (it != bySpan.end() && it->second != k && !nodes[it->second].claimed) {
-          child = it->second;
-          break;
-        }
-        if (b - a < 2 || !tokens[a].isSymbol("(") || match[a] != b - 1) break;
-        brackets.push_back(a);
-        brackets.push_back(b - 1);
-        ++a;
-        --b;
-      }
+      const std::optional<size_t> child =
+          named ? std::nullopt : operationWithin(tokens, match, bySpan, from, to, brackets, [&](size_t c) {
+            return c != k && !nodes[c].claimed;
+          });
       if (child) {
         nodes[*child].claimed = true;
         for (size_t t : brackets) nodes[k].brackets.push_back(t);
@@ -363,21 +381,14 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
       continue;
     }
     std::vector<size_t> brackets;
-    for (size_t a = o.begin + 2, b = o.end - 1; a < b;) {
-      auto it = bySpan.find({a, b});
-      if (it != bySpan.end() && operations[it->second].type == 'D' && !operations[it->second].relation &&
-          !nodes[it->second].claimed) {
-        nodes[it->second].summed = true;
-        nodes[k].aggregate = tokens[o.begin].is("SUM") ? " ORX_EXACT_SUM" : " ORX_EXACT_AVG";
-        nodes[k].brackets.insert(nodes[k].brackets.end(), brackets.begin(), brackets.end());
-        break;
-      }
-      if (b - a < 2 || !tokens[a].isSymbol("(") || match[a] != b - 1) break;
-      brackets.push_back(a);
-      brackets.push_back(b - 1);
-      ++a;
-      --b;
-    }
+    const std::optional<size_t> argument =
+        operationWithin(tokens, match, bySpan, o.begin + 2, o.end - 1, brackets, [&](size_t c) {
+          return operations[c].type == 'D' && !operations[c].relation && !nodes[c].claimed;
+        });
+    if (!argument) continue;
+    nodes[*argument].summed = true;
+    nodes[k].aggregate = tokens[o.begin].is("SUM") ? " ORX_EXACT_SUM" : " ORX_EXACT_AVG";
+    nodes[k].brackets.insert(nodes[k].brackets.end(), brackets.begin(), brackets.end());
   }
   // Children come before their parents when ordered by span length.
   std::vector<size_t> order(operations.size());
@@ -473,29 +484,14 @@ bool comparisonEnd(const Token& t) {
 void exactComparisons(const std::vector<Token>& tokens, std::vector<ArithmeticNode>& operations,
                       std::vector<NumericOperand>& numeric, std::vector<std::optional<std::string>>& replacements) {
   if (operations.empty()) return;
-  std::vector<size_t> match(tokens.size(), SIZE_MAX);
-  std::vector<size_t> open;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].isSymbol("(")) {
-      open.push_back(i);
-    } else if (tokens[i].isSymbol(")") && !open.empty()) {
-      match[open.back()] = i;
-      match[i] = open.back();
-      open.pop_back();
-    }
-  }
-  std::map<std::pair<size_t, size_t>, size_t> bySpan;
+  const std::vector<size_t> match = bracketPairs(tokens);
+  OperationSpans bySpan;
   for (size_t k = 0; k < operations.size(); ++k) bySpan[{operations[k].begin, operations[k].end}] = k;
   // An exact operation over [a, b), brackets around it allowed.
   const auto exactOperation = [&](size_t a, size_t b) {
-    while (a < b) {
-      auto it = bySpan.find({a, b});
-      if (it != bySpan.end()) return operations[it->second].type == 'D';
-      if (b - a < 2 || !tokens[a].isSymbol("(") || match[a] != b - 1) return false;
-      ++a;
-      --b;
-    }
-    return false;
+    std::vector<size_t> brackets;
+    const std::optional<size_t> o = operationWithin(tokens, match, bySpan, a, b, brackets, [](size_t) { return true; });
+    return o && operations[*o].type == 'D';
   };
   std::vector<ArithmeticNode> comparisons;
   std::vector<bool> taken(numeric.size(), false);

@@ -459,6 +459,8 @@ void Translator::checkTypedOperations() {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
+    // a concatenation binds as a product does, and of two markers is refused
+    if (t.isSymbol("||") || t.is("CONCAT")) typed = true;
     // ABS of the smallest INTEGER, a SUM beyond the INTEGER range
     if ((t.is("ABS") || t.is("SUM") || t.is("AVG")) && tokens_[i + 1].isSymbol("(")) typed = true;
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||

@@ -412,13 +412,18 @@ class Typer {
       const Operand* left = endingAt(s);
       if (!left && s > 0 && t_[s - 1].is("NOT")) left = endingAt(s - 1);
       if (t.kind == TokenKind::Symbol) {
-        if (!assigning) comparison(left, startingAt(s + 1));
+        if (!assigning) {
+          const Operand* right = startingAt(s + 1);
+          if (marker(left) && marker(right)) untypedComparison(left->begin, right->end);
+          comparison(left, right);
+        }
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
         comparison(left, low);
         if (low && low->end < t_.size() && t_[low->end].is("AND")) {
           // The three are of one type: a datetime bound makes texts of the other two its type.
           const Operand* high = startingAt(low->end + 1);
+          if (marker(left) && marker(low) && marker(high)) untypedComparison(left->begin, high->end);
           comparison(left, high);
           comparison(low, high);
           comparison(high, left);
@@ -437,16 +442,26 @@ class Typer {
       } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
+        bool markers = marker(left);
         for (const auto& [b, e] : arguments(s + 1, close)) {
           Operand item{b, e, Ty()};
           try {
             item.ty = whole(b, e);
           } catch (const Unreadable&) {
           }
+          markers = markers && marker(&item);
           comparison(left, &item);
         }
+        if (markers) untypedComparison(left->begin, close + 1);
       }
     }
+  }
+
+  static bool marker(const Operand* o) { return o && o->ty.kind == Ty::Marker; }
+
+  // A comparison (a BETWEEN, an IN) of nothing but parameter markers: none has a type to take.
+  void untypedComparison(size_t begin, size_t end) {
+    note("42610", "The operands of a comparison cannot all be parameter markers: " + shown(begin, end));
   }
 
   // a compared with b: a text (or a parameter marker) on the side of a datetime is noted for reading as
@@ -578,6 +593,14 @@ class Typer {
       checks_->datetime.push_back(std::move(o));
     }
     return result;
+  }
+
+  // An operator whose operands are all parameter markers gives them no type to take: the server refuses
+  // the statement rather than guess one.
+  void untypedOperands(size_t begin, size_t end, const Ty& a, const Ty& b) {
+    if (a.kind == Ty::Marker && b.kind == Ty::Marker) {
+      refuse("42610", "The operands of an operator cannot all be parameter markers: " + shown(begin, end));
+    }
   }
 
   // "a op b" over [begin, end) with op at op: noted when both operands are integers.
@@ -805,6 +828,7 @@ class Typer {
       const size_t op = p;
       ++p;
       Ty right = term(p, e);
+      untypedOperands(begin, p, left, right);
       if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
           isDatetimeKind(operandKind(right))) {
         if (concat && (left.kind == Ty::Duration || right.kind == Ty::Duration)) {
@@ -829,6 +853,7 @@ class Typer {
       const size_t at = p;
       ++p;
       Ty right = unary(p, e);
+      untypedOperands(begin, p, left, right);
       if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
           isDatetimeKind(operandKind(right))) {
         refuse("42816", "A datetime value or a labeled duration cannot be multiplied or divided: " + shown(begin, p));
@@ -861,7 +886,7 @@ class Typer {
       throw;
     }
     --nesting_;
-    if (operand.kind == Ty::Duration) return operand;  // its number negated
+    if (operand.kind == Ty::Duration || operand.kind == Ty::Marker) return operand;  // its number negated; a marker stays untyped
     if (isDatetimeKind(operandKind(operand))) refuse("42816", "A datetime value cannot be negated: " + shown(begin, p));
     // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
     if (minus && operand.kind == Ty::Known) {

@@ -160,6 +160,12 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"Z + D", "DECIMAL(17,3)", "<null>"},
       {"D + ?", "DECIMAL(17,3)", "1.105", "T", "0.0051"},
       {"I * ?", "INTEGER", "1800", "T", "3"},
+      // Operands that are all parameter markers have no type to take: the statement is refused.
+      {"? + ?", "INTEGER", "42610", "T", "1"},
+      {"? * ? + D", "DECIMAL(17,3)", "42610", "T", "1"},
+      {"-? / ?", "INTEGER", "42610", "T", "1"},
+      {"? || ?", "VARCHAR(20)", "42610", "T", "1"},
+      {"(? + 1) * I", "INTEGER", "1200", "T", "1"},
       // CASE, COALESCE, concatenation.
       {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
       {"COALESCE(Z, D + E)", "DECIMAL(17,3)", "3.300"},
@@ -195,6 +201,11 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"F + F = 0.2", nullptr, "1"},
       {"R + D = 2.6", nullptr, "1"},
       {"D + E = ?", nullptr, "1", "T", "3.3"},
+      {"? = ?", nullptr, "42610", "T", "1"},
+      {"? <> (?)", nullptr, "42610", "T", "1"},
+      {"? BETWEEN ? AND ?", nullptr, "42610", "T", "1"},
+      {"? IN (?, ?)", nullptr, "42610", "T", "1"},
+      {"? IN (?, 1)", nullptr, "1", "T", "1"},
       {"SUM(V) = 30.31", nullptr, "1", "A"},
       {"AVG(V) > 10.103", nullptr, "1", "A"},
       // A text compared with a number of any kind is read as a number.

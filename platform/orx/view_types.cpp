@@ -635,6 +635,11 @@ class Typer {
     // A number constant beside a DECIMAL is compared as the DECIMAL's text once, not converted per row.
     if (ra == 4 && numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
     if (rb == 4 && numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});
+    // An integer of any kind (a column, an expression) beside a DECIMAL is compared as its digits, by
+    // value: SQLite would read the DECIMAL's text as a double, which cannot tell 9007199254740992.5 from
+    // 9007199254740992.
+    if (ra == 4 && rb >= 1 && rb <= 3) exactOperand(b);
+    if (rb == 4 && ra >= 1 && ra <= 3) exactOperand(a);
     // Beside an integer, a constant (or a text) of more digits than a double holds is compared exactly,
     // both as decimals: the integer's text and the constant's digits, by value.
     if (ra >= 1 && ra <= 3 && exactBesideInteger(b)) exactInteger(a, b);
@@ -652,8 +657,13 @@ class Typer {
     return parseDecimal(t.text.data(), t.text.size(), value) && (value.exponent < 0 || value.digits.size() > 15);
   }
 
+  // A numeric operand compared as its text, by value (the DECIMAL collation).
+  void exactOperand(const Operand& o) {
+    if (t_[o.begin].kind != TokenKind::String) checks_->numeric.push_back({o.begin, o.end, true, true});
+  }
+
   void exactInteger(const Operand& integer, const Operand& constant) {
-    checks_->numeric.push_back({integer.begin, integer.end, true, true});
+    exactOperand(integer);
     if (t_[constant.begin].kind == TokenKind::Number) checks_->numeric.push_back({constant.begin, constant.end, true, true});
   }
 

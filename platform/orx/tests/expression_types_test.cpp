@@ -22,6 +22,7 @@ const std::map<std::string, std::string>& sourceColumns() {
             "H CHAR(5), Z DECIMAL(16,3), TS TIMESTAMP"},
       {"A", "N INTEGER, V DECIMAL(7,2), W DOUBLE, L DECIMAL(31,0)"},
       {"TV", "M2 INTEGER, SD DECIMAL(17,3), HR INTEGER, AB INTEGER"},
+      {"E", "BK BIGINT, BD DECIMAL(17,1), BF DOUBLE"},
   };
   return columns;
 }
@@ -41,6 +42,10 @@ class ExpressionTypesTest : public DialectDatabase {
     run("INSERT INTO A VALUES (1, 10.10, 10.1, 9999999999999999999999999999999)");
     run("INSERT INTO A VALUES (2, 20.20, 20.2, 9999999999999999999999999999999)");
     run("INSERT INTO A VALUES (3, 0.01, 0.01, 0)");
+    // Integers and DECIMALs a double does not tell apart.
+    run("CREATE TABLE E (" + sourceColumns().at("E") + ")");
+    run("INSERT INTO E VALUES (9007199254740992, 9007199254740992.5, 9007199254740992.5)");
+    run("INSERT INTO E VALUES (9007199254740993, 9007199254740992.5, 9007199254740992.5)");
     run("CREATE VIEW TV AS SELECT I * 2 AS M2, D + E AS SD, HOUR(TS) AS HR, ABS(I - 1000) AS AB FROM T");
   }
 
@@ -208,6 +213,16 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"? IN (?, 1)", nullptr, "1", "T", "1"},
       {"SUM(V) = 30.31", nullptr, "1", "A"},
       {"AVG(V) > 10.103", nullptr, "1", "A"},
+      // An integer column or expression beside a DECIMAL compares by value; beside a DOUBLE as a double.
+      {"BK < BD", nullptr, "1", "E"},
+      {"BD < BK", nullptr, "1", "E"},
+      {"BK = BD", nullptr, "0", "E"},
+      {"BK <> BD", nullptr, "2", "E"},
+      {"BD + 0 >= BK", nullptr, "1", "E"},
+      {"BK IN (BD, 1)", nullptr, "0", "E"},
+      {"BK BETWEEN BD - 0.5 AND BD", nullptr, "1", "E"},
+      {"BK + 1 > BD + 1", nullptr, "1", "E"},
+      {"BF = BD", nullptr, "2", "E"},
       // A text compared with a number of any kind is read as a number.
       {"I * 2 > '1000'", nullptr, "1"},
       {"I * 2 > C", nullptr, "1"},

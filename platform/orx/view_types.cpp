@@ -989,6 +989,7 @@ class Typer {
       return ty;
     }
     if (!t.isName()) throw Unreadable();
+    const size_t start = p;
     if (t.is("NULL")) {
       ++p;
       return Ty{Ty::Null, {}, 0, 0};
@@ -1013,13 +1014,68 @@ class Typer {
     }
     if (p < e && t_[p].isSymbol("(")) {
       const size_t close = closing(p, e);
-      if (close >= e || parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
-      Ty ty = function(parts[0], p, close);
+      if (close >= e || parts.size() > 2) throw Unreadable();
+      Ty ty;
+      // A user-defined function of the name comes before a built-in one, as the call resolves it.
+      if (!routineResult(parts, start, p, close, ty)) {
+        if (parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
+        ty = function(parts[0], p, close);
+      }
       p = close + 1;
       return ty;
     }
     if (p < e && t_[p].isSymbol("..")) throw Unreadable();
     return column(parts);
+  }
+
+  // The declared result type of the user-defined function a call names (its schema's, or for an
+  // unqualified name the current schema's first, with as many parameters as the call has arguments):
+  // its value is of that type, as a column's is; a DECIMAL one is brought to its type's scale and
+  // compares by value, a datetime is read in the stored form. False when no such function exists;
+  // Unreadable when the candidates the call
+  // chooses among by its arguments declare different types. Its arguments compute as anywhere else.
+  bool routineResult(const std::vector<std::string>& parts, size_t begin, size_t open, size_t close, Ty& result) {
+    const bool qualified = parts.size() == 2;
+    const std::vector<std::pair<size_t, size_t>> args = arguments(open, close);
+    const auto found = catalog_.rows(
+        "SELECT r.ROUTINESCHEMA, p.TYPESCHEMA, p.TYPENAME, p.LENGTH, p.SCALE, p.CODEPAGE FROM main.\"SYSORX.ROUTINES\" r "
+        "LEFT JOIN main.\"SYSORX.ROUTINEPARMS\" p ON p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = "
+        "r.SPECIFICNAME AND p.ROWTYPE = 'R' AND p.ORDINAL = (SELECT MIN(q.ORDINAL) FROM main.\"SYSORX.ROUTINEPARMS\" q "
+        "WHERE q.ROUTINESCHEMA = r.ROUTINESCHEMA AND q.SPECIFICNAME = r.SPECIFICNAME AND q.ROWTYPE = 'R') "
+        "WHERE r.ROUTINENAME = ?1 AND r.ROUTINETYPE = 'F' AND (?2 = 'N' OR r.ROUTINESCHEMA = ?3) AND (SELECT COUNT(*) "
+        "FROM main.\"SYSORX.ROUTINEPARMS\" q WHERE q.ROUTINESCHEMA = r.ROUTINESCHEMA AND q.SPECIFICNAME = "
+        "r.SPECIFICNAME AND q.ROWTYPE = 'P') = CAST(?4 AS INTEGER) ORDER BY r.ROUTINESCHEMA = ?3 DESC",
+        {parts.back(), qualified ? "Y" : "N", qualified ? parts[0] : schema_, std::to_string(args.size())});
+    if (found.empty()) return false;
+    if (checks_) {
+      for (const auto& [b, e] : args) {
+        try {
+          whole(b, e);
+        } catch (const Unreadable&) {
+        }
+      }
+    }
+    for (const auto& row : found) {
+      if (row[0] != found[0][0]) break;  // the preferred schema's functions win over the others
+      if (std::vector<std::string>(row.begin() + 1, row.end()) != std::vector<std::string>(found[0].begin() + 1, found[0].end())) {
+        throw Unreadable();
+      }
+    }
+    const auto& row = found[0];
+    OrxType type;
+    if (row[1] != kBuiltinSchema) {
+      if (!catalog_.userType(row[1], row[2], type)) throw Unreadable();
+    } else {
+      type = builtinType(row[2], std::atoll(row[3].c_str()), std::atoi(row[4].c_str()));
+      if (!row[5].empty()) type.codepage = std::atoi(row[5].c_str());
+    }
+    result = Ty::of(type);
+    noteDecimal(begin, begin, close + 1, result);
+    // A date, time or timestamp in whatever spelling the routine wrote, in the stored form, so that it
+    // compares as a column of its type does.
+    const char kind = type.metatype == 'S' ? temporalTypeCode(valueType(type)) : 0;
+    if (checks_ && kind) checks_->temporal.push_back({begin, close + 1, kind, false});
+    return true;
   }
 
   Ty column(const std::vector<std::string>& parts) {

@@ -630,8 +630,8 @@ class Typer {
   void numberBesideText(const Operand& a, const Operand& b) {
     const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
     const int ra = rank(a.ty), rb = rank(b.ty);
-    if (ra && !rb) numberText(b, ra == 4 || (ra <= 3 && exactBesideInteger(b)));
-    if (rb && !ra) numberText(a, rb == 4 || (rb <= 3 && exactBesideInteger(a)));
+    if (ra && !rb) numberText(b, ra == 4 || (ra <= 3 && exactBesideInteger(b)), ra <= 3);
+    if (rb && !ra) numberText(a, rb == 4 || (rb <= 3 && exactBesideInteger(a)), rb <= 3);
     // A number constant beside a DECIMAL is compared as the DECIMAL's text once, not converted per row.
     if (ra == 4 && numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
     if (rb == 4 && numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});
@@ -674,11 +674,11 @@ class Typer {
     return o.end == b + 1 && t_[b].kind == TokenKind::Number && t_[b].text.find_first_of("eE") == std::string::npos;
   }
 
-  void numberText(const Operand& o, bool exact) {
+  void numberText(const Operand& o, bool exact, bool integer) {
     const bool literal = o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String;
     if (literal || o.ty.kind == Ty::Marker ||
         (o.ty.kind == Ty::Known && o.ty.type.metatype == 'S' && isCharacter(o.ty.type) && o.ty.type.subtype != 'B')) {
-      checks_->numeric.push_back({o.begin, o.end, exact, literal});
+      checks_->numeric.push_back({o.begin, o.end, exact, literal, integer && !exact});
     }
   }
 

@@ -603,6 +603,17 @@ class Typer {
     }
   }
 
+  // + - * / of a character string (a column, a literal, a concatenation: "D + E || 'x'" adds D and
+  // E || 'x'), which SQLite would read as the number its text begins with: the server refuses it.
+  void numericOperands(size_t begin, size_t end, const Ty& a, const Ty& b) {
+    const auto text = [](const Ty& ty) {
+      return ty.kind == Ty::Known && ty.type.metatype == 'S' && isCharacter(ty.type) && ty.type.subtype != 'B';
+    };
+    if (text(a) || text(b)) {
+      refuse("42819", "An operand of an arithmetic operation is not a number: " + shown(begin, end));
+    }
+  }
+
   // "a op b" over [begin, end) with op at op: noted when both operands are integers.
   void noteInteger(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
     if (!checks_) return;
@@ -830,27 +841,24 @@ class Typer {
 
   // ---- expressions ---------------------------------------------------------------------------------
 
+  // Addition and subtraction bind last; concatenation binds as multiplication and division do, from
+  // the left: "A + B || C" is A + (B || C), "A * B || C" is (A * B) || C.
   Ty expression(size_t& p, size_t e) {
     const size_t begin = p;
     Ty left = term(p, e);
-    while (p < e && (t_[p].isSymbol("+") || t_[p].isSymbol("-") || t_[p].isSymbol("||") || t_[p].is("CONCAT"))) {
-      const bool concat = !t_[p].isSymbol("+") && !t_[p].isSymbol("-");
+    while (p < e && (t_[p].isSymbol("+") || t_[p].isSymbol("-"))) {
       const size_t op = p;
       ++p;
       Ty right = term(p, e);
       untypedOperands(begin, p, left, right);
       if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
           isDatetimeKind(operandKind(right))) {
-        if (concat && (left.kind == Ty::Duration || right.kind == Ty::Duration)) {
-          refuse("42816", "A labeled duration cannot be concatenated: " + shown(begin, p));
-        }
-        if (!concat) {
-          left = datetimeArithmetic(begin, op, p, left, right);
-          continue;
-        }
+        left = datetimeArithmetic(begin, op, p, left, right);
+        continue;
       }
-      if (!concat) noteInteger(begin, op, p, left, right);
-      left = concat ? concatenation(left, right) : arithmetic('+', left, right);
+      numericOperands(begin, p, left, right);
+      noteInteger(begin, op, p, left, right);
+      left = arithmetic('+', left, right);
     }
     return left;
   }
@@ -858,16 +866,25 @@ class Typer {
   Ty term(size_t& p, size_t e) {
     const size_t begin = p;
     Ty left = unary(p, e);
-    while (p < e && (t_[p].isSymbol("*") || t_[p].isSymbol("/"))) {
+    while (p < e && (t_[p].isSymbol("*") || t_[p].isSymbol("/") || t_[p].isSymbol("||") || t_[p].is("CONCAT"))) {
+      const bool concat = t_[p].isSymbol("||") || t_[p].is("CONCAT");
       const char op = t_[p].text[0];
       const size_t at = p;
       ++p;
       Ty right = unary(p, e);
       untypedOperands(begin, p, left, right);
+      if (concat) {
+        if (left.kind == Ty::Duration || right.kind == Ty::Duration) {
+          refuse("42816", "A labeled duration cannot be concatenated: " + shown(begin, p));
+        }
+        left = concatenation(left, right);
+        continue;
+      }
       if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
           isDatetimeKind(operandKind(right))) {
         refuse("42816", "A datetime value or a labeled duration cannot be multiplied or divided: " + shown(begin, p));
       }
+      numericOperands(begin, p, left, right);
       noteInteger(begin, at, p, left, right);
       left = arithmetic(op, left, right);
     }
@@ -1460,11 +1477,13 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
     const size_t rest = depthZero(target, [&](size_t i) { return tokens[i].is("SET") || tokens[i].is("WHERE"); });
     if (typer.target(target, rest)) typer.expressions(rest, end);
   }
-  // SQLite binds || and its other operators tighter than * and /: "a * b || c" is no product of a and b
-  // there, so an operation that such an operator borders is left as written.
+  // SQLite binds its other operators tighter than * and /: an operation that such an operator borders is
+  // left as written. Concatenation is typed as the dialect binds it, each operation beside it written as
+  // a call of its own, which SQLite cannot regroup.
   auto tighter = [&](const Token& t) {
-    return t.is("CONCAT") || t.is("COLLATE") ||
+    return t.is("COLLATE") ||
            (t.kind == TokenKind::Symbol && !t.isSymbol("+") && !t.isSymbol("-") && !t.isSymbol("*") &&
+            !t.isSymbol("||") &&
             !t.isSymbol("/") && !t.isSymbol("(") && !t.isSymbol(")") && !t.isSymbol(",") && !t.isSymbol(";") &&
             !t.isSymbol("=") && !t.isSymbol("<") && !t.isSymbol(">") && !t.isSymbol("<=") && !t.isSymbol(">=") &&
             !t.isSymbol("<>") && !t.isSymbol("!=") && !t.isSymbol("^="));

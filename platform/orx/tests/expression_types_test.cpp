@@ -184,6 +184,15 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
       {"COALESCE(Z, D + E)", "DECIMAL(17,3)", "3.300"},
       {"(D + E) || 'x'", "VARCHAR(20)", "3.300x"},
+      // Concatenation binds as * and / do, from the left; + and - bind last.
+      {"D * E || 'x'", "VARCHAR(34)", "2.420000x"},
+      {"D / 2 || ''", "VARCHAR(34)", "0.550000000000000000"},
+      {"-D || ''", "VARCHAR(19)", "-1.100"},
+      {"I * 2 || 'a' || (I * 3)", "VARCHAR(23)", "1200a1800"},
+      {"D + E || 'x'", "DECIMAL(17,3)", "42819"},
+      {"'x' || D / 2", "VARCHAR(20)", "42819"},
+      {"I * 2 || 'a' || I * 3", "VARCHAR(23)", "42819"},
+      {"C + 1", "INTEGER", "42819"},
       {"ABS(D - E)", "DECIMAL(17,3)", "1.100"},
       {"MAX(V) - MIN(V)", "DECIMAL(8,2)", "20.19", "A"},
       // A REAL or DOUBLE operand: a DOUBLE.

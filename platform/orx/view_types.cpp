@@ -913,7 +913,8 @@ class Typer {
       throw;
     }
     --nesting_;
-    if (operand.kind == Ty::Duration || operand.kind == Ty::Marker) return operand;  // its number negated; a marker stays untyped
+    // A duration with its number negated; a negated marker has no type yet, as the marker has none.
+    if (operand.kind == Ty::Duration || operand.kind == Ty::Marker) return operand;
     if (isDatetimeKind(operandKind(operand))) refuse("42816", "A datetime value cannot be negated: " + shown(begin, p));
     // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
     if (minus && operand.kind == Ty::Known) {
@@ -1049,8 +1050,8 @@ class Typer {
   // unqualified name the current schema's first, with as many parameters as the call has arguments):
   // its value is of that type, as a column's is; a DECIMAL one is brought to its type's scale and
   // compares by value, a datetime is read in the stored form. False when no such function exists;
-  // Unreadable when the candidates the call
-  // chooses among by its arguments declare different types. Its arguments compute as anywhere else.
+  // Unreadable when the candidates the call chooses among by its arguments declare different types.
+  // Its arguments compute as anywhere else.
   bool routineResult(const std::vector<std::string>& parts, size_t begin, size_t open, size_t close, Ty& result) {
     const bool qualified = parts.size() == 2;
     const std::vector<std::pair<size_t, size_t>> args = arguments(open, close);

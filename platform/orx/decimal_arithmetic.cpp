@@ -153,7 +153,23 @@ void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     std::string message = "22018: The value \"" + shown + "\" compared with a number is not a valid number";
     return sqlite3_result_error(ctx, message.c_str(), -1);
   }
-  if (sqlite3_value_int(argv[1])) return sqlite3_result_value(ctx, argv[0]);
+  const int mode = sqlite3_value_int(argv[1]);
+  if (mode == 1) return sqlite3_result_value(ctx, argv[0]);
+  ScaledDecimal scaled;
+  if (mode == 2 && !scaledFromValue(argv[0], scaled) && scaled.scale > 0) {
+    // Beside an integer, a value with a fraction compares with every integer as any number between its
+    // two neighbouring integers does: the one halfway, which a double holds exactly below 2^52.
+    DecimalUnits whole = scaled.units < 0 ? -1 : 0, rest = scaled.units;
+    if (scaled.scale < kPowers) {
+      whole = scaled.units / kPow10.value[scaled.scale];
+      rest = scaled.units % kPow10.value[scaled.scale];
+      if (rest < 0) --whole;
+    }
+    constexpr DecimalUnits kExactDoubles = DecimalUnits(1) << 52;
+    if (rest != 0 && whole > -kExactDoubles && whole < kExactDoubles) {
+      return sqlite3_result_double(ctx, static_cast<double>(whole) + 0.5);
+    }
+  }
   if (value.exponent >= 0 && value.integerDigits() <= 19) {
     const std::string whole = formatDecimal(value, 0);
     long long v = 0;

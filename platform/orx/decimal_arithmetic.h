@@ -43,7 +43,9 @@ int compareScaled(const ScaledDecimal& a, const ScaledDecimal& b);
 bool addScaled(ScaledDecimal& a, const ScaledDecimal& b);
 
 //! Registers ORX_AS_NUMBER(value, exact): a text compared with a number read as a number (22018 when it is
-//! none); exact 1 keeps its digits as they are written (beside a DECIMAL), 0 gives an integer or a double.
+//! none); exact 1 keeps its digits as they are written (beside a DECIMAL), 0 gives an integer or a double,
+//! 2 (beside an integer) gives a value with a fraction as the number halfway between its neighbouring
+//! integers, which compares with every integer as the value itself does.
 int registerDecimalArithmetic(sqlite3* db);
 
 }  // namespace orx

@@ -236,7 +236,7 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
   for (const NumericOperand& o : operands) {
     if (!o.literal) {
       calls.push_back({o.begin, o.end, std::string(o.exact ? kExactOpen : "") + " ORX_AS_NUMBER (",
-                       std::string(o.exact ? ", 1 )" : ", 0 )") + (o.exact ? kExactClose : "")});
+                       std::string(o.exact ? ", 1 )" : o.integer ? ", 2 )" : ", 0 )") + (o.exact ? kExactClose : "")});
       continue;
     }
     Token& literal = tokens[o.begin];
@@ -622,6 +622,8 @@ void Translator::checkTypedOperations() {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
+    // a concatenation binds as a product does, and of two markers is refused
+    if (t.isSymbol("||") || t.is("CONCAT")) typed = true;
     // ABS of the smallest INTEGER, a SUM beyond the INTEGER range
     if ((t.is("ABS") || t.is("SUM") || t.is("AVG")) && tokens_[i + 1].isSymbol("(")) typed = true;
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
@@ -983,8 +985,8 @@ std::string Translator::rowidKeyForm(const std::string& key, const NormalizedCol
 // UPDATE writes a value for a numeric column in its stored form itself, as INSERT does: left to the
 // column, SQLite would first make a double of a number with a fraction or beyond 64 bits (and keep a
 // double it cannot make an integer of), before the normalizing trigger sees it. Other columns keep the
-// trigger. A row of values assigned at once (SET (A, B) = (1, 2)) is written value by value; a query's
-// row (SET (A, B) = (SELECT ...)) is left to the trigger.
+// trigger. A row of values assigned at once (SET (A, B) = (1, 2)) is written value by value, and so is
+// a query's row (SET (A, B) = (SELECT ...)).
 void Translator::translateUpdate() {
   take();
   std::string sql = "UPDATE";
@@ -994,8 +996,8 @@ void Translator::translateUpdate() {
   if (auto rowidKey = rowidKeyOf(name); !rowidKey.empty()) key.name = rowidKey[0][0];
   bool numeric = !key.name.empty();
   for (const NormalizedColumn& c : normalizedColumns_) numeric = numeric || c.number;
-  // The value for column in its stored form: value's tokens, up to endOffset.
-  auto assigned = [&](const std::string& column, std::vector<Token> value, size_t endOffset) {
+  // The column's form, when it writes its values itself (null: the trigger does).
+  auto targetOf = [&](const std::string& column) {
     const NormalizedColumn* target = nullptr;
     for (const NormalizedColumn& c : normalizedColumns_) {
       if (c.number && sqlite3_stricmp(c.name.c_str(), column.c_str()) == 0) target = &c;
@@ -1004,6 +1006,11 @@ void Translator::translateUpdate() {
       key.form = rowidKeyForm(key.name, target);
       target = &key;
     }
+    return target;
+  };
+  // The value for column in its stored form: value's tokens, up to endOffset.
+  auto assigned = [&](const std::string& column, std::vector<Token> value, size_t endOffset) {
+    const NormalizedColumn* target = targetOf(column);
     // A marker alone stays a marker the binder converts (markerNumber), as in an INSERT's VALUES.
     const bool marker = target && target != &key && value.size() == 1 && value[0].kind == TokenKind::Parameter;
     if (marker) {
@@ -1058,6 +1065,28 @@ void Translator::translateUpdate() {
       }
       split = split && items.size() == columns.size();
       for (const auto& item : items) split = split && !item.empty();
+      // A query's row: its columns named as a common table expression inside the subquery (which may
+      // name the updated row's columns), each brought to its column's form, as INSERT ... SELECT does.
+      bool query = !split && value.size() > 2 && value.front().isSymbol("(") && value.back().isSymbol(")") &&
+                   (value[1].is("SELECT") || value[1].is("WITH") || value[1].is("VALUES"));
+      for (size_t i = 1, depth = 0; query && i + 1 < value.size(); ++i) {
+        if (value[i].isSymbol("(")) ++depth;
+        if (value[i].isSymbol(")") && depth-- == 0) query = false;  // (SELECT ...) + (SELECT ...)
+      }
+      if (query) {
+        const size_t close = value.back().offset;
+        std::string names, values;
+        for (size_t i = 0; i < columns.size(); ++i) {
+          const std::string source = quoteIdentifier(std::to_string(i + 1));
+          const NormalizedColumn* target = targetOf(columns[i]);
+          names += (i ? ", " : "") + source;
+          values += (i ? ", " : "") + (target ? inNormalForm(target->form, source) : source);
+        }
+        std::string text = emitTokens(std::vector<Token>(value.begin() + 1, value.end() - 1), close);
+        sql += " (" + list + ") = ( WITH \"ORX..ROW\" (" + names + ") AS (" + text + " ) SELECT " + values +
+               " FROM \"ORX..ROW\" )";
+        continue;
+      }
       if (!split) {
         sql += " (" + list + ") = " + emitTokens(std::move(value), endOffset);
         continue;

@@ -268,12 +268,54 @@ const char* decimalStep(const ArithmeticValue& a, const ArithmeticValue& b, char
   return nullptr;
 }
 
+// a op b of an integer operation where a value with a fraction was bound to its marker: computed exactly,
+// as DECIMAL operands of their digits are (an integer operand as the DECIMAL its type widens to), and
+// given as a number. A result of more digits than a double holds would change on the way: refused.
+const char* fractionStep(const ArithmeticValue& a, const ArithmeticValue& b, char op, char type, ArithmeticValue& r) {
+  ScaledDecimal x, y;
+  if (const char* failure = exactOperand(a, x)) return failure;
+  if (const char* failure = exactOperand(b, y)) return failure;
+  const auto precisionOf = [type](const ArithmeticValue& v, const ScaledDecimal& d) {
+    if (v.kind == ArithmeticValue::Integer) return type == 'S' ? 5 : type == 'I' ? 11 : 19;
+    char text[kScaledTextBytes];
+    const size_t length = scaledText(d, text);
+    return std::max(1, static_cast<int>(std::count_if(text, text + length, [](char c) { return c >= '0' && c <= '9'; })));
+  };
+  const int scale = op == '*' ? std::min(31, x.scale + y.scale)
+                    : op == '/' ? std::max(0, 31 - precisionOf(a, x) + x.scale - y.scale)
+                                : std::max(x.scale, y.scale);
+  bool null = false;
+  ScaledDecimal exact;
+  if (const char* failure = scaledOperation(op, x, y, 31, scale, exact, null)) return failure;
+  if (null) return nullptr;
+  char text[kScaledTextBytes];
+  const size_t length = scaledText(exact, text);
+  // Its significant digits: from the first digit but zero to the last digit but zero.
+  std::string digits;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+  }
+  const size_t first = digits.find_first_not_of('0'), last = digits.find_last_not_of('0');
+  if (first != std::string::npos && last - first + 1 > 15) {
+    thread_local char message[256];
+    std::snprintf(message, sizeof message,
+                  "22003: The exact result %s has more digits than the value of a parameter marker with a fraction "
+                  "beside an integer keeps; cast the marker to a DECIMAL",
+                  text);
+    return message;
+  }
+  r.kind = ArithmeticValue::Real;
+  r.d = std::strtod(text, nullptr);
+  return nullptr;
+}
+
 // a op b in type 'S', 'I' or 'B' into r; the message of its failure, or nullptr.
 const char* arithmeticStep(const ArithmeticValue& a, const ArithmeticValue& b, char op, char type,
                            ArithmeticValue& r) {
   r = ArithmeticValue();
   if (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null) return nullptr;
   if (a.kind != ArithmeticValue::Integer || b.kind != ArithmeticValue::Integer) {
+    if (a.kind != ArithmeticValue::Real && b.kind != ArithmeticValue::Real) return fractionStep(a, b, op, type, r);
     const auto real = [](const ArithmeticValue& v) {
       if (v.kind == ArithmeticValue::Integer) return static_cast<double>(v.i);
       if (v.kind != ArithmeticValue::Exact) return v.d;

@@ -412,13 +412,18 @@ class Typer {
       const Operand* left = endingAt(s);
       if (!left && s > 0 && t_[s - 1].is("NOT")) left = endingAt(s - 1);
       if (t.kind == TokenKind::Symbol) {
-        if (!assigning) comparison(left, startingAt(s + 1));
+        if (!assigning) {
+          const Operand* right = startingAt(s + 1);
+          if (marker(left) && marker(right)) untypedComparison(left->begin, right->end);
+          comparison(left, right);
+        }
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
         comparison(left, low);
         if (low && low->end < t_.size() && t_[low->end].is("AND")) {
           // The three are of one type: a datetime bound makes texts of the other two its type.
           const Operand* high = startingAt(low->end + 1);
+          if (marker(left) && marker(low) && marker(high)) untypedComparison(left->begin, high->end);
           comparison(left, high);
           comparison(low, high);
           comparison(high, left);
@@ -437,16 +442,26 @@ class Typer {
       } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
+        bool markers = marker(left);
         for (const auto& [b, e] : arguments(s + 1, close)) {
           Operand item{b, e, Ty()};
           try {
             item.ty = whole(b, e);
           } catch (const Unreadable&) {
           }
+          markers = markers && marker(&item);
           comparison(left, &item);
         }
+        if (markers) untypedComparison(left->begin, close + 1);
       }
     }
+  }
+
+  static bool marker(const Operand* o) { return o && o->ty.kind == Ty::Marker; }
+
+  // A comparison (a BETWEEN, an IN) of nothing but parameter markers: none has a type to take.
+  void untypedComparison(size_t begin, size_t end) {
+    note("42610", "The operands of a comparison cannot all be parameter markers: " + shown(begin, end));
   }
 
   // a compared with b: a text (or a parameter marker) on the side of a datetime is noted for reading as
@@ -580,6 +595,25 @@ class Typer {
     return result;
   }
 
+  // An operator whose operands are all parameter markers gives them no type to take: the server refuses
+  // the statement rather than guess one.
+  void untypedOperands(size_t begin, size_t end, const Ty& a, const Ty& b) {
+    if (a.kind == Ty::Marker && b.kind == Ty::Marker) {
+      refuse("42610", "The operands of an operator cannot all be parameter markers: " + shown(begin, end));
+    }
+  }
+
+  // + - * / of a character string (a column, a literal, a concatenation: "D + E || 'x'" adds D and
+  // E || 'x'), which SQLite would read as the number its text begins with: the server refuses it.
+  void numericOperands(size_t begin, size_t end, const Ty& a, const Ty& b) {
+    const auto text = [](const Ty& ty) {
+      return ty.kind == Ty::Known && ty.type.metatype == 'S' && isCharacter(ty.type) && ty.type.subtype != 'B';
+    };
+    if (text(a) || text(b)) {
+      refuse("42819", "An operand of an arithmetic operation is not a number: " + shown(begin, end));
+    }
+  }
+
   // "a op b" over [begin, end) with op at op: noted when both operands are integers.
   void noteInteger(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
     if (!checks_) return;
@@ -607,11 +641,16 @@ class Typer {
   void numberBesideText(const Operand& a, const Operand& b) {
     const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
     const int ra = rank(a.ty), rb = rank(b.ty);
-    if (ra && !rb) numberText(b, ra == 4 || (ra <= 3 && exactBesideInteger(b)));
-    if (rb && !ra) numberText(a, rb == 4 || (rb <= 3 && exactBesideInteger(a)));
+    if (ra && !rb) numberText(b, ra == 4 || (ra <= 3 && exactBesideInteger(b)), ra <= 3);
+    if (rb && !ra) numberText(a, rb == 4 || (rb <= 3 && exactBesideInteger(a)), rb <= 3);
     // A number constant beside a DECIMAL is compared as the DECIMAL's text once, not converted per row.
     if (ra == 4 && numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
     if (rb == 4 && numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});
+    // An integer of any kind (a column, an expression) beside a DECIMAL is compared as its digits, by
+    // value: SQLite would read the DECIMAL's text as a double, which cannot tell 9007199254740992.5 from
+    // 9007199254740992.
+    if (ra == 4 && rb >= 1 && rb <= 3) exactOperand(b);
+    if (rb == 4 && ra >= 1 && ra <= 3) exactOperand(a);
     // Beside an integer, a constant (or a text) of more digits than a double holds is compared exactly,
     // both as decimals: the integer's text and the constant's digits, by value.
     if (ra >= 1 && ra <= 3 && exactBesideInteger(b)) exactInteger(a, b);
@@ -629,8 +668,13 @@ class Typer {
     return parseDecimal(t.text.data(), t.text.size(), value) && (value.exponent < 0 || value.digits.size() > 15);
   }
 
+  // A numeric operand compared as its text, by value (the DECIMAL collation).
+  void exactOperand(const Operand& o) {
+    if (t_[o.begin].kind != TokenKind::String) checks_->numeric.push_back({o.begin, o.end, true, true});
+  }
+
   void exactInteger(const Operand& integer, const Operand& constant) {
-    checks_->numeric.push_back({integer.begin, integer.end, true, true});
+    exactOperand(integer);
     if (t_[constant.begin].kind == TokenKind::Number) checks_->numeric.push_back({constant.begin, constant.end, true, true});
   }
 
@@ -641,11 +685,11 @@ class Typer {
     return o.end == b + 1 && t_[b].kind == TokenKind::Number && t_[b].text.find_first_of("eE") == std::string::npos;
   }
 
-  void numberText(const Operand& o, bool exact) {
+  void numberText(const Operand& o, bool exact, bool integer) {
     const bool literal = o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String;
     if (literal || o.ty.kind == Ty::Marker ||
         (o.ty.kind == Ty::Known && o.ty.type.metatype == 'S' && isCharacter(o.ty.type) && o.ty.type.subtype != 'B')) {
-      checks_->numeric.push_back({o.begin, o.end, exact, literal});
+      checks_->numeric.push_back({o.begin, o.end, exact, literal, integer && !exact});
     }
   }
 
@@ -797,26 +841,24 @@ class Typer {
 
   // ---- expressions ---------------------------------------------------------------------------------
 
+  // Addition and subtraction bind last; concatenation binds as multiplication and division do, from
+  // the left: "A + B || C" is A + (B || C), "A * B || C" is (A * B) || C.
   Ty expression(size_t& p, size_t e) {
     const size_t begin = p;
     Ty left = term(p, e);
-    while (p < e && (t_[p].isSymbol("+") || t_[p].isSymbol("-") || t_[p].isSymbol("||") || t_[p].is("CONCAT"))) {
-      const bool concat = !t_[p].isSymbol("+") && !t_[p].isSymbol("-");
+    while (p < e && (t_[p].isSymbol("+") || t_[p].isSymbol("-"))) {
       const size_t op = p;
       ++p;
       Ty right = term(p, e);
+      untypedOperands(begin, p, left, right);
       if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
           isDatetimeKind(operandKind(right))) {
-        if (concat && (left.kind == Ty::Duration || right.kind == Ty::Duration)) {
-          refuse("42816", "A labeled duration cannot be concatenated: " + shown(begin, p));
-        }
-        if (!concat) {
-          left = datetimeArithmetic(begin, op, p, left, right);
-          continue;
-        }
+        left = datetimeArithmetic(begin, op, p, left, right);
+        continue;
       }
-      if (!concat) noteInteger(begin, op, p, left, right);
-      left = concat ? concatenation(left, right) : arithmetic('+', left, right);
+      numericOperands(begin, p, left, right);
+      noteInteger(begin, op, p, left, right);
+      left = arithmetic('+', left, right);
     }
     return left;
   }
@@ -824,15 +866,25 @@ class Typer {
   Ty term(size_t& p, size_t e) {
     const size_t begin = p;
     Ty left = unary(p, e);
-    while (p < e && (t_[p].isSymbol("*") || t_[p].isSymbol("/"))) {
+    while (p < e && (t_[p].isSymbol("*") || t_[p].isSymbol("/") || t_[p].isSymbol("||") || t_[p].is("CONCAT"))) {
+      const bool concat = t_[p].isSymbol("||") || t_[p].is("CONCAT");
       const char op = t_[p].text[0];
       const size_t at = p;
       ++p;
       Ty right = unary(p, e);
+      untypedOperands(begin, p, left, right);
+      if (concat) {
+        if (left.kind == Ty::Duration || right.kind == Ty::Duration) {
+          refuse("42816", "A labeled duration cannot be concatenated: " + shown(begin, p));
+        }
+        left = concatenation(left, right);
+        continue;
+      }
       if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
           isDatetimeKind(operandKind(right))) {
         refuse("42816", "A datetime value or a labeled duration cannot be multiplied or divided: " + shown(begin, p));
       }
+      numericOperands(begin, p, left, right);
       noteInteger(begin, at, p, left, right);
       left = arithmetic(op, left, right);
     }
@@ -861,7 +913,8 @@ class Typer {
       throw;
     }
     --nesting_;
-    if (operand.kind == Ty::Duration) return operand;  // its number negated
+    // A duration with its number negated; a negated marker has no type yet, as the marker has none.
+    if (operand.kind == Ty::Duration || operand.kind == Ty::Marker) return operand;
     if (isDatetimeKind(operandKind(operand))) refuse("42816", "A datetime value cannot be negated: " + shown(begin, p));
     // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
     if (minus && operand.kind == Ty::Known) {
@@ -954,6 +1007,7 @@ class Typer {
       return ty;
     }
     if (!t.isName()) throw Unreadable();
+    const size_t start = p;
     if (t.is("NULL")) {
       ++p;
       return Ty{Ty::Null, {}, 0, 0};
@@ -978,13 +1032,68 @@ class Typer {
     }
     if (p < e && t_[p].isSymbol("(")) {
       const size_t close = closing(p, e);
-      if (close >= e || parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
-      Ty ty = function(parts[0], p, close);
+      if (close >= e || parts.size() > 2) throw Unreadable();
+      Ty ty;
+      // A user-defined function of the name comes before a built-in one, as the call resolves it.
+      if (!routineResult(parts, start, p, close, ty)) {
+        if (parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
+        ty = function(parts[0], p, close);
+      }
       p = close + 1;
       return ty;
     }
     if (p < e && t_[p].isSymbol("..")) throw Unreadable();
     return column(parts);
+  }
+
+  // The declared result type of the user-defined function a call names (its schema's, or for an
+  // unqualified name the current schema's first, with as many parameters as the call has arguments):
+  // its value is of that type, as a column's is; a DECIMAL one is brought to its type's scale and
+  // compares by value, a datetime is read in the stored form. False when no such function exists;
+  // Unreadable when the candidates the call chooses among by its arguments declare different types.
+  // Its arguments compute as anywhere else.
+  bool routineResult(const std::vector<std::string>& parts, size_t begin, size_t open, size_t close, Ty& result) {
+    const bool qualified = parts.size() == 2;
+    const std::vector<std::pair<size_t, size_t>> args = arguments(open, close);
+    const auto found = catalog_.rows(
+        "SELECT r.ROUTINESCHEMA, p.TYPESCHEMA, p.TYPENAME, p.LENGTH, p.SCALE, p.CODEPAGE FROM main.\"SYSORX.ROUTINES\" r "
+        "LEFT JOIN main.\"SYSORX.ROUTINEPARMS\" p ON p.ROUTINESCHEMA = r.ROUTINESCHEMA AND p.SPECIFICNAME = "
+        "r.SPECIFICNAME AND p.ROWTYPE = 'R' AND p.ORDINAL = (SELECT MIN(q.ORDINAL) FROM main.\"SYSORX.ROUTINEPARMS\" q "
+        "WHERE q.ROUTINESCHEMA = r.ROUTINESCHEMA AND q.SPECIFICNAME = r.SPECIFICNAME AND q.ROWTYPE = 'R') "
+        "WHERE r.ROUTINENAME = ?1 AND r.ROUTINETYPE = 'F' AND (?2 = 'N' OR r.ROUTINESCHEMA = ?3) AND (SELECT COUNT(*) "
+        "FROM main.\"SYSORX.ROUTINEPARMS\" q WHERE q.ROUTINESCHEMA = r.ROUTINESCHEMA AND q.SPECIFICNAME = "
+        "r.SPECIFICNAME AND q.ROWTYPE = 'P') = CAST(?4 AS INTEGER) ORDER BY r.ROUTINESCHEMA = ?3 DESC",
+        {parts.back(), qualified ? "Y" : "N", qualified ? parts[0] : schema_, std::to_string(args.size())});
+    if (found.empty()) return false;
+    if (checks_) {
+      for (const auto& [b, e] : args) {
+        try {
+          whole(b, e);
+        } catch (const Unreadable&) {
+        }
+      }
+    }
+    for (const auto& row : found) {
+      if (row[0] != found[0][0]) break;  // the preferred schema's functions win over the others
+      if (std::vector<std::string>(row.begin() + 1, row.end()) != std::vector<std::string>(found[0].begin() + 1, found[0].end())) {
+        throw Unreadable();
+      }
+    }
+    const auto& row = found[0];
+    OrxType type;
+    if (row[1] != kBuiltinSchema) {
+      if (!catalog_.userType(row[1], row[2], type)) throw Unreadable();
+    } else {
+      type = builtinType(row[2], std::atoll(row[3].c_str()), std::atoi(row[4].c_str()));
+      if (!row[5].empty()) type.codepage = std::atoi(row[5].c_str());
+    }
+    result = Ty::of(type);
+    noteDecimal(begin, begin, close + 1, result);
+    // A date, time or timestamp in whatever spelling the routine wrote, in the stored form, so that it
+    // compares as a column of its type does.
+    const char kind = type.metatype == 'S' ? temporalTypeCode(valueType(type)) : 0;
+    if (checks_ && kind) checks_->temporal.push_back({begin, close + 1, kind, false});
+    return true;
   }
 
   Ty column(const std::vector<std::string>& parts) {
@@ -1369,11 +1478,13 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
     const size_t rest = depthZero(target, [&](size_t i) { return tokens[i].is("SET") || tokens[i].is("WHERE"); });
     if (typer.target(target, rest)) typer.expressions(rest, end);
   }
-  // SQLite binds || and its other operators tighter than * and /: "a * b || c" is no product of a and b
-  // there, so an operation that such an operator borders is left as written.
+  // SQLite binds its other operators tighter than * and /: an operation that such an operator borders is
+  // left as written. Concatenation is typed as the dialect binds it, each operation beside it written as
+  // a call of its own, which SQLite cannot regroup.
   auto tighter = [&](const Token& t) {
-    return t.is("CONCAT") || t.is("COLLATE") ||
+    return t.is("COLLATE") ||
            (t.kind == TokenKind::Symbol && !t.isSymbol("+") && !t.isSymbol("-") && !t.isSymbol("*") &&
+            !t.isSymbol("||") &&
             !t.isSymbol("/") && !t.isSymbol("(") && !t.isSymbol(")") && !t.isSymbol(",") && !t.isSymbol(";") &&
             !t.isSymbol("=") && !t.isSymbol("<") && !t.isSymbol(">") && !t.isSymbol("<=") && !t.isSymbol(">=") &&
             !t.isSymbol("<>") && !t.isSymbol("!=") && !t.isSymbol("^="));

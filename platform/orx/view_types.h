@@ -56,6 +56,8 @@ struct NumericOperand {
   size_t end = 0;
   bool exact = false;
   bool literal = false;
+  //! Compared with an integer: a value with a fraction is compared exactly, as one between two integers.
+  bool integer = false;
 };
 
 //! An operand of a comparison whose other operand is a DATE, TIME or TIMESTAMP: it is read as a value

@@ -23,6 +23,7 @@ const std::map<std::string, std::string>& sourceColumns() {
             "H CHAR(5), Z DECIMAL(16,3), TS TIMESTAMP"},
       {"A", "N INTEGER, V DECIMAL(7,2), W DOUBLE, L DECIMAL(31,0)"},
       {"TV", "M2 INTEGER, SD DECIMAL(17,3), HR INTEGER, AB INTEGER"},
+      {"E", "BK BIGINT, BD DECIMAL(17,1), BF DOUBLE"},
   };
   return columns;
 }
@@ -42,6 +43,10 @@ class ExpressionTypesTest : public DialectDatabase {
     run("INSERT INTO A VALUES (1, 10.10, 10.1, 9999999999999999999999999999999)");
     run("INSERT INTO A VALUES (2, 20.20, 20.2, 9999999999999999999999999999999)");
     run("INSERT INTO A VALUES (3, 0.01, 0.01, 0)");
+    // Integers and DECIMALs a double does not tell apart.
+    run("CREATE TABLE E (" + sourceColumns().at("E") + ")");
+    run("INSERT INTO E VALUES (9007199254740992, 9007199254740992.5, 9007199254740992.5)");
+    run("INSERT INTO E VALUES (9007199254740993, 9007199254740992.5, 9007199254740992.5)");
     run("CREATE VIEW TV AS SELECT I * 2 AS M2, D + E AS SD, HOUR(TS) AS HR, ABS(I - 1000) AS AB FROM T");
   }
 
@@ -161,10 +166,34 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"Z + D", "DECIMAL(17,3)", "<null>"},
       {"D + ?", "DECIMAL(17,3)", "1.105", "T", "0.0051"},
       {"I * ?", "INTEGER", "1800", "T", "3"},
+      // A value with a fraction bound to a marker beside an integer: computed exactly, given as a number,
+      // refused where a double would change it.
+      {"I + ?", "DOUBLE", "600.5", "T", "0.5"},
+      {"I * ?", "DOUBLE", "900", "T", "1.5"},
+      {"S - ?", "DOUBLE", "11.75", "T", "0.25"},
+      {"B + ?", "DOUBLE", "9000000000.5", "T", "0.5"},
+      {"I / ?", "DOUBLE", "2000", "T", "0.3"},
+      {"I / ?", "DOUBLE", "22003", "T", "0.7"},
+      {"BK + ?", "DOUBLE", "22003", "E", "0.5"},
+      // Operands that are all parameter markers have no type to take: the statement is refused.
+      {"? + ?", "INTEGER", "42610", "T", "1"},
+      {"? * ? + D", "DECIMAL(17,3)", "42610", "T", "1"},
+      {"-? / ?", "INTEGER", "42610", "T", "1"},
+      {"? || ?", "VARCHAR(20)", "42610", "T", "1"},
+      {"(? + 1) * I", "INTEGER", "1200", "T", "1"},
       // CASE, COALESCE, concatenation.
       {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
       {"COALESCE(Z, D + E)", "DECIMAL(17,3)", "3.300"},
       {"(D + E) || 'x'", "VARCHAR(20)", "3.300x"},
+      // Concatenation binds as * and / do, from the left; + and - bind last.
+      {"D * E || 'x'", "VARCHAR(34)", "2.420000x"},
+      {"D / 2 || ''", "VARCHAR(34)", "0.550000000000000000"},
+      {"-D || ''", "VARCHAR(19)", "-1.100"},
+      {"I * 2 || 'a' || (I * 3)", "VARCHAR(23)", "1200a1800"},
+      {"D + E || 'x'", "DECIMAL(17,3)", "42819"},
+      {"'x' || D / 2", "VARCHAR(20)", "42819"},
+      {"I * 2 || 'a' || I * 3", "VARCHAR(23)", "42819"},
+      {"C + 1", "INTEGER", "42819"},
       {"ABS(D - E)", "DECIMAL(17,3)", "1.100"},
       {"MAX(V) - MIN(V)", "DECIMAL(8,2)", "20.19", "A"},
       // A REAL or DOUBLE operand: a DOUBLE.
@@ -196,8 +225,23 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"F + F = 0.2", nullptr, "1"},
       {"R + D = 2.6", nullptr, "1"},
       {"D + E = ?", nullptr, "1", "T", "3.3"},
+      {"? = ?", nullptr, "42610", "T", "1"},
+      {"? <> (?)", nullptr, "42610", "T", "1"},
+      {"? BETWEEN ? AND ?", nullptr, "42610", "T", "1"},
+      {"? IN (?, ?)", nullptr, "42610", "T", "1"},
+      {"? IN (?, 1)", nullptr, "1", "T", "1"},
       {"SUM(V) = 30.31", nullptr, "1", "A"},
       {"AVG(V) > 10.103", nullptr, "1", "A"},
+      // An integer column or expression beside a DECIMAL compares by value; beside a DOUBLE as a double.
+      {"BK < BD", nullptr, "1", "E"},
+      {"BD < BK", nullptr, "1", "E"},
+      {"BK = BD", nullptr, "0", "E"},
+      {"BK <> BD", nullptr, "2", "E"},
+      {"BD + 0 >= BK", nullptr, "1", "E"},
+      {"BK IN (BD, 1)", nullptr, "0", "E"},
+      {"BK BETWEEN BD - 0.5 AND BD", nullptr, "1", "E"},
+      {"BK + 1 > BD + 1", nullptr, "1", "E"},
+      {"BF = BD", nullptr, "2", "E"},
       // A text compared with a number of any kind is read as a number.
       {"I * 2 > '1000'", nullptr, "1"},
       {"I * 2 > C", nullptr, "1"},
@@ -215,6 +259,14 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"COALESCE(Z, D + E) = '3.3'", nullptr, "1"},
       {"I * 2 > ?", nullptr, "1", "T", "1000"},
       {"I * 2 > ?", nullptr, "22018", "T", "many"},
+      // ... compared with an integer exactly, whatever its digits.
+      {"I < ?", nullptr, "1", "T", "600.0000000000000000001"},
+      {"I = ?", nullptr, "0", "T", "600.0000000000000000001"},
+      {"I > ?", nullptr, "1", "T", "599.9999999999999999999"},
+      {"B * 1 >= ?", nullptr, "0", "T", "9000000000.0000000001"},
+      {"-I < ?", nullptr, "0", "T", "-600.5"},
+      {"I BETWEEN ? AND 600", nullptr, "1", "T", "599.0000000000000000001"},
+      {"H < S", nullptr, "1"},
       {"SUM(V) > '30'", nullptr, "1", "A"},
       {"M2 > '1000'", nullptr, "1", "TV"},
       {"SD = '3.3'", nullptr, "1", "TV"},

@@ -333,5 +333,96 @@ TEST_F(RoutineTest, ARoutineThatIsNotThreadsafeNeverRunsTwiceAtOnce) {
   }
 }
 
+
+// A function's result is of the type its registration declares, and expressions around it compute by
+// that type: a DECIMAL exactly (the routine's value cut to the declared scale), a date, time or
+// timestamp by datetime arithmetic, a text beside a number read as a number. Each case runs in several
+// places a value or a condition stands. Expected values from Python's decimal and datetime (the
+// difference of timestamps field by field, as the dialect defines it).
+TEST_F(RoutineTest, ExpressionsAroundAFunctionComputeByItsDeclaredResultType) {
+  run("CREATE FUNCTION TST.TWICED(DOUBLE) RETURNS DECIMAL(9,2) LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_twice'");
+  for (const char* type : {"TIMESTAMP", "DATE", "VARCHAR(40)"}) {
+    const std::string name = std::string(type).substr(0, 4);
+    run(("CREATE FUNCTION TST.AS" + name + "(VARCHAR(40)) RETURNS " + type +
+         " LANGUAGE C PARAMETER STYLE SQL EXTERNAL NAME 'orxtestroutines!orxtest_echo'")
+            .c_str());
+  }
+  run("CREATE TABLE TST.U (D DECIMAL(16,3), F DOUBLE, TS TIMESTAMP, N INTEGER)");
+  run("INSERT INTO TST.U VALUES (1.000, 0.6175, '2024-01-01-10.30.00', 600)");
+  // The first value of the last statement's first row ("<null>", "<none>"), or the first SQLSTATE.
+  const auto outcome = [&](const std::vector<std::string>& statements) {
+    std::string result = "<none>";
+    for (const std::string& text : statements) {
+      SQLHSTMT stmt = nullptr;
+      EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+      SQLRETURN rc = SQLExecDirect(stmt, sql(text.c_str()), SQL_NTS);
+      result = "<none>";
+      char value[256] = {0};
+      SQLINTEGER indicator = 0;
+      SQLSMALLINT columns = 0;
+      if (rc == SQL_SUCCESS && SQLNumResultCols(stmt, &columns) == SQL_SUCCESS && columns > 0 &&
+          SQLBindCol(stmt, 1, SQL_C_CHAR, value, sizeof value, &indicator) == SQL_SUCCESS) {
+        rc = SQLFetch(stmt);
+        if (rc == SQL_SUCCESS) result = indicator == SQL_NULL_DATA ? "<null>" : value;
+        if (rc == SQL_NO_DATA_FOUND) rc = SQL_SUCCESS;
+      }
+      const bool failed = rc != SQL_SUCCESS && rc != SQL_NO_DATA_FOUND;
+      if (failed) result = firstDiag(nullptr, nullptr, stmt).state;
+      SQLFreeStmt(stmt, SQL_DROP);
+      if (failed) break;
+    }
+    return result;
+  };
+  struct Case {
+    const char* expression;
+    const char* type;      // of the result; null: a condition
+    const char* expected;  // the value, the rows a condition holds for, or the SQLSTATE
+  };
+  const Case cases[] = {
+      {"TST.TWICED(F) + D", "DECIMAL(17,3)", "2.230"},
+      {"TST.TWICED(F) * D", "DECIMAL(25,5)", "1.23000"},
+      {"TST.TWICED(1.1) + 0.1", "DECIMAL(10,2)", "2.30"},
+      {"-TST.TWICED(F) / 3", "DECIMAL(31,24)", "-0.410000000000000000000000"},
+      {"TST.ASTIME('2024-03-01 00:00:00') - TS", "DECIMAL(20,6)", "130133000.000000"},
+      {"TS - TST.ASTIME('2023-01-01 00:00:00')", "DECIMAL(20,6)", "10000103000.000000"},
+      {"TST.ASTIME('2024-02-29 23:00:00') + 1 HOUR", "TIMESTAMP", "2024-03-01-00.00.00.000000"},
+      {"TST.ASDATE('2024-01-31') + 1 MONTH", "DATE", "2024-02-29"},
+      {"TS + TST.TWICED(1.5) DAYS", "TIMESTAMP", "2024-01-04-10.30.00.000000"},
+      {"TST.ASTIME('2024-01-01 10:30:00') + 1", "TIMESTAMP", "42816"},
+      {"TST.TWICED(F) + D = 2.23", nullptr, "1"},
+      {"TST.TWICED(F) = '1.23'", nullptr, "1"},
+      {"TST.ASVARC('600.0') = N * 1", nullptr, "1"},
+      {"TST.ASVARC('abc') = N * 1", nullptr, "22018"},
+      {"TST.ASTIME('2024-01-01 10:30:00') = TS", nullptr, "1"},
+      {"TST.ASTIME('2024-01-01 10:30:00') = '2024-01-01-10.30.00'", nullptr, "1"},
+      {"TST.ASTIME('2024-01-01 10:30:00') > 5", nullptr, "42818"},
+  };
+  for (const Case& c : cases) {
+    const std::string e = c.expression;
+    const std::string copy = "CREATE TABLE TST.W (X " + std::string(c.type ? c.type : "INTEGER") + ")";
+    std::vector<std::pair<const char*, std::vector<std::string>>> places;
+    if (c.type) {
+      places = {{"select list", {"SELECT " + e + " FROM TST.U"}},
+                {"insert select", {copy, "INSERT INTO TST.W SELECT " + e + " FROM TST.U", "SELECT X FROM TST.W"}},
+                {"update", {copy, "INSERT INTO TST.W VALUES (NULL)",
+                            "UPDATE TST.W SET X = (SELECT " + e + " FROM TST.U)", "SELECT X FROM TST.W"}},
+                {"view", {"CREATE VIEW TST.V AS SELECT " + e + " AS X FROM TST.U", "SELECT X FROM TST.V"}}};
+    } else {
+      places = {{"where", {"SELECT COUNT(*) FROM TST.U WHERE " + e}},
+                {"case", {"SELECT COUNT(CASE WHEN " + e + " THEN 1 END) FROM TST.U"}},
+                {"update", {copy, "INSERT INTO TST.W VALUES (0)",
+                            "UPDATE TST.W SET X = 1 WHERE EXISTS (SELECT 1 FROM TST.U WHERE " + e + ")",
+                            "SELECT COUNT(*) FROM TST.W WHERE X = 1"}},
+                {"view", {"CREATE VIEW TST.V AS SELECT 1 AS X FROM TST.U WHERE " + e, "SELECT COUNT(*) FROM TST.V"}}};
+    }
+    for (const auto& [place, statements] : places) {
+      EXPECT_EQ(outcome(statements), c.expected) << e << " in the " << place;
+      exec("DROP TABLE TST.W");
+      exec("DROP VIEW TST.V");
+    }
+  }
+}
+
 } // namespace
 } // namespace orx_test

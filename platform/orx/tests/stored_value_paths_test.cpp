@@ -82,7 +82,7 @@ const ValuePathCase kCases[] = {
 // The ways of a value, each with what it does with one case.
 enum class Path {
   Literal, Expression, Query, Update, Default, Text, Short, Long, Float, Double, DecimalText, UpdateDouble, Load,
-  UpdateCase, UpdateText, DoubleAsBigint, FloatAsBigint, UpdateRow
+  UpdateCase, UpdateText, DoubleAsBigint, FloatAsBigint, UpdateRow, UpdateQueryRow
 };
 
 const char* pathName(Path p) {
@@ -90,7 +90,8 @@ const char* pathName(Path p) {
                                       "bound SHORT", "bound LONG", "bound FLOAT", "bound DOUBLE",
                                       "text bound as DECIMAL", "UPDATE with a bound DOUBLE", "LOAD",
                                       "UPDATE with CASE", "UPDATE with bound text", "DOUBLE bound as BIGINT",
-                                      "FLOAT bound as BIGINT", "UPDATE of a row of values"};
+                                      "FLOAT bound as BIGINT", "UPDATE of a row of values",
+                                      "UPDATE of a query's row"};
   return names[static_cast<int>(p)];
 }
 
@@ -269,6 +270,12 @@ protected:
       failed = state("UPDATE " + table + " SET (X, C) = (1, " + value + ")");
       if (!failed.empty()) return failed;
       break;
+    case Path::UpdateQueryRow:
+      run(("INSERT INTO " + table + " (X, C) VALUES (0, 1)").c_str());
+      failed = state("UPDATE " + table + " SET (X, C) = (SELECT 1, " + (null ? "CAST(NULL AS INTEGER)" : value) +
+                     " FROM SYSZEL.SYSTABLES FETCH FIRST 1 ROWS ONLY)");
+      if (!failed.empty()) return failed;
+      break;
     case Path::UpdateText:
       run(("INSERT INTO " + table + " (X, C) VALUES (0, 1)").c_str());
       failed = boundTo("UPDATE " + table + " SET C = ? WHERE X = 0", SQL_C_CHAR, SQL_VARCHAR, null ? nullptr : c.value,
@@ -299,7 +306,7 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
   const Path paths[] = {Path::Literal, Path::Expression, Path::Query, Path::Update, Path::Default, Path::Text,
                         Path::Short, Path::Long, Path::Float, Path::Double, Path::DecimalText, Path::UpdateDouble, Path::Load,
                         Path::UpdateCase, Path::UpdateText, Path::DoubleAsBigint, Path::FloatAsBigint,
-                        Path::UpdateRow};
+                        Path::UpdateRow, Path::UpdateQueryRow};
   int n = 0;
   for (const ValuePathCase& c : kCases) {
     const std::string table = "V.T" + std::to_string(++n);
@@ -409,6 +416,9 @@ TEST_F(StoredValuePathsTest, AnOlderTableWithARowIdKeyRefusesARowWithoutAKey) {
   EXPECT_EQ(state("UPDATE OLD.K SET ID = NULL"), "23502");
   EXPECT_EQ(state("UPDATE OLD.K SET NAME = 'y', ID = CASE WHEN ID = 7 THEN NULL END"), "23502");
   EXPECT_EQ(state("UPDATE OLD.K SET (NAME, ID) = ('y', NULL)"), "23502");
+  const std::string row = " FROM SYSZEL.SYSTABLES FETCH FIRST 1 ROWS ONLY)";
+  EXPECT_EQ(state("UPDATE OLD.K SET (NAME, ID) = (SELECT 'y', CAST(NULL AS INTEGER)" + row), "23502");
+  EXPECT_EQ(state("UPDATE OLD.K SET (NAME, ID) = (SELECT 'y', 2147483648" + row), "22003");
   EXPECT_EQ(state("UPDATE OLD.K SET ID = 2147483648"), "22003");
   EXPECT_EQ(first("SELECT ID || NAME FROM OLD.K"), "7x");
   EXPECT_EQ(state("UPDATE OLD.K SET ID = 8.9"), "");

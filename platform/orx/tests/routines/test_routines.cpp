@@ -213,6 +213,12 @@ ROUTINE void orxtest_label(int32_t* x, char* result, int16_t* xInd, int16_t* res
   *resultInd = *xInd;
 }
 
+//! VARCHAR(40) -> VARCHAR(40) (or a DATE, TIME or TIMESTAMP, as registered): the text as it is.
+ROUTINE void orxtest_echo(const char* x, char* result, int16_t* xInd, int16_t* resultInd, char*, char*, char*, char*) {
+  std::snprintf(result, 41, "%s", x);
+  *resultInd = *xInd;
+}
+
 //! BLOB AS LOCATOR -> CLOB AS LOCATOR: the bytes reversed, read and written through the locator
 //! functions; every failing locator function gives 38L0n with its return code in the message.
 ROUTINE void orxtest_reverse(sqludf_locator* in, sqludf_locator* out, int16_t*, int16_t* outInd, char* sqlstate,

@@ -941,6 +941,18 @@ bool VEKMsg::stoppedForLostRow() {
   return m != nullptr && m->lostRowStop;
 }
 
+bool VEKMsg::stoppedForLostRowAlone() {
+  // Asked once, where the run stops: the look into the table (the request may have come after the
+  // row was lost) is a read, which the lock that cost the row does not block.
+  return stoppedForLostRow() && !callCancelRequested();
+}
+
+short VEKMsg::raiseStop(VEK_Component component, long number) {
+  if (stoppedForLostRowAlone())
+    return -2;
+  return exception(-2, component, number);
+}
+
 short VEKMsg::iwriteCancelRequest() {
   if (progressTableDescr == nullptr || itaskIsRunning() != 1)
     return -2;

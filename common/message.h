@@ -372,6 +372,13 @@ public:
   //! True once a status update of the thread's current call answered stop because the call lost a row
   //! of its error or progress table: the call fails then, and the run's result would be thrown away.
   static bool stoppedForLostRow();
+  //! True when a stop that a status update answered is the call's lost row alone: it lost a row of its
+  //! tables (whose message is raised already and fails the call) and met no cancel request. The kernel
+  //! then stops without a word of its own; above all it must not say it was cancelled.
+  static bool stoppedForLostRowAlone();
+  //! The kernel's word where a status update answered stop: raises number (error, component), its
+  //! cancel message, unless the stop is the call's lost row alone (stoppedForLostRowAlone). -2.
+  static short raiseStop(VEK_Component component, long number);
   //! True once a read of the thread's call was ended for a cancel request: what the database says of
   //! that statement is no failure of its own, and the run's last word is its cancel message.
   static bool readCancelled();

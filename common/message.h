@@ -575,6 +575,13 @@ private:
   //! Writes the end row of a call that wrote its start row (after its last status where due), at the
   //! end of the call, however the call ended; frees the description kept for it.
   void writeEndRows();
+  //! The key under which the process keeps this call's lost end row for its next chance.
+  std::string pendingEndKey() const;
+  //! Keeps the end row the call could not write (and the reset of its unread cancel requests) for the
+  //! process to write at its next chance (orxKeepPendingWrite).
+  void keepEndRowPending();
+  //! Drops an end row the process keeps for an earlier call of this call's id and table.
+  void forgetPendingEndRow();
   //! Rolls back the unit of work of the call's connection itself (no routine's caller does it first).
   void rollBackCallUnit();
   static StatusHook endRowRetryHook();

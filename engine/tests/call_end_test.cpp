@@ -196,7 +196,10 @@ protected:
 // connection's unit, in autocommit or in a unit of work the caller opened: the call fails, says 57033
 // and stores no model. Its end row waits for the lock anew: the lock let go meanwhile, the row is
 // written, the call is not listed as running and a cancel sent afterwards writes no request; held to
-// the end, the row waits the whole busy timeout once more and is lost then, the call's start row alone.
+// the end, the row waits the whole busy timeout once more and is lost to the call, which shows as
+// running with its start row alone. The process keeps that row: its next CALL on any connection (here
+// the cancel's own, from another connection) or the close of a connection writes it, answering a cancel
+// request written meanwhile (as by another process) as a normal end does; the cancel then writes none.
 TEST_F(LockedCallTest, ACallKeptFromItsRowsByALockEndsThemOnceTheLockIsGone) {
   SteppedEngineClock clock;
   ASSERT_TRUE(clock.ready());
@@ -212,16 +215,19 @@ TEST_F(LockedCallTest, ACallKeptFromItsRowsByALockEndsThemOnceTheLockIsGone) {
     const char* message;
     bool autocommit;
     bool letGo;
-  } cases[] = {{"amid the run", false, "E 2756", true, true},
-               {"amid the run", false, "E 2756", false, true},
-               {"at the model write", true, "E 2303", true, true},
-               {"at the model write", true, "E 2303", false, true},
-               {"amid the run", false, "E 2756", true, false},
-               {"at the model write", true, "E 2303", true, false}};
+    bool disconnect; // the row kept is written when the call's connection closes, else by the next CALL
+  } cases[] = {{"amid the run", false, "E 2756", true, true, false},
+               {"amid the run", false, "E 2756", false, true, false},
+               {"at the model write", true, "E 2303", true, true, false},
+               {"at the model write", true, "E 2303", false, true, false},
+               {"amid the run", false, "E 2756", true, false, false},
+               {"at the model write", true, "E 2303", true, false, false},
+               {"amid the run", false, "E 2756", true, false, true},
+               {"at the model write", true, "E 2303", true, false, true}};
   unsigned char first = 0x30;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.where) + (c.autocommit ? " in autocommit" : " in the caller's unit") +
-                 (c.letGo ? ", the lock let go" : ", the lock held"));
+                 (c.letGo ? ", the lock let go" : c.disconnect ? ", the lock held, then a close" : ", the lock held"));
     const std::string callId = callIdOf(first += 0x10);
     EXPECT_EQ(SQLSetConnectOption(building, SQL_AUTOCOMMIT, c.autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
               SQL_SUCCESS);
@@ -252,16 +258,39 @@ TEST_F(LockedCallTest, ACallKeptFromItsRowsByALockEndsThemOnceTheLockIsGone) {
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES WHERE ID = 'locked'"), 0);
     EXPECT_EQ(startAndEndRows(callId), c.letGo ? 2 : 1);
-    bool listed = false;
-    for (const std::string& id : running())
-      listed = listed || id == hexOf(callId);
-    EXPECT_EQ(listed, !c.letGo);
-    if (c.letGo) {
-      EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}), SQL_SUCCESS) << last.text;
-      EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL AND CALLID = x'" +
-                       hexOf(callId) + "'").c_str()),
-                0);
+    const auto listed = [&] {
+      bool found = false;
+      for (const std::string& id : running())
+        found = found || id == hexOf(callId);
+      return found;
+    };
+    EXPECT_EQ(listed(), !c.letGo);
+    const std::string requests =
+        "SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL AND CALLID = x'" + hexOf(callId) + "'";
+    if (!c.letGo) {
+      // A request written meanwhile, as another process's cancel would write it.
+      run(("INSERT INTO U.PROGTAB (CALLID, PROCNAME, TIMESTMP, CANCELREQUEST) VALUES (x'" + hexOf(callId) +
+           "', 'DM_cancelTask', CURRENT TIMESTAMP, 1)")
+              .c_str());
+      if (c.disconnect) {
+        EXPECT_EQ(SQLDisconnect(building), SQL_SUCCESS);
+        EXPECT_EQ(startAndEndRows(callId), 2);
+        setenv("ORX_BUSY_TIMEOUT", "50", 1);
+        EXPECT_EQ(SQLConnect(building, orx_test::sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS);
+        unsetenv("ORX_BUSY_TIMEOUT");
+      }
+      EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST > 0 AND CALLID = x'" + hexOf(callId) +
+                       "'").c_str()),
+                c.disconnect ? 0 : 1);
     }
+    EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}), SQL_SUCCESS) << last.text;
+    EXPECT_EQ(startAndEndRows(callId), 2);
+    EXPECT_FALSE(listed());
+    EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST > 0 AND CALLID = x'" + hexOf(callId) +
+                     "'").c_str()),
+              0);
+    // None written by the cancel: only the one planted, answered by the end row.
+    EXPECT_EQ(count(requests.c_str()), c.letGo ? 0 : 1);
     run("DELETE FROM MINING.HELD");
   }
 }

@@ -941,6 +941,18 @@ bool VEKMsg::stoppedForLostRow() {
   return m != nullptr && m->lostRowStop;
 }
 
+bool VEKMsg::stoppedForLostRowAlone() {
+  // Asked once, where the run stops: the look into the table (the request may have come after the
+  // row was lost) is a read, which the lock that cost the row does not block.
+  return stoppedForLostRow() && !callCancelRequested();
+}
+
+short VEKMsg::raiseStop(VEK_Component component, long number) {
+  if (stoppedForLostRowAlone())
+    return -2;
+  return exception(-2, component, number);
+}
+
 short VEKMsg::iwriteCancelRequest() {
   if (progressTableDescr == nullptr || itaskIsRunning() != 1)
     return -2;
@@ -1038,11 +1050,61 @@ void VEKMsg::writeEndRows() {
         hook();
       rc = writeProgressTable(VEK_STATUS_END, ignored);
     }
+    if (rc != 0)
+      keepEndRowPending();
     // A table given up after a lost row was reported then: it is not reported twice.
     if (rc != 0 && !lostBefore)
       iexception(-2, VEK_COMP_DACC, 2756, progressTableName.c_str());
   } catch (...) {
   }
+}
+
+std::string VEKMsg::pendingEndKey() const {
+  const VEKString key = qualifiedProgressTable() + " " + callIdCondition();
+  return std::string(key.c_str(), key.length());
+}
+
+void VEKMsg::forgetPendingEndRow() {
+  VEKORXDatabaseDescr* db = databaseDescr();
+  if (db != nullptr && db->getHdbc() != nullptr && progressTableDescr != nullptr)
+    orxKeepPendingWrite(db->getHdbc(), pendingEndKey().c_str(), nullptr, 0);
+}
+
+void VEKMsg::keepEndRowPending() {
+  VEKORXDatabaseDescr* db = databaseDescr();
+  if (db == nullptr || db->getHdbc() == nullptr || progressTableDescr == nullptr)
+    return;
+  // The row as the call would have written it, its time the call's end, in literals: the process
+  // writes it later through a connection of its own, where nothing of this call is bound any more.
+  // The call name is the routine's own; its quotes are doubled all the same.
+  UConverter& c = converter != nullptr ? *converter : VEKString::getDefaultConverter();
+  const VEKString name = vekCutToBytes(callName, 100, c);
+  std::string quotedName;
+  for (size_t i = 0; i < name.length(); ++i) {
+    quotedName += name.c_str()[i];
+    if (name.c_str()[i] == '\'')
+      quotedName += '\'';
+  }
+  const TIMESTAMP_STRUCT t = stampOf(stampTime != 0 ? stampTime : std::time(nullptr));
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u %02u:%02u:%02u", static_cast<int>(t.year), t.month, t.day,
+                t.hour, t.minute, t.second);
+  const VEKString condition = callIdCondition();
+  const std::string callIdValue =
+      callId.getCallId() == nullptr ? std::string("NULL") : std::string(condition.c_str() + 9, condition.length() - 9);
+  const VEKString table = qualifiedProgressTable();
+  const std::string insert = "INSERT INTO " + std::string(table.c_str(), table.length()) +
+                             " (CALLID, PROCNAME, TIMESTMP) VALUES (" + callIdValue + ", '" + quotedName +
+                             "', TIMESTAMP('" + stamp + "'))";
+  // As at a normal end, the requests the call never read are answered by its end.
+  const std::string reset = "UPDATE " + std::string(table.c_str(), table.length()) +
+                            " SET CANCELREQUEST = 0 WHERE (CANCELREQUEST > 0 AND " +
+                            std::string(condition.c_str(), condition.length()) + ")";
+  const char* const statements[] = {insert.c_str(), reset.c_str()};
+  const bool kept = orxKeepPendingWrite(db->getHdbc(), pendingEndKey().c_str(), statements, 2) == 0;
+  traceLine(kept ? "The end row is kept for the process's next chance to write it"
+                 : "The end row could not be kept for later",
+            3);
 }
 
 void VEKMsg::rollBackCallUnit() {

@@ -372,6 +372,13 @@ public:
   //! True once a status update of the thread's current call answered stop because the call lost a row
   //! of its error or progress table: the call fails then, and the run's result would be thrown away.
   static bool stoppedForLostRow();
+  //! True when a stop that a status update answered is the call's lost row alone: it lost a row of its
+  //! tables (whose message is raised already and fails the call) and met no cancel request. The kernel
+  //! then stops without a word of its own; above all it must not say it was cancelled.
+  static bool stoppedForLostRowAlone();
+  //! The kernel's word where a status update answered stop: raises number (error, component), its
+  //! cancel message, unless the stop is the call's lost row alone (stoppedForLostRowAlone). -2.
+  static short raiseStop(VEK_Component component, long number);
   //! True once a read of the thread's call was ended for a cancel request: what the database says of
   //! that statement is no failure of its own, and the run's last word is its cancel message.
   static bool readCancelled();
@@ -568,6 +575,13 @@ private:
   //! Writes the end row of a call that wrote its start row (after its last status where due), at the
   //! end of the call, however the call ended; frees the description kept for it.
   void writeEndRows();
+  //! The key under which the process keeps this call's lost end row for its next chance.
+  std::string pendingEndKey() const;
+  //! Keeps the end row the call could not write (and the reset of its unread cancel requests) for the
+  //! process to write at its next chance (orxKeepPendingWrite).
+  void keepEndRowPending();
+  //! Drops an end row the process keeps for an earlier call of this call's id and table.
+  void forgetPendingEndRow();
   //! Rolls back the unit of work of the call's connection itself (no routine's caller does it first).
   void rollBackCallUnit();
   static StatusHook endRowRetryHook();

@@ -80,6 +80,9 @@ short VEKMsg::iinitStatus(const char* progressTable, const VEKCallId&, int owner
     iexception(-2, VEK_COMP_DACC, failure, first.c_str(), second.c_str());
     return -2;
   }
+  // An end row the process still keeps for an earlier call of this id would end this one: the old
+  // call's rows are gone, and its end row with them.
+  forgetPendingEndRow();
   VEKCancelState ignored = VEK_CANCEL_NONE;
   startRowWritten = false;
   if (writeProgressTable(VEK_STATUS_START, ignored) != 0) {

@@ -14,6 +14,7 @@
 
 #include "common/tests/test_support.h"
 #include "platform/orx/connection.h"
+#include "engine/tests/build_tasks.h"
 #include "engine/tests/clas_fixture.h"
 
 namespace engine_test {
@@ -195,7 +196,10 @@ protected:
 // connection's unit, in autocommit or in a unit of work the caller opened: the call fails, says 57033
 // and stores no model. Its end row waits for the lock anew: the lock let go meanwhile, the row is
 // written, the call is not listed as running and a cancel sent afterwards writes no request; held to
-// the end, the row waits the whole busy timeout once more and is lost then, the call's start row alone.
+// the end, the row waits the whole busy timeout once more and is lost to the call, which shows as
+// running with its start row alone. The process keeps that row: its next CALL on any connection (here
+// the cancel's own, from another connection) or the close of a connection writes it, answering a cancel
+// request written meanwhile (as by another process) as a normal end does; the cancel then writes none.
 TEST_F(LockedCallTest, ACallKeptFromItsRowsByALockEndsThemOnceTheLockIsGone) {
   SteppedEngineClock clock;
   ASSERT_TRUE(clock.ready());
@@ -211,16 +215,19 @@ TEST_F(LockedCallTest, ACallKeptFromItsRowsByALockEndsThemOnceTheLockIsGone) {
     const char* message;
     bool autocommit;
     bool letGo;
-  } cases[] = {{"amid the run", false, "E 2756", true, true},
-               {"amid the run", false, "E 2756", false, true},
-               {"at the model write", true, "E 2303", true, true},
-               {"at the model write", true, "E 2303", false, true},
-               {"amid the run", false, "E 2756", true, false},
-               {"at the model write", true, "E 2303", true, false}};
+    bool disconnect; // the row kept is written when the call's connection closes, else by the next CALL
+  } cases[] = {{"amid the run", false, "E 2756", true, true, false},
+               {"amid the run", false, "E 2756", false, true, false},
+               {"at the model write", true, "E 2303", true, true, false},
+               {"at the model write", true, "E 2303", false, true, false},
+               {"amid the run", false, "E 2756", true, false, false},
+               {"at the model write", true, "E 2303", true, false, false},
+               {"amid the run", false, "E 2756", true, false, true},
+               {"at the model write", true, "E 2303", true, false, true}};
   unsigned char first = 0x30;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.where) + (c.autocommit ? " in autocommit" : " in the caller's unit") +
-                 (c.letGo ? ", the lock let go" : ", the lock held"));
+                 (c.letGo ? ", the lock let go" : c.disconnect ? ", the lock held, then a close" : ", the lock held"));
     const std::string callId = callIdOf(first += 0x10);
     EXPECT_EQ(SQLSetConnectOption(building, SQL_AUTOCOMMIT, c.autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
               SQL_SUCCESS);
@@ -251,18 +258,146 @@ TEST_F(LockedCallTest, ACallKeptFromItsRowsByALockEndsThemOnceTheLockIsGone) {
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.TREES WHERE ID = 'locked'"), 0);
     EXPECT_EQ(startAndEndRows(callId), c.letGo ? 2 : 1);
-    bool listed = false;
-    for (const std::string& id : running())
-      listed = listed || id == hexOf(callId);
-    EXPECT_EQ(listed, !c.letGo);
-    if (c.letGo) {
-      EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}), SQL_SUCCESS) << last.text;
-      EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL AND CALLID = x'" +
-                       hexOf(callId) + "'").c_str()),
-                0);
+    const auto listed = [&] {
+      bool found = false;
+      for (const std::string& id : running())
+        found = found || id == hexOf(callId);
+      return found;
+    };
+    EXPECT_EQ(listed(), !c.letGo);
+    const std::string requests =
+        "SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST IS NOT NULL AND CALLID = x'" + hexOf(callId) + "'";
+    if (!c.letGo) {
+      // A request written meanwhile, as another process's cancel would write it.
+      run(("INSERT INTO U.PROGTAB (CALLID, PROCNAME, TIMESTMP, CANCELREQUEST) VALUES (x'" + hexOf(callId) +
+           "', 'DM_cancelTask', CURRENT TIMESTAMP, 1)")
+              .c_str());
+      if (c.disconnect) {
+        EXPECT_EQ(SQLDisconnect(building), SQL_SUCCESS);
+        EXPECT_EQ(startAndEndRows(callId), 2);
+        setenv("ORX_BUSY_TIMEOUT", "50", 1);
+        EXPECT_EQ(SQLConnect(building, orx_test::sql("TESTDB"), SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS);
+        unsetenv("ORX_BUSY_TIMEOUT");
+      }
+      EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST > 0 AND CALLID = x'" + hexOf(callId) +
+                       "'").c_str()),
+                c.disconnect ? 0 : 1);
     }
+    EXPECT_EQ(call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(callId)}), SQL_SUCCESS) << last.text;
+    EXPECT_EQ(startAndEndRows(callId), 2);
+    EXPECT_FALSE(listed());
+    EXPECT_EQ(count(("SELECT COUNT(*) FROM U.PROGTAB WHERE CANCELREQUEST > 0 AND CALLID = x'" + hexOf(callId) +
+                     "'").c_str()),
+              0);
+    // None written by the cancel: only the one planted, answered by the end row.
+    EXPECT_EQ(count(requests.c_str()), c.letGo ? 0 : 1);
     run("DELETE FROM MINING.HELD");
   }
+}
+
+// Where the hook runs, a cancel request of the running call is written, from a thread of its own (the
+// build's thread is inside its status update), and then, if asked, the lock is taken.
+class LockedOrCancelledCallTest : public LockedCallTest {
+protected:
+  static inline bool cancelFirst = false;
+  static inline bool lockToo = false;
+  static inline std::string cancelledCall;
+  static inline LockedOrCancelledCallTest* self = nullptr;
+
+  static void atStatusCancelOrTake() {
+    if (taken)
+      return;
+    if (cancelFirst) {
+      std::thread cancel([] {
+        EXPECT_EQ(self->call("DM_CANCELTASK", {text("U.PROGTAB"), callIdArg(cancelledCall)}), SQL_SUCCESS)
+            << self->last.text;
+      });
+      cancel.join();
+    }
+    if (lockToo)
+      self->take();
+    taken = true;
+  }
+};
+
+// A build of each kernel kept from a progress row by another connection's lock stops at its next status
+// update, as a cancelled one does, but it was not cancelled: its error log says that the database was
+// locked and the row was lost, never that the run was cancelled. A build cancelled meanwhile still logs
+// its kernel's cancel message and ends with it, locked or not.
+TEST_F(LockedOrCancelledCallTest, ABuildKeptFromItsRowsByALockLogsNoCancel) {
+  SteppedEngineClock clock;
+  ASSERT_TRUE(clock.ready());
+  run("CREATE TABLE MINING.CUSTOMERS (A VARCHAR(10), B VARCHAR(10), X DOUBLE)");
+  std::string customers;
+  for (int i = 0; i < 120; ++i)
+    customers += std::string(customers.empty() ? "" : ", ") + "('a" + std::to_string(i % 3) + "', 'b" +
+                 std::to_string(i % 3) + "', " + std::to_string(100.0 * (i % 3) + 0.1 * (i % 37)) + ")";
+  run(("INSERT INTO MINING.CUSTOMERS VALUES " + customers).c_str());
+  run("CREATE TABLE MINING.CLUSMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_CLUSTERINGMODEL)");
+  createBaskets("('1', 'bread'), ('1', 'jam'), ('1', 'milk'), ('2', 'bread'), ('2', 'jam'), ('3', 'bread'), "
+                "('3', 'milk'), ('4', 'jam'), ('4', 'milk'), ('5', 'bread'), ('5', 'jam'), ('5', 'milk')");
+  run("CREATE TABLE MINING.RULEMODELS (ID VARCHAR(40) NOT NULL, MODEL VEKMX.DM_RULEMODEL)");
+  setenv("ORX_BUSY_TIMEOUT", "50", 1);
+  SQLHDBC building = connect();
+  holder = connect();
+  unsetenv("ORX_BUSY_TIMEOUT");
+  EXPECT_EQ(SQLSetConnectOption(holder, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  current = self = this;
+  struct Build {
+    const char* what;
+    const char* procedure;
+    std::string task;
+    const char* modelTable;
+    std::string cancelNumber;
+  } builds[] = {{"tree", "DM_BUILDCLASMODEL", treeTask(), "MINING.TREES", "8667"},
+                {"clustering", "DM_BUILDCLUSMODEL", clusTask(), "MINING.CLUSMODELS", "3180"},
+                {"rules", "DM_BUILDRULEMODEL", ruleTask(), "MINING.RULEMODELS", "8114"}};
+  struct Case {
+    const char* what;
+    bool cancel;
+    bool lock;
+  } cases[] = {{"kept from a row by a lock", false, true},
+               {"cancelled", true, false},
+               {"cancelled, then kept from a row by a lock", true, true}};
+  const char* const cancelMessages[] = {" 8667:", " 3180:", " 8114:", " 8115:"};
+  unsigned char first = 0x30;
+  for (const Build& b : builds)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(b.what) + " " + c.what);
+      const std::string callId = callIdOf(first += 0x10);
+      const std::string log = dir + "/errors" + std::to_string(first) + ".log";
+      setenv("VEK_MX_ERRORFILE", log.c_str(), 1);
+      taken = released = false;
+      letGo = true;
+      cancelFirst = c.cancel;
+      lockToo = c.lock;
+      cancelledCall = callId;
+      setStatusHook(&atStatusCancelOrTake);
+      setEndRowRetryHook(&atEndRowRetry);
+      const SQLRETURN rc = call(b.procedure, {text(b.task), callIdArg(callId), text(b.modelTable), text("MODEL"),
+                                              text("ID"), text("m")}, building);
+      setStatusHook(nullptr);
+      setEndRowRetryHook(nullptr);
+      unsetenv("VEK_MX_ERRORFILE");
+      EXPECT_EQ(rc, SQL_ERROR);
+      EXPECT_TRUE(taken);
+      EXPECT_EQ(released, c.lock);
+      const std::string logged = readFile(log);
+      if (c.cancel) {
+        EXPECT_NE(other.text.find(" " + b.cancelNumber), std::string::npos) << other.text;
+        EXPECT_EQ(countOccurrences(logged, "E " + b.cancelNumber + ":"), 1) << logged;
+      } else {
+        EXPECT_NE(other.text.find("57033"), std::string::npos) << other.text;
+        EXPECT_NE(other.text.find("E 2756"), std::string::npos) << other.text;
+        EXPECT_NE(logged.find("(SQLSTATE 57033)"), std::string::npos) << logged;
+        EXPECT_NE(logged.find("E 2756: "), std::string::npos) << logged;
+        for (const char* cancel : cancelMessages)
+          EXPECT_EQ(logged.find(cancel), std::string::npos) << logged;
+      }
+      EXPECT_EQ(count(("SELECT COUNT(*) FROM " + std::string(b.modelTable) + " WHERE ID = 'm'").c_str()), 0);
+      EXPECT_EQ(startAndEndRows(callId), 2);
+      run("DELETE FROM MINING.HELD");
+    }
 }
 
 // ---- a build killed outright -----------------------------------------------------------------------

@@ -35,7 +35,7 @@ VEKAItemStatistics::VEKAItemStatistics(short& status, const VEKATrainingData& da
   VEKStatusPoll poll(256);
   for (VEKATransaction* t = cache.next(status); t != nullptr; t = cache.next(status)) {
     if (poll.due() && VEKMsg::pollStatus(-1.0) == VEK_CANCEL_REQUESTED) {
-      VEKMsg::exception(-2, VEK_COMP_KERNEL, 8114);
+      VEKMsg::raiseStop(VEK_COMP_KERNEL, 8114);
       status = -2;
       return;
     }

@@ -157,7 +157,8 @@ short KernelRun::run(VEKHeadedModel** model) {
   VEKModelWriteWatch watch([] {
     if (VEKMsg::pollStatus(-1.0) == VEK_CANCEL_REQUESTED && writing != nullptr && writing->cancelNoted == 0) {
       writing->cancelNoted = 1;
-      raise(0, 8115);
+      if (!VEKMsg::stoppedForLostRowAlone())
+        raise(0, 8115);
     }
     return short(0);
   });

@@ -56,7 +56,8 @@ namespace {
 // After the passes a cancel request found by the last report or check raises note 8115, once.
 void noteLateCancel(VEKAStatusReporter& reporter) {
   if (reporter.cancelState == 1 && reporter.cancelNoted == 0) {
-    if (VEKMsg::instanceExists())
+    // A stop for a row the call lost is no request: that row's message fails the call.
+    if (VEKMsg::instanceExists() && !VEKMsg::stoppedForLostRowAlone())
       VEKMsg::getInstance().iexception(0, VEK_COMP_KERNEL, 8115);
     reporter.cancelNoted = 1;
   }

@@ -36,8 +36,8 @@ VEKATransaction* VEKACacheFeed::next(short& status) {
 bool vekACancelled(short& status, const VEKAStatusReporter& reporter) {
   if (reporter.cancelState != 1)
     return false;
-  if (VEKMsg::instanceExists())
-    VEKMsg::getInstance().iexception(-2, VEK_COMP_KERNEL, 8114);
+  // A stop for a row the call lost is no cancel: that row's message fails the call.
+  VEKMsg::raiseStop(VEK_COMP_KERNEL, 8114);
   status = -2;
   return true;
 }

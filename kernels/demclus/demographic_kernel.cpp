@@ -50,7 +50,7 @@ short vekDemoClusteringKernel(VEKDemoClusteringParameters* parameters, VEKHeaded
       // Writing the model's text shows rows and stops for a cancel (3180) like the passes.
       VEKModelWriteWatch watch([] {
         const VEKCancelState answer = VEKMsg::pollStatus(-1.0);
-        return answer == VEK_CANCEL_REQUESTED ? VEKMsg::exception(-2, VEK_COMP_KERNEL, 3180) : short(0);
+        return answer == VEK_CANCEL_REQUESTED ? VEKMsg::raiseStop(VEK_COMP_KERNEL, 3180) : short(0);
       });
       auto* headed = new VEKHeadedModel(rc, callType, VEKString(name != nullptr ? name : ""),
                                         VEKString::getDefaultLocale(),

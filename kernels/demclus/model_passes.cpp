@@ -108,8 +108,9 @@ long vekSamplingPercent(int64_t predicted, double allowed, double minPercentData
 // ---- status updates --------------------------------------------------------------------------------
 
 short VEKSSegmentationModel::cancelCheck(int answer) {
+  // A stop for a row the call lost is no cancel: that row's message fails the call.
   if (!VEKMsg::instanceExists() || answer == VEK_CANCEL_REQUESTED)
-    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 3180);
+    return VEKMsg::raiseStop(VEK_COMP_KERNEL, 3180);
   return 0;
 }
 

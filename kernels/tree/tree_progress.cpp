@@ -20,15 +20,18 @@ short vekTreeStatusAnswer(VEKCancelState answer) {
   // cancelled, so it stops without a message (there is nowhere to put one).
   if (!VEKMsg::instanceExists())
     return -2;
-  if (answer == VEK_CANCEL_REQUESTED) {
-    VEKMsg::exception(-2, VEK_COMP_KERNEL, kTreeCancelMessage);
-    return -2;
-  }
+  // A stop for a row the call lost is no cancel: that row's message fails the call.
+  if (answer == VEK_CANCEL_REQUESTED)
+    return VEKMsg::raiseStop(VEK_COMP_KERNEL, kTreeCancelMessage);
   return 0;
 }
 
 short vekTreeStepFailed(long number) {
   if (VEKMsg::instanceExists() && VEKMsg::getLastMessageNumber() == kTreeCancelMessage)
+    return -2;
+  // Stopped for a row the call lost: the step did not fail on its own, and that row's message is the
+  // call's.
+  if (VEKMsg::stoppedForLostRow())
     return -2;
   if (VEKMsg::stopForCancelledRead(VEK_COMP_KERNEL, kTreeCancelMessage) < 0)
     return -2;

@@ -11,11 +11,13 @@
 void vekTreeTrace(const char* text);
 
 //! Takes the answer of a status update: 0 to go on; -2 when the thread has no message facility or a
-//! cancel was requested (8667 is raised then, when a facility exists).
+//! cancel was requested (8667 is raised then, when a facility exists), or the call lost a row of its
+//! tables (nothing raised: that row's message fails the call).
 short vekTreeStatusAnswer(VEKCancelState answer);
 
 //! The failure of a step of the growing: raises number (error, kernel component) unless the step
-//! stopped for a cancel, whose message 8667 was raised already and stays the run's last word. -2.
+//! stopped for a cancel, whose message 8667 was raised already and stays the run's last word, or for
+//! a row the call lost. -2.
 short vekTreeStepFailed(long number);
 
 //! True when the run stopped for a cancel request: its cancel message is the last one, or a read of

@@ -4,6 +4,7 @@
 #include "platform/orx/c_boundary.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/orx_admin.h"
+#include "platform/orx/pending_writes.h"
 #include "platform/orx/server_connection.h"
 
 #include <cctype>
@@ -279,6 +280,9 @@ extern "C" SQLRETURN SQLDisconnect(SQLHDBC hdbc) {
       SessionError error;
       dbc->session->rollback(error); // uncommitted work ends with the connection
     }
+    // Writes the process kept for this database are tried once more before its connection goes.
+    if (!dbc->attached && !dbc->session->inTransaction())
+      runPendingWrites(dbc->session->path());
     clearStatementWatchOf(dbc);
     dbc->session.reset();
     dbc->attached = false;

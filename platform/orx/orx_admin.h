@@ -48,6 +48,13 @@ int orxWatchQuery(SQLHDBC hdbc, const char* query, long long* value);
 int orxOpenWatchWriter(SQLHDBC hdbc, SQLHDBC* writer);
 //! Closes a connection opened by orxOpenWatchWriter with its statements: 0, or -1 for none.
 int orxCloseWatchWriter(SQLHDBC writer);
+//! Keeps statements (count of them) that a routine could not make because another unit of work held
+//! the database, to be made in a unit of work of their own on the database of hdbc's session at the
+//! process's next chance: before the next CALL of any of its connections to that database that holds no
+//! unit of work open, when such a connection is closed, and when the process ends normally. Met by a
+//! lock again they stay kept; failing otherwise they are given up. Statements kept under the same key
+//! for the same database replace the earlier ones; count 0 only drops them. 0, or -1.
+int orxKeepPendingWrite(SQLHDBC hdbc, const char* key, const char* const* statements, int count);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include "platform/orx/cli_convert.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/routine_call.h"
+#include "platform/orx/pending_writes.h"
 #include "platform/orx/server_connection.h"
 
 #include <cstdlib>
@@ -165,6 +166,10 @@ SQLRETURN executeCall(Statement& stmt) {
   const CallStatement& call = *stmt.call;
   Session& session = stmt.session();
   stmt.rowCount = -1;
+  // The process's writes kept from an earlier call (its end row) go first, where they can make no unit
+  // of this session stale: outside any unit of work of it.
+  if (!session.inTransaction())
+    runPendingWrites(session.path());
   RoutineDefinition definition;
   RoutineStatus status, warning;
   if (!loadRoutineDefinition(session.db(), call.schema, call.specific, definition, status.sqlstate, status.message))

@@ -199,5 +199,46 @@ TEST_F(StatementWatchTest, AWatchWriterCommitsBesideARunningQueryAndNeverWaitsFo
   unsetenv("ORX_BUSY_TIMEOUT");
 }
 
+// Writes kept for the process's next chance (orxKeepPendingWrite), made here as a connection closes:
+// met by another unit's lock they stay kept (tried without a wait), made once the lock is gone, all of
+// a key's statements in one unit; a later keep under the same key replaces the earlier, a keep of none
+// drops it; a write that fails for another reason (its table is gone) is given up.
+TEST_F(CliTest, WritesKeptForLaterAreMadeWhenAConnectionClosesOnceNoLockHoldsThem) {
+  setenv("ORX_BUSY_TIMEOUT", "50", 1);
+  SQLHDBC keeper = connect();
+  SQLHDBC closing = connect();
+  SQLHDBC holder = connect();
+  unsetenv("ORX_BUSY_TIMEOUT");
+  run("CREATE TABLE APP.KEPT (K INTEGER)");
+  run("CREATE TABLE APP.OTHER (K INTEGER)");
+  const char* const firstTry[] = {"INSERT INTO APP.KEPT VALUES (1)"};
+  const char* const replaced[] = {"INSERT INTO APP.KEPT VALUES (2)", "INSERT INTO APP.KEPT VALUES (3)"};
+  const char* const dropped[] = {"INSERT INTO APP.KEPT VALUES (4)"};
+  const char* const failing[] = {"INSERT INTO APP.GONE VALUES (5)"};
+  ASSERT_EQ(orxKeepPendingWrite(keeper, "a", firstTry, 1), 0);
+  ASSERT_EQ(orxKeepPendingWrite(keeper, "a", replaced, 2), 0);
+  ASSERT_EQ(orxKeepPendingWrite(keeper, "b", dropped, 1), 0);
+  ASSERT_EQ(orxKeepPendingWrite(keeper, "b", nullptr, 0), 0);
+  ASSERT_EQ(orxKeepPendingWrite(keeper, "c", failing, 1), 0);
+  ASSERT_EQ(orxKeepPendingWrite(nullptr, "d", firstTry, 1), -1);
+
+  EXPECT_EQ(SQLSetConnectOption(holder, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  run("INSERT INTO APP.OTHER VALUES (1)", holder);
+  const unsigned long waitedOut = orx::busyTimeoutsWaitedOut();
+  EXPECT_EQ(SQLDisconnect(closing), SQL_SUCCESS);
+  EXPECT_EQ(orx::busyTimeoutsWaitedOut(), waitedOut) << "no wait for the lock";
+  EXPECT_EQ(SQLTransact(env, holder, SQL_COMMIT), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM APP.KEPT"), 0);
+
+  run("CREATE TABLE APP.GONE (K INTEGER)"); // too late: that write was given up when its table was missing
+  EXPECT_EQ(SQLDisconnect(keeper), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM APP.KEPT"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM APP.KEPT WHERE K IN (2, 3)"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM APP.GONE"), 0);
+  // Made once: a later close finds nothing kept.
+  EXPECT_EQ(SQLDisconnect(holder), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM APP.KEPT"), 2);
+}
+
 } // namespace
 } // namespace orx_test

@@ -1017,6 +1017,14 @@ class Typer {
       else if (depth == 0 && t_[i].is("AS")) as = i;
     }
     if (as == 0) throw Unreadable();
+    // The operand computes as anywhere else (a datetime difference, a labeled duration, exact DECIMAL
+    // operations), whatever the target type: its type does not matter to the cast's.
+    if (checks_) {
+      try {
+        whole(p + 2, as);
+      } catch (const Unreadable&) {
+      }
+    }
     std::vector<Token> typeTokens(t_.begin() + static_cast<long>(as) + 1, t_.begin() + static_cast<long>(close));
     Token endToken;
     endToken.offset = t_[close].offset;

@@ -20,7 +20,7 @@ class DatetimeArithmeticTest : public DialectDatabase {
     if (HasFatalFailure()) return;
     run("CREATE TABLE E (K INTEGER, D DATE, D2 DATE, T TIME, T2 TIME, TS TIMESTAMP, TS2 TIMESTAMP, N INTEGER, "
         "DD DECIMAL(8,0), TD DECIMAL(6,0), SD DECIMAL(20,6), C VARCHAR(30), RD DATE, RT TIME, RS TIMESTAMP, "
-        "R8 DECIMAL(8,0), R6 DECIMAL(6,0), R2 DECIMAL(20,6))");
+        "R8 DECIMAL(8,0), R6 DECIMAL(6,0), R2 DECIMAL(20,6), RI INTEGER, RB BIGINT, RV VARCHAR(30))");
     run("INSERT INTO E (K, D, D2, T, T2, TS, TS2, N, DD, TD, SD, C) VALUES (1, '2024-01-31', '2024-02-29', "
         "'23:30:00', '01:15:30', '2024-02-29 23:00:00', '2024-03-01-00.00.00', 3, 10102, 13015, "
         "10203040506.000007, '2023-12-31')");
@@ -28,7 +28,8 @@ class DatetimeArithmeticTest : public DialectDatabase {
     run("INSERT INTO E (K, D, D2, T, T2, TS, TS2, N, DD, TD, SD, C) VALUES (3, '2023-01-31', '2024-03-31', "
         "'00.00.00', '24.00.00', '2000-02-29-12.00.00.5', '1999-12-31 23:59:59.999999', -1, -100, -10000, "
         "-1.000001, 'abc')");
-    run("CREATE TABLE R (RD DATE, RT TIME, RS TIMESTAMP, R8 DECIMAL(8,0), R6 DECIMAL(6,0), R2 DECIMAL(20,6))");
+    run("CREATE TABLE R (RD DATE, RT TIME, RS TIMESTAMP, R8 DECIMAL(8,0), R6 DECIMAL(6,0), R2 DECIMAL(20,6), "
+        "RI INTEGER, RB BIGINT, RV VARCHAR(30))");
   }
 
   // The first value of the statement's first row ("<none>" without rows, "<null>" for NULL), or "!" and
@@ -63,6 +64,9 @@ std::string resultColumn(const char* type) {
   if (t == "TIMESTAMP") return "RS";
   if (t == "DECIMAL(8,0)") return "R8";
   if (t == "DECIMAL(6,0)") return "R6";
+  if (t == "INTEGER") return "RI";
+  if (t == "BIGINT") return "RB";
+  if (t == "VARCHAR") return "RV";
   return "R2";
 }
 
@@ -139,6 +143,14 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"TS + (TS2 - TS)", 1, {}, "2024-03-01-00.00.00.000000", "TIMESTAMP"},
       {"TS - CAST(? AS TIMESTAMP)", 1, {"2024-02-29 22:00:00"}, "10000.000000", "DECIMAL(20,6)"},
       {"TS + CAST(? AS INTEGER) DAYS", 1, {"2"}, "2024-03-02-23.00.00.000000", "TIMESTAMP"},
+      // A cast takes the value the operation gives, whatever its target type.
+      {"CAST(D - DATE('2000-01-01') AS INTEGER)", 1, {}, "240030", "INTEGER"},
+      {"CAST(TS - TIMESTAMP('2000-01-01 00:00:00') AS BIGINT)", 1, {}, "240128230000", "BIGINT"},
+      {"CAST(T2 - T AS INTEGER)", 1, {}, "-221430", "INTEGER"},
+      {"CAST((D2 - D) AS INTEGER) + 1", 3, {}, "10201", "INTEGER"},
+      {"CAST(D2 - D AS VARCHAR(20))", 3, {}, "10200", "VARCHAR"},
+      {"CAST(TS2 - TS AS DECIMAL(20,6))", 3, {}, "-128120000.500001", "DECIMAL(20,6)"},
+      {"CAST(TS2 - TS AS INTEGER)", 2, {}, nullptr, "INTEGER"},
       {"D + 1 DAY", 2, {}, nullptr, "DATE"},
       {"TS + (N) DAYS", 1, {}, "2024-03-03-23.00.00.000000", "TIMESTAMP"},
       {"TS + N DAYS", 2, {}, nullptr, "TIMESTAMP"},
@@ -271,6 +283,10 @@ TEST_F(DatetimeArithmeticTest, SumsDurationsExactly) {
       "(3, '2023-12-31-23.59.59.999999', '2024-01-01-00.00.00.000001'), "
       "(4, '2024-03-10-08.00.00', '2024-03-10-07.30.00'), (5, NULL, '2024-03-10-07.30.00')");
   EXPECT_EQ(run("SELECT SUM(DROPOFF - PICKUP) FROM TRIPS"), Rows{{"3539.750002"}});
+  // The same through a cast, and a cast compared by its value.
+  EXPECT_EQ(run("SELECT SUM(CAST(DROPOFF - PICKUP AS DECIMAL(20,6))) FROM TRIPS"), Rows{{"3539.750002"}});
+  EXPECT_EQ(run("SELECT ID FROM TRIPS WHERE CAST(DROPOFF - PICKUP AS DECIMAL(20,6)) > 600 ORDER BY ID"),
+            (Rows{{"1"}, {"2"}}));
   run("CREATE VIEW DUR AS SELECT ID, DROPOFF - PICKUP AS D, "
       "(DAYS(DROPOFF) - DAYS(PICKUP)) * 86400 + MIDNIGHT_SECONDS(DROPOFF) - MIDNIGHT_SECONDS(PICKUP) AS SECS, "
       "DAYS(DROPOFF) - DAYS(PICKUP) AS DAYS FROM TRIPS");

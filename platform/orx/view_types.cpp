@@ -786,12 +786,16 @@ class Typer {
       column.name = t_[e - 1].text;
     }
     column.literal = literalAt(b, e);
+    size_t p = b;
     try {
-      size_t p = b;
       Ty ty = expression(p, e);
       if (p == e && ty.kind == Ty::Known) column.type = ty.type;
     } catch (const Unreadable&) {
+      p = b;
     }
+    // An item that is more than one expression (a comparison, BETWEEN, IN standing as a value): its
+    // parts compute and compare as they do in a condition.
+    if (checks_ && p != e) expressions(b, e);
     return column;
   }
 

@@ -266,11 +266,22 @@ TEST_F(DatetimeArithmeticTest, ComparesDurationsAsNumbersAndRefusesADatetimeBesi
       }
     }
     EXPECT_EQ(keys, c.expected);
-    // The same condition of an UPDATE and a DELETE.
+    // The same condition of an UPDATE and a DELETE, and standing as a value: in a select list, a view
+    // column and an INSERT ... SELECT.
+    const std::string condition = c.condition;
     if (c.expected[0] == '!') {
-      EXPECT_EQ(outcome("UPDATE E SET N = 0 WHERE " + std::string(c.condition)), c.expected);
-      EXPECT_EQ(outcome("DELETE FROM E WHERE " + std::string(c.condition)), c.expected);
+      EXPECT_EQ(outcome("UPDATE E SET N = 0 WHERE " + condition), c.expected);
+      EXPECT_EQ(outcome("DELETE FROM E WHERE " + condition), c.expected);
+      EXPECT_EQ(outcome("SELECT " + condition + " FROM E"), c.expected);
+      EXPECT_EQ(outcome("CREATE VIEW B AS SELECT K, " + condition + " AS B FROM E"), c.expected);
+      EXPECT_EQ(outcome("INSERT INTO R (RI) SELECT " + condition + " FROM E"), c.expected);
+      continue;
     }
+    std::string listed;
+    for (const auto& r : run("SELECT K FROM (SELECT K, " + condition + " AS B FROM E) AS Q WHERE B = 1 ORDER BY K")) {
+      listed += (listed.empty() ? "" : ",") + r[0];
+    }
+    EXPECT_EQ(listed, c.expected);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -459,8 +460,15 @@ void Translator::checkTypedOperations() {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
-    // ABS of the smallest INTEGER, a SUM beyond the INTEGER range
-    if ((t.is("ABS") || t.is("SUM") || t.is("AVG")) && tokens_[i + 1].isSymbol("(")) typed = true;
+    // ABS of the smallest INTEGER, a SUM beyond the INTEGER range; a function of numbers given a datetime
+    static const char* const kNumberFunctions[] = {"ABS",  "SUM",   "AVG",  "ROUND", "CEILING", "CEIL",  "FLOOR",
+                                                   "SIGN", "MOD",   "SQRT", "POWER", "LN",      "LOG",   "LOG10",
+                                                   "EXP",  "SIN",   "COS",  "TAN",   "ASIN",    "ACOS",  "ATAN",
+                                                   "ATAN2", "DEGREES", "RADIANS"};
+    if (tokens_[i + 1].isSymbol("(") &&
+        std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
+      typed = true;
+    }
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
         t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
       typed = true;

@@ -1089,6 +1089,16 @@ class Typer {
       return ty.type;
     };
     auto type = [](const char* n, long long length = 0, int scale = 0) { return Ty::of(builtinType(n, length, scale)); };
+    // The k-th argument of a function that computes on numbers: a date, time or timestamp is refused
+    // (SQLite would compute on its text).
+    auto number = [&](size_t k) {
+      OrxType a = arg(k);
+      if (a.metatype == 'S' && temporalTypeCode(valueType(a))) {
+        refuse("42815", "The argument " + shown(args[k].first, args[k].second) + " of " + name +
+                            " is a datetime value, where a number is required");
+      }
+      return a;
+    };
     // Functions whose type does not depend on their arguments still compute them: their operations and
     // comparisons are checked as anywhere else.
     static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "NULLIF", "CHAR", "DAYS",
@@ -1108,7 +1118,7 @@ class Typer {
     if (name == "COUNT") return type("INTEGER");
     if (name == "COUNT_BIG") return type("BIGINT");
     if (name == "SUM" || name == "AVG") {
-      OrxType a = arg(0);
+      OrxType a = number(0);
       const std::string& n = valueType(a);
       // A sum of SMALLINT or INTEGER values is an INTEGER: it is checked as 0 + SUM(a).
       if (name == "SUM" && checks_ && (n == "SMALLINT" || n == "INTEGER")) {
@@ -1135,7 +1145,7 @@ class Typer {
       return result;
     }
     if (name == "MIN" || name == "MAX" || name == "ABS") {
-      OrxType a = arg(0);
+      OrxType a = name == "ABS" ? number(0) : arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
       // ABS of the smallest INTEGER or SMALLINT leaves the type: it is checked as 0 + ABS(a).
       if (name == "ABS" && checks_ && numericRank(a) <= 2) {
@@ -1191,12 +1201,12 @@ class Typer {
       return type("VARCHAR", length);
     }
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN") {
-      OrxType a = arg(0);
+      OrxType a = number(0);
       if (!numericRank(a)) throw Unreadable();
       return Ty::of(a);
     }
     if (name == "MOD") {
-      OrxType a = arg(0), b = arg(1);
+      OrxType a = number(0), b = number(1);
       const int ra = numericRank(a), rb = numericRank(b);
       if (!ra || !rb || ra > 3 || rb > 3) throw Unreadable();
       return type(ra == 3 || rb == 3 ? "BIGINT" : "INTEGER");
@@ -1207,7 +1217,7 @@ class Typer {
         name == "ATAN2" || name == "DEGREES" || name == "RADIANS") {
       if (args.empty()) throw Unreadable();
       for (size_t k = 0; k < args.size(); ++k) {
-        if (!numericRank(arg(k))) throw Unreadable();
+        if (!numericRank(number(k))) throw Unreadable();
       }
       return type("DOUBLE");
     }

@@ -3,7 +3,8 @@
 // difference of two values of one type as a decimal duration (DECIMAL(8,0) yyyymmdd, DECIMAL(6,0)
 // hhmmss, DECIMAL(20,6) yyyymmddhhmmss.zzzzzz, computed field by field with borrows). Any other
 // arithmetic with a datetime operand is refused with 42816, a datetime compared with a number with
-// 42818. Every expected value was computed offline by an independent reference (Python's datetime and
+// 42818, a datetime given to a function that computes on numbers (SUM, AVG, ROUND, ...) with 42815.
+// Every expected value was computed offline by an independent reference (Python's datetime and
 // decimal, with the field-by-field definition of a difference written out on its own).
 #include "platform/orx/dialect.h"
 #include "platform/orx/tests/dialect_fixture.h"
@@ -187,6 +188,14 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"TS + D DAYS", 1, {}, "!42816", nullptr},
       {"N + 1 DAY", 1, {}, "!42816", nullptr},
       {"TS - ?", 1, {}, "!42816", nullptr},
+      // A function that computes on numbers takes no datetime.
+      {"SUM(D)", 1, {}, "!42815", nullptr},
+      {"AVG(T)", 1, {}, "!42815", nullptr},
+      {"SUM(TS + 1 DAY)", 1, {}, "!42815", nullptr},
+      {"ROUND(TS)", 1, {}, "!42815", nullptr},
+      {"ABS(D)", 1, {}, "!42815", nullptr},
+      {"MOD(D, 2)", 1, {}, "!42815", nullptr},
+      {"SQRT(T)", 1, {}, "!42815", nullptr},
       // A labeled duration in an expression whose types cannot be told is not left to SQLite.
       {"D + (CASE WHEN N > 0 THEN 1 ELSE 'a' END) DAYS", 1, {}, "!42816", nullptr},
   };
@@ -304,6 +313,10 @@ TEST_F(DatetimeArithmeticTest, SumsDurationsExactly) {
   EXPECT_EQ(run("SELECT SUM(D), SUM(SECS), SUM(DAYS) FROM DUR"), (Rows{{"3539.750002", "2141", "2"}}));
   EXPECT_EQ(run("SELECT ID, SECS FROM DUR WHERE ID < 5 ORDER BY ID"),
             (Rows{{"1", "1230"}, {"2", "2710"}, {"3", "1"}, {"4", "-1800"}}));
+  // A sum of timestamps themselves means nothing, also through a view.
+  run("CREATE VIEW P AS SELECT PICKUP FROM TRIPS");
+  EXPECT_EQ(outcome("SELECT SUM(PICKUP) FROM P"), "!42815");
+  EXPECT_EQ(outcome("SELECT ID FROM TRIPS GROUP BY ID HAVING AVG(DROPOFF) > 0"), "!42815");
   run("CREATE VIEW TOTAL AS SELECT SUM(DROPOFF - PICKUP) AS S FROM TRIPS");
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'TOTAL'"),
             (Rows{{"DECIMAL", "31", "6"}}));

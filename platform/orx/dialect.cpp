@@ -245,14 +245,14 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
     }
     Decimal value;
     if (const char* failure = readDecimalText(literal.text.data(), literal.text.size(), value)) {
-      throw TranslationError{failure, "The value \"" + literal.text.substr(0, 64) + "\" compared with a number is " +
+      throw TranslationError{failure, "The value \"" + literal.text.substr(0, 64) + "\" used as a number is " +
                                           (std::strcmp(failure, "22003") == 0 ? "out of range" : "not a valid number")};
     }
     // A number beyond every numeric type (a double's range) is refused whatever it is compared with.
     double real = 0;
     if (const char* failure = readRealText(literal.text.data(), literal.text.size(), real)) {
       throw TranslationError{failure, "The value \"" + literal.text.substr(0, 64) +
-                                          "\" compared with a number is out of range"};
+                                          "\" used as a number is out of range"};
     }
     if (o.exact) {
       calls.push_back({o.begin, o.begin + 1, kExactOpen, kExactClose});

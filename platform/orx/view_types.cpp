@@ -580,6 +580,15 @@ class Typer {
     return result;
   }
 
+  // A text operand of arithmetic [b, e) is read as the number it is written as (22018 when it is none),
+  // where SQLite would take the digits it starts with, or 0.
+  void textOperand(size_t b, size_t e, const Ty& ty) {
+    if (!checks_ || ty.kind != Ty::Known || ty.type.metatype != 'S' || !isCharacter(ty.type) || ty.type.subtype == 'B') {
+      return;
+    }
+    checks_->numeric.push_back({b, e, false, literalAt(b, e) != SIZE_MAX});
+  }
+
   // "a op b" over [begin, end) with op at op: noted when both operands are integers.
   void noteInteger(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
     if (!checks_) return;
@@ -819,7 +828,11 @@ class Typer {
           continue;
         }
       }
-      if (!concat) noteInteger(begin, op, p, left, right);
+      if (!concat) {
+        noteInteger(begin, op, p, left, right);
+        textOperand(begin, op, left);
+        textOperand(op + 1, p, right);
+      }
       left = concat ? concatenation(left, right) : arithmetic('+', left, right);
     }
     return left;
@@ -838,6 +851,8 @@ class Typer {
         refuse("42816", "A datetime value or a labeled duration cannot be multiplied or divided: " + shown(begin, p));
       }
       noteInteger(begin, at, p, left, right);
+      textOperand(begin, at, left);
+      textOperand(at + 1, p, right);
       left = arithmetic(op, left, right);
     }
     return left;
@@ -867,6 +882,7 @@ class Typer {
     --nesting_;
     if (operand.kind == Ty::Duration) return operand;  // its number negated
     if (isDatetimeKind(operandKind(operand))) refuse("42816", "A datetime value cannot be negated: " + shown(begin, p));
+    textOperand(begin + 1, p, operand);
     // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
     if (minus && operand.kind == Ty::Known) {
       const int rank = numericRank(operand.type);

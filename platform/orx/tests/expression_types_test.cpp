@@ -1,7 +1,7 @@
 // Expressions compute by the types of their operands, on a real database file: DECIMAL operands (and
 // integers beside them) exactly, in the precision and scale of the result's type, refused with 22003
-// beyond it; a REAL or DOUBLE operand makes a DOUBLE; a text compared with a number of any kind is read
-// as a number (22018 when it is none). Each case runs in a select list, a WHERE (a HAVING for
+// beyond it; a REAL or DOUBLE operand makes a DOUBLE; a text compared with a number of any kind, or an
+// operand of arithmetic, is read as a number (22018 when it is none). Each case runs in a select list, a WHERE (a HAVING for
 // aggregates), an INSERT ... SELECT, an UPDATE and a view column, and gives the same there. Every
 // expected DECIMAL value was computed with Python's decimal module by the result types below (cut toward
 // zero), every DOUBLE with Python's floats (printed with 17 digits).
@@ -220,6 +220,14 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"HR = '10'", nullptr, "1", "TV"},
       {"AB = '400'", nullptr, "1", "TV"},
       {"SD + 1 = 4.3", nullptr, "1", "TV"},
+      // A text in arithmetic is the number it is written as; one that is no number is 22018.
+      {"C - 1 = 999", nullptr, "1"},
+      {"H * 2 = 6.6", nullptr, "1"},
+      {"C + I = 1600", nullptr, "1"},
+      {"'10' - '3' = 7", nullptr, "1"},
+      {"-C < 0", nullptr, "1"},
+      {"'2024-03-01' - '2024-01-01' = 0", nullptr, "22018"},
+      {"(C || 'x') + 1 > 0", nullptr, "22018"},
       // An integer beside a constant or a text of more digits than a double holds compares exactly.
       {"I * 1 > 599.9999999999999999999", nullptr, "1"},
       {"I - 1 < 598.9999999999999999999", nullptr, "0"},

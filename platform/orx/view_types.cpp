@@ -1158,6 +1158,16 @@ class Typer {
       for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
+      // SQLite puts every integer and double before any text, and a DECIMAL value (a duration too) is
+      // its digits: the arguments are compared by value, as DECIMAL digits or, for a DOUBLE, as numbers.
+      const int rank = result.type.metatype == 'S' ? numericRank(result.type) : 0;
+      if (checks_ && rank >= 4) {
+        for (const auto& [b, e] : args) {
+          const bool constant = e == b + 1 && (t_[b].kind == TokenKind::Number || t_[b].kind == TokenKind::String);
+          if (constant && rank > 4 && t_[b].kind == TokenKind::Number) continue;
+          checks_->numeric.push_back({b, e, rank == 4, constant});
+        }
+      }
       return result;
     }
     if (name == "MIN" || name == "MAX" || name == "ABS") {

@@ -166,6 +166,11 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"(D + E) || 'x'", "VARCHAR(20)", "3.300x"},
       {"ABS(D - E)", "DECIMAL(17,3)", "1.100"},
       {"MAX(V) - MIN(V)", "DECIMAL(8,2)", "20.19", "A"},
+      // The scalar MIN and MAX compare a DECIMAL with numbers by value.
+      {"MIN(D, 100)", "DECIMAL(16,3)", "1.100"},
+      {"MAX(D + 0, 2)", "DECIMAL(17,3)", "2.000"},
+      {"MIN(Q + Q, 100)", "DECIMAL(13,2)", "0.10"},
+      {"MAX(D, F)", "DOUBLE", "1.1000000000000001"},
       // A REAL or DOUBLE operand: a DOUBLE.
       {"D + F", "DOUBLE", "1.2000000000000002"},
       {"D * R", "DOUBLE", "1.6500000000000001"},

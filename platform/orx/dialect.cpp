@@ -1320,7 +1320,8 @@ bool Translator::emitNameChain(std::string& out) {
       if ((first.is("CURRENT") && peek(1).is(reg)) || first.text == std::string("CURRENT_") + reg) {
         if (first.is("CURRENT")) take();
         take();
-        out += std::string(" ") + sqliteFunctionName(std::string("CURRENT ") + reg) + "()";
+        // The constant argument lets each reference keep its execution's instant (sql_functions.cpp).
+        out += std::string(" ") + sqliteFunctionName(std::string("CURRENT ") + reg) + "(0)";
         return true;
       }
     }

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <string>
 
 namespace orx {
@@ -26,5 +27,9 @@ long long daysSinceEpoch(int year, int month, int day);
 const char* sqliteFunctionName(const std::string& orxName);
 //! Registers every ORX scalar function on db.
 int registerFunctions(sqlite3* db);
+//! The clock CURRENT DATE, TIME and TIMESTAMP read: the system's real-time clock unless one is set (a
+//! test's); null sets the system's back. Each statement execution reads it once.
+using RealtimeClock = timespec (*)();
+void setRealtimeClock(RealtimeClock clock);
 
 }  // namespace orx

@@ -7,6 +7,7 @@
 // Every expected value was computed offline by an independent reference (Python's datetime and
 // decimal, with the field-by-field definition of a difference written out on its own).
 #include "platform/orx/dialect.h"
+#include "platform/orx/sql_functions.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
 #include <cstdlib>
@@ -328,6 +329,56 @@ TEST_F(DatetimeArithmeticTest, SumsDurationsExactly) {
   run("CREATE VIEW TOTAL AS SELECT SUM(DROPOFF - PICKUP) AS S FROM TRIPS");
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'TOTAL'"),
             (Rows{{"DECIMAL", "31", "6"}}));
+}
+
+// A clock that moves one second at every read: any second reading within one statement execution shows.
+long long registerClockReads = 0;
+timespec tickingRegisterClock() {
+  timespec ts{};
+  ts.tv_sec = 1718452800 + registerClockReads++;  // 2024-06-15 12:00:00 UTC on
+  return ts;
+}
+
+// CURRENT DATE, TIME and TIMESTAMP have one value per statement execution: in every reference and every
+// row, in a DEFAULT, in a statement stepped in turn with another; the next execution reads the clock again.
+TEST_F(DatetimeArithmeticTest, SpecialRegistersHaveOneValuePerStatementExecution) {
+  struct ClockGuard {
+    ClockGuard() { setRealtimeClock(tickingRegisterClock); }
+    ~ClockGuard() { setRealtimeClock(nullptr); }
+  } guard;
+  run("CREATE TABLE M (I INTEGER)");
+  run("INSERT INTO M VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
+  run("CREATE TABLE MANY (I INTEGER, AT TIMESTAMP DEFAULT CURRENT TIMESTAMP)");
+  run("INSERT INTO MANY (I) SELECT A.I FROM M A, M B, M C");
+  EXPECT_EQ(run("SELECT COUNT(*), COUNT(DISTINCT AT) FROM MANY"), (Rows{{"1000", "1"}}));
+  EXPECT_EQ(run("VALUES CURRENT TIMESTAMP - CURRENT TIMESTAMP"), Rows{{"0.000000"}});
+  EXPECT_EQ(run("SELECT COUNT(DISTINCT CURRENT TIMESTAMP), MAX(CURRENT TIMESTAMP) - MIN(CURRENT TIMESTAMP) FROM MANY"),
+            (Rows{{"1", "0.000000"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM MANY WHERE CURRENT TIMESTAMP <> CURRENT TIMESTAMP OR "
+                "DATE(CURRENT TIMESTAMP) <> CURRENT DATE OR TIME(CURRENT TIMESTAMP) <> CURRENT TIME"),
+            Rows{{"0"}});
+  // Executed again, the statement reads the clock again; stepped in turn with another statement, it
+  // keeps its instant.
+  const Translation t = translate(db_, session_, "SELECT CURRENT TIMESTAMP FROM M", -1);
+  ASSERT_TRUE(t.ok);
+  ASSERT_EQ(t.statements.size(), 1u);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_, t.statements[0].c_str(), -1, &stmt, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  const std::string first = row(stmt)[0];
+  EXPECT_EQ(run("VALUES CURRENT TIMESTAMP = CURRENT TIMESTAMP"), Rows{{"1"}});
+  int rc = SQLITE_ROW;
+  for (int rows = 1; rc == SQLITE_ROW; ++rows) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      EXPECT_EQ(row(stmt)[0], first) << "row " << rows;
+    }
+  }
+  EXPECT_EQ(rc, SQLITE_DONE);
+  sqlite3_reset(stmt);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_NE(row(stmt)[0], first);
+  sqlite3_finalize(stmt);
 }
 
 }  // namespace

@@ -95,6 +95,11 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"D - DD", 1, {}, "2022-12-29", "DATE"},
       {"D + DD", 3, {}, "2022-12-31", "DATE"},
       {"D + (D2 - D)", 1, {}, "2024-02-29", "DATE"},
+      // Moved back (a negative duration added) from the days up, forward from the years down.
+      {"DATE('2472-07-01') + CAST(-131 AS DECIMAL(8,0))", 1, {}, "2472-04-30", "DATE"},
+      {"DATE('2024-01-30') - CAST(-101 AS DECIMAL(8,0))", 1, {}, "2024-03-01", "DATE"},
+      {"TIMESTAMP('2024-01-30 00:00:00') - CAST(-101000000 AS DECIMAL(20,6))", 1, {}, "2024-03-01-00.00.00.000000", "TIMESTAMP"},
+      {"TIMESTAMP('2024-03-31 00:00:00') + CAST(-101000000 AS DECIMAL(20,6))", 1, {}, "2024-02-29-00.00.00.000000", "TIMESTAMP"},
       {"D + 10000 YEARS", 1, {}, "!22008", "DATE"},
       {"D - 2024 YEARS", 1, {}, "!22008", "DATE"},
       {"D + 9999999999999999 DAYS", 1, {}, "!22003", "DATE"},

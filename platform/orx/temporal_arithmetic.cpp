@@ -331,6 +331,8 @@ void fnDatetimeArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!failure) failure = move(kb, sign * count);
   }
   if (failure) return sqlite3_result_error(ctx, failure, -1);
+  // 24.00.00 is never the result of time arithmetic, even of a duration of nothing.
+  if (ka == 'T') moveTime(m, 's', 0);
   const std::string text = momentText(ka, m);
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }

@@ -123,6 +123,8 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"T2 - T", 1, {}, "-221430", "DECIMAL(6,0)"},
       {"T2 - T", 3, {}, "240000", "DECIMAL(6,0)"},
       {"T2 + 1 HOUR", 3, {}, "01.00.00", "TIME"},
+      {"T2 - 0 SECONDS", 3, {}, "00.00.00", "TIME"},
+      {"T2 + CAST(0 AS DECIMAL(6,0))", 3, {}, "00.00.00", "TIME"},
       {"TIME('01:00:00') - TIME('23:30:15')", 1, {}, "-223015", "DECIMAL(6,0)"},
       {"TS + 1 DAY + 2 HOURS", 1, {}, "2024-03-02-01.00.00.000000", "TIMESTAMP"},
       {"TS + 1 MONTH", 1, {}, "2024-03-29-23.00.00.000000", "TIMESTAMP"},

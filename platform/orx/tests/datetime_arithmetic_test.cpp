@@ -324,11 +324,19 @@ TEST_F(DatetimeArithmeticTest, SumsDurationsExactly) {
   EXPECT_EQ(run("SELECT ID FROM TRIPS WHERE CAST(DROPOFF - PICKUP AS DECIMAL(20,6)) > 600 ORDER BY ID"),
             (Rows{{"1"}, {"2"}}));
   run("CREATE VIEW DUR AS SELECT ID, DROPOFF - PICKUP AS D, "
-      "(DAYS(DROPOFF) - DAYS(PICKUP)) * 86400 + MIDNIGHT_SECONDS(DROPOFF) - MIDNIGHT_SECONDS(PICKUP) AS SECS, "
+      "(CAST(DAYS(DROPOFF) AS BIGINT) - DAYS(PICKUP)) * 86400 + MIDNIGHT_SECONDS(DROPOFF) - MIDNIGHT_SECONDS(PICKUP) AS SECS, "
       "DAYS(DROPOFF) - DAYS(PICKUP) AS DAYS FROM TRIPS");
   EXPECT_EQ(run("SELECT SUM(D), SUM(SECS), SUM(DAYS) FROM DUR"), (Rows{{"3539.750002", "2141", "2"}}));
   EXPECT_EQ(run("SELECT ID, SECS FROM DUR WHERE ID < 5 ORDER BY ID"),
             (Rows{{"1", "1230"}, {"2", "2710"}, {"3", "1"}, {"4", "-1800"}}));
+  // Seconds are counted in BIGINT: a century of them is beyond an INTEGER.
+  const std::string century = "FROM TRIPS WHERE ID = 1";
+  EXPECT_EQ(outcome("SELECT (CAST(DAYS(TIMESTAMP('2100-01-01 01:00:00')) AS BIGINT) - DAYS(TIMESTAMP('2000-01-01 "
+                    "00:00:00'))) * 86400 + MIDNIGHT_SECONDS(TIMESTAMP('2100-01-01 01:00:00')) " + century),
+            "3155763600");
+  EXPECT_EQ(outcome("SELECT (DAYS(TIMESTAMP('2100-01-01 01:00:00')) - DAYS(TIMESTAMP('2000-01-01 00:00:00'))) * 86400 " +
+                    century),
+            "!22003");
   // A sum of timestamps themselves means nothing, also through a view.
   run("CREATE VIEW P AS SELECT PICKUP FROM TRIPS");
   EXPECT_EQ(outcome("SELECT SUM(PICKUP) FROM P"), "!42815");

@@ -1153,9 +1153,12 @@ class Typer {
       throw Unreadable();
     }
     if ((name == "MIN" || name == "MAX") && args.size() > 1) {
-      // The scalar form: the common type of its arguments.
+      // The scalar form: the common type of its arguments; a parameter marker takes the others'.
       Ty result{Ty::Null, {}, 0, 0};
-      for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
+      for (size_t k = 0; k < args.size(); ++k) {
+        const Ty ty = whole(args[k].first, args[k].second);
+        if (ty.kind != Ty::Marker) result = commonType(result, ty);
+      }
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
       // SQLite puts every integer and double before any text, and a DECIMAL value (a duration too) is

@@ -204,6 +204,7 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       // A duration among numbers is compared by its value.
       {"MIN(D2 - D, CAST(999 AS SMALLINT))", 1, {}, "29", "DECIMAL(8,0)"},
       {"MAX(T - T2, CAST(-5 AS SMALLINT))", 3, {}, "-5", "DECIMAL(6,0)"},
+      {"MIN(D2 - D, ?)", 1, {"999"}, "29", "DECIMAL(8,0)"},
       // A function that computes on numbers takes no datetime.
       {"SUM(D)", 1, {}, "!42815", nullptr},
       {"AVG(T)", 1, {}, "!42815", nullptr},

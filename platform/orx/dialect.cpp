@@ -462,9 +462,10 @@ void Translator::checkTypedOperations() {
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
     // ABS of the smallest INTEGER, a SUM beyond the INTEGER range; a function of numbers given a datetime;
     // the scalar MIN and MAX of a DECIMAL and numbers
-    static const char* const kNumberFunctions[] = {
-        "ABS", "SUM", "AVG",  "MIN", "MAX", "ROUND", "CEILING", "CEIL", "FLOOR", "SIGN",  "MOD",   "SQRT",
-        "POWER", "LN", "LOG", "LOG10", "EXP", "SIN", "COS", "TAN", "ASIN", "ACOS", "ATAN", "ATAN2", "DEGREES", "RADIANS"};
+    static const char* const kNumberFunctions[] = {"ABS",  "SUM",  "AVG",  "MIN",   "MAX",   "ROUND",   "CEILING",
+                                                   "CEIL", "FLOOR", "SIGN", "MOD",   "SQRT",  "POWER",   "LN",
+                                                   "LOG",  "LOG10", "EXP",  "SIN",   "COS",   "TAN",     "ASIN",
+                                                   "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS"};
     if (tokens_[i + 1].isSymbol("(") &&
         std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
       typed = true;

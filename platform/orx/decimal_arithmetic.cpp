@@ -150,7 +150,7 @@ void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
   Decimal value;
   if (!text || !parseDecimal(text, length, value)) {
     std::string shown = text ? std::string(text, length).substr(0, 64) : "binary data";
-    std::string message = "22018: The value \"" + shown + "\" compared with a number is not a valid number";
+    std::string message = "22018: The value \"" + shown + "\" used as a number is not a valid number";
     return sqlite3_result_error(ctx, message.c_str(), -1);
   }
   const int mode = sqlite3_value_int(argv[1]);
@@ -178,7 +178,7 @@ void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   double real = 0;
   if (const char* failure = readRealText(text, length, real)) {
-    std::string message = std::string(failure) + ": The value compared with a number is out of range";
+    std::string message = std::string(failure) + ": The value used as a number is out of range";
     return sqlite3_result_error(ctx, message.c_str(), -1);
   }
   sqlite3_result_double(ctx, real);

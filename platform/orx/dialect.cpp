@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -246,14 +247,14 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
     }
     Decimal value;
     if (const char* failure = readDecimalText(literal.text.data(), literal.text.size(), value)) {
-      throw TranslationError{failure, "The value \"" + literal.text.substr(0, 64) + "\" compared with a number is " +
+      throw TranslationError{failure, "The value \"" + literal.text.substr(0, 64) + "\" used as a number is " +
                                           (std::strcmp(failure, "22003") == 0 ? "out of range" : "not a valid number")};
     }
     // A number beyond every numeric type (a double's range) is refused whatever it is compared with.
     double real = 0;
     if (const char* failure = readRealText(literal.text.data(), literal.text.size(), real)) {
       throw TranslationError{failure, "The value \"" + literal.text.substr(0, 64) +
-                                          "\" compared with a number is out of range"};
+                                          "\" used as a number is out of range"};
     }
     if (o.exact) {
       calls.push_back({o.begin, o.begin + 1, kExactOpen, kExactClose});
@@ -624,8 +625,16 @@ void Translator::checkTypedOperations() {
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
     // a concatenation binds as a product does, and of two markers is refused
     if (t.isSymbol("||") || t.is("CONCAT")) typed = true;
-    // ABS of the smallest INTEGER, a SUM beyond the INTEGER range
-    if ((t.is("ABS") || t.is("SUM") || t.is("AVG")) && tokens_[i + 1].isSymbol("(")) typed = true;
+    // ABS of the smallest INTEGER, a SUM beyond the INTEGER range; a function of numbers given a datetime;
+    // the scalar MIN and MAX of a DECIMAL and numbers
+    static const char* const kNumberFunctions[] = {"ABS",  "SUM",  "AVG",  "MIN",   "MAX",   "ROUND",   "CEILING",
+                                                   "CEIL", "FLOOR", "SIGN", "MOD",   "SQRT",  "POWER",   "LN",
+                                                   "LOG",  "LOG10", "EXP",  "SIN",   "COS",   "TAN",     "ASIN",
+                                                   "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS"};
+    if (tokens_[i + 1].isSymbol("(") &&
+        std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
+      typed = true;
+    }
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
         t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
       typed = true;
@@ -1508,7 +1517,8 @@ bool Translator::emitNameChain(std::string& out) {
       if ((first.is("CURRENT") && peek(1).is(reg)) || first.text == std::string("CURRENT_") + reg) {
         if (first.is("CURRENT")) take();
         take();
-        out += std::string(" ") + sqliteFunctionName(std::string("CURRENT ") + reg) + "()";
+        // The constant argument lets each reference keep its execution's instant (sql_functions.cpp).
+        out += std::string(" ") + sqliteFunctionName(std::string("CURRENT ") + reg) + "(0)";
         return true;
       }
     }

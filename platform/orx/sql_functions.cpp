@@ -10,6 +10,7 @@
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <memory>
 #include <vector>
 
 namespace orx {
@@ -52,9 +54,16 @@ void functionResultText(sqlite3_context* ctx, const std::string& text) {
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-DateTimeValue now() {
+timespec realtime() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
+  return ts;
+}
+
+std::atomic<RealtimeClock> realtimeClock{realtime};
+
+// The local date and time of the instant ts.
+DateTimeValue localTime(const timespec& ts) {
   std::tm local{};
   localtime_r(&ts.tv_sec, &local);
   DateTimeValue v;
@@ -76,12 +85,71 @@ DateTimeValue now() {
     return;                                              \
   }
 
-void fnCurrentTimestamp(sqlite3_context* ctx, int, sqlite3_value**) {
-  DateTimeValue v = now();
+// CURRENT DATE, CURRENT TIME and CURRENT TIMESTAMP have one value per execution of a statement: every
+// reference and every row of it sees the same instant, and the next execution reads the clock again.
+// SQLite reports the start of each execution to the connection's trace callback, which begins a new
+// instant; the clock is read when an execution first asks for it. Each place a statement names a
+// register (the dialect writes it with a constant argument) keeps the instant it took as auxiliary
+// data, which SQLite drops when the execution ends: a statement stepped in turn with others on its
+// connection keeps its own instant.
+struct StatementClock {
+  bool read = false;
+  DateTimeValue instant;
+};
+
+int onStatementStart(unsigned, void* clock, void*, void* sql) {
+  // A trigger's program reports its start too ("-- TRIGGER name"): it runs within its statement.
+  const char* text = static_cast<const char*>(sql);
+  if (!text || std::strncmp(text, "-- ", 3) != 0) static_cast<StatementClock*>(clock)->read = false;
+  return 0;
+}
+
+const DateTimeValue& executionInstant(sqlite3_context* ctx, int argc) {
+  auto* clock = static_cast<std::shared_ptr<StatementClock>*>(sqlite3_user_data(ctx))->get();
+  if (argc > 0) {
+    if (auto* kept = static_cast<DateTimeValue*>(sqlite3_get_auxdata(ctx, 0))) return *kept;
+  }
+  if (!clock->read) {
+    clock->instant = localTime(realtimeClock.load()());
+    clock->read = true;
+  }
+  if (argc > 0) {
+    sqlite3_set_auxdata(ctx, 0, new DateTimeValue(clock->instant), [](void* v) { delete static_cast<DateTimeValue*>(v); });
+  }
+  return clock->instant;
+}
+
+void fnCurrentTimestamp(sqlite3_context* ctx, int argc, sqlite3_value**) {
+  const DateTimeValue& v = executionInstant(ctx, argc);
   functionResultText(ctx, formatTimestamp(v.year, v.month, v.day, v.hour, v.minute, v.second, v.nanos));
 }
-void fnCurrentDate(sqlite3_context* ctx, int, sqlite3_value**) { functionResultText(ctx, formatDate(now())); }
-void fnCurrentTime(sqlite3_context* ctx, int, sqlite3_value**) { functionResultText(ctx, formatTime(now())); }
+void fnCurrentDate(sqlite3_context* ctx, int argc, sqlite3_value**) {
+  functionResultText(ctx, formatDate(executionInstant(ctx, argc)));
+}
+void fnCurrentTime(sqlite3_context* ctx, int argc, sqlite3_value**) {
+  functionResultText(ctx, formatTime(executionInstant(ctx, argc)));
+}
+
+// The special registers on db, with the clock of its statements: written by the dialect with one
+// constant argument, by the DEFAULTs of tables with none.
+int registerSpecialRegisters(sqlite3* db) {
+  const auto clock = std::make_shared<StatementClock>();
+  static const struct {
+    const char* name;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+  } kRegisters[] = {{"ORX_CURRENT_TIMESTAMP", guardedFunction<fnCurrentTimestamp>},
+                    {"ORX_CURRENT_DATE", guardedFunction<fnCurrentDate>},
+                    {"ORX_CURRENT_TIME", guardedFunction<fnCurrentTime>}};
+  for (const auto& r : kRegisters) {
+    for (int argc = 0; argc <= 1; ++argc) {
+      int rc = sqlite3_create_function_v2(db, r.name, argc, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                          new std::shared_ptr<StatementClock>(clock), r.fn, nullptr, nullptr,
+                                          [](void* p) { delete static_cast<std::shared_ptr<StatementClock>*>(p); });
+      if (rc != SQLITE_OK) return rc;
+    }
+  }
+  return sqlite3_trace_v2(db, SQLITE_TRACE_STMT, onStatementStart, clock.get());
+}
 
 void fnDays(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD
@@ -722,9 +790,10 @@ struct FunctionEntry {
 };
 
 const FunctionEntry kFunctions[] = {
-    {"CURRENT TIMESTAMP", "ORX_CURRENT_TIMESTAMP", 0, false, fnCurrentTimestamp},
-    {"CURRENT DATE", "ORX_CURRENT_DATE", 0, false, fnCurrentDate},
-    {"CURRENT TIME", "ORX_CURRENT_TIME", 0, false, fnCurrentTime},
+    // Registered by registerSpecialRegisters.
+    {"CURRENT TIMESTAMP", "ORX_CURRENT_TIMESTAMP", 0, false, nullptr},
+    {"CURRENT DATE", "ORX_CURRENT_DATE", 0, false, nullptr},
+    {"CURRENT TIME", "ORX_CURRENT_TIME", 0, false, nullptr},
     {"DAYS", "ORX_DAYS", 1, true, fnDays},
     {"MIDNIGHT_SECONDS", "ORX_MIDNIGHT_SECONDS", 1, true, fnMidnightSeconds},
     {"HOUR", "ORX_HOUR", 1, true, fnTimePart<&DateTimeValue::hour>},
@@ -796,7 +865,9 @@ const char* sqliteFunctionName(const std::string& orxName) {
 }
 
 int registerFunctions(sqlite3* db) {
+  if (int rc = registerSpecialRegisters(db); rc != SQLITE_OK) return rc;
   for (const FunctionEntry& f : kFunctions) {
+    if (!f.fn) continue;
     int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
     int rc = createGuardedFunction(db, f.sqliteName, f.argc, flags, f.fn);
     if (rc != SQLITE_OK) return rc;
@@ -816,6 +887,8 @@ int registerFunctions(sqlite3* db) {
   if (rc == SQLITE_OK) rc = registerTemporalFunctions(db);
   return rc == SQLITE_OK ? registerScanFunctions(db) : rc;
 }
+
+void setRealtimeClock(RealtimeClock clock) { realtimeClock.store(clock ? clock : realtime); }
 
 std::string formatTimestamp(int year, int month, int day, int hour, int minute, int second, long fractionNanos) {
   char buf[40];

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <ctime>
 #include <string>
 
 namespace orx {
@@ -41,5 +42,9 @@ ArithmeticProgramPtr readArithmeticProgram(const char* program, int length, int 
 const char* exactProgramValue(ArithmeticProgram& program, sqlite3_value** values, ScaledDecimal& out, bool& null);
 //! Registers every ORX scalar function on db.
 int registerFunctions(sqlite3* db);
+//! The clock CURRENT DATE, TIME and TIMESTAMP read: the system's real-time clock unless one is set (a
+//! test's); null sets the system's back. Each statement execution reads it once.
+using RealtimeClock = timespec (*)();
+void setRealtimeClock(RealtimeClock clock);
 
 }  // namespace orx

@@ -315,9 +315,14 @@ void fnDatetimeArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv) {
     DurationFields d;
     failure = readDuration(b, kb, d);
     static const char kUnits[] = {'y', 'm', 'd', 'h', 'n', 's', 'u'};
-    // Added from the years down; subtracted from the smallest field up.
+    // A value moved forward (a positive duration added, a negative one subtracted) moves from the years
+    // down; moved back, from the smallest field up: a negative duration added is its absolute value
+    // subtracted.
+    bool negative = false;
+    for (long long field : d.f) negative = negative || field < 0;
+    const bool back = subtract != negative;
     for (int k = 0; k < 7 && !failure; ++k) {
-      const int i = subtract ? 6 - k : k;
+      const int i = back ? 6 - k : k;
       if (d.f[i]) failure = move(kUnits[i], sign * d.f[i]);
     }
   } else {
@@ -326,6 +331,8 @@ void fnDatetimeArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!failure) failure = move(kb, sign * count);
   }
   if (failure) return sqlite3_result_error(ctx, failure, -1);
+  // 24.00.00 is never the result of time arithmetic, even of a duration of nothing.
+  if (ka == 'T') moveTime(m, 's', 0);
   const std::string text = momentText(ka, m);
   sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }

@@ -830,12 +830,16 @@ class Typer {
       column.name = t_[e - 1].text;
     }
     column.literal = literalAt(b, e);
+    size_t p = b;
     try {
-      size_t p = b;
       Ty ty = expression(p, e);
       if (p == e && ty.kind == Ty::Known) column.type = ty.type;
     } catch (const Unreadable&) {
+      p = b;
     }
+    // An item that is more than one expression (a comparison, BETWEEN, IN standing as a value): its
+    // parts compute and compare as they do in a condition.
+    if (checks_ && p != e) expressions(b, e);
     return column;
   }
 
@@ -916,6 +920,7 @@ class Typer {
     // A duration with its number negated; a negated marker has no type yet, as the marker has none.
     if (operand.kind == Ty::Duration || operand.kind == Ty::Marker) return operand;
     if (isDatetimeKind(operandKind(operand))) refuse("42816", "A datetime value cannot be negated: " + shown(begin, p));
+    numericOperands(begin, p, operand, operand);
     // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
     if (minus && operand.kind == Ty::Known) {
       const int rank = numericRank(operand.type);
@@ -1126,6 +1131,14 @@ class Typer {
       else if (depth == 0 && t_[i].is("AS")) as = i;
     }
     if (as == 0) throw Unreadable();
+    // The operand computes as anywhere else (a datetime difference, a labeled duration, exact DECIMAL
+    // operations), whatever the target type: its type does not matter to the cast's.
+    if (checks_) {
+      try {
+        whole(p + 2, as);
+      } catch (const Unreadable&) {
+      }
+    }
     std::vector<Token> typeTokens(t_.begin() + static_cast<long>(as) + 1, t_.begin() + static_cast<long>(close));
     Token endToken;
     endToken.offset = t_[close].offset;
@@ -1186,6 +1199,16 @@ class Typer {
       return ty.type;
     };
     auto type = [](const char* n, long long length = 0, int scale = 0) { return Ty::of(builtinType(n, length, scale)); };
+    // The k-th argument of a function that computes on numbers: a date, time or timestamp is refused
+    // (SQLite would compute on its text).
+    auto number = [&](size_t k) {
+      OrxType a = arg(k);
+      if (a.metatype == 'S' && temporalTypeCode(valueType(a))) {
+        refuse("42815", "The argument " + shown(args[k].first, args[k].second) + " of " + name +
+                            " is a datetime value, where a number is required");
+      }
+      return a;
+    };
     // Functions whose type does not depend on their arguments still compute them: their operations and
     // comparisons are checked as anywhere else.
     static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "NULLIF", "CHAR", "DAYS",
@@ -1205,7 +1228,7 @@ class Typer {
     if (name == "COUNT") return type("INTEGER");
     if (name == "COUNT_BIG") return type("BIGINT");
     if (name == "SUM" || name == "AVG") {
-      OrxType a = arg(0);
+      OrxType a = number(0);
       const std::string& n = valueType(a);
       // A sum of SMALLINT or INTEGER values is an INTEGER: it is checked as 0 + SUM(a).
       if (name == "SUM" && checks_ && (n == "SMALLINT" || n == "INTEGER")) {
@@ -1224,15 +1247,28 @@ class Typer {
       throw Unreadable();
     }
     if ((name == "MIN" || name == "MAX") && args.size() > 1) {
-      // The scalar form: the common type of its arguments.
+      // The scalar form: the common type of its arguments; a parameter marker takes the others'.
       Ty result{Ty::Null, {}, 0, 0};
-      for (size_t k = 0; k < args.size(); ++k) result = commonType(result, whole(args[k].first, args[k].second));
+      for (size_t k = 0; k < args.size(); ++k) {
+        const Ty ty = whole(args[k].first, args[k].second);
+        if (ty.kind != Ty::Marker) result = commonType(result, ty);
+      }
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
+      // SQLite puts every integer and double before any text, and a DECIMAL value (a duration too) is
+      // its digits: the arguments are compared by value, as DECIMAL digits or, for a DOUBLE, as numbers.
+      const int rank = result.type.metatype == 'S' ? numericRank(result.type) : 0;
+      if (checks_ && rank >= 4) {
+        for (const auto& [b, e] : args) {
+          const bool constant = e == b + 1 && (t_[b].kind == TokenKind::Number || t_[b].kind == TokenKind::String);
+          if (constant && rank > 4 && t_[b].kind == TokenKind::Number) continue;
+          checks_->numeric.push_back({b, e, rank == 4, constant});
+        }
+      }
       return result;
     }
     if (name == "MIN" || name == "MAX" || name == "ABS") {
-      OrxType a = arg(0);
+      OrxType a = name == "ABS" ? number(0) : arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
       // ABS of the smallest INTEGER or SMALLINT leaves the type: it is checked as 0 + ABS(a).
       if (name == "ABS" && checks_ && numericRank(a) <= 2) {
@@ -1288,12 +1324,12 @@ class Typer {
       return type("VARCHAR", length);
     }
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN") {
-      OrxType a = arg(0);
+      OrxType a = number(0);
       if (!numericRank(a)) throw Unreadable();
       return Ty::of(a);
     }
     if (name == "MOD") {
-      OrxType a = arg(0), b = arg(1);
+      OrxType a = number(0), b = number(1);
       const int ra = numericRank(a), rb = numericRank(b);
       if (!ra || !rb || ra > 3 || rb > 3) throw Unreadable();
       return type(ra == 3 || rb == 3 ? "BIGINT" : "INTEGER");
@@ -1304,7 +1340,7 @@ class Typer {
         name == "ATAN2" || name == "DEGREES" || name == "RADIANS") {
       if (args.empty()) throw Unreadable();
       for (size_t k = 0; k < args.size(); ++k) {
-        if (!numericRank(arg(k))) throw Unreadable();
+        if (!numericRank(number(k))) throw Unreadable();
       }
       return type("DOUBLE");
     }

@@ -3,9 +3,11 @@
 // difference of two values of one type as a decimal duration (DECIMAL(8,0) yyyymmdd, DECIMAL(6,0)
 // hhmmss, DECIMAL(20,6) yyyymmddhhmmss.zzzzzz, computed field by field with borrows). Any other
 // arithmetic with a datetime operand is refused with 42816, a datetime compared with a number with
-// 42818. Every expected value was computed offline by an independent reference (Python's datetime and
+// 42818, a datetime given to a function that computes on numbers (SUM, AVG, ROUND, ...) with 42815.
+// Every expected value was computed offline by an independent reference (Python's datetime and
 // decimal, with the field-by-field definition of a difference written out on its own).
 #include "platform/orx/dialect.h"
+#include "platform/orx/sql_functions.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
 #include <cstdlib>
@@ -20,7 +22,7 @@ class DatetimeArithmeticTest : public DialectDatabase {
     if (HasFatalFailure()) return;
     run("CREATE TABLE E (K INTEGER, D DATE, D2 DATE, T TIME, T2 TIME, TS TIMESTAMP, TS2 TIMESTAMP, N INTEGER, "
         "DD DECIMAL(8,0), TD DECIMAL(6,0), SD DECIMAL(20,6), C VARCHAR(30), RD DATE, RT TIME, RS TIMESTAMP, "
-        "R8 DECIMAL(8,0), R6 DECIMAL(6,0), R2 DECIMAL(20,6))");
+        "R8 DECIMAL(8,0), R6 DECIMAL(6,0), R2 DECIMAL(20,6), RI INTEGER, RB BIGINT, RV VARCHAR(30))");
     run("INSERT INTO E (K, D, D2, T, T2, TS, TS2, N, DD, TD, SD, C) VALUES (1, '2024-01-31', '2024-02-29', "
         "'23:30:00', '01:15:30', '2024-02-29 23:00:00', '2024-03-01-00.00.00', 3, 10102, 13015, "
         "10203040506.000007, '2023-12-31')");
@@ -28,7 +30,8 @@ class DatetimeArithmeticTest : public DialectDatabase {
     run("INSERT INTO E (K, D, D2, T, T2, TS, TS2, N, DD, TD, SD, C) VALUES (3, '2023-01-31', '2024-03-31', "
         "'00.00.00', '24.00.00', '2000-02-29-12.00.00.5', '1999-12-31 23:59:59.999999', -1, -100, -10000, "
         "-1.000001, 'abc')");
-    run("CREATE TABLE R (RD DATE, RT TIME, RS TIMESTAMP, R8 DECIMAL(8,0), R6 DECIMAL(6,0), R2 DECIMAL(20,6))");
+    run("CREATE TABLE R (RD DATE, RT TIME, RS TIMESTAMP, R8 DECIMAL(8,0), R6 DECIMAL(6,0), R2 DECIMAL(20,6), "
+        "RI INTEGER, RB BIGINT, RV VARCHAR(30))");
   }
 
   // The first value of the statement's first row ("<none>" without rows, "<null>" for NULL), or "!" and
@@ -63,6 +66,9 @@ std::string resultColumn(const char* type) {
   if (t == "TIMESTAMP") return "RS";
   if (t == "DECIMAL(8,0)") return "R8";
   if (t == "DECIMAL(6,0)") return "R6";
+  if (t == "INTEGER") return "RI";
+  if (t == "BIGINT") return "RB";
+  if (t == "VARCHAR") return "RV";
   return "R2";
 }
 
@@ -89,6 +95,11 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"D - DD", 1, {}, "2022-12-29", "DATE"},
       {"D + DD", 3, {}, "2022-12-31", "DATE"},
       {"D + (D2 - D)", 1, {}, "2024-02-29", "DATE"},
+      // Moved back (a negative duration added) from the days up, forward from the years down.
+      {"DATE('2472-07-01') + CAST(-131 AS DECIMAL(8,0))", 1, {}, "2472-04-30", "DATE"},
+      {"DATE('2024-01-30') - CAST(-101 AS DECIMAL(8,0))", 1, {}, "2024-03-01", "DATE"},
+      {"TIMESTAMP('2024-01-30 00:00:00') - CAST(-101000000 AS DECIMAL(20,6))", 1, {}, "2024-03-01-00.00.00.000000", "TIMESTAMP"},
+      {"TIMESTAMP('2024-03-31 00:00:00') + CAST(-101000000 AS DECIMAL(20,6))", 1, {}, "2024-02-29-00.00.00.000000", "TIMESTAMP"},
       {"D + 10000 YEARS", 1, {}, "!22008", "DATE"},
       {"D - 2024 YEARS", 1, {}, "!22008", "DATE"},
       {"D + 9999999999999999 DAYS", 1, {}, "!22003", "DATE"},
@@ -112,6 +123,8 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"T2 - T", 1, {}, "-221430", "DECIMAL(6,0)"},
       {"T2 - T", 3, {}, "240000", "DECIMAL(6,0)"},
       {"T2 + 1 HOUR", 3, {}, "01.00.00", "TIME"},
+      {"T2 - 0 SECONDS", 3, {}, "00.00.00", "TIME"},
+      {"T2 + CAST(0 AS DECIMAL(6,0))", 3, {}, "00.00.00", "TIME"},
       {"TIME('01:00:00') - TIME('23:30:15')", 1, {}, "-223015", "DECIMAL(6,0)"},
       {"TS + 1 DAY + 2 HOURS", 1, {}, "2024-03-02-01.00.00.000000", "TIMESTAMP"},
       {"TS + 1 MONTH", 1, {}, "2024-03-29-23.00.00.000000", "TIMESTAMP"},
@@ -139,6 +152,19 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"TS + (TS2 - TS)", 1, {}, "2024-03-01-00.00.00.000000", "TIMESTAMP"},
       {"TS - CAST(? AS TIMESTAMP)", 1, {"2024-02-29 22:00:00"}, "10000.000000", "DECIMAL(20,6)"},
       {"TS + CAST(? AS INTEGER) DAYS", 1, {"2"}, "2024-03-02-23.00.00.000000", "TIMESTAMP"},
+      // A cast takes the value the operation gives, whatever its target type.
+      {"CAST(D - DATE('2000-01-01') AS INTEGER)", 1, {}, "240030", "INTEGER"},
+      {"CAST(TS - TIMESTAMP('2000-01-01 00:00:00') AS BIGINT)", 1, {}, "240128230000", "BIGINT"},
+      {"CAST(T2 - T AS INTEGER)", 1, {}, "-221430", "INTEGER"},
+      {"CAST((D2 - D) AS INTEGER) + 1", 3, {}, "10201", "INTEGER"},
+      {"CAST(D2 - D AS VARCHAR(20))", 3, {}, "10200", "VARCHAR"},
+      {"CAST(TS2 - TS AS DECIMAL(20,6))", 3, {}, "-128120000.500001", "DECIMAL(20,6)"},
+      {"CAST(TS2 - TS AS INTEGER)", 2, {}, nullptr, "INTEGER"},
+      {"CAST(D + 1 DAY AS DATE)", 1, {}, "2024-02-01", "DATE"},
+      {"CAST(TS + 1 MONTH AS TIMESTAMP)", 1, {}, "2024-03-29-23.00.00.000000", "TIMESTAMP"},
+      {"CAST(T + 1 HOUR AS TIME)", 1, {}, "00.30.00", "TIME"},
+      {"CAST(D + 1 MONTH AS VARCHAR(10))", 1, {}, "2024-02-29", "VARCHAR"},
+      {"CAST(D + 1 AS DATE)", 1, {}, "!42816", nullptr},
       {"D + 1 DAY", 2, {}, nullptr, "DATE"},
       {"TS + (N) DAYS", 1, {}, "2024-03-03-23.00.00.000000", "TIMESTAMP"},
       {"TS + N DAYS", 2, {}, nullptr, "TIMESTAMP"},
@@ -175,6 +201,18 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"TS + D DAYS", 1, {}, "!42816", nullptr},
       {"N + 1 DAY", 1, {}, "!42816", nullptr},
       {"TS - ?", 1, {}, "!42816", nullptr},
+      // A duration among numbers is compared by its value.
+      {"MIN(D2 - D, CAST(999 AS SMALLINT))", 1, {}, "29", "DECIMAL(8,0)"},
+      {"MAX(T - T2, CAST(-5 AS SMALLINT))", 3, {}, "-5", "DECIMAL(6,0)"},
+      {"MIN(D2 - D, ?)", 1, {"999"}, "29", "DECIMAL(8,0)"},
+      // A function that computes on numbers takes no datetime.
+      {"SUM(D)", 1, {}, "!42815", nullptr},
+      {"AVG(T)", 1, {}, "!42815", nullptr},
+      {"SUM(TS + 1 DAY)", 1, {}, "!42815", nullptr},
+      {"ROUND(TS)", 1, {}, "!42815", nullptr},
+      {"ABS(D)", 1, {}, "!42815", nullptr},
+      {"MOD(D, 2)", 1, {}, "!42815", nullptr},
+      {"SQRT(T)", 1, {}, "!42815", nullptr},
       // A labeled duration in an expression whose types cannot be told is not left to SQLite.
       {"D + (CASE WHEN N > 0 THEN 1 ELSE 'a' END) DAYS", 1, {}, "!42816", nullptr},
   };
@@ -254,11 +292,22 @@ TEST_F(DatetimeArithmeticTest, ComparesDurationsAsNumbersAndRefusesADatetimeBesi
       }
     }
     EXPECT_EQ(keys, c.expected);
-    // The same condition of an UPDATE and a DELETE.
+    // The same condition of an UPDATE and a DELETE, and standing as a value: in a select list, a view
+    // column and an INSERT ... SELECT.
+    const std::string condition = c.condition;
     if (c.expected[0] == '!') {
-      EXPECT_EQ(outcome("UPDATE E SET N = 0 WHERE " + std::string(c.condition)), c.expected);
-      EXPECT_EQ(outcome("DELETE FROM E WHERE " + std::string(c.condition)), c.expected);
+      EXPECT_EQ(outcome("UPDATE E SET N = 0 WHERE " + condition), c.expected);
+      EXPECT_EQ(outcome("DELETE FROM E WHERE " + condition), c.expected);
+      EXPECT_EQ(outcome("SELECT " + condition + " FROM E"), c.expected);
+      EXPECT_EQ(outcome("CREATE VIEW B AS SELECT K, " + condition + " AS B FROM E"), c.expected);
+      EXPECT_EQ(outcome("INSERT INTO R (RI) SELECT " + condition + " FROM E"), c.expected);
+      continue;
     }
+    std::string listed;
+    for (const auto& r : run("SELECT K FROM (SELECT K, " + condition + " AS B FROM E) AS Q WHERE B = 1 ORDER BY K")) {
+      listed += (listed.empty() ? "" : ",") + r[0];
+    }
+    EXPECT_EQ(listed, c.expected);
   }
 }
 
@@ -271,15 +320,81 @@ TEST_F(DatetimeArithmeticTest, SumsDurationsExactly) {
       "(3, '2023-12-31-23.59.59.999999', '2024-01-01-00.00.00.000001'), "
       "(4, '2024-03-10-08.00.00', '2024-03-10-07.30.00'), (5, NULL, '2024-03-10-07.30.00')");
   EXPECT_EQ(run("SELECT SUM(DROPOFF - PICKUP) FROM TRIPS"), Rows{{"3539.750002"}});
+  // The same through a cast, and a cast compared by its value.
+  EXPECT_EQ(run("SELECT SUM(CAST(DROPOFF - PICKUP AS DECIMAL(20,6))) FROM TRIPS"), Rows{{"3539.750002"}});
+  EXPECT_EQ(run("SELECT ID FROM TRIPS WHERE CAST(DROPOFF - PICKUP AS DECIMAL(20,6)) > 600 ORDER BY ID"),
+            (Rows{{"1"}, {"2"}}));
   run("CREATE VIEW DUR AS SELECT ID, DROPOFF - PICKUP AS D, "
-      "(DAYS(DROPOFF) - DAYS(PICKUP)) * 86400 + MIDNIGHT_SECONDS(DROPOFF) - MIDNIGHT_SECONDS(PICKUP) AS SECS, "
+      "(CAST(DAYS(DROPOFF) AS BIGINT) - DAYS(PICKUP)) * 86400 + MIDNIGHT_SECONDS(DROPOFF) - MIDNIGHT_SECONDS(PICKUP) AS SECS, "
       "DAYS(DROPOFF) - DAYS(PICKUP) AS DAYS FROM TRIPS");
   EXPECT_EQ(run("SELECT SUM(D), SUM(SECS), SUM(DAYS) FROM DUR"), (Rows{{"3539.750002", "2141", "2"}}));
   EXPECT_EQ(run("SELECT ID, SECS FROM DUR WHERE ID < 5 ORDER BY ID"),
             (Rows{{"1", "1230"}, {"2", "2710"}, {"3", "1"}, {"4", "-1800"}}));
+  // Seconds are counted in BIGINT: a century of them is beyond an INTEGER.
+  const std::string century = "FROM TRIPS WHERE ID = 1";
+  EXPECT_EQ(outcome("SELECT (CAST(DAYS(TIMESTAMP('2100-01-01 01:00:00')) AS BIGINT) - DAYS(TIMESTAMP('2000-01-01 "
+                    "00:00:00'))) * 86400 + MIDNIGHT_SECONDS(TIMESTAMP('2100-01-01 01:00:00')) " + century),
+            "3155763600");
+  EXPECT_EQ(outcome("SELECT (DAYS(TIMESTAMP('2100-01-01 01:00:00')) - DAYS(TIMESTAMP('2000-01-01 00:00:00'))) * 86400 " +
+                    century),
+            "!22003");
+  // A sum of timestamps themselves means nothing, also through a view.
+  run("CREATE VIEW P AS SELECT PICKUP FROM TRIPS");
+  EXPECT_EQ(outcome("SELECT SUM(PICKUP) FROM P"), "!42815");
+  EXPECT_EQ(outcome("SELECT ID FROM TRIPS GROUP BY ID HAVING AVG(DROPOFF) > 0"), "!42815");
   run("CREATE VIEW TOTAL AS SELECT SUM(DROPOFF - PICKUP) AS S FROM TRIPS");
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'TOTAL'"),
             (Rows{{"DECIMAL", "31", "6"}}));
+}
+
+// A clock that moves one second at every read: any second reading within one statement execution shows.
+long long registerClockReads = 0;
+timespec tickingRegisterClock() {
+  timespec ts{};
+  ts.tv_sec = 1718452800 + registerClockReads++;  // 2024-06-15 12:00:00 UTC on
+  return ts;
+}
+
+// CURRENT DATE, TIME and TIMESTAMP have one value per statement execution: in every reference and every
+// row, in a DEFAULT, in a statement stepped in turn with another; the next execution reads the clock again.
+TEST_F(DatetimeArithmeticTest, SpecialRegistersHaveOneValuePerStatementExecution) {
+  struct ClockGuard {
+    ClockGuard() { setRealtimeClock(tickingRegisterClock); }
+    ~ClockGuard() { setRealtimeClock(nullptr); }
+  } guard;
+  run("CREATE TABLE M (I INTEGER)");
+  run("INSERT INTO M VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
+  run("CREATE TABLE MANY (I INTEGER, AT TIMESTAMP DEFAULT CURRENT TIMESTAMP)");
+  run("INSERT INTO MANY (I) SELECT A.I FROM M A, M B, M C");
+  EXPECT_EQ(run("SELECT COUNT(*), COUNT(DISTINCT AT) FROM MANY"), (Rows{{"1000", "1"}}));
+  EXPECT_EQ(run("VALUES CURRENT TIMESTAMP - CURRENT TIMESTAMP"), Rows{{"0.000000"}});
+  EXPECT_EQ(run("SELECT COUNT(DISTINCT CURRENT TIMESTAMP), MAX(CURRENT TIMESTAMP) - MIN(CURRENT TIMESTAMP) FROM MANY"),
+            (Rows{{"1", "0.000000"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM MANY WHERE CURRENT TIMESTAMP <> CURRENT TIMESTAMP OR "
+                "DATE(CURRENT TIMESTAMP) <> CURRENT DATE OR TIME(CURRENT TIMESTAMP) <> CURRENT TIME"),
+            Rows{{"0"}});
+  // Executed again, the statement reads the clock again; stepped in turn with another statement, it
+  // keeps its instant.
+  const Translation t = translate(db_, session_, "SELECT CURRENT TIMESTAMP FROM M", -1);
+  ASSERT_TRUE(t.ok);
+  ASSERT_EQ(t.statements.size(), 1u);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_, t.statements[0].c_str(), -1, &stmt, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  const std::string first = row(stmt)[0];
+  EXPECT_EQ(run("VALUES CURRENT TIMESTAMP = CURRENT TIMESTAMP"), Rows{{"1"}});
+  int rc = SQLITE_ROW;
+  for (int rows = 1; rc == SQLITE_ROW; ++rows) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      EXPECT_EQ(row(stmt)[0], first) << "row " << rows;
+    }
+  }
+  EXPECT_EQ(rc, SQLITE_DONE);
+  sqlite3_reset(stmt);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_NE(row(stmt)[0], first);
+  sqlite3_finalize(stmt);
 }
 
 }  // namespace

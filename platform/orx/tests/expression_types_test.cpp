@@ -1,7 +1,7 @@
 // Expressions compute by the types of their operands, on a real database file: DECIMAL operands (and
 // integers beside them) exactly, in the precision and scale of the result's type, refused with 22003
-// beyond it; a REAL or DOUBLE operand makes a DOUBLE; a text compared with a number of any kind is read
-// as a number (22018 when it is none). Each case runs in a select list, a WHERE (a HAVING for
+// beyond it; a REAL or DOUBLE operand makes a DOUBLE; a text compared with a number of any kind is read as a number
+// (22018 when it is none), and a text operand of arithmetic is refused (42819). Each case runs in a select list, a WHERE (a HAVING for
 // aggregates), an INSERT ... SELECT, an UPDATE and a view column, and gives the same there. Every
 // expected DECIMAL value was computed with Python's decimal module by the result types below (cut toward
 // zero), every DOUBLE with Python's floats (printed with 17 digits).
@@ -196,6 +196,11 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"C + 1", "INTEGER", "42819"},
       {"ABS(D - E)", "DECIMAL(17,3)", "1.100"},
       {"MAX(V) - MIN(V)", "DECIMAL(8,2)", "20.19", "A"},
+      // The scalar MIN and MAX compare a DECIMAL with numbers by value.
+      {"MIN(D, 100)", "DECIMAL(16,3)", "1.100"},
+      {"MAX(D + 0, 2)", "DECIMAL(17,3)", "2.000"},
+      {"MIN(Q + Q, 100)", "DECIMAL(13,2)", "0.10"},
+      {"MAX(D, F)", "DOUBLE", "1.1000000000000001"},
       // A REAL or DOUBLE operand: a DOUBLE.
       {"D + F", "DOUBLE", "1.2000000000000002"},
       {"D * R", "DOUBLE", "1.6500000000000001"},
@@ -273,6 +278,14 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"HR = '10'", nullptr, "1", "TV"},
       {"AB = '400'", nullptr, "1", "TV"},
       {"SD + 1 = 4.3", nullptr, "1", "TV"},
+      // A character string is no operand of arithmetic, whether or not its text is a number.
+      {"C - 1 = 999", nullptr, "42819"},
+      {"H * 2 = 6.6", nullptr, "42819"},
+      {"C + I = 1600", nullptr, "42819"},
+      {"'10' - '3' = 7", nullptr, "42819"},
+      {"-C < 0", nullptr, "42819"},
+      {"'2024-03-01' - '2024-01-01' = 0", nullptr, "42819"},
+      {"(C || 'x') + 1 > 0", nullptr, "42819"},
       // An integer beside a constant or a text of more digits than a double holds compares exactly.
       {"I * 1 > 599.9999999999999999999", nullptr, "1"},
       {"I - 1 < 598.9999999999999999999", nullptr, "0"},

@@ -57,6 +57,14 @@ struct RoutineMatch {
 
 struct SelectListNamer;
 
+//! A column named in an expression of a view's text: its tokens, its name, and the model table and
+//! column it reads when it reads a model by row id (else both empty).
+struct ColumnReference {
+  size_t begin = 0, end = 0;
+  std::string column;
+  std::string table, source;
+};
+
 //! A column whose values are stored in a normal form (see normalForm).
 struct NormalizedColumn {
   std::string name;
@@ -211,8 +219,15 @@ class Translator {
   bool emitStoredLobArgument(std::string& out, size_t select);
   bool takesLobByValue(const OpenCall& call) const;
   struct ScopeTable;
+  //! What reading a model of a derived table by row id takes: the SELECTs of derived tables that hand the
+  //! row ids on, each with whether it takes them from a derived table (or a view written as one) of its
+  //! own, and the view of the innermost to write as the query it stands for (npos: none).
+  struct RowidPath {
+    std::vector<std::pair<size_t, bool>> selects;
+    size_t view = std::string::npos;
+  };
   bool derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name, std::string& table,
-                          std::string& source);
+                          std::string& source, RowidPath& path);
   //! How a column reference at the cursor reaches what reads it (see storedLobUse).
   enum class StoredLobUse { None, Argument, PassedOn, Length };
   StoredLobUse storedLobUse();
@@ -225,8 +240,24 @@ class Translator {
     std::vector<std::string> columns;  //!< per column of the view: the column of the source it shows
     std::vector<std::string> names;    //!< the view's column names
     std::string rest;                  //!< its text after the source's name
+    std::string qualifier;             //!< what its text names the source by (its alias, else its name)
+    //! Per column that is an expression (its column empty): its tokens, [first, second); else {0, 0}.
+    std::vector<std::pair<size_t, size_t>> expressions;
+    std::string sql;            //!< its text
+    std::vector<Token> tokens;  //!< of its text
   };
   bool plainView(const std::string& view, PlainView& plain) const;
+  //! A column of a view that passes models on (see viewPassesModels).
+  struct PassedModel {
+    PlainView plain;
+    size_t begin = 0, end = 0;  //!< its expression's tokens
+    std::vector<ColumnReference> references;
+  };
+  bool viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed);
+  std::string passedModelText(const PassedModel& passed, const std::string& alias) const;
+  //! The prefix of the names under which a view written as its query also hands on the columns its
+  //! expressions name (no ORX name holds two dots in a row).
+  static constexpr const char* kPassedColumn = "ORX..C.";
   bool viewModelColumn(const std::string& view, const std::string& column, int depth, std::string& table,
                        std::string& source) const;
   std::string inlinedView(const std::string& view, int depth) const;
@@ -299,8 +330,9 @@ class Translator {
   //! The SQLite table an INSERT writes: its values go as written, never read by row id.
   std::string writtenTable_;
   //! The SELECTs (their token's index) of derived tables that hand on the rowid of their table's rows
-  //! as columns kDerivedRowids, for calls that read a model of theirs by row id.
-  std::set<size_t> derivedRowids_;
+  //! as columns kDerivedRowids, for calls that read a model of theirs by row id: true where they take it
+  //! from those columns of a derived table of their own, false from their table.
+  std::map<size_t, bool> derivedRowids_;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;
   //! Per SQLite table: whether routine calls may read its large objects themselves.

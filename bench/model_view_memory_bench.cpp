@@ -71,6 +71,7 @@ struct ViewDatabase {
                 "CREATE VIEW B.VV AS SELECT * FROM B.V WHERE ID = 'm'",
                 "CREATE VIEW B.VC AS SELECT ID, COALESCE(MODEL, NULL) AS MODEL FROM B.MODELS",
                 "CREATE VIEW B.VK AS SELECT ID, CASE WHEN ID <> 'n' THEN MODEL END AS MODEL FROM B.MODELS",
+                "CREATE VIEW B.VVK AS SELECT * FROM B.VK WHERE ID = 'm'",
                 "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))",
                 "INSERT INTO B.MODELS VALUES ('n', VEKMX.DM_impClasFile('other.xml'))"})
                 .exitStatus != 0 ||
@@ -105,6 +106,8 @@ const Form kForms[] = {
     {"view of a CASE", "M.MODEL", "B.VK M", nullptr, nullptr},
     {"NULLIF of two models", "NULLIF(M.MODEL, N.MODEL)", "B.MODELS M, B.MODELS N", nullptr, "N.ID = 'n'"},
     {"LENGTH of a COALESCE beside", "M.MODEL", "B.MODELS M", "LENGTH(COALESCE(M.MODEL, M.MODEL))", nullptr},
+    {"view of a view of a CASE", "M.MODEL", "B.VVK M", nullptr, nullptr},
+    {"derived table over a view of a CASE", "M.MODEL", "(SELECT ID, MODEL FROM B.VK) M", nullptr, nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.

@@ -1237,11 +1237,13 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         joinLength = (inner ? 6 : 0) + 5;
       }
       if (t.text == "FROM" && derivedRowids_.count(levels.back().select)) {
-        const bool fromDerived = derivedRowids_[levels.back().select];
+        const HandedOn& handed = derivedRowids_[levels.back().select];
         for (size_t i = 0; i < 3; ++i) {
-          out += ", " + (fromDerived ? quoteIdentifier(kDerivedRowids[i]) : std::string(kRowidNames[i])) + " AS " +
-                 quoteIdentifier(kDerivedRowids[i]);
+          out += ", " + (handed.fromDerived ? quoteIdentifier(kDerivedRowids[i]) : std::string(kRowidNames[i])) +
+                 " AS " + quoteIdentifier(kDerivedRowids[i]);
         }
+        for (const std::string& column : handed.columns)
+          out += ", " + quoteIdentifier(column) + " AS " + quoteIdentifier(column);
       }
       out += " " + t.text;
       if (t.text == "SELECT") levels.back().select = at;

@@ -456,6 +456,23 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   const bool view = !derived && readsModelsThrough(select, *named);
   RowidPath path;
   if (derived && !derivedModelColumn(*named, select, column.text, table, source, path)) return false;
+  // Each derived table of the chain hands on the row ids, and the columns a passing expression names.
+  const auto handOn = [this, &path]() {
+    for (const auto& [handing, fromDerived] : path.selects) {
+      HandedOn& handed = derivedRowids_[handing];
+      handed.fromDerived = fromDerived;
+      if (!path.expression) continue;
+      for (const ColumnReference& reference : path.passed.references)
+        if (reference.table.empty()) handed.columns.insert(reference.handedOn);
+    }
+    if (path.view != std::string::npos) modelViews_[path.view] = true;
+  };
+  if (derived && path.expression) {
+    out += passedModelText(path.passed, quoteIdentifier(qualifier.text));
+    handOn();
+    pos_ += 3;
+    return true;
+  }
   if (view && !viewModelColumn(named->table, column.text, 0, table, source)) {
     // A column of the view that passes models on: its expression here, each model read by row id.
     PassedModel passed;
@@ -484,8 +501,7 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
                              : use == StoredLobUse::Length ? kStoredValueLength
                                                            : kStoredValueItself) +
          " )";
-  for (const auto& [handing, fromDerived] : path.selects) derivedRowids_[handing] = fromDerived;
-  if (path.view != std::string::npos) modelViews_[path.view] = true;
+  handOn();
   pos_ += 3;
   return true;
 }
@@ -652,7 +668,10 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
     for (const Token& t : tokens_)
       if (t.is("NATURAL")) return false;
     const std::string shown = source;
-    if (!viewModelColumn(from.table, shown, 0, table, source)) return false;
+    if (!viewModelColumn(from.table, shown, 0, table, source)) {
+      if (!viewPassesModels(from.table, shown, path.passed)) return false;
+      path.expression = true;
+    }
     path.view = from.at;
     path.selects.emplace_back(derived.select, true);
     return true;
@@ -709,11 +728,11 @@ bool columnReferences(const std::vector<Token>& tokens, size_t begin, size_t end
     if (tokens[i].kind != TokenKind::Delimited) continue;
     if (i + 2 < end && tokens[i + 1].isSymbol(".")) {
       if (!tokens[i + 2].isName() || sqlite3_stricmp(tokens[i].text.c_str(), qualifier.c_str()) != 0) return false;
-      references.push_back({i, i + 3, tokens[i + 2].text, "", ""});
+      references.push_back({i, i + 3, tokens[i + 2].text, "", "", ""});
       i += 2;
       continue;
     }
-    references.push_back({i, i + 1, tokens[i].text, "", ""});
+    references.push_back({i, i + 1, tokens[i].text, "", "", ""});
   }
   return true;
 }
@@ -887,14 +906,15 @@ bool Translator::viewModelColumn(const std::string& view, const std::string& col
 
 // The query a view stands for as a derived table that also hands on the row ids of its table's rows
 // (kDerivedRowids), views in it written the same way; empty where a view is not of that form.
-std::string Translator::inlinedView(const std::string& view, int depth) const {
+std::string Translator::inlinedView(const std::string& view, int depth, std::vector<std::string>* handedOn) const {
   PlainView plain;
   if (depth > kDeepestView || !plainView(view, plain)) return "";
   std::string from = quoteIdentifier(plain.source);
+  std::vector<std::string> inner;  // the columns the source written as its query hands on for expressions
   if (plain.sourceIsView) {
-    const std::string inner = inlinedView(plain.source, depth + 1);
-    if (inner.empty()) return "";
-    from = inner + (plain.aliased ? "" : " AS " + quoteIdentifier(plain.source));
+    const std::string text = inlinedView(plain.source, depth + 1, &inner);
+    if (text.empty()) return "";
+    from = text + (plain.aliased ? "" : " AS " + quoteIdentifier(plain.source));
   }
   std::string text = "(SELECT";
   for (size_t i = 0; i < 3; ++i) {
@@ -902,9 +922,12 @@ std::string Translator::inlinedView(const std::string& view, int depth) const {
             " AS " + quoteIdentifier(kDerivedRowids[i]);
   }
   // A column that is an expression as written; the source's columns it names also under names of their
-  // own, for a statement that reads the models it passes on by row id (see passedModelText).
+  // own (by the depth of the view, so that views of views never hand on two columns of one name), for a
+  // statement that reads the models it passes on by row id (see passedModelText); those its source
+  // hands on, on as they are.
   std::set<std::string> named;
   std::string hidden;
+  std::vector<std::string> own;
   for (size_t k = 0; k < plain.columns.size(); ++k) {
     const auto [begin, end] = plain.expressions[k];
     if (end == begin) {
@@ -916,20 +939,35 @@ std::string Translator::inlinedView(const std::string& view, int depth) const {
     std::vector<ColumnReference> references;
     columnReferences(plain.tokens, begin, end, plain.qualifier, references);
     for (const ColumnReference& reference : references) {
-      if (named.insert(reference.column).second)
-        hidden += ", " + quoteIdentifier(reference.column) + " AS " + quoteIdentifier(kPassedColumn + reference.column);
+      const std::string name = handedOnName(depth, reference.column);
+      if (!named.insert(name).second) continue;
+      hidden += ", " + quoteIdentifier(reference.column) + " AS " + quoteIdentifier(name);
+      own.push_back(name);
     }
   }
+  for (const std::string& name : inner) {
+    hidden += ", " + quoteIdentifier(name) + " AS " + quoteIdentifier(name);
+    own.push_back(name);
+  }
+  if (handedOn) *handedOn = std::move(own);
   return text + hidden + " FROM " + from + " " + plain.rest + ")";
 }
 
-// Whether column of the view (its SQLite name, named in the statement) is an expression that passes
-// models of its source's rows on unchanged, each read by row id where it is read: every column of a
-// model table (large binary values, see storedLobTable) it names, through views that show that table's
-// rows as they stand, is passed on through what passedOutward passes on up to the expression as a
-// whole; other columns it may name anywhere. Into passed: the view, the expression and its references.
-bool Translator::viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed) {
-  if (!plainView(view, passed.plain)) return false;
+// The name under which a view written as its query at depth (0: the one a statement names) hands on
+// column of its source for the expression of one of its columns (no ORX name holds two dots in a row).
+std::string Translator::handedOnName(int depth, const std::string& column) {
+  return "ORX..C" + std::to_string(depth) + "." + column;
+}
+
+// Whether column of the view (its SQLite name, at depth below the view a statement names) is, or
+// shows as it stands through views of views, an expression that passes models of its source's rows on
+// unchanged, each read by row id where it is read: every column of a model table (large binary values,
+// see storedLobTable) it names, through views that show that table's rows as they stand, is passed on
+// through what passedOutward passes on up to the expression as a whole; other columns it may name
+// anywhere. Into passed: the view of the expression, the expression and its references.
+bool Translator::viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed,
+                                  int depth) {
+  if (depth > kDeepestView || !plainView(view, passed.plain)) return false;
   const PlainView& plain = passed.plain;
   size_t shown = plain.names.size();
   for (size_t k = 0; k < plain.names.size(); ++k) {
@@ -937,7 +975,13 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
     if (shown != plain.names.size()) return false;
     shown = k;
   }
-  if (shown == plain.names.size() || plain.expressions[shown].second == plain.expressions[shown].first) return false;
+  if (shown == plain.names.size()) return false;
+  if (plain.expressions[shown].second == plain.expressions[shown].first) {
+    // A column as it stands: the view's source may pass the model on.
+    if (!plain.sourceIsView) return false;
+    const std::string source = plain.source, inner = plain.columns[shown];
+    return viewPassesModels(source, inner, passed, depth + 1);
+  }
   const auto [begin, end] = plain.expressions[shown];
   passed.begin = begin;
   passed.end = end;
@@ -948,6 +992,7 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
   };
   bool models = false;
   for (ColumnReference& reference : passed.references) {
+    reference.handedOn = handedOnName(depth, reference.column);
     std::string table = plain.source, source = reference.column;
     if (plain.sourceIsView && !viewModelColumn(plain.source, reference.column, 1, table, source)) continue;
     if (table == writtenTable_ || !storedLobTable(table) ||
@@ -981,7 +1026,7 @@ std::string Translator::passedModelText(const PassedModel& passed, const std::st
   for (const ColumnReference& reference : passed.references) {
     text += between(at, reference.begin);
     if (reference.table.empty()) {
-      text += " " + alias + "." + quoteIdentifier(kPassedColumn + reference.column) + " ";
+      text += " " + alias + "." + quoteIdentifier(reference.handedOn) + " ";
     } else {
       text += std::string(" ") + kStoredValueFunction + " (" + quoteLiteral(reference.table) + ", " +
               quoteLiteral(reference.source);

@@ -63,6 +63,7 @@ struct ColumnReference {
   size_t begin = 0, end = 0;
   std::string column;
   std::string table, source;
+  std::string handedOn;  //!< the name the view written as its query hands the column on as
 };
 
 //! A column whose values are stored in a normal form (see normalForm).
@@ -219,13 +220,7 @@ class Translator {
   bool emitStoredLobArgument(std::string& out, size_t select);
   bool takesLobByValue(const OpenCall& call) const;
   struct ScopeTable;
-  //! What reading a model of a derived table by row id takes: the SELECTs of derived tables that hand the
-  //! row ids on, each with whether it takes them from a derived table (or a view written as one) of its
-  //! own, and the view of the innermost to write as the query it stands for (npos: none).
-  struct RowidPath {
-    std::vector<std::pair<size_t, bool>> selects;
-    size_t view = std::string::npos;
-  };
+  struct RowidPath;
   bool derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name, std::string& table,
                           std::string& source, RowidPath& path);
   //! How a column reference at the cursor reaches what reads it (see storedLobUse).
@@ -253,14 +248,22 @@ class Translator {
     size_t begin = 0, end = 0;  //!< its expression's tokens
     std::vector<ColumnReference> references;
   };
-  bool viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed);
+  bool viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed, int depth = 0);
   std::string passedModelText(const PassedModel& passed, const std::string& alias) const;
-  //! The prefix of the names under which a view written as its query also hands on the columns its
-  //! expressions name (no ORX name holds two dots in a row).
-  static constexpr const char* kPassedColumn = "ORX..C.";
+  static std::string handedOnName(int depth, const std::string& column);
+  //! What reading a model of a derived table by row id takes: the SELECTs of derived tables that hand the
+  //! row ids on, each with whether it takes them from a derived table (or a view written as one) of its
+  //! own, and the view of the innermost to write as the query it stands for (npos: none); where the
+  //! model comes through a view's column that passes it on (expression), that column.
+  struct RowidPath {
+    std::vector<std::pair<size_t, bool>> selects;
+    size_t view = std::string::npos;
+    bool expression = false;
+    PassedModel passed;
+  };
   bool viewModelColumn(const std::string& view, const std::string& column, int depth, std::string& table,
                        std::string& source) const;
-  std::string inlinedView(const std::string& view, int depth) const;
+  std::string inlinedView(const std::string& view, int depth, std::vector<std::string>* handedOn = nullptr) const;
   bool readsModelsThrough(size_t select, const ScopeTable& view);
   bool emitModelView(std::string& out, size_t start, size_t at);
   //! A table reference of a FROM list: its alias (or its name) and, for a table named there, its
@@ -330,9 +333,14 @@ class Translator {
   //! The SQLite table an INSERT writes: its values go as written, never read by row id.
   std::string writtenTable_;
   //! The SELECTs (their token's index) of derived tables that hand on the rowid of their table's rows
-  //! as columns kDerivedRowids, for calls that read a model of theirs by row id: true where they take it
-  //! from those columns of a derived table of their own, false from their table.
-  std::map<size_t, bool> derivedRowids_;
+  //! as columns kDerivedRowids, for calls that read a model of theirs by row id: whether they take it
+  //! from those columns of a derived table of their own (else from their table), and the columns a view
+  //! written as its query hands on for the expression of its column (handedOnName) that they hand on too.
+  struct HandedOn {
+    bool fromDerived = false;
+    std::set<std::string> columns;
+  };
+  std::map<size_t, HandedOn> derivedRowids_;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;
   //! Per SQLite table: whether routine calls may read its large objects themselves.

@@ -725,6 +725,11 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
                                             grouped},
       {"a view of a COALESCE over a view, in a COALESCE",
        "SELECT TST.DIGEST(COALESCE({A}, X'02'), NULL)" + scoredBy + "TST.VCV M WHERE M.K = R.K" + grouped},
+      {"a view of a view of a CASE", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VVK M WHERE M.ID = R.K" +
+                                         grouped},
+      {"derived tables over a view of a COALESCE over a view",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT K, MODEL FROM (SELECT K, MODEL FROM TST.VCV) Q) M "
+                                                   "WHERE M.K = R.K" + grouped},
       {"NULLIF of two models", "SELECT TST.DIGEST(NULLIF({A}, N.MODEL), NULL)" + scoredBy +
                                    "TST.MODELS M, TST.MODELS N WHERE M.ID = R.K AND N.ID = 1" + grouped},
       {"LENGTH of a COALESCE beside the score",
@@ -736,7 +741,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
   };
   for (bool keyed : {false, true}) {
     SCOPED_TRACE(keyed ? "keyed" : "no key");
-    for (const char* view : {"TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
+    for (const char* view : {"TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
       exec((std::string("DROP VIEW ") + view).c_str());
     exec("DROP TABLE TST.MODELS");
     run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -752,6 +757,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
     run("CREATE VIEW TST.VK (ID, MODEL) AS SELECT M.ID, CASE WHEN M.ID < 3 THEN M.MODEL ELSE NULLIF(M.MODEL, X'00') "
         "END FROM TST.MODELS M WHERE M.ID >= 0");
     run("CREATE VIEW TST.VCV AS SELECT ID AS K, COALESCE(MODEL, NULL) MODEL FROM TST.V1");
+    run("CREATE VIEW TST.VVK AS SELECT * FROM TST.VK WHERE ID < 4");
     for (const Form& form : forms) {
       SCOPED_TRACE(form.what);
       const char* model = std::string(form.what).find("renamed") != std::string::npos ? "M.M" : "M.MODEL";

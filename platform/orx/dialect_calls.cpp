@@ -740,9 +740,10 @@ bool columnReferences(const std::vector<Token>& tokens, size_t begin, size_t end
 }  // namespace
 
 // Whether the view (its SQLite name) shows rows of one table or view as they stand: one SELECT of
-// columns (or *) of one source, with conditions, an order or a limit of its own at most; no grouping,
-// no DISTINCT, no join, no compound. Its source, the source column each of its columns shows and the
-// text after the source's name into plain.
+// columns (or *) of one source, or expressions of each of its rows alone (passingExpression), with
+// conditions, an order or a limit of its own at most; no grouping, no DISTINCT, no join, no compound.
+// Its source, the source column each of its columns shows (or its expression) and the text after the
+// source's name into plain.
 bool Translator::plainView(const std::string& view, PlainView& plain) const {
   auto text = catalog_.rows("SELECT sql FROM main.sqlite_master WHERE type = 'view' AND name = ?1", {view});
   if (text.empty()) return false;

@@ -1,5 +1,6 @@
 // Peak memory of a grouped score whose model is reached through a view, a derived table, an expression
-// that passes it on (in the statement or as a view's column), or beside its LENGTH, against the same
+// that passes it on (in the statement or as a view's column: COALESCE, NULLIF, CASE, a CAST to the
+// model's type, a null guard), or beside its LENGTH, against the same
 // score over the model table itself, at 1,000 and 10,000 rows: a tree of about 0.8 MB stored (a PMML
 // tree of 11 MB imported by DM_impClasFile) in a table without a key, B.ROWS of row documents each
 // different, and each statement in an orxsql process of its own, as a user runs it. Each form should
@@ -72,6 +73,8 @@ struct ViewDatabase {
                 "CREATE VIEW B.VC AS SELECT ID, COALESCE(MODEL, NULL) AS MODEL FROM B.MODELS",
                 "CREATE VIEW B.VK AS SELECT ID, CASE WHEN ID <> 'n' THEN MODEL END AS MODEL FROM B.MODELS",
                 "CREATE VIEW B.VVK AS SELECT * FROM B.VK WHERE ID = 'm'",
+                "CREATE VIEW B.VCAST AS SELECT ID, CAST(MODEL AS VEKMX.DM_CLASMODEL) AS MODEL FROM B.MODELS",
+                "CREATE VIEW B.VKEY AS SELECT ID || '' AS ID, MODEL FROM B.MODELS",
                 "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))",
                 "INSERT INTO B.MODELS VALUES ('n', VEKMX.DM_impClasFile('other.xml'))"})
                 .exitStatus != 0 ||
@@ -108,6 +111,11 @@ const Form kForms[] = {
     {"LENGTH of a COALESCE beside", "M.MODEL", "B.MODELS M", "LENGTH(COALESCE(M.MODEL, M.MODEL))", nullptr},
     {"view of a view of a CASE", "M.MODEL", "B.VVK M", nullptr, nullptr},
     {"derived table over a view of a CASE", "M.MODEL", "(SELECT ID, MODEL FROM B.VK) M", nullptr, nullptr},
+    {"CAST to the model's type", "CAST(M.MODEL AS VEKMX.DM_CLASMODEL)", "B.MODELS M", nullptr, nullptr},
+    {"view of a CAST", "M.MODEL", "B.VCAST M", nullptr, nullptr},
+    {"null guard", "CASE WHEN M.MODEL IS NULL THEN NULL ELSE M.MODEL END", "B.MODELS M", nullptr, nullptr},
+    {"null guard by IS NOT NULL", "CASE WHEN M.MODEL IS NOT NULL THEN M.MODEL END", "B.MODELS M", nullptr, nullptr},
+    {"view computing its key", "M.MODEL", "B.VKEY M", nullptr, nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.

@@ -434,9 +434,10 @@ bool Translator::chainRoutineCall(std::string& out, size_t start, const OpenCall
 // missing column is refused here as SQLite would refuse it. Only where Q names a table of the SELECT's
 // own FROM list, once, that has rowids and holds large values or has indexes (a model table, whatever
 // its number of rows), a derived table or a view that shows such a table's rows; everything else stays
-// as written. A large binary column passed on unchanged to such an argument (COALESCE, NULLIF, a CASE)
-// or measured by LENGTH is read by row id the same way (ORX_STORED_VALUE), as the value itself there:
-// the expressions around it need it as a value.
+// as written. A large binary column passed on unchanged to such an argument (COALESCE, NULLIF, a CASE,
+// a CAST that keeps it) or measured by LENGTH is read by row id the same way (ORX_STORED_VALUE), as the
+// value itself there: the expressions around it need it as a value; one only tested for null there, as
+// a value of its length (null exactly when it is).
 bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   if (select == std::string::npos || openCalls_.empty() || pos_ == 0 || !peek(1).isSymbol(".") || !peek(2).isName())
     return false;
@@ -497,9 +498,9 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   for (size_t i = 0; i < 3; ++i) {
     out += ", " + alias + "." + quoteIdentifier(derived || view ? kDerivedRowids[i] : kRowidNames[i]);
   }
-  out += ", " + quoteLiteral(argument ? kStoredLobTypeUnknown
-                             : use == StoredLobUse::Length ? kStoredValueLength
-                                                           : kStoredValueItself) +
+  out += ", " + quoteLiteral(argument                                                 ? kStoredLobTypeUnknown
+                             : use == StoredLobUse::Length || use == StoredLobUse::NullTest ? kStoredValueLength
+                                                                                             : kStoredValueItself) +
          " )";
   handOn();
   pos_ += 3;
@@ -511,11 +512,27 @@ namespace {
 // One step out from the expression at tokens [begin, end) (token(i) reads them, End past the last)
 // through what passes its value on unchanged: a result of a CASE, an argument of COALESCE, VALUE or
 // IFNULL, an argument of NULLIF (the second one is only compared, but a value read by row id compares
-// as the value itself). [begin, end) becomes the enclosing expression; false where none passes it on.
-template <class TokenAt> bool passedOutward(const TokenAt& token, size_t& begin, size_t& end) {
+// as the value itself), a CAST to a type whose tokens [first, last) keepsBlob(first, last) finds to keep
+// a binary value as it is. [begin, end) becomes the enclosing expression; false where none passes it on.
+template <class TokenAt, class KeepsBlob>
+bool passedOutward(const TokenAt& token, size_t& begin, size_t& end, const KeepsBlob& keepsBlob) {
   if (begin == 0) return false;
   const Token& before = token(begin - 1);
   const Token& after = token(end);
+  if (before.isSymbol("(") && begin >= 2 && token(begin - 2).is("CAST") && after.is("AS")) {
+    // CAST(expression AS type) of a type that keeps a binary value as it is: on with the CAST.
+    size_t close = end + 1;
+    for (int depth = 0;; ++close) {
+      const Token& t = token(close);
+      if (t.kind == TokenKind::End) return false;
+      if (t.isSymbol("(")) ++depth;
+      if (t.isSymbol(")") && depth-- == 0) break;
+    }
+    if (!keepsBlob(end + 1, close)) return false;
+    begin -= 2;
+    end = close + 1;
+    return true;
+  }
   if ((before.is("THEN") || before.is("ELSE")) && (after.is("WHEN") || after.is("ELSE") || after.is("END"))) {
     // A result of a CASE: on with the CASE as a whole.
     size_t first = begin - 1;
@@ -561,15 +578,63 @@ template <class TokenAt> bool passedOutward(const TokenAt& token, size_t& begin,
 
 }  // namespace
 
+// Whether the expression at tokens [begin, end) is tested for null alone, as the whole operand of
+// IS NULL or IS NOT NULL, in a condition of its own (after WHEN, AND, OR, NOT, '(' or ',', not the
+// AND of a BETWEEN) ended there (by THEN, AND, OR, ')', ',', WHEN, ELSE or END): a value of the same
+// length, which is null exactly when the value is, tests the same.
+template <class TokenAt> bool nullTested(const TokenAt& token, size_t begin, size_t end) {
+  if (begin == 0 || !token(end).is("IS")) return false;
+  const size_t null = token(end + 1).is("NOT") ? end + 2 : end + 1;
+  if (!token(null).is("NULL")) return false;
+  const Token& next = token(null + 1);
+  if (!(next.is("THEN") || next.is("AND") || next.is("OR") || next.isSymbol(")") || next.isSymbol(",") ||
+        next.is("WHEN") || next.is("ELSE") || next.is("END")))
+    return false;
+  const Token& before = token(begin - 1);
+  if (before.is("WHEN") || before.is("OR") || before.is("NOT") || before.isSymbol("(") || before.isSymbol(","))
+    return true;
+  if (!before.is("AND")) return false;
+  // The AND of a condition, not of a BETWEEN: none in the same condition before it.
+  for (size_t i = begin - 1, depth = 0; i-- > 0;) {
+    const Token& t = token(i);
+    if (t.isSymbol(")")) ++depth;
+    if (t.isSymbol("(") && depth-- == 0) return true;
+    if (depth != 0) continue;
+    if (t.is("BETWEEN")) return false;
+    if (t.is("WHEN") || t.is("THEN") || t.is("ELSE") || t.is("CASE") || t.isSymbol(",") || t.is("SELECT") ||
+        t.is("WHERE") || t.is("ON") || t.is("HAVING"))
+      return true;
+  }
+  return true;
+}
+
 // How the value of the column reference at the cursor (Q . C) reaches what reads it: as the whole
 // argument of a routine call (Argument); passed on unchanged to such an argument or to LENGTH, at any
-// depth, through what passedOutward passes on (PassedOn); as the whole argument of LENGTH (Length); None
-// otherwise (a parenthesis of its own, an operator, any other function, a CASE's operand or condition).
+// depth, through what passedOutward passes on (PassedOn); as the whole argument of LENGTH (Length);
+// tested for null alone (NullTest, see nullTested), where a call is open; None otherwise (a parenthesis
+// of its own, an operator, any other function, a CASE's operand or any other condition).
 Translator::StoredLobUse Translator::storedLobUse() {
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   size_t begin = pos_, end = pos_ + 3;  // the tokens of the expression that carries the value on
+  if (nullTested(token, begin, end)) return StoredLobUse::NullTest;
+  // A CAST to a type (of the statement's dialect) that keeps a binary value as it is (see emitCast).
+  const auto keepsBlob = [this, &token](size_t first, size_t last) {
+    std::vector<Token> type;
+    for (size_t i = first; i < last; ++i) type.push_back(token(i));
+    Token end;
+    end.offset = token(last).offset;
+    type.push_back(end);
+    try {
+      Translator target(db_, session_, std::move(type));
+      const OrxType taken = target.takeType();
+      target.expectEnd();
+      return castKeepsBlob(taken);
+    } catch (const std::exception&) {
+      return false;  // not a type: the CAST reports it where it is translated
+    }
+  };
   bool passed = false;
-  for (int step = 0; step < 64 && passedOutward(token, begin, end); ++step) passed = true;
+  for (int step = 0; step < 64 && passedOutward(token, begin, end, keepsBlob); ++step) passed = true;
   size_t open = 0, ordinal = 0;
   if (!enclosingArgumentList(token, begin, end, open, ordinal)) return StoredLobUse::None;
   for (const OpenCall& c : openCalls_) {
@@ -688,9 +753,10 @@ namespace {
 // and NULLIF; no other function (an aggregate would make the view's rows others), no subquery. Its
 // names are column names (the dialect writes every name quoted).
 bool passingExpression(const std::vector<Token>& tokens, size_t begin, size_t end) {
-  static const char* const kWords[] = {"CASE", "WHEN", "THEN",   "ELSE", "END",  "AND",  "OR",
-                                       "NOT",  "IS",   "NULL",   "IN",   "BETWEEN", "LIKE", "ESCAPE"};
-  static const char* const kFunctions[] = {"COALESCE", "IFNULL", "NULLIF"};
+  static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END",     "AND",  "OR",     "NOT",
+                                       "IS",   "NULL", "IN",   "BETWEEN", "LIKE", "ESCAPE", "AS",   "BLOB",
+                                       "TEXT", "INTEGER", "REAL", "NUMERIC"};
+  static const char* const kFunctions[] = {"COALESCE", "IFNULL", "NULLIF", "CAST"};
   bool names = false;
   for (size_t i = begin; i < end; ++i) {
     const Token& t = tokens[i];
@@ -991,6 +1057,8 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
   const auto token = [&plain](size_t i) -> const Token& {
     return i < plain.tokens.size() ? plain.tokens[i] : plain.tokens.back();
   };
+  // A view's text names the storage class a CAST makes (see emitCast): BLOB keeps a binary value.
+  const auto keepsBlob = [&token](size_t first, size_t last) { return last == first + 1 && token(first).is("BLOB"); };
   bool models = false;
   for (ColumnReference& reference : passed.references) {
     reference.handedOn = handedOnName(depth, reference.column);
@@ -1003,12 +1071,15 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
             .empty()) {
       continue;
     }
-    size_t from = reference.begin, to = reference.end;
-    for (int step = 0; step < 64 && !(from == begin && to == end) && passedOutward(token, from, to); ++step) {
-    }
-    if (from != begin || to != end) return false;
     reference.table = table;
     reference.source = source;
+    reference.nullTest = nullTested(token, reference.begin, reference.end);
+    if (reference.nullTest) continue;
+    size_t from = reference.begin, to = reference.end;
+    for (int step = 0; step < 64 && !(from == begin && to == end) && passedOutward(token, from, to, keepsBlob);
+         ++step) {
+    }
+    if (from != begin || to != end) return false;
     models = true;
   }
   return models;
@@ -1032,7 +1103,7 @@ std::string Translator::passedModelText(const PassedModel& passed, const std::st
       text += std::string(" ") + kStoredValueFunction + " (" + quoteLiteral(reference.table) + ", " +
               quoteLiteral(reference.source);
       for (size_t i = 0; i < 3; ++i) text += ", " + alias + "." + quoteIdentifier(kDerivedRowids[i]);
-      text += ", " + quoteLiteral(kStoredValueItself) + " ) ";
+      text += ", " + quoteLiteral(reference.nullTest ? kStoredValueLength : kStoredValueItself) + " ) ";
     }
     at = reference.end;
   }

@@ -64,6 +64,7 @@ struct ColumnReference {
   std::string column;
   std::string table, source;
   std::string handedOn;  //!< the name the view written as its query hands the column on as
+  bool nullTest = false;  //!< a model only tested for null there (see nullTested)
 };
 
 //! A column whose values are stored in a normal form (see normalForm).
@@ -139,7 +140,7 @@ class Translator {
   TableShape tableShape(const std::string& table, long largeValueBytes = kModelValueBytes) const;
   void hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const;
   bool emitNameChain(std::string& out);
-  void emitCast(std::string& out);
+  void emitCast(std::string& out, size_t select = std::string::npos);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);
   bool emitTrailingClause(std::string& out);
   std::string syntaxError(const std::string& sql) const;
@@ -224,7 +225,7 @@ class Translator {
   bool derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name, std::string& table,
                           std::string& source, RowidPath& path);
   //! How a column reference at the cursor reaches what reads it (see storedLobUse).
-  enum class StoredLobUse { None, Argument, PassedOn, Length };
+  enum class StoredLobUse { None, Argument, PassedOn, Length, NullTest };
   StoredLobUse storedLobUse();
   bool namesItsColumns(size_t select) const;
   //! A view that shows rows of one table or view as they stand (see plainView).
@@ -356,6 +357,8 @@ bool isSqlKeyword(const std::string& word);
 bool endsTableReference(const Token& t);
 //! True for fixed-length character types (not bit data): their values are blank-padded to their length.
 bool isBlankPadded(const OrxType& type);
+//! True for the types a CAST to which keeps a binary value as it is (CAST ... AS BLOB, see emitCast).
+bool castKeepsBlob(const OrxType& type);
 //! The letter ORX_NUMBER knows a numeric type by ('S', 'I', 'B', 'R', 'D'); 0 for other types.
 char numberTypeCode(const OrxType& type);
 //! The SQL call that brings a value of type to its stored form, % standing for the value

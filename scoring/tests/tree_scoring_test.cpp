@@ -277,7 +277,8 @@ std::string swappedSetsTree() {
 
 // A statement prepared once and executed again after another connection replaced the model its rows
 // are scored with (an UPDATE committed in between) scores with the new model, whether it reads the model
-// from the table, through a view, through a COALESCE or through both, grouped or row by row; in
+// from the table, through a view, through a COALESCE or through both, through a CAST to the model's type or a
+// null guard, grouped or row by row; in
 // autocommit mode also when a cursor of the statement is still open as the other connection commits.
 // A unit of work of the preparing connection reads one state from its first query on (at the default
 // isolation, committed reads, as at every level): an execution in a unit that began before the other
@@ -310,6 +311,11 @@ TEST_F(TreeKernelTest, APreparedScoreAfterAnotherConnectionReplacedTheModelScore
       {"a COALESCE through a view of a view", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(COALESCE(M.MODEL, "
                                                "X'00'), " + data + ")) FROM PEOPLE P, MODELVIEW2 M WHERE M.ID = 1 "
                                                "ORDER BY P.ID", false},
+      {"a CAST to the model's type", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(CAST(M.MODEL AS "
+                                     "VEKMX.DM_CLASMODEL), " + data + ")) FROM PEOPLE P, MODELS M WHERE M.ID = 1 "
+                                     "ORDER BY P.ID", false},
+      {"a null guard", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(CASE WHEN M.MODEL IS NULL THEN NULL "
+                       "ELSE M.MODEL END, " + data + ")) FROM PEOPLE P, MODELS M WHERE M.ID = 1 ORDER BY P.ID", false},
       {"a view, grouped", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data +
                               ")) || ' ' || COUNT(*) FROM PEOPLE P, MODELVIEW M WHERE M.ID = 1 GROUP BY "
                               "VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data + ")) ORDER BY 1", true},

@@ -383,7 +383,8 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
 }
 
 // The model column of a model table passed on unchanged to a routine's large-object argument (as an
-// argument of COALESCE or VALUE, either of NULLIF, a result of a CASE) or measured by LENGTH (of such an
+// argument of COALESCE or VALUE, either of NULLIF, a result of a CASE, a CAST to a binary type), tested
+// for null alone in a condition (as a value of its length), or measured by LENGTH (of such an
 // expression too) is read by row id too (ORX_STORED_VALUE), and so is one shown by a view of the table's
 // rows as they stand (of a view, renamed, with conditions), which the statement then reads as the query
 // it stands for, handing on the row ids, and one a view's column passes on through such an expression.
@@ -396,6 +397,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE FUNCTION S.APPLY(BLOB(1M), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL EXTERNAL NAME 'lib!f'");
   run("CREATE FUNCTION S.TEXTOF(VARCHAR(100), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL "
       "EXTERNAL NAME 'lib!f'");
+  run("CREATE DISTINCT TYPE S.MT AS BLOB(1M)");
   run("CREATE TABLE S.DATA (ID INTEGER, MODEL BLOB(1M))");
   run("INSERT INTO S.DATA VALUES (1, X'00')");
   run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -414,6 +416,8 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE VIEW S.VVC AS SELECT * FROM S.VC WHERE ID > 0");
   run("CREATE VIEW S.VS AS SELECT ID, SUBSTR(MODEL, 1) AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VN AS SELECT ID, CASE WHEN MODEL IS NULL THEN X'00' ELSE MODEL END AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VCAST AS SELECT ID, CAST(MODEL AS S.MT) AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VKEY AS SELECT ID || '' AS K, MODEL FROM S.MODELS");
   const std::string data = " FROM S.DATA D, S.MODELS M";
   struct Case {
     std::string query;
@@ -443,7 +447,22 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(NULLIF(X'00', M.MODEL), D.ID)" + data, 0, 1},
       {"SELECT S.APPLY(NULLIF(M.MODEL, N.MODEL), D.ID) FROM S.DATA D, S.MODELS M, S.MODELS N", 0, 2},
       {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 0},
-      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN X'01' END, D.ID)" + data, 0, 0},
+      // A model only tested for null in a condition of its own: a value of the same length tests the same.
+      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN X'01' END, D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN NULL ELSE M.MODEL END, D.ID), COUNT(*)" + data + " GROUP BY 1",
+       0, 2},
+      {"SELECT S.APPLY(CASE WHEN D.ID > 0 AND NOT M.MODEL IS NOT NULL THEN X'01' ELSE M.MODEL END, D.ID)" + data, 0, 2},
+      // Any other condition on it, or a null test of more than the model, reads the column.
+      {"SELECT S.APPLY(CASE WHEN M.MODEL = X'00' THEN NULL ELSE M.MODEL END, D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(CASE WHEN D.ID BETWEEN 0 AND M.MODEL IS NULL THEN X'01' END, D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL = 0 THEN X'01' END, D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL || X'00' THEN X'01' END, D.ID)" + data, 0, 0},
+      // A CAST to a type stored as a binary value keeps the model as it is.
+      {"SELECT S.APPLY(CAST(M.MODEL AS S.MT), D.ID), COUNT(*)" + data + " GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(COALESCE(CAST(M.MODEL AS BLOB(1M)), X'00'), D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(CAST(M.MODEL || X'00' AS BLOB(1M)), D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CAST(M.MODEL AS VARCHAR(100) FOR BIT DATA), D.ID)" + data, 0, 1},
+      {"SELECT S.TEXTOF(CAST(M.MODEL AS CLOB(1M)), D.ID)" + data, 0, 0},
       {"SELECT S.APPLY(COALESCE((M.MODEL), X'00'), D.ID)" + data, 0, 0},
       {"SELECT S.APPLY(COALESCE(M.MODEL || X'00', X'00'), D.ID)" + data, 0, 0},
       {"SELECT S.APPLY(HEX(M.MODEL), D.ID)" + data, 0, 0},
@@ -464,7 +483,10 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT ID, MODEL FROM S.VK) M", 0, 1},
       {"SELECT S.APPLY(M.X, 1), COUNT(*) FROM (SELECT X FROM (SELECT MODEL AS X FROM S.VVC) Q) M GROUP BY 1", 0, 1},
       {"SELECT S.APPLY(M.MODEL, 1) FROM S.VS M", 0, 0},
-      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VN M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VN M", 0, 2},
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VCAST M GROUP BY 1", 0, 1},
+      // A view of the model beside a column it computes.
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VKEY M WHERE M.K = '1' GROUP BY 1", 1, 0},
   };
   const auto count = [](const std::string& text, const char* what) {
     int n = 0;

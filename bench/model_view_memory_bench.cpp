@@ -1,10 +1,12 @@
-// Peak memory of a grouped score whose model is reached through a view, an expression that passes it
-// on, or beside its LENGTH, against the same score over the model table itself, at 1,000 and 10,000
-// rows: a tree of about 0.8 MB stored (a PMML tree of 11 MB imported by DM_impClasFile) in a table
-// without a key, B.ROWS of row documents each different, and each statement in an orxsql process of
-// its own, as a user runs it. Each form should stay as flat in rows as the plain form: the model
-// reaches the call by row id, never row by row through the sorter of the GROUP BY (which once held a
-// copy of the model per row through a view, a COALESCE or beside a LENGTH: 2.4 GB at 10,000 rows).
+// Peak memory of a grouped score whose model is reached through a view, a derived table, an expression
+// that passes it on (in the statement or as a view's column: COALESCE, NULLIF, CASE, a CAST to the
+// model's type, a null guard), or beside its LENGTH, against the same
+// score over the model table itself, at 1,000 and 10,000 rows: a tree of about 0.8 MB stored (a PMML
+// tree of 11 MB imported by DM_impClasFile) in a table without a key, B.ROWS of row documents each
+// different, and each statement in an orxsql process of its own, as a user runs it. Each form should
+// stay as flat in rows as the plain form: the model reaches the call by row id, never row by row
+// through the sorter of the GROUP BY (which once held a copy of the model per row through a view, a
+// COALESCE or beside a LENGTH: 2.4 GB at 10,000 rows).
 // Counters: the process's peak resident size, its growth from 1,000 rows (on the 10,000-row runs) and
 // above the plain form's peak at the same rows; the time is the process's processor time.
 #include <benchmark/benchmark.h>
@@ -44,7 +46,12 @@ struct ViewDatabase {
     setenv("ORX_ROUTINE_PATH", VEK_CLASS_LIBRARY_DIR ":" VEK_APPDATA_LIBRARY_DIR ":" VEK_ENGINE_LIBRARY_DIR, 1);
     setenv("VEK_IMPORT_DIR", dir.c_str(), 1);
     std::string row;
-    std::ofstream(dir + "/model.xml", std::ios::binary) << orxsql_bench::treeModel(11u << 20, row);
+    std::string pmml = orxsql_bench::treeModel(11u << 20, row);
+    std::ofstream(dir + "/model.xml", std::ios::binary) << pmml;
+    // Another model of the same size, for NULLIF of two models.
+    const std::string name = "modelName=\"large tree\"";
+    pmml.replace(pmml.find(name), name.size(), "modelName=\"other tree\"");
+    std::ofstream(dir + "/other.xml", std::ios::binary) << pmml;
     {
       std::ofstream script(dir + "/rows.sql", std::ios::binary);
       for (long r = 1; r <= kRows; ++r) {
@@ -63,7 +70,13 @@ struct ViewDatabase {
                 "CREATE TABLE B.ROWS (ID INTEGER, DATA VEKMX.DM_APPLICATIONDATA)",
                 "CREATE VIEW B.V AS SELECT ID, MODEL FROM B.MODELS",
                 "CREATE VIEW B.VV AS SELECT * FROM B.V WHERE ID = 'm'",
-                "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))"})
+                "CREATE VIEW B.VC AS SELECT ID, COALESCE(MODEL, NULL) AS MODEL FROM B.MODELS",
+                "CREATE VIEW B.VK AS SELECT ID, CASE WHEN ID <> 'n' THEN MODEL END AS MODEL FROM B.MODELS",
+                "CREATE VIEW B.VVK AS SELECT * FROM B.VK WHERE ID = 'm'",
+                "CREATE VIEW B.VCAST AS SELECT ID, CAST(MODEL AS VEKMX.DM_CLASMODEL) AS MODEL FROM B.MODELS",
+                "CREATE VIEW B.VKEY AS SELECT ID || '' AS ID, MODEL FROM B.MODELS",
+                "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))",
+                "INSERT INTO B.MODELS VALUES ('n', VEKMX.DM_impClasFile('other.xml'))"})
                 .exitStatus != 0 ||
         orxsql({"VIEWDB", "-f", dir + "/rows.sql"}).exitStatus != 0)
       fail("the database cannot be made through orxsql");
@@ -78,23 +91,39 @@ ViewDatabase& database() {
 
 struct Form {
   const char* name;
-  const char* model;  // the score's model argument
-  const char* from;   // what M is
-  bool length;        // the model's LENGTH beside the score
+  const char* model;   // the score's model argument
+  const char* from;    // M, and any table beside it
+  const char* length;  // a LENGTH beside the score, or null
+  const char* also;    // a further condition, or null
 };
 const Form kForms[] = {
-    {"plain", "M.MODEL", "B.MODELS", false},
-    {"view", "M.MODEL", "B.V", false},
-    {"view of a view", "M.MODEL", "B.VV", false},
-    {"COALESCE", "COALESCE(M.MODEL, M.MODEL)", "B.MODELS", false},
-    {"LENGTH beside", "M.MODEL", "B.MODELS", true},
+    {"plain", "M.MODEL", "B.MODELS M", nullptr, nullptr},
+    {"view", "M.MODEL", "B.V M", nullptr, nullptr},
+    {"view of a view", "M.MODEL", "B.VV M", nullptr, nullptr},
+    {"COALESCE", "COALESCE(M.MODEL, M.MODEL)", "B.MODELS M", nullptr, nullptr},
+    {"LENGTH beside", "M.MODEL", "B.MODELS M", "LENGTH(M.MODEL)", nullptr},
+    {"derived table in a derived table", "M.MODEL", "(SELECT ID, MODEL FROM (SELECT ID, MODEL FROM B.MODELS) Q) M",
+     nullptr, nullptr},
+    {"derived table over a view", "M.MODEL", "(SELECT ID, MODEL FROM B.V) M", nullptr, nullptr},
+    {"view of a COALESCE", "M.MODEL", "B.VC M", nullptr, nullptr},
+    {"view of a CASE", "M.MODEL", "B.VK M", nullptr, nullptr},
+    {"NULLIF of two models", "NULLIF(M.MODEL, N.MODEL)", "B.MODELS M, B.MODELS N", nullptr, "N.ID = 'n'"},
+    {"LENGTH of a COALESCE beside", "M.MODEL", "B.MODELS M", "LENGTH(COALESCE(M.MODEL, M.MODEL))", nullptr},
+    {"view of a view of a CASE", "M.MODEL", "B.VVK M", nullptr, nullptr},
+    {"derived table over a view of a CASE", "M.MODEL", "(SELECT ID, MODEL FROM B.VK) M", nullptr, nullptr},
+    {"CAST to the model's type", "CAST(M.MODEL AS VEKMX.DM_CLASMODEL)", "B.MODELS M", nullptr, nullptr},
+    {"view of a CAST", "M.MODEL", "B.VCAST M", nullptr, nullptr},
+    {"null guard", "CASE WHEN M.MODEL IS NULL THEN NULL ELSE M.MODEL END", "B.MODELS M", nullptr, nullptr},
+    {"null guard by IS NOT NULL", "CASE WHEN M.MODEL IS NOT NULL THEN M.MODEL END", "B.MODELS M", nullptr, nullptr},
+    {"view computing its key", "M.MODEL", "B.VKEY M", nullptr, nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.
 std::string statement(const Form& form, long rows) {
   return std::string("SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(") + form.model + ", R.DATA)) AS P, " +
-         (form.length ? "LENGTH(M.MODEL) AS L, " : "") + "COUNT(*) FROM B.ROWS R, " + form.from +
-         " M WHERE M.ID = 'm' AND R.ID <= " + std::to_string(rows) + (form.length ? " GROUP BY 1, 2" : " GROUP BY 1");
+         (form.length ? std::string(form.length) + " AS L, " : "") + "COUNT(*) FROM B.ROWS R, " + form.from +
+         " WHERE M.ID = 'm' AND R.ID <= " + std::to_string(rows) + (form.also ? std::string(" AND ") + form.also : "") +
+         (form.length ? " GROUP BY 1, 2" : " GROUP BY 1");
 }
 
 void BM_GroupedScorePeak(benchmark::State& state) {

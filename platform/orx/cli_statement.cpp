@@ -74,6 +74,9 @@ bool compile(Statement& stmt, size_t index) { return compileStatement(stmt, inde
 
 // The database's schema version as it stands committed (any connection's change of the schema raises
 // it); -1 where it cannot be read.
+// A schema version no database has: a statement translated "at" it is translated again.
+constexpr long long kNeverTranslated = -2;
+
 long long schemaVersion(sqlite3* db) {
   sqlite3_stmt* version = nullptr;
   long long at = -1;
@@ -628,8 +631,14 @@ SQLRETURN execute(Statement& stmt) {
     const std::string text = stmt.inlinedFrom;
     SQLRETURN prepared = prepareText(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
                                      static_cast<SQLINTEGER>(text.size()));
-    if (prepared != SQL_SUCCESS)
+    if (prepared != SQL_SUCCESS) {
+      // The statement stays prepared from its text: the next execution translates it again (a view
+      // dropped meanwhile may be back by then), as SQLite prepares its own statements again.
+      stmt.prepared = true;
+      stmt.inlinedFrom = text;
+      stmt.inlinedAt = kNeverTranslated;
       return prepared;
+    }
   }
   for (int i = 0; i < stmt.parameterCount; ++i)
     if (static_cast<size_t>(i) >= stmt.params.size() || !stmt.params[i].bound)

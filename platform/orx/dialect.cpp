@@ -1427,7 +1427,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       expectTable = inFrom.back();
       unit = Unit::Operator;
     } else if (t.is("CAST") && peek(1).isSymbol("(")) {
-      emitCast(out);
+      emitCast(out, levels.back().select);
     } else if (t.kind == TokenKind::Word && isSqlKeyword(t.text)) {
       take();
       if (t.text == "JOIN" && inFrom.back()) {
@@ -1442,7 +1442,13 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         joinLength = (inner ? 6 : 0) + 5;
       }
       if (t.text == "FROM" && derivedRowids_.count(levels.back().select)) {
-        for (size_t i = 0; i < 3; ++i) out += std::string(", ") + kRowidNames[i] + " AS " + quoteIdentifier(kDerivedRowids[i]);
+        const HandedOn& handed = derivedRowids_[levels.back().select];
+        for (size_t i = 0; i < 3; ++i) {
+          out += ", " + (handed.fromDerived ? quoteIdentifier(kDerivedRowids[i]) : std::string(kRowidNames[i])) +
+                 " AS " + quoteIdentifier(kDerivedRowids[i]);
+        }
+        for (const std::string& column : handed.columns)
+          out += ", " + quoteIdentifier(column) + " AS " + quoteIdentifier(column);
       }
       out += " " + t.text;
       if (t.text == "SELECT") levels.back().select = at;
@@ -1564,8 +1570,11 @@ bool Translator::emitNameChain(std::string& out) {
 
 // CAST(expression AS type): to the value an ORX column of that type stores (DECIMAL exact with the
 // type's scale and compared as a DECIMAL column, CHAR blank-padded), to the type's storage class
-// otherwise.
-void Translator::emitCast(std::string& out) {
+// otherwise. A CAST of a column Q.C to a type stored as a binary value (castKeepsBlob) keeps a model
+// as it is: the column is written where it stands (of the SELECT at token select), so that a model it
+// passes on is read by row id as without the CAST (emitStoredLobArgument).
+void Translator::emitCast(std::string& out, size_t select) {
+  const size_t column = pos_ + 2;
   take();
   const Token& open = take();
   std::vector<Token> expression;
@@ -1585,10 +1594,20 @@ void Translator::emitCast(std::string& out) {
   std::vector<Token> typeTokens(expression.begin() + static_cast<long>(as) + 1, expression.end());
   typeTokens.push_back(end);
   expression.resize(as);
-  std::string text = emitTokens(std::move(expression), end.offset);
+  const bool oneColumn = as == 3 && expression[0].isName() && expression[1].isSymbol(".") && expression[2].isName();
   Translator target(db_, session_, std::move(typeTokens));
   OrxType type = target.takeType();
   target.expectEnd();
+  if (oneColumn && storedLobs_ && castKeepsBlob(type)) {
+    const size_t after = pos_;
+    pos_ = column;
+    out += " CAST (";
+    if (!emitStoredLobArgument(out, select)) emitNameChain(out);
+    out += " AS BLOB )";
+    pos_ = after;
+    return;
+  }
+  std::string text = emitTokens(std::move(expression), end.offset);
   if (type.builtinName == "DECIMAL") {
     // The text a DECIMAL column stores, with that column's affinity and collation, so that it orders and
     // compares by value (a number beside it read as text, two decimals by their values) wherever it goes.

@@ -55,6 +55,29 @@ void Translator::knownTypeAtEnd(const std::string& type, const std::string& out)
 
 namespace {
 
+// The '(' (its token, into open) of the argument list of which tokens [begin, end) are one whole
+// argument, and that argument's place in the list (ordinal); false where they are no such argument.
+template <class TokenAt>
+bool enclosingArgumentList(const TokenAt& token, size_t begin, size_t end, size_t& open, size_t& ordinal) {
+  if (begin == 0) return false;
+  const Token& before = token(begin - 1);
+  const Token& after = token(end);
+  if (!(before.isSymbol("(") || before.isSymbol(",")) || !(after.isSymbol(",") || after.isSymbol(")"))) return false;
+  open = begin;
+  ordinal = 0;
+  for (int depth = 0;;) {
+    if (open == 0) return false;
+    const Token& t = token(--open);
+    if (t.isSymbol(")")) ++depth;
+    if (t.isSymbol("(") && depth-- == 0) return true;
+    if (t.isSymbol(",") && depth == 0) ++ordinal;
+  }
+}
+
+}  // namespace
+
+namespace {
+
 const char* const kNumberClass = "NUM";
 const char* const kTextClass = "CHAR";
 const char* const kLargeTextClass = "CLOB";
@@ -411,9 +434,10 @@ bool Translator::chainRoutineCall(std::string& out, size_t start, const OpenCall
 // missing column is refused here as SQLite would refuse it. Only where Q names a table of the SELECT's
 // own FROM list, once, that has rowids and holds large values or has indexes (a model table, whatever
 // its number of rows), a derived table or a view that shows such a table's rows; everything else stays
-// as written. A large binary column passed on unchanged to such an argument (COALESCE, NULLIF, a CASE)
-// or measured by LENGTH is read by row id the same way (ORX_STORED_VALUE), as the value itself there:
-// the expressions around it need it as a value.
+// as written. A large binary column passed on unchanged to such an argument (COALESCE, NULLIF, a CASE,
+// a CAST that keeps it) or measured by LENGTH is read by row id the same way (ORX_STORED_VALUE), as the
+// value itself there: the expressions around it need it as a value; one only tested for null there, as
+// a value of its length (null exactly when it is).
 bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   if (select == std::string::npos || openCalls_.empty() || pos_ == 0 || !peek(1).isSymbol(".") || !peek(2).isName())
     return false;
@@ -431,8 +455,33 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   std::string table = named->table, source = column.text;
   const bool derived = table.empty();
   const bool view = !derived && readsModelsThrough(select, *named);
-  if (derived && !derivedModelColumn(*named, select, column.text, table, source)) return false;
-  if (view && !viewModelColumn(named->table, column.text, 0, table, source)) return false;
+  RowidPath path;
+  if (derived && !derivedModelColumn(*named, select, column.text, table, source, path)) return false;
+  // Each derived table of the chain hands on the row ids, and the columns a passing expression names.
+  const auto handOn = [this, &path]() {
+    for (const auto& [handing, fromDerived] : path.selects) {
+      HandedOn& handed = derivedRowids_[handing];
+      handed.fromDerived = fromDerived;
+      if (!path.expression) continue;
+      for (const ColumnReference& reference : path.passed.references)
+        if (reference.table.empty()) handed.columns.insert(reference.handedOn);
+    }
+    if (path.view != std::string::npos) modelViews_[path.view] = true;
+  };
+  if (derived && path.expression) {
+    out += passedModelText(path.passed, quoteIdentifier(qualifier.text));
+    handOn();
+    pos_ += 3;
+    return true;
+  }
+  if (view && !viewModelColumn(named->table, column.text, 0, table, source)) {
+    // A column of the view that passes models on: its expression here, each model read by row id.
+    PassedModel passed;
+    if (!viewPassesModels(named->table, column.text, passed)) return false;
+    out += passedModelText(passed, quoteIdentifier(qualifier.text));
+    pos_ += 3;
+    return true;
+  }
   if (table == writtenTable_ || !storedLobTable(table) ||
       catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND (?3 OR "
                     "upper(type) = 'BLOB')",
@@ -449,89 +498,155 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   for (size_t i = 0; i < 3; ++i) {
     out += ", " + alias + "." + quoteIdentifier(derived || view ? kDerivedRowids[i] : kRowidNames[i]);
   }
-  out += ", " + quoteLiteral(argument ? kStoredLobTypeUnknown
-                             : use == StoredLobUse::Length ? kStoredValueLength
-                                                           : kStoredValueItself) +
+  out += ", " + quoteLiteral(argument                                                 ? kStoredLobTypeUnknown
+                             : use == StoredLobUse::Length || use == StoredLobUse::NullTest ? kStoredValueLength
+                                                                                             : kStoredValueItself) +
          " )";
-  if (derived) derivedRowids_.insert(named->select);
+  handOn();
   pos_ += 3;
   return true;
 }
 
-// How the value of the column reference at the cursor (Q . C) reaches what reads it: as the whole
-// argument of a routine call (Argument); passed on unchanged to such an argument, at any depth, as an
-// argument of COALESCE, VALUE or IFNULL, the first of NULLIF or a result of a CASE (PassedOn); as the
-// whole argument of LENGTH (Length); None otherwise (a parenthesis of its own, an operator, any
-// other function, a CASE's operand or condition).
-Translator::StoredLobUse Translator::storedLobUse() {
-  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
-  size_t begin = pos_, end = pos_ + 3;  // the tokens of the expression that carries the value on
-  bool passed = false;
-  for (int step = 0; step < 64 && begin > 0; ++step) {
-    const Token& before = token(begin - 1);
-    const Token& after = token(end);
-    if ((before.is("THEN") || before.is("ELSE")) && (after.is("WHEN") || after.is("ELSE") || after.is("END"))) {
-      // A result of a CASE: on with the CASE as a whole.
-      size_t first = begin - 1;
-      for (int depth = 0, cases = 0;;) {
-        const Token& t = token(first);
-        if (t.isSymbol(")")) ++depth;
-        if (t.isSymbol("(") && --depth < 0) return StoredLobUse::None;
-        if (depth == 0 && t.is("END")) ++cases;
-        if (depth == 0 && t.is("CASE") && cases-- == 0) break;
-        if (first-- == 0) return StoredLobUse::None;
-      }
-      size_t last = end;
-      for (int depth = 0, cases = 0;; ++last) {
-        const Token& t = token(last);
-        if (t.kind == TokenKind::End) return StoredLobUse::None;
-        if (t.isSymbol("(")) ++depth;
-        if (t.isSymbol(")") && --depth < 0) return StoredLobUse::None;
-        if (depth == 0 && t.is("CASE")) ++cases;
-        if (depth == 0 && t.is("END") && cases-- == 0) break;
-      }
-      begin = first;
-      end = last + 1;
-      passed = true;
-      continue;
-    }
-    if (!(before.isSymbol("(") || before.isSymbol(",")) || !(after.isSymbol(",") || after.isSymbol(")")))
-      return StoredLobUse::None;
-    // The '(' of the list the expression is an argument of, and its place in the list.
-    size_t open = begin, ordinal = 0;
-    for (int depth = 0;;) {
-      if (open == 0) return StoredLobUse::None;
-      const Token& t = token(--open);
-      if (t.isSymbol(")")) ++depth;
-      if (t.isSymbol("(") && depth-- == 0) break;
-      if (t.isSymbol(",") && depth == 0) ++ordinal;
-    }
-    const OpenCall* call = nullptr;
-    for (const OpenCall& c : openCalls_)
-      if (c.open == open) call = &c;
-    if (!call) return StoredLobUse::None;
-    if (call->routine) {
-      if (!takesLobByValue(*call)) return StoredLobUse::None;
-      return passed ? StoredLobUse::PassedOn : StoredLobUse::Argument;
-    }
-    if (open == 0 || token(open - 2).isSymbol(".")) return StoredLobUse::None;
-    const Token& name = token(open - 1);
-    if (name.is("LENGTH") && !passed && after.isSymbol(")") && ordinal == 0) return StoredLobUse::Length;
-    if (!name.is("COALESCE") && !name.is("VALUE") && !name.is("IFNULL") && !(name.is("NULLIF") && ordinal == 0))
-      return StoredLobUse::None;
-    // On with the call as a whole.
-    size_t close = end;
+namespace {
+
+// One step out from the expression at tokens [begin, end) (token(i) reads them, End past the last)
+// through what passes its value on unchanged: a result of a CASE, an argument of COALESCE, VALUE or
+// IFNULL, an argument of NULLIF (the second one is only compared, but a value read by row id compares
+// as the value itself), a CAST to a type whose tokens [first, last) keepsBlob(first, last) finds to keep
+// a binary value as it is. [begin, end) becomes the enclosing expression; false where none passes it on.
+template <class TokenAt, class KeepsBlob>
+bool passedOutward(const TokenAt& token, size_t& begin, size_t& end, const KeepsBlob& keepsBlob) {
+  if (begin == 0) return false;
+  const Token& before = token(begin - 1);
+  const Token& after = token(end);
+  if (before.isSymbol("(") && begin >= 2 && token(begin - 2).is("CAST") && after.is("AS")) {
+    // CAST(expression AS type) of a type that keeps a binary value as it is: on with the CAST.
+    size_t close = end + 1;
     for (int depth = 0;; ++close) {
       const Token& t = token(close);
-      if (t.kind == TokenKind::End) return StoredLobUse::None;
+      if (t.kind == TokenKind::End) return false;
       if (t.isSymbol("(")) ++depth;
       if (t.isSymbol(")") && depth-- == 0) break;
     }
-    begin = open - 1;
+    if (!keepsBlob(end + 1, close)) return false;
+    begin -= 2;
     end = close + 1;
-    passed = true;
+    return true;
   }
-  return StoredLobUse::None;
+  if ((before.is("THEN") || before.is("ELSE")) && (after.is("WHEN") || after.is("ELSE") || after.is("END"))) {
+    // A result of a CASE: on with the CASE as a whole.
+    size_t first = begin - 1;
+    for (int depth = 0, cases = 0;;) {
+      const Token& t = token(first);
+      if (t.isSymbol(")")) ++depth;
+      if (t.isSymbol("(") && --depth < 0) return false;
+      if (depth == 0 && t.is("END")) ++cases;
+      if (depth == 0 && t.is("CASE") && cases-- == 0) break;
+      if (first-- == 0) return false;
+    }
+    size_t last = end;
+    for (int depth = 0, cases = 0;; ++last) {
+      const Token& t = token(last);
+      if (t.kind == TokenKind::End) return false;
+      if (t.isSymbol("(")) ++depth;
+      if (t.isSymbol(")") && --depth < 0) return false;
+      if (depth == 0 && t.is("CASE")) ++cases;
+      if (depth == 0 && t.is("END") && cases-- == 0) break;
+    }
+    begin = first;
+    end = last + 1;
+    return true;
+  }
+  size_t open = 0, ordinal = 0;
+  if (!enclosingArgumentList(token, begin, end, open, ordinal) || open == 0 || token(open - 2).isSymbol("."))
+    return false;
+  const Token& name = token(open - 1);
+  if (!name.is("COALESCE") && !name.is("VALUE") && !name.is("IFNULL") && !(name.is("NULLIF") && ordinal < 2))
+    return false;
+  // On with the call as a whole.
+  size_t close = end;
+  for (int depth = 0;; ++close) {
+    const Token& t = token(close);
+    if (t.kind == TokenKind::End) return false;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && depth-- == 0) break;
+  }
+  begin = open - 1;
+  end = close + 1;
+  return true;
+}
+
+}  // namespace
+
+// Whether the expression at tokens [begin, end) is tested for null alone, as the whole operand of
+// IS NULL or IS NOT NULL, in a condition of its own (after WHEN, AND, OR, NOT, '(' or ',', not the
+// AND of a BETWEEN) ended there (by THEN, AND, OR, ')', ',', WHEN, ELSE or END): a value of the same
+// length, which is null exactly when the value is, tests the same.
+template <class TokenAt> bool nullTested(const TokenAt& token, size_t begin, size_t end) {
+  if (begin == 0 || !token(end).is("IS")) return false;
+  const size_t null = token(end + 1).is("NOT") ? end + 2 : end + 1;
+  if (!token(null).is("NULL")) return false;
+  const Token& next = token(null + 1);
+  if (!(next.is("THEN") || next.is("AND") || next.is("OR") || next.isSymbol(")") || next.isSymbol(",") ||
+        next.is("WHEN") || next.is("ELSE") || next.is("END")))
+    return false;
+  const Token& before = token(begin - 1);
+  if (before.is("WHEN") || before.is("OR") || before.is("NOT") || before.isSymbol("(") || before.isSymbol(","))
+    return true;
+  if (!before.is("AND")) return false;
+  // The AND of a condition, not of a BETWEEN: none in the same condition before it.
+  for (size_t i = begin - 1, depth = 0; i-- > 0;) {
+    const Token& t = token(i);
+    if (t.isSymbol(")")) ++depth;
+    if (t.isSymbol("(") && depth-- == 0) return true;
+    if (depth != 0) continue;
+    if (t.is("BETWEEN")) return false;
+    if (t.is("WHEN") || t.is("THEN") || t.is("ELSE") || t.is("CASE") || t.isSymbol(",") || t.is("SELECT") ||
+        t.is("WHERE") || t.is("ON") || t.is("HAVING"))
+      return true;
+  }
+  return true;
+}
+
+// How the value of the column reference at the cursor (Q . C) reaches what reads it: as the whole
+// argument of a routine call (Argument); passed on unchanged to such an argument or to LENGTH, at any
+// depth, through what passedOutward passes on (PassedOn); as the whole argument of LENGTH (Length);
+// tested for null alone (NullTest, see nullTested), where a call is open; None otherwise (a parenthesis
+// of its own, an operator, any other function, a CASE's operand or any other condition).
+Translator::StoredLobUse Translator::storedLobUse() {
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  size_t begin = pos_, end = pos_ + 3;  // the tokens of the expression that carries the value on
+  if (nullTested(token, begin, end)) return StoredLobUse::NullTest;
+  // A CAST to a type (of the statement's dialect) that keeps a binary value as it is (see emitCast).
+  const auto keepsBlob = [this, &token](size_t first, size_t last) {
+    std::vector<Token> type;
+    for (size_t i = first; i < last; ++i) type.push_back(token(i));
+    Token end;
+    end.offset = token(last).offset;
+    type.push_back(end);
+    try {
+      Translator target(db_, session_, std::move(type));
+      const OrxType taken = target.takeType();
+      target.expectEnd();
+      return castKeepsBlob(taken);
+    } catch (const std::exception&) {
+      return false;  // not a type: the CAST reports it where it is translated
+    }
+  };
+  bool passed = false;
+  for (int step = 0; step < 64 && passedOutward(token, begin, end, keepsBlob); ++step) passed = true;
+  size_t open = 0, ordinal = 0;
+  if (!enclosingArgumentList(token, begin, end, open, ordinal)) return StoredLobUse::None;
+  for (const OpenCall& c : openCalls_) {
+    if (c.open != open || !c.routine) continue;
+    if (!takesLobByValue(c)) return StoredLobUse::None;
+    return passed ? StoredLobUse::PassedOn : StoredLobUse::Argument;
+  }
+  if (open == 0 || token(open - 2).isSymbol(".") || !token(open - 1).is("LENGTH") || ordinal != 0 ||
+      !token(end).isSymbol(")"))
+    return StoredLobUse::None;
+  // LENGTH of the column reads the length alone; of an expression that passes it on, the value.
+  return passed ? StoredLobUse::PassedOn : StoredLobUse::Length;
 }
 
 // Whether the select list of the SELECT at token select names its columns without a * (which would
@@ -548,17 +663,19 @@ bool Translator::namesItsColumns(size_t select) const {
 }
 
 // Whether column name of the derived table of the SELECT at token select is a column of one table taken
-// unchanged, in a derived table whose rows are that table's own: a SELECT of plain columns from one table,
-// without DISTINCT, grouping or a compound, not yet written out (its select list is to take the rowid
-// columns), and the SELECT around it names its columns without a * (which would show them). The table
-// and its column into table and source.
+// unchanged, in a derived table whose rows are that table's own: a SELECT of plain columns from one
+// table, from a derived table of that kind or from a view that shows a table's rows as they stand
+// (written as the query it stands for), without DISTINCT, grouping or a compound, not yet written out
+// (its select list is to take the rowid columns), and the SELECT around it names its columns without a
+// * (which would show them). The table and its column into table and source; into path, the derived
+// tables that are to hand the row ids on and the view to write as its query.
 bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name,
-                                    std::string& table, std::string& source) {
+                                    std::string& table, std::string& source, RowidPath& path) {
   if (derived.select == std::string::npos || pos_ >= derived.select) return false;
   if (!namesItsColumns(select)) return false;
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   const std::vector<ScopeTable>& inner = scopeTables(derived.select);
-  if (inner.size() != 1 || inner[0].table.empty()) return false;
+  if (inner.size() != 1) return false;
   // The select list, item by item: [Q.]COLUMN [[AS] NAME].
   size_t i = derived.select + 1;
   bool found = false;
@@ -601,14 +718,98 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
       return false;
     }
   }
-  table = inner[0].table;
-  return found;
+  if (!found) return false;
+  const ScopeTable& from = inner[0];
+  if (from.table.empty()) {
+    // A derived table of its own: it hands the row ids on to this one.
+    const std::string shown = source;
+    if (!derivedModelColumn(from, derived.select, shown, table, source, path)) return false;
+    path.selects.emplace_back(derived.select, true);
+    return true;
+  }
+  if (!catalog_.rows("SELECT 1 FROM main.sqlite_master WHERE type = 'view' AND name = ?1", {from.table}).empty()) {
+    // A view, written as the query it stands for with the row ids of its table as columns.
+    if (from.at == std::string::npos || tokens_.front().is("CREATE")) return false;
+    for (const Token& t : tokens_)
+      if (t.is("NATURAL")) return false;
+    const std::string shown = source;
+    if (!viewModelColumn(from.table, shown, 0, table, source)) {
+      if (!viewPassesModels(from.table, shown, path.passed)) return false;
+      path.expression = true;
+    }
+    path.view = from.at;
+    path.selects.emplace_back(derived.select, true);
+    return true;
+  }
+  table = from.table;
+  path.selects.emplace_back(derived.select, false);
+  return true;
 }
 
+namespace {
+
+// Whether tokens [begin, end) of a view's text are an expression of its source's row alone that a
+// statement may write in its own text: names of columns, constants, operators, CASE, COALESCE, IFNULL
+// and NULLIF; no other function (an aggregate would make the view's rows others), no subquery. Its
+// names are column names (the dialect writes every name quoted).
+bool passingExpression(const std::vector<Token>& tokens, size_t begin, size_t end) {
+  static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END",     "AND",  "OR",     "NOT",
+                                       "IS",   "NULL", "IN",   "BETWEEN", "LIKE", "ESCAPE", "AS",   "BLOB",
+                                       "TEXT", "INTEGER", "REAL", "NUMERIC"};
+  static const char* const kFunctions[] = {"COALESCE", "IFNULL", "NULLIF", "CAST"};
+  bool names = false;
+  for (size_t i = begin; i < end; ++i) {
+    const Token& t = tokens[i];
+    const bool call = i + 1 < tokens.size() && tokens[i + 1].isSymbol("(");
+    switch (t.kind) {
+      case TokenKind::String:
+      case TokenKind::Number:
+      case TokenKind::Hex:
+        break;
+      case TokenKind::Symbol:
+        if (t.isSymbol(";")) return false;
+        break;
+      case TokenKind::Delimited:
+        if (call) return false;
+        names = true;
+        break;
+      case TokenKind::Word:
+        if (call ? std::none_of(std::begin(kFunctions), std::end(kFunctions), [&t](const char* w) { return t.is(w); })
+                 : std::none_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); })) {
+          return false;
+        }
+        break;
+      default:
+        return false;
+    }
+  }
+  return names;
+}
+
+// The column references of tokens [begin, end) of a view's text, "C" or "Q"."C" with Q the qualifier
+// of its source; false where a name is qualified otherwise.
+bool columnReferences(const std::vector<Token>& tokens, size_t begin, size_t end, const std::string& qualifier,
+                      std::vector<ColumnReference>& references) {
+  for (size_t i = begin; i < end; ++i) {
+    if (tokens[i].kind != TokenKind::Delimited) continue;
+    if (i + 2 < end && tokens[i + 1].isSymbol(".")) {
+      if (!tokens[i + 2].isName() || sqlite3_stricmp(tokens[i].text.c_str(), qualifier.c_str()) != 0) return false;
+      references.push_back({i, i + 3, tokens[i + 2].text, "", "", ""});
+      i += 2;
+      continue;
+    }
+    references.push_back({i, i + 1, tokens[i].text, "", "", ""});
+  }
+  return true;
+}
+
+}  // namespace
+
 // Whether the view (its SQLite name) shows rows of one table or view as they stand: one SELECT of
-// columns (or *) of one source, with conditions, an order or a limit of its own at most; no grouping,
-// no DISTINCT, no join, no compound. Its source, the source column each of its columns shows and the
-// text after the source's name into plain.
+// columns (or *) of one source, or expressions of each of its rows alone (passingExpression), with
+// conditions, an order or a limit of its own at most; no grouping, no DISTINCT, no join, no compound.
+// Its source, the source column each of its columns shows (or its expression) and the text after the
+// source's name into plain.
 bool Translator::plainView(const std::string& view, PlainView& plain) const {
   auto text = catalog_.rows("SELECT sql FROM main.sqlite_master WHERE type = 'view' AND name = ?1", {view});
   if (text.empty()) return false;
@@ -632,9 +833,12 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
   if (!token(i).is("AS") || !token(i + 1).is("SELECT")) return false;
   i += 2;
   if (token(i).is("ALL")) ++i;
-  // The items: *, Q.* or [Q.]C [[AS] N]; an empty name stands for every column of the source.
+  // The items: *, Q.* or [Q.]C [[AS] N], or an expression of the kind passingExpression takes; an empty
+  // name stands for every column of the source, an item's span its expression's tokens.
   std::vector<std::string> items;
+  std::vector<std::pair<size_t, size_t>> spans;
   while (true) {
+    const size_t item = i;
     if (token(i).isSymbol("*")) {
       items.emplace_back();
       ++i;
@@ -642,21 +846,44 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
       items.emplace_back();
       i += 3;
     } else {
-      if (!name(i)) return false;
-      std::string column = token(i++).text;
-      if (token(i).isSymbol(".")) {
-        if (!name(i + 1)) return false;
-        column = token(i + 1).text;
+      // A column, else an expression up to the ',' or FROM that ends the item.
+      std::string column = name(i) ? token(i++).text : "";
+      if (!column.empty() && token(i).isSymbol(".")) {
+        column = name(i + 1) ? token(i + 1).text : "";
         i += 2;
       }
       if (token(i).is("AS")) {
-        if (!name(i + 1)) return false;
+        if (!name(i + 1)) column.clear();
         i += 2;
       } else if (name(i)) {
         ++i;
       }
+      if (column.empty() || !(token(i).is("FROM") || token(i).isSymbol(","))) {
+        size_t end = item;
+        for (int depth = 0; depth > 0 || !(token(end).is("FROM") || token(end).isSymbol(",")); ++end) {
+          const Token& t = token(end);
+          if (t.kind == TokenKind::End || (t.isSymbol(")") && --depth < 0)) return false;
+          if (t.isSymbol("(")) ++depth;
+        }
+        i = end;
+        // Its name, written after it: [AS] N after something that ends an operand.
+        if (end >= item + 3 && token(end - 2).is("AS") && name(end - 1)) {
+          end -= 2;
+        } else if (end >= item + 2 && name(end - 1) &&
+                   (token(end - 2).isSymbol(")") || token(end - 2).is("END") || token(end - 2).isName() ||
+                    token(end - 2).kind == TokenKind::String || token(end - 2).kind == TokenKind::Number)) {
+          end -= 1;
+        }
+        if (!passingExpression(tokens, item, end)) return false;
+        items.emplace_back("?");
+        spans.emplace_back(item, end);
+        if (token(i).is("FROM")) break;
+        ++i;
+        continue;
+      }
       items.push_back(column);
     }
+    spans.emplace_back(0, 0);
     if (token(i).is("FROM")) break;
     if (!token(i).isSymbol(",")) return false;
     ++i;
@@ -675,6 +902,7 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
   }
   plain.source = token(at).text;
   plain.aliased = token(at + 1).is("AS") || name(at + 1);
+  plain.qualifier = token(at + 1).is("AS") ? token(at + 2).text : name(at + 1) ? token(at + 1).text : plain.source;
   plain.rest = at + 1 < tokens.size() ? sql.substr(token(at + 1).offset) : "";
   auto kind = catalog_.rows("SELECT type FROM main.sqlite_master WHERE name = ?1 AND type IN ('table', 'view')",
                             {plain.source});
@@ -688,17 +916,36 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
   };
   plain.names = columnsOf(view);
   const std::vector<std::string> sourceColumns = columnsOf(plain.source);
+  const auto sourceColumn = [&sourceColumns](const std::string& item) {
+    return std::find_if(sourceColumns.begin(), sourceColumns.end(),
+                        [&item](const std::string& c) { return sqlite3_stricmp(c.c_str(), item.c_str()) == 0; });
+  };
   plain.columns.clear();
-  for (const std::string& item : items) {
+  plain.expressions.clear();
+  for (size_t k = 0; k < items.size(); ++k) {
+    const std::string& item = items[k];
     if (item.empty()) {
       plain.columns.insert(plain.columns.end(), sourceColumns.begin(), sourceColumns.end());
+      plain.expressions.resize(plain.columns.size());
       continue;
     }
-    auto found = std::find_if(sourceColumns.begin(), sourceColumns.end(),
-                              [&item](const std::string& c) { return sqlite3_stricmp(c.c_str(), item.c_str()) == 0; });
+    if (spans[k].second > spans[k].first) {
+      // Every column the expression names is one of the source's.
+      std::vector<ColumnReference> references;
+      if (!columnReferences(tokens, spans[k].first, spans[k].second, plain.qualifier, references)) return false;
+      for (const ColumnReference& reference : references)
+        if (sourceColumn(reference.column) == sourceColumns.end()) return false;
+      plain.columns.emplace_back();
+      plain.expressions.push_back(spans[k]);
+      continue;
+    }
+    auto found = sourceColumn(item);
     if (found == sourceColumns.end()) return false;
     plain.columns.push_back(*found);
+    plain.expressions.emplace_back(0, 0);
   }
+  plain.sql = sql;
+  plain.tokens = tokens;
   return !plain.names.empty() && plain.columns.size() == plain.names.size();
 }
 
@@ -717,7 +964,7 @@ bool Translator::viewModelColumn(const std::string& view, const std::string& col
     if (shown) return false;
     shown = &plain.columns[k];
   }
-  if (!shown) return false;
+  if (!shown || shown->empty()) return false;
   if (plain.sourceIsView) return viewModelColumn(plain.source, *shown, depth + 1, table, source);
   table = plain.source;
   source = *shown;
@@ -726,23 +973,141 @@ bool Translator::viewModelColumn(const std::string& view, const std::string& col
 
 // The query a view stands for as a derived table that also hands on the row ids of its table's rows
 // (kDerivedRowids), views in it written the same way; empty where a view is not of that form.
-std::string Translator::inlinedView(const std::string& view, int depth) const {
+std::string Translator::inlinedView(const std::string& view, int depth, std::vector<std::string>* handedOn) const {
   PlainView plain;
   if (depth > kDeepestView || !plainView(view, plain)) return "";
   std::string from = quoteIdentifier(plain.source);
+  std::vector<std::string> inner;  // the columns the source written as its query hands on for expressions
   if (plain.sourceIsView) {
-    const std::string inner = inlinedView(plain.source, depth + 1);
-    if (inner.empty()) return "";
-    from = inner + (plain.aliased ? "" : " AS " + quoteIdentifier(plain.source));
+    const std::string text = inlinedView(plain.source, depth + 1, &inner);
+    if (text.empty()) return "";
+    from = text + (plain.aliased ? "" : " AS " + quoteIdentifier(plain.source));
   }
   std::string text = "(SELECT";
   for (size_t i = 0; i < 3; ++i) {
     text += std::string(i ? ", " : " ") + (plain.sourceIsView ? quoteIdentifier(kDerivedRowids[i]) : kRowidNames[i]) +
             " AS " + quoteIdentifier(kDerivedRowids[i]);
   }
-  for (size_t k = 0; k < plain.columns.size(); ++k)
-    text += ", " + quoteIdentifier(plain.columns[k]) + " AS " + quoteIdentifier(plain.names[k]);
-  return text + " FROM " + from + " " + plain.rest + ")";
+  // A column that is an expression as written; the source's columns it names also under names of their
+  // own (by the depth of the view, so that views of views never hand on two columns of one name), for a
+  // statement that reads the models it passes on by row id (see passedModelText); those its source
+  // hands on, on as they are.
+  std::set<std::string> named;
+  std::string hidden;
+  std::vector<std::string> own;
+  for (size_t k = 0; k < plain.columns.size(); ++k) {
+    const auto [begin, end] = plain.expressions[k];
+    if (end == begin) {
+      text += ", " + quoteIdentifier(plain.columns[k]) + " AS " + quoteIdentifier(plain.names[k]);
+      continue;
+    }
+    text += ", " + plain.sql.substr(plain.tokens[begin].offset, plain.tokens[end].offset - plain.tokens[begin].offset) +
+            " AS " + quoteIdentifier(plain.names[k]);
+    std::vector<ColumnReference> references;
+    columnReferences(plain.tokens, begin, end, plain.qualifier, references);
+    for (const ColumnReference& reference : references) {
+      const std::string name = handedOnName(depth, reference.column);
+      if (!named.insert(name).second) continue;
+      hidden += ", " + quoteIdentifier(reference.column) + " AS " + quoteIdentifier(name);
+      own.push_back(name);
+    }
+  }
+  for (const std::string& name : inner) {
+    hidden += ", " + quoteIdentifier(name) + " AS " + quoteIdentifier(name);
+    own.push_back(name);
+  }
+  if (handedOn) *handedOn = std::move(own);
+  return text + hidden + " FROM " + from + " " + plain.rest + ")";
+}
+
+// The name under which a view written as its query at depth (0: the one a statement names) hands on
+// column of its source for the expression of one of its columns (no ORX name holds two dots in a row).
+std::string Translator::handedOnName(int depth, const std::string& column) {
+  return "ORX..C" + std::to_string(depth) + "." + column;
+}
+
+// Whether column of the view (its SQLite name, at depth below the view a statement names) is, or
+// shows as it stands through views of views, an expression that passes models of its source's rows on
+// unchanged, each read by row id where it is read: every column of a model table (large binary values,
+// see storedLobTable) it names, through views that show that table's rows as they stand, is passed on
+// through what passedOutward passes on up to the expression as a whole; other columns it may name
+// anywhere. Into passed: the view of the expression, the expression and its references.
+bool Translator::viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed,
+                                  int depth) {
+  if (depth > kDeepestView || !plainView(view, passed.plain)) return false;
+  const PlainView& plain = passed.plain;
+  size_t shown = plain.names.size();
+  for (size_t k = 0; k < plain.names.size(); ++k) {
+    if (sqlite3_stricmp(plain.names[k].c_str(), column.c_str()) != 0) continue;
+    if (shown != plain.names.size()) return false;
+    shown = k;
+  }
+  if (shown == plain.names.size()) return false;
+  if (plain.expressions[shown].second == plain.expressions[shown].first) {
+    // A column as it stands: the view's source may pass the model on.
+    if (!plain.sourceIsView) return false;
+    const std::string source = plain.source, inner = plain.columns[shown];
+    return viewPassesModels(source, inner, passed, depth + 1);
+  }
+  const auto [begin, end] = plain.expressions[shown];
+  passed.begin = begin;
+  passed.end = end;
+  passed.references.clear();
+  if (!columnReferences(plain.tokens, begin, end, plain.qualifier, passed.references)) return false;
+  const auto token = [&plain](size_t i) -> const Token& {
+    return i < plain.tokens.size() ? plain.tokens[i] : plain.tokens.back();
+  };
+  // A view's text names the storage class a CAST makes (see emitCast): BLOB keeps a binary value.
+  const auto keepsBlob = [&token](size_t first, size_t last) { return last == first + 1 && token(first).is("BLOB"); };
+  bool models = false;
+  for (ColumnReference& reference : passed.references) {
+    reference.handedOn = handedOnName(depth, reference.column);
+    std::string table = plain.source, source = reference.column;
+    if (plain.sourceIsView && !viewModelColumn(plain.source, reference.column, 1, table, source)) continue;
+    if (table == writtenTable_ || !storedLobTable(table) ||
+        catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
+                      "upper(type) = 'BLOB'",
+                      {table, source})
+            .empty()) {
+      continue;
+    }
+    reference.table = table;
+    reference.source = source;
+    reference.nullTest = nullTested(token, reference.begin, reference.end);
+    if (reference.nullTest) continue;
+    size_t from = reference.begin, to = reference.end;
+    for (int step = 0; step < 64 && !(from == begin && to == end) && passedOutward(token, from, to, keepsBlob);
+         ++step) {
+    }
+    if (from != begin || to != end) return false;
+    models = true;
+  }
+  return models;
+}
+
+// The expression of passed written into the statement where its view, of alias, is named: each model
+// it names read by the row id the view hands on (ORX_STORED_VALUE), each other column read from the
+// view under the name it hands it on as.
+std::string Translator::passedModelText(const PassedModel& passed, const std::string& alias) const {
+  const PlainView& plain = passed.plain;
+  const auto between = [&plain](size_t from, size_t to) {
+    return plain.sql.substr(plain.tokens[from].offset, plain.tokens[to].offset - plain.tokens[from].offset);
+  };
+  std::string text = " (";
+  size_t at = passed.begin;
+  for (const ColumnReference& reference : passed.references) {
+    text += between(at, reference.begin);
+    if (reference.table.empty()) {
+      text += " " + alias + "." + quoteIdentifier(reference.handedOn) + " ";
+    } else {
+      text += std::string(" ") + kStoredValueFunction + " (" + quoteLiteral(reference.table) + ", " +
+              quoteLiteral(reference.source);
+      for (size_t i = 0; i < 3; ++i) text += ", " + alias + "." + quoteIdentifier(kDerivedRowids[i]);
+      text += ", " + quoteLiteral(reference.nullTest ? kStoredValueLength : kStoredValueItself) + " ) ";
+    }
+    at = reference.end;
+  }
+  return text + between(at, passed.end) + " )";
 }
 
 // Whether the view of the FROM list of the SELECT at token select is written as the query it stands for
@@ -765,11 +1130,13 @@ bool Translator::readsModelsThrough(size_t select, const ScopeTable& view) {
       continue;
     }
     std::string table, source;
-    reads = viewModelColumn(view.table, tokens_[i + 2].text, 0, table, source) && table != writtenTable_ &&
-            storedLobTable(table) &&
-            !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 AND upper(type) = 'BLOB'",
-                           {table, source})
-                 .empty();
+    PassedModel passed;
+    reads = (viewModelColumn(view.table, tokens_[i + 2].text, 0, table, source) && table != writtenTable_ &&
+             storedLobTable(table) &&
+             !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 AND upper(type) = 'BLOB'",
+                            {table, source})
+                  .empty()) ||
+            viewPassesModels(view.table, tokens_[i + 2].text, passed);
   }
   return reads;
 }

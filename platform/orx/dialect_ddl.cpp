@@ -101,6 +101,10 @@ std::string whereView(const QualifiedName& n) {
 // Bit data is stored as BLOB and keeps its bytes as written.
 bool isBlankPadded(const OrxType& type) { return type.builtinName == "CHARACTER" && type.affinity != "BLOB"; }
 
+bool castKeepsBlob(const OrxType& type) {
+  return type.affinity == "BLOB" && type.builtinName != "DECIMAL" && !isBlankPadded(type) && !numberTypeCode(type);
+}
+
 void Translator::checkWritableSchema(const QualifiedName& name) const {
   if (name.schema.compare(0, 3, "SYS") == 0) {
     fail("42939", "The name \"" + name.schema + "." + name.name + "\" is reserved for the system");

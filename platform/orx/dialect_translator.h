@@ -57,6 +57,16 @@ struct RoutineMatch {
 
 struct SelectListNamer;
 
+//! A column named in an expression of a view's text: its tokens, its name, and the model table and
+//! column it reads when it reads a model by row id (else both empty).
+struct ColumnReference {
+  size_t begin = 0, end = 0;
+  std::string column;
+  std::string table, source;
+  std::string handedOn;  //!< the name the view written as its query hands the column on as
+  bool nullTest = false;  //!< a model only tested for null there (see nullTested)
+};
+
 //! A column whose values are stored in a normal form (see normalForm).
 struct NormalizedColumn {
   std::string name;
@@ -130,7 +140,7 @@ class Translator {
   TableShape tableShape(const std::string& table, long largeValueBytes = kModelValueBytes) const;
   void hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const;
   bool emitNameChain(std::string& out);
-  void emitCast(std::string& out);
+  void emitCast(std::string& out, size_t select = std::string::npos);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);
   bool emitTrailingClause(std::string& out);
   std::string syntaxError(const std::string& sql) const;
@@ -211,10 +221,11 @@ class Translator {
   bool emitStoredLobArgument(std::string& out, size_t select);
   bool takesLobByValue(const OpenCall& call) const;
   struct ScopeTable;
+  struct RowidPath;
   bool derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name, std::string& table,
-                          std::string& source);
+                          std::string& source, RowidPath& path);
   //! How a column reference at the cursor reaches what reads it (see storedLobUse).
-  enum class StoredLobUse { None, Argument, PassedOn, Length };
+  enum class StoredLobUse { None, Argument, PassedOn, Length, NullTest };
   StoredLobUse storedLobUse();
   bool namesItsColumns(size_t select) const;
   //! A view that shows rows of one table or view as they stand (see plainView).
@@ -225,11 +236,35 @@ class Translator {
     std::vector<std::string> columns;  //!< per column of the view: the column of the source it shows
     std::vector<std::string> names;    //!< the view's column names
     std::string rest;                  //!< its text after the source's name
+    std::string qualifier;             //!< what its text names the source by (its alias, else its name)
+    //! Per column that is an expression (its column empty): its tokens, [first, second); else {0, 0}.
+    std::vector<std::pair<size_t, size_t>> expressions;
+    std::string sql;            //!< its text
+    std::vector<Token> tokens;  //!< of its text
   };
   bool plainView(const std::string& view, PlainView& plain) const;
+  //! A column of a view that passes models on (see viewPassesModels).
+  struct PassedModel {
+    PlainView plain;
+    size_t begin = 0, end = 0;  //!< its expression's tokens
+    std::vector<ColumnReference> references;
+  };
+  bool viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed, int depth = 0);
+  std::string passedModelText(const PassedModel& passed, const std::string& alias) const;
+  static std::string handedOnName(int depth, const std::string& column);
+  //! What reading a model of a derived table by row id takes: the SELECTs of derived tables that hand the
+  //! row ids on, each with whether it takes them from a derived table (or a view written as one) of its
+  //! own, and the view of the innermost to write as the query it stands for (npos: none); where the
+  //! model comes through a view's column that passes it on (expression), that column.
+  struct RowidPath {
+    std::vector<std::pair<size_t, bool>> selects;
+    size_t view = std::string::npos;
+    bool expression = false;
+    PassedModel passed;
+  };
   bool viewModelColumn(const std::string& view, const std::string& column, int depth, std::string& table,
                        std::string& source) const;
-  std::string inlinedView(const std::string& view, int depth) const;
+  std::string inlinedView(const std::string& view, int depth, std::vector<std::string>* handedOn = nullptr) const;
   bool readsModelsThrough(size_t select, const ScopeTable& view);
   bool emitModelView(std::string& out, size_t start, size_t at);
   //! A table reference of a FROM list: its alias (or its name) and, for a table named there, its
@@ -299,8 +334,14 @@ class Translator {
   //! The SQLite table an INSERT writes: its values go as written, never read by row id.
   std::string writtenTable_;
   //! The SELECTs (their token's index) of derived tables that hand on the rowid of their table's rows
-  //! as columns kDerivedRowids, for calls that read a model of theirs by row id.
-  std::set<size_t> derivedRowids_;
+  //! as columns kDerivedRowids, for calls that read a model of theirs by row id: whether they take it
+  //! from those columns of a derived table of their own (else from their table), and the columns a view
+  //! written as its query hands on for the expression of its column (handedOnName) that they hand on too.
+  struct HandedOn {
+    bool fromDerived = false;
+    std::set<std::string> columns;
+  };
+  std::map<size_t, HandedOn> derivedRowids_;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;
   //! Per SQLite table: whether routine calls may read its large objects themselves.
@@ -316,6 +357,8 @@ bool isSqlKeyword(const std::string& word);
 bool endsTableReference(const Token& t);
 //! True for fixed-length character types (not bit data): their values are blank-padded to their length.
 bool isBlankPadded(const OrxType& type);
+//! True for the types a CAST to which keeps a binary value as it is (CAST ... AS BLOB, see emitCast).
+bool castKeepsBlob(const OrxType& type);
 //! The letter ORX_NUMBER knows a numeric type by ('S', 'I', 'B', 'R', 'D'); 0 for other types.
 char numberTypeCode(const OrxType& type);
 //! The SQL call that brings a value of type to its stored form, % standing for the value

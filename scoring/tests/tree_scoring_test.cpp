@@ -264,4 +264,134 @@ TEST_F(TreeKernelTest, AClusteringModelThroughTheClassificationApplyIsRefused) {
   EXPECT_NE(last.text.find("8902"), std::string::npos) << last.text;
 }
 
+// The sets tree with its classes swapped: every row that one scores low the other scores high.
+std::string swappedSetsTree() {
+  std::string tree = setsTree();
+  for (size_t at = 0; (at = tree.find("score=\"", at)) != std::string::npos;) {
+    at += 7;
+    const bool low = tree.compare(at, 3, "low") == 0;
+    tree.replace(at, low ? 3 : 4, low ? "high" : "low");
+  }
+  return tree;
+}
+
+// A statement prepared once and executed again after another connection replaced the model its rows
+// are scored with (an UPDATE committed in between) scores with the new model, whether it reads the model
+// from the table, through a view, through a COALESCE or through both, through a CAST to the model's type or a
+// null guard, grouped or row by row; in
+// autocommit mode also when a cursor of the statement is still open as the other connection commits.
+// A unit of work of the preparing connection reads one state from its first query on (at the default
+// isolation, committed reads, as at every level): an execution in a unit that began before the other
+// connection's commit scores with the model that unit saw, and the first execution after the unit ends
+// with the new one.
+TEST_F(TreeKernelTest, APreparedScoreAfterAnotherConnectionReplacedTheModelScoresWithTheNewModel) {
+  run("CREATE TABLE PEOPLE (ID INTEGER, REGION VARCHAR(20), CHILDREN DOUBLE)");
+  run("INSERT INTO PEOPLE VALUES (1, 'north', 0), (2, 'north', 2), (3, 'east west', 4), (4, 'south', 0), "
+      "(5, 'far', 3), (6, NULL, 1), (7, 'north', NULL)");
+  run("CREATE VIEW MODELVIEW AS SELECT ID, MODEL FROM MODELS");
+  run("CREATE VIEW MODELVIEW2 AS SELECT * FROM MODELVIEW WHERE ID > 0");
+  run(("INSERT INTO MODELS VALUES (1, VEKMX.DM_impClasModel('" + setsTree() + "'))").c_str());
+  run(("INSERT INTO MODELS VALUES (2, VEKMX.DM_impClasModel('" + swappedSetsTree() + "'))").c_str());
+  const std::string data = "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('REGION', P.REGION), 'CHILDREN', P.CHILDREN)";
+  // By the tree's definition (see AnotherToolsTreeThatSplitsBySetsScoresByThem); the swapped tree the other way.
+  const std::vector<std::string> first = {"low", "high", "low", "low", "high", "low", "high"};
+  const std::vector<std::string> swapped = {"high", "low", "high", "high", "low", "high", "low"};
+  const std::vector<std::string> firstCounts = {"high 3", "low 4"}, swappedCounts = {"high 4", "low 3"};
+  struct Form {
+    const char* what;
+    std::string query;
+    bool grouped;
+  } const forms[] = {
+      {"the table", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data +
+                        ")) FROM PEOPLE P, MODELS M WHERE M.ID = 1 ORDER BY P.ID", false},
+      {"a view", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data +
+                     ")) FROM PEOPLE P, MODELVIEW M WHERE M.ID = 1 ORDER BY P.ID", false},
+      {"a COALESCE", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(COALESCE(M.MODEL, M.MODEL), " + data +
+                         ")) FROM PEOPLE P, MODELS M WHERE M.ID = 1 ORDER BY P.ID", false},
+      {"a COALESCE through a view of a view", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(COALESCE(M.MODEL, "
+                                               "X'00'), " + data + ")) FROM PEOPLE P, MODELVIEW2 M WHERE M.ID = 1 "
+                                               "ORDER BY P.ID", false},
+      {"a CAST to the model's type", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(CAST(M.MODEL AS "
+                                     "VEKMX.DM_CLASMODEL), " + data + ")) FROM PEOPLE P, MODELS M WHERE M.ID = 1 "
+                                     "ORDER BY P.ID", false},
+      {"a null guard", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(CASE WHEN M.MODEL IS NULL THEN NULL "
+                       "ELSE M.MODEL END, " + data + ")) FROM PEOPLE P, MODELS M WHERE M.ID = 1 ORDER BY P.ID", false},
+      {"a view, grouped", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data +
+                              ")) || ' ' || COUNT(*) FROM PEOPLE P, MODELVIEW M WHERE M.ID = 1 GROUP BY "
+                              "VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data + ")) ORDER BY 1", true},
+  };
+  SQLHDBC other = connect();
+  enum class Mode { Autocommit, UnitPerExecution, UnitLeftOpen };
+  for (const Mode mode : {Mode::Autocommit, Mode::UnitPerExecution, Mode::UnitLeftOpen}) {
+    SCOPED_TRACE(mode == Mode::Autocommit ? "autocommit" : mode == Mode::UnitPerExecution ? "a unit per execution"
+                                                                                          : "a unit left open");
+    const bool autocommit = mode == Mode::Autocommit;
+    ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0),
+              SQL_SUCCESS);
+    for (const Form& form : forms) {
+      SCOPED_TRACE(form.what);
+      run(("UPDATE MODELS SET MODEL = VEKMX.DM_impClasModel('" + setsTree() + "') WHERE ID = 1").c_str());
+      if (!autocommit) {
+        ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS);
+      }
+      SQLHSTMT stmt = nullptr;
+      ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+      ASSERT_EQ(SQLPrepare(stmt, orx_test::sql(form.query.c_str()), SQL_NTS), SQL_SUCCESS)
+          << orx_test::firstDiag(nullptr, nullptr, stmt).text;
+      const auto executed = [&]() {
+        std::vector<std::string> values;
+        SQLRETURN rc = SQLExecute(stmt);
+        EXPECT_EQ(rc, SQL_SUCCESS) << orx_test::firstDiag(nullptr, nullptr, stmt).text;
+        char value[256];
+        SQLINTEGER indicator = 0;
+        SQLBindCol(stmt, 1, SQL_C_CHAR, value, sizeof value, &indicator);
+        while (rc == SQL_SUCCESS && (rc = SQLFetch(stmt)) == SQL_SUCCESS)
+          values.push_back(indicator == SQL_NULL_DATA ? "-" : value);
+        EXPECT_EQ(rc, SQL_NO_DATA_FOUND) << orx_test::firstDiag(nullptr, nullptr, stmt).text;
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        SQLFreeStmt(stmt, SQL_UNBIND);
+        if (mode == Mode::UnitPerExecution) {
+          EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS);
+        }
+        return values;
+      };
+      // Each replacement committed by the other connection before the next execution.
+      const struct {
+        const char* model;  // by the id of the model row copied into row 1
+        const std::vector<std::string>& rows;
+        const std::vector<std::string>& counts;
+      } steps[] = {{nullptr, first, firstCounts}, {"2", swapped, swappedCounts}, {"2", swapped, swappedCounts},
+                   {"1", first, firstCounts}, {"2", swapped, swappedCounts}};
+      const std::vector<std::string>* seen = nullptr;  // by the open unit
+      for (const auto& step : steps) {
+        SCOPED_TRACE(step.model ? step.model : "as stored");
+        const std::vector<std::string>& expected = form.grouped ? step.counts : step.rows;
+        if (step.model) {
+          // Row 2 keeps the swapped tree; the first tree is imported again to go back to it.
+          const std::string replacement = std::string(step.model) == "2"
+                                              ? "(SELECT MODEL FROM MODELS WHERE ID = 2)"
+                                              : "VEKMX.DM_impClasModel('" + setsTree() + "')";
+          run(("UPDATE MODELS SET MODEL = " + replacement + " WHERE ID = 1").c_str(), other);
+        }
+        if (mode == Mode::UnitLeftOpen && seen) {
+          EXPECT_EQ(executed(), *seen);
+          EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS);
+        }
+        EXPECT_EQ(executed(), expected);
+        seen = &expected;
+        if (autocommit) {
+          EXPECT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+          EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        }
+      }
+      SQLFreeStmt(stmt, SQL_DROP);
+      if (!autocommit) {
+        EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS);
+      }
+    }
+  }
+  SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
 } // namespace

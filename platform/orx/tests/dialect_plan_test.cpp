@@ -332,8 +332,10 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.MODELS M, S.DATA M", 0},
       // A derived table of a model table's rows, with the column as it stands: read by the call.
       {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS) M", 1},
-      // So is a view of them.
+      // So is a view of them, a derived table of such a derived table, and one of the view.
       {"SELECT S.APPLY(M.MODEL, 1) FROM S.MODELVIEW M", 1},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM (SELECT ID, MODEL FROM S.MODELS) Q WHERE Q.ID > 0) M", 1},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELVIEW) M", 1},
       {"SELECT S.APPLY(M.M, D.ID), COUNT(*) FROM S.DATA D, (SELECT X.ID, X.MODEL AS M FROM S.MODELS X WHERE X.ID = 1) M "
        "GROUP BY 1", 1},
       // Not rows of the table with the column as it stands, shown by a *, or written before the call.
@@ -344,7 +346,7 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL || X'00' AS MODEL FROM S.MODELS) M", 0},
       {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS UNION ALL SELECT MODEL FROM S.MODELS) M", 0},
       {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELS, S.DATA) M", 0},
-      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM S.MODELVIEW) M", 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM (SELECT MODEL FROM (SELECT DISTINCT MODEL FROM S.MODELS) Q) M", 0},
       {"SELECT COUNT(*) FROM (SELECT MODEL FROM S.MODELS) M GROUP BY S.APPLY(M.MODEL, 1)", 0},
       {"SELECT (SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D) FROM S.MODELS M", 0},
       {"SELECT S.APPLY(W.MODEL, 1) FROM S.WITHOUT W", 0},
@@ -381,11 +383,13 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
 }
 
 // The model column of a model table passed on unchanged to a routine's large-object argument (as an
-// argument of COALESCE or VALUE, the first of NULLIF, a result of a CASE) or measured by LENGTH is read by
-// row id too (ORX_STORED_VALUE), and so is one shown by a view of the table's rows as they stand (of a
-// view, renamed, with conditions), which the statement then reads as the query it stands for, handing
-// on the row ids. Anything that computes with the value, and a view that groups, removes duplicates,
-// joins, computes or combines, is written as before; a view defined on such a view stays a view.
+// argument of COALESCE or VALUE, either of NULLIF, a result of a CASE, a CAST to a binary type), tested
+// for null alone in a condition (as a value of its length), or measured by LENGTH (of such an
+// expression too) is read by row id too (ORX_STORED_VALUE), and so is one shown by a view of the table's
+// rows as they stand (of a view, renamed, with conditions), which the statement then reads as the query
+// it stands for, handing on the row ids, and one a view's column passes on through such an expression.
+// Anything that computes with the value, and a view that groups, removes duplicates, joins, computes or
+// combines, is written as before; a view defined on such a view stays a view.
 TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   ASSERT_EQ(sqlite3_create_function_v2(db_, "ORX_ROUTINE", -1, SQLITE_UTF8, nullptr, countedRoutine, nullptr, nullptr,
                                        nullptr),
@@ -393,6 +397,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE FUNCTION S.APPLY(BLOB(1M), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL EXTERNAL NAME 'lib!f'");
   run("CREATE FUNCTION S.TEXTOF(VARCHAR(100), INTEGER) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL "
       "EXTERNAL NAME 'lib!f'");
+  run("CREATE DISTINCT TYPE S.MT AS BLOB(1M)");
   run("CREATE TABLE S.DATA (ID INTEGER, MODEL BLOB(1M))");
   run("INSERT INTO S.DATA VALUES (1, X'00')");
   run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -406,6 +411,13 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE VIEW S.VJ AS SELECT M.ID, M.MODEL FROM S.MODELS M, S.DATA D");
   run("CREATE VIEW S.VU AS SELECT ID, MODEL FROM S.MODELS UNION ALL SELECT ID, MODEL FROM S.MODELS");
   run("CREATE VIEW S.VDV AS SELECT ID, MODEL FROM S.VD");
+  run("CREATE VIEW S.VC AS SELECT ID, COALESCE(MODEL, X'00') AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VK AS SELECT ID, CASE WHEN ID > 0 THEN V.MODEL END AS MODEL FROM S.V1 V");
+  run("CREATE VIEW S.VVC AS SELECT * FROM S.VC WHERE ID > 0");
+  run("CREATE VIEW S.VS AS SELECT ID, SUBSTR(MODEL, 1) AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VN AS SELECT ID, CASE WHEN MODEL IS NULL THEN X'00' ELSE MODEL END AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VCAST AS SELECT ID, CAST(MODEL AS S.MT) AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VKEY AS SELECT ID || '' AS K, MODEL FROM S.MODELS");
   const std::string data = " FROM S.DATA D, S.MODELS M";
   struct Case {
     std::string query;
@@ -432,9 +444,25 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(NULLIF(M.MODEL, X'00'), D.ID)" + data, 0, 1},
       {"SELECT S.APPLY(CASE WHEN D.ID > 1 THEN M.MODEL ELSE COALESCE(NULL, M.MODEL) END, D.ID)" + data, 0, 2},
       {"SELECT S.APPLY(CASE D.ID WHEN 1 THEN X'01' ELSE CASE WHEN D.ID = 2 THEN M.MODEL END END, D.ID)" + data, 0, 1},
-      {"SELECT S.APPLY(NULLIF(X'00', M.MODEL), D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(NULLIF(X'00', M.MODEL), D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(NULLIF(M.MODEL, N.MODEL), D.ID) FROM S.DATA D, S.MODELS M, S.MODELS N", 0, 2},
       {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 0},
-      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN X'01' END, D.ID)" + data, 0, 0},
+      // A model only tested for null in a condition of its own: a value of the same length tests the same.
+      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN X'01' END, D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN NULL ELSE M.MODEL END, D.ID), COUNT(*)" + data + " GROUP BY 1",
+       0, 2},
+      {"SELECT S.APPLY(CASE WHEN D.ID > 0 AND NOT M.MODEL IS NOT NULL THEN X'01' ELSE M.MODEL END, D.ID)" + data, 0, 2},
+      // Any other condition on it, or a null test of more than the model, reads the column.
+      {"SELECT S.APPLY(CASE WHEN M.MODEL = X'00' THEN NULL ELSE M.MODEL END, D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(CASE WHEN D.ID BETWEEN 0 AND M.MODEL IS NULL THEN X'01' END, D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL = 0 THEN X'01' END, D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL || X'00' THEN X'01' END, D.ID)" + data, 0, 0},
+      // A CAST to a type stored as a binary value keeps the model as it is.
+      {"SELECT S.APPLY(CAST(M.MODEL AS S.MT), D.ID), COUNT(*)" + data + " GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(COALESCE(CAST(M.MODEL AS BLOB(1M)), X'00'), D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(CAST(M.MODEL || X'00' AS BLOB(1M)), D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CAST(M.MODEL AS VARCHAR(100) FOR BIT DATA), D.ID)" + data, 0, 1},
+      {"SELECT S.TEXTOF(CAST(M.MODEL AS CLOB(1M)), D.ID)" + data, 0, 0},
       {"SELECT S.APPLY(COALESCE((M.MODEL), X'00'), D.ID)" + data, 0, 0},
       {"SELECT S.APPLY(COALESCE(M.MODEL || X'00', X'00'), D.ID)" + data, 0, 0},
       {"SELECT S.APPLY(HEX(M.MODEL), D.ID)" + data, 0, 0},
@@ -446,6 +474,19 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT LENGTH(M.ID) FROM S.MODELS M", 0, 0},
       {"SELECT LENGTH(D.MODEL) FROM S.DATA D", 0, 0},
       {"SELECT LENGTH(M.MODEL || X'00') FROM S.MODELS M", 0, 0},
+      {"SELECT LENGTH(COALESCE(M.MODEL, X'00')), COUNT(*) FROM S.DATA D, S.MODELS M GROUP BY 1", 0, 1},
+      // A view whose column passes the model on: its expression written where the statement names it.
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VC M GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.VK M WHERE M.ID = 1", 0, 1},
+      {"SELECT LENGTH(M.MODEL) FROM S.VK M", 0, 1},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VVC M", 0, 1},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT ID, MODEL FROM S.VK) M", 0, 1},
+      {"SELECT S.APPLY(M.X, 1), COUNT(*) FROM (SELECT X FROM (SELECT MODEL AS X FROM S.VVC) Q) M GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VS M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, 1) FROM S.VN M", 0, 2},
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VCAST M GROUP BY 1", 0, 1},
+      // A view of the model beside a column it computes.
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VKEY M WHERE M.K = '1' GROUP BY 1", 1, 0},
   };
   const auto count = [](const std::string& text, const char* what) {
     int n = 0;

@@ -675,11 +675,14 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
 }
 
 // A model reached through a view (of a view, with columns renamed, with conditions of its own), a
-// derived table or an expression that passes it on unchanged (COALESCE, NULLIF, a CASE), and a model's
-// LENGTH beside a grouped score: the plan never reads the model column, so no sorter carries the model
+// derived table (in a derived table, over a view), an expression that passes it on unchanged (COALESCE,
+// NULLIF, a CASE, a CAST to the model's type; in the statement or as a view's column), a null guard
+// (CASE WHEN the model IS [NOT] NULL ...), NULLIF of two models, a view that computes its key beside the
+// model, and a model's LENGTH (of such an expression too) beside a grouped score: the plan never reads the model column, so no sorter carries the model
 // with each row, and the rows are those of the same query with the model read by SQLite, as (M.MODEL).
 // Without a key and with one; model 4 has none.
 TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
+  run("CREATE DISTINCT TYPE TST.MT AS BLOB(1M)");
   run("CREATE TABLE TST.R (X INTEGER, K INTEGER)");
   std::string values;
   for (int x = 1; x <= 60; ++x)
@@ -710,10 +713,49 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
                                   "TST.MODELS M WHERE M.ID = R.K GROUP BY 1, 2 ORDER BY 1"},
       {"LENGTH through a view", "SELECT LENGTH({A}) AS L, TST.DIGEST(M.MODEL, NULL) AS D, COUNT(*) FROM TST.R R, "
                                 "TST.V1 M WHERE M.ID = R.K GROUP BY 2 ORDER BY 1"},
+      {"a derived table in a derived table", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+                                                 "(SELECT ID, MODEL FROM (SELECT ID, MODEL FROM TST.MODELS) Q) M "
+                                                 "WHERE M.ID = R.K" + grouped},
+      {"a derived table over a view", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+                                          "(SELECT X.ID, X.MODEL FROM TST.V2 X WHERE X.ID < 4) M WHERE M.ID = R.K" +
+                                          grouped},
+      {"derived tables over a view of a view, renamed",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT K, M FROM (SELECT K, M AS M FROM TST.V3) Q) M "
+                                                   "WHERE M.K = R.K" + grouped},
+      {"a view of a COALESCE", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VC M WHERE M.ID = R.K" + grouped},
+      {"a view of a CASE and a NULLIF", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VK M WHERE M.ID = R.K" +
+                                            grouped},
+      {"a view of a COALESCE over a view, in a COALESCE",
+       "SELECT TST.DIGEST(COALESCE({A}, X'02'), NULL)" + scoredBy + "TST.VCV M WHERE M.K = R.K" + grouped},
+      {"a view of a view of a CASE", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VVK M WHERE M.ID = R.K" +
+                                         grouped},
+      {"derived tables over a view of a COALESCE over a view",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT K, MODEL FROM (SELECT K, MODEL FROM TST.VCV) Q) M "
+                                                   "WHERE M.K = R.K" + grouped},
+      {"NULLIF of two models", "SELECT TST.DIGEST(NULLIF({A}, N.MODEL), NULL)" + scoredBy +
+                                   "TST.MODELS M, TST.MODELS N WHERE M.ID = R.K AND N.ID = 1" + grouped},
+      {"LENGTH of a COALESCE beside the score",
+       "SELECT TST.DIGEST(M.MODEL, NULL) AS D, LENGTH(COALESCE({A}, X'0102')) AS L, COUNT(*) FROM TST.R R, "
+       "TST.MODELS M WHERE M.ID = R.K GROUP BY 1, 2 ORDER BY 1"},
+      {"LENGTH of a view's COALESCE beside the score",
+       "SELECT LENGTH({A}) AS L, TST.DIGEST(M.MODEL, NULL) AS D, COUNT(*) FROM TST.R R, TST.VC M WHERE M.ID = R.K "
+       "GROUP BY 2 ORDER BY 1"},
+      {"a CAST to the model's type", "SELECT TST.DIGEST(CAST({A} AS TST.MT), NULL)" + scoredBy +
+                                         "TST.MODELS M WHERE M.ID = R.K" + grouped},
+      {"a view of a CAST", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VCAST M WHERE M.ID = R.K" + grouped},
+      {"a null guard", "SELECT TST.DIGEST(CASE WHEN {A} IS NULL THEN NULL ELSE {A} END, NULL)" + scoredBy +
+                           "TST.MODELS M WHERE M.ID = R.K" + grouped},
+      {"a null guard by IS NOT NULL, in a derived table",
+       "SELECT TST.DIGEST(CASE WHEN R.X > 0 AND {A} IS NOT NULL THEN {A} ELSE X'03' END, NULL)" + scoredBy +
+           "(SELECT ID, MODEL FROM TST.MODELS) M WHERE M.ID = R.K" + grouped},
+      {"a view of a null guard", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VN M WHERE M.ID = R.K" + grouped},
+      {"a view computing its key beside the model",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VKEY M WHERE M.K = R.K || ''" + grouped},
   };
   for (bool keyed : {false, true}) {
     SCOPED_TRACE(keyed ? "keyed" : "no key");
-    for (const char* view : {"TST.V3", "TST.V2", "TST.V1"})
+    for (const char* view :
+         {"TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
       exec((std::string("DROP VIEW ") + view).c_str());
     exec("DROP TABLE TST.MODELS");
     run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -724,6 +766,17 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
     run("CREATE VIEW TST.V1 AS SELECT ID, MODEL FROM TST.MODELS");
     run("CREATE VIEW TST.V2 AS SELECT * FROM TST.V1 WHERE ID >= 0");
     run("CREATE VIEW TST.V3 (K, M) AS SELECT V.ID, V.MODEL FROM TST.V2 V WHERE V.ID < 10");
+    // Views whose model column is an expression that passes the model on.
+    run("CREATE VIEW TST.VC AS SELECT ID, COALESCE(MODEL, X'01') AS MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VK (ID, MODEL) AS SELECT M.ID, CASE WHEN M.ID < 3 THEN M.MODEL ELSE NULLIF(M.MODEL, X'00') "
+        "END FROM TST.MODELS M WHERE M.ID >= 0");
+    run("CREATE VIEW TST.VCV AS SELECT ID AS K, COALESCE(MODEL, NULL) MODEL FROM TST.V1");
+    run("CREATE VIEW TST.VVK AS SELECT * FROM TST.VK WHERE ID < 4");
+    run("CREATE VIEW TST.VCAST AS SELECT ID, CAST(MODEL AS TST.MT) AS MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VN AS SELECT ID, CASE WHEN MODEL IS NOT NULL THEN MODEL ELSE X'04' END AS MODEL "
+        "FROM TST.MODELS");
+    // A key the view computes beside the model it shows as it stands.
+    run("CREATE VIEW TST.VKEY AS SELECT ID || '' AS K, MODEL FROM TST.MODELS");
     for (const Form& form : forms) {
       SCOPED_TRACE(form.what);
       const char* model = std::string(form.what).find("renamed") != std::string::npos ? "M.M" : "M.MODEL";

@@ -260,6 +260,13 @@ char* VEKUFile::newTempDirFileName(const char* dir, const char* prefix) {
 
 char* VEKUFile::newTempFileName(const char* prefix) { return newTempDirFileName(nullptr, prefix); }
 
+namespace {
+// A directory given with a closing slash, for messages: without it, unless it is the root.
+std::string directoryOf(const std::string& withSlash) {
+  return withSlash.size() > 1 ? withSlash.substr(0, withSlash.size() - 1) : withSlash;
+}
+} // namespace
+
 FILE* VEKUFile::newUnnamedTempFile(const char* dir, const char* prefix, std::string& name) {
   errno = 0;
   std::string path = (dir && *dir) ? dir : getTempDirectory().c_str();
@@ -275,6 +282,7 @@ FILE* VEKUFile::newUnnamedTempFile(const char* dir, const char* prefix, std::str
     fd = ::mkostemp(&name[0], O_CLOEXEC);
     if (fd < 0) {
       storeErrno(2202, 2203);
+      name = directoryOf(path); // the directory that refused it, for the caller's message
       return nullptr;
     }
     ::unlink(name.c_str());
@@ -283,6 +291,7 @@ FILE* VEKUFile::newUnnamedTempFile(const char* dir, const char* prefix, std::str
   if (!file) {
     storeErrno(2202, 2203);
     ::close(fd);
+    name = directoryOf(path);
   }
   return file;
 }

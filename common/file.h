@@ -61,7 +61,7 @@ public:
   //! 0600) and that name removed at once. It lasts as long as the returned stream (open for reading
   //! and writing, "w+b"), and nothing of it outlives the process, however the process ends. name
   //! receives the file's name (or the directory and prefix for a file made without one) for messages.
-  //! Null with error 2202 (or 2203) stored when it cannot be made.
+  //! Null with error 2202 (or 2203) stored when it cannot be made, name then the directory tried.
   static FILE* newUnnamedTempFile(const char* dir, const char* prefix, std::string& name);
 
   // ---- file attributes --------------------------------------------------------------------------

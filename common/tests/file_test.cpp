@@ -149,6 +149,8 @@ TEST_F(FileTest, UnnamedTempFileHasNoNameAndEndsWithItsStream) {
   VEKUError::error(0, 0);
   EXPECT_EQ(VEKUFile::newUnnamedTempFile(path("missing").c_str(), "vek", name), nullptr);
   EXPECT_EQ(VEKUError::errorId(), 2202);
+  EXPECT_EQ(name, path("missing")); // the directory tried, for the caller's message
+  EXPECT_STREQ(VEKUError::errorArg2(), "No such file or directory");
   EXPECT_TRUE(where.files().empty());
 }
 

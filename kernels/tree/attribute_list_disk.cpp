@@ -38,7 +38,10 @@ short AttributeList::openNewFile(bool merging) {
   file = VEKUFile::newUnnamedTempFile(space, "SLIQ", name);
   if (!file) {
     fileName[0] = '\0';
-    return raise(8511, merging ? "4" : "1");
+    // The directory tried (the temporary one unless "-space" named one) and the system's reason: a
+    // missing, read-only or full directory and a process out of file descriptors read alike otherwise.
+    const char* reason = VEKUError::errorId() == 2202 && VEKUError::errorArg2() ? VEKUError::errorArg2() : "";
+    return raise(8511, merging ? "4" : "1", name.c_str(), reason);
   }
   std::snprintf(fileName.get(), size_t(nameBytes), "%s", name.c_str());
   readRecord = ListRecord();

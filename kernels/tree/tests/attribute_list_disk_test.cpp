@@ -140,6 +140,9 @@ TEST_F(DiskListTest, MissingWorkingDirectoryIsAnError) {
   EXPECT_EQ(status, -2);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8511);
   EXPECT_STREQ(VEKMsg::getLastMessageArg1().c_str(), "1");
+  // The message names the directory and the system's reason.
+  EXPECT_EQ(std::string(VEKMsg::getLastMessageArg2().c_str()), dir.file("missing"));
+  EXPECT_STREQ(VEKMsg::getLastMessageArg3().c_str(), "No such file or directory");
 }
 
 // With the file size limited, writes fail the way they do on a full disk. The child reports through

@@ -75,6 +75,7 @@ struct ViewDatabase {
                 "CREATE VIEW B.VVK AS SELECT * FROM B.VK WHERE ID = 'm'",
                 "CREATE VIEW B.VCAST AS SELECT ID, CAST(MODEL AS VEKMX.DM_CLASMODEL) AS MODEL FROM B.MODELS",
                 "CREATE VIEW B.VKEY AS SELECT ID || '' AS ID, MODEL FROM B.MODELS",
+                "CREATE VIEW B.VSUM AS SELECT ID, CASE ID WHEN 'm' THEN 1 ELSE 2 END + 1 AS K, MODEL FROM B.MODELS",
                 "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))",
                 "INSERT INTO B.MODELS VALUES ('n', VEKMX.DM_impClasFile('other.xml'))"})
                 .exitStatus != 0 ||
@@ -116,6 +117,7 @@ const Form kForms[] = {
     {"null guard", "CASE WHEN M.MODEL IS NULL THEN NULL ELSE M.MODEL END", "B.MODELS M", nullptr, nullptr},
     {"null guard by IS NOT NULL", "CASE WHEN M.MODEL IS NOT NULL THEN M.MODEL END", "B.MODELS M", nullptr, nullptr},
     {"view computing its key", "M.MODEL", "B.VKEY M", nullptr, nullptr},
+    {"view computing a key by arithmetic", "M.MODEL", "B.VSUM M", nullptr, "M.K = 2"},
 };
 
 // The predicted class counted per class over the first rows rows.

@@ -750,13 +750,17 @@ namespace {
 
 // Whether tokens [begin, end) of a view's text are an expression of its source's row alone that a
 // statement may write in its own text: names of columns, constants, operators, CASE, COALESCE, IFNULL
-// and NULLIF; no other function (an aggregate would make the view's rows others), no subquery. Its
-// names are column names (the dialect writes every name quoted).
+// and NULLIF, and the database's own functions the dialect writes integer arithmetic and numbers
+// compared with texts as (their DECIMAL results in the text and collation of a DECIMAL column); no
+// other function (an aggregate would make the view's rows others), no subquery. Its names are column
+// names (the dialect writes every name quoted).
 bool passingExpression(const std::vector<Token>& tokens, size_t begin, size_t end) {
-  static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END",     "AND",  "OR",     "NOT",
-                                       "IS",   "NULL", "IN",   "BETWEEN", "LIKE", "ESCAPE", "AS",   "BLOB",
-                                       "TEXT", "INTEGER", "REAL", "NUMERIC"};
-  static const char* const kFunctions[] = {"COALESCE", "IFNULL", "NULLIF", "CAST"};
+  static const char* const kWords[] = {"CASE", "WHEN",    "THEN", "ELSE",    "END",  "AND",    "OR",
+                                       "NOT",  "IS",      "NULL", "IN",      "BETWEEN", "LIKE", "ESCAPE",
+                                       "AS",   "BLOB",    "TEXT", "INTEGER", "REAL", "NUMERIC", "COLLATE",
+                                       "ORX_DECIMAL"};
+  static const char* const kFunctions[] = {"COALESCE", "IFNULL", "NULLIF", "CAST", "ORX_INTEGER_ARITHMETIC",
+                                           "ORX_AS_NUMBER"};
   bool names = false;
   for (size_t i = begin; i < end; ++i) {
     const Token& t = tokens[i];

@@ -418,6 +418,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE VIEW S.VN AS SELECT ID, CASE WHEN MODEL IS NULL THEN X'00' ELSE MODEL END AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VCAST AS SELECT ID, CAST(MODEL AS S.MT) AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VKEY AS SELECT ID || '' AS K, MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VSUM AS SELECT ID + 1 AS K, MODEL FROM S.MODELS");
   const std::string data = " FROM S.DATA D, S.MODELS M";
   struct Case {
     std::string query;
@@ -487,6 +488,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VCAST M GROUP BY 1", 0, 1},
       // A view of the model beside a column it computes.
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VKEY M WHERE M.K = '1' GROUP BY 1", 1, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VSUM M WHERE M.K = 2 GROUP BY 1", 1, 0},
   };
   const auto count = [](const std::string& text, const char* what) {
     int n = 0;

@@ -239,6 +239,10 @@ protected:
     run("CREATE FUNCTION TST.EXECUTE(VARCHAR(1000)) RETURNS INTEGER LANGUAGE C PARAMETER STYLE SQL MODIFIES SQL DATA "
         "EXTERNAL NAME 'orxtestroutines!orxtest_execute'");
     ASSERT_EQ(sqlite3_open_v2((dir + "/TESTDB.db").c_str(), &translator_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    // The database's own functions, as on a session's connection: reading a view's columns compiles the
+    // view, which names those the dialect writes arithmetic as.
+    std::string error;
+    ASSERT_EQ(orx::prepareConnection(translator_, error), SQLITE_OK) << error;
   }
 
   void TearDown() override {
@@ -751,11 +755,13 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
       {"a view of a null guard", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VN M WHERE M.ID = R.K" + grouped},
       {"a view computing its key beside the model",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VKEY M WHERE M.K = R.K || ''" + grouped},
+      {"a view computing its key by arithmetic beside the model",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VSUM M WHERE M.K = R.K + 1" + grouped},
   };
   for (bool keyed : {false, true}) {
     SCOPED_TRACE(keyed ? "keyed" : "no key");
     for (const char* view :
-         {"TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
+         {"TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
       exec((std::string("DROP VIEW ") + view).c_str());
     exec("DROP TABLE TST.MODELS");
     run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -777,6 +783,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
         "FROM TST.MODELS");
     // A key the view computes beside the model it shows as it stands.
     run("CREATE VIEW TST.VKEY AS SELECT ID || '' AS K, MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VSUM AS SELECT ID + 1 AS K, MODEL FROM TST.MODELS");
     for (const Form& form : forms) {
       SCOPED_TRACE(form.what);
       const char* model = std::string(form.what).find("renamed") != std::string::npos ? "M.M" : "M.MODEL";

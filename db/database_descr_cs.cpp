@@ -21,6 +21,7 @@ namespace {
 
 // Catalog message numbers of the connection.
 constexpr long kMsgSqlDiagnostic = 2303;
+constexpr long kMsgOutOfMemory = 1003;
 constexpr long kMsgInvalidHandle = 1281;
 constexpr long kMsgNoDiagnostic = 1282;
 constexpr long kMsgDiagnosticFailed = 1283;
@@ -358,6 +359,12 @@ short VEKORXDatabaseDescrCS::reportSqlError(SQLRETURN rc, const char* sqlstate, 
   switch (rc) {
   case SQL_SUCCESS: {
     const char* state = sqlstate != nullptr ? sqlstate : "";
+    // The database ran out of memory: the call says so as any allocation of its own that failed
+    // does; the database's own words go to the trace.
+    if (std::strcmp(state, "HY001") == 0) {
+      VEKMsg::trace(VEK_COMP_DACC, kMsgSqlDiagnostic, state, text != nullptr ? text : "");
+      return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgOutOfMemory);
+    }
     bool warning = std::strcmp(state, "01004") == 0 || std::strcmp(state, "01S01") == 0;
     return VEKMsg::exception(warning ? 1 : -2, VEK_COMP_DACC, kMsgSqlDiagnostic, state,
                              text != nullptr ? text : "");

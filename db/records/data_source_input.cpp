@@ -107,6 +107,11 @@ int VEKDataSourceInput::skipRecord(long n) {
 }
 
 short VEKDataSourceInput::rewind() {
+  // A source that failed told why when it failed (memory that ran out, a lost connection): a rewind
+  // after it passes that failure on, so that the call ends with its cause and not with this
+  // consequence. Only a failure that left no error standing is told here.
+  if (ivState == VEK_FAIL && VEKMsg::instanceExists() && VEKMsg::getLastErrorType() < 0)
+    return -2;
   if (ivState == VEK_FAIL || ivState == VEK_CLOSED)
     return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgCannotRewind, getName());
   ivRecordNumber = 0;

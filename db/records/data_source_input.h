@@ -37,7 +37,8 @@ public:
   //! n records forward; rejected records are not counted.
   int skipRecord(long n) override;
   VEK_State getState() const override { return ivState; }
-  //! 2049 on a failed or closed source; else record number 0, event 3, rewind2().
+  //! -2 without a new message on a failed source whose failure left its error standing; 2049 on
+  //! any other failed or closed source; else record number 0, event 3, rewind2().
   short rewind() override;
   //! From VEK_OK or VEK_END_OF_TABLE: event 4, close2(), VEK_CLOSED; otherwise nothing.
   void close() override;

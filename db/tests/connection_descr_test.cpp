@@ -271,6 +271,7 @@ TEST_F(ConnectionTest, SqlErrorResultsMapToMessages) {
   } cases[] = {
       {SQL_SUCCESS, "01004", 1, 2303},         {SQL_SUCCESS, "01S01", 1, 2303},
       {SQL_SUCCESS, "01S0", -2, 2303},         {SQL_SUCCESS, "42704", -2, 2303},
+      {SQL_SUCCESS, "HY001", -2, 1003}, // the database ran out of memory: said as any failed allocation
       {SQL_NO_DATA_FOUND, "", -2, 1282},       {SQL_INVALID_HANDLE, "", -2, 1281},
       {SQL_ERROR, "", -2, 1283},               {SQL_SUCCESS_WITH_INFO, "01004", 0, 0},
       {SQL_NEED_DATA, "", 0, 0},

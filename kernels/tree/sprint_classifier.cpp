@@ -141,7 +141,7 @@ short SPRINTClassifier::setUpLists() {
         side.clear();
     // The root keeps its lists as lists of its own.
     listsPerNode = 1;
-    return VEKMsg::exception(-2, VEK_COMP_KERNEL, 8505, "list setup for SPRINTClassifier");
+    return TreeKernelState::reportOutOfMemory();
   }
   root->listStart = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -368,7 +368,7 @@ int32_t SPRINTClassifier::initChildren(short& status, TreeNode* node) {
         childEvaluator->nodeLists = listSets[childDepth % 2][i];
     } catch (const std::bad_alloc&) {
       delete childEvaluator;
-      status = VEKMsg::exception(-2, VEK_COMP_KERNEL, 8505, "children initialization within SPRINTClassifier");
+      status = TreeKernelState::reportOutOfMemory();
       return given;
     }
     child->evaluator = childEvaluator;

@@ -25,7 +25,7 @@ public:
   void releaseNodeData(TreeNode* node) override;
 
   //! Makes the shared list sets once the root holds the lists (nothing with lists per node): 0, or
-  //! -2 after 8505 or a list's own message.
+  //! -2 after 1003 (no memory) or a list's own message.
   short setUpLists();
   //! Gives the children of a split node their evaluators: the number of children given one.
   int32_t initChildren(short& status, TreeNode* node);

@@ -302,7 +302,7 @@ short TrainingListReader::readTrainingData(float sampleFraction, AttributeList**
   std::unique_ptr<float[]> block(
       new (std::nothrow) float[static_cast<size_t>(capacity) * static_cast<size_t>(std::max(fieldCount, 1))]);
   if (!block)
-    return kernel.reportMemoryExceeded();
+    return TreeKernelState::reportOutOfMemory();
   kernel.chargeMemory(charged);
   kernel.checkMemory();
   short rc = 0;

@@ -204,7 +204,9 @@ ListRecord* TreeKernelState::allocateRecordBlock(short& status, int32_t n) {
   const size_t bytes = static_cast<size_t>(n) * sizeof(ListRecord);
   ListRecord* block = newRecordBlock(bytes);
   if (!block) {
-    status = reportMemoryExceeded();
+    // The system refused the memory, whatever the limit: said as any allocation that failed, not
+    // as the limit.
+    status = reportOutOfMemory();
     return nullptr;
   }
   chargeMemory(int64_t(n) * recordBytes);
@@ -263,6 +265,10 @@ short TreeKernelState::reportMemoryExceeded() {
   const std::string limit = std::to_string(memoryLimit), used = std::to_string(memoryInUse);
   VEKMsg::exception(-2, VEK_COMP_KERNEL, 8505, limit.c_str(), used.c_str());
   return -2;
+}
+
+short TreeKernelState::reportOutOfMemory() {
+  return VEKMsg::exception(-2, VEK_COMP_KERNEL, outOfMemoryMessage);
 }
 
 short TreeKernelState::warnMemoryExceeded() {

@@ -56,7 +56,7 @@ public:
   //! the first larger free block, else a new block (charged 12 bytes a record, then checkMemory,
   //! whose answer does not stop the allocation). The records are not initialised: the list that
   //! takes a block writes each record before it counts it. Null for n <= 0. status 0, or -2 after
-  //! message 8505 when no memory could be had.
+  //! message 1003 when the system gave no memory.
   ListRecord* allocateRecordBlock(short& status, int32_t n);
   //! Gives n records back to the free blocks, merged with every free neighbour of the same
   //! allocation; nothing for n <= 0 or a null block, or once the pool is discarded. The memory in use
@@ -87,6 +87,10 @@ public:
   short checkMemory();
   //! Raises 8505 (error) with the limit and the memory in use as decimal texts; returns -2.
   short reportMemoryExceeded();
+  //! The message of memory the system did not give.
+  static constexpr long outOfMemoryMessage = 1003;
+  //! Raises 1003 (error): the system gave no memory, whatever the limit; returns -2.
+  static short reportOutOfMemory();
   //! Once per run: when the memory in use exceeds the limit, raises warning 8601 with the same texts
   //! and returns 1; otherwise 0.
   short warnMemoryExceeded();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/trace.h"
+#include "kernels/tree/tree_kernel_global.h"
 
 namespace {
 constexpr long kTreeCancelMessage = 8667;
@@ -34,6 +35,10 @@ short vekTreeStepFailed(long number) {
   if (VEKMsg::stoppedForLostRow())
     return -2;
   if (VEKMsg::stopForCancelledRead(VEK_COMP_KERNEL, kTreeCancelMessage) < 0)
+    return -2;
+  // Memory ran out in the step: that is the call's message, not the step that could not go on.
+  if (VEKMsg::instanceExists() && VEKMsg::getLastErrorType() < 0 &&
+      VEKMsg::getLastMessageNumber() == TreeKernelState::outOfMemoryMessage)
     return -2;
   return VEKMsg::exception(-2, VEK_COMP_KERNEL, number);
 }

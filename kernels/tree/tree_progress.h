@@ -17,7 +17,7 @@ short vekTreeStatusAnswer(VEKCancelState answer);
 
 //! The failure of a step of the growing: raises number (error, kernel component) unless the step
 //! stopped for a cancel, whose message 8667 was raised already and stays the run's last word, or for
-//! a row the call lost. -2.
+//! a row the call lost, or because memory ran out (its message 1003 stays the run's). -2.
 short vekTreeStepFailed(long number);
 
 //! True when the run stopped for a cancel request: its cancel message is the last one, or a read of

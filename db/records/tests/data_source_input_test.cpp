@@ -96,6 +96,31 @@ TEST_F(DataSourceInputTest, SkipRecord) {
   }
 }
 
+// A source whose read failed and said why (the database ran out of memory, a lock): a later rewind
+// and read pass that failure on, so that the message the call ends with is its cause, not 2049.
+TEST_F(DataSourceInputTest, RewindOfASourceThatFailedKeepsTheFailuresMessage) {
+  struct Case {
+    const char* what;
+    long number;
+    const char* sqlstate;
+  } cases[] = {{"the database ran out of memory", 1003, nullptr},
+               {"the statement failed", 2303, "57033"}};
+  for (const Case& c : cases) {
+    VEKMsg::resetMessage();
+    VectorInput in(numberedRows(5), "FAILING");
+    in.failAfter = 2;
+    ASSERT_EQ(0, in.open());
+    EXPECT_EQ((V{1, 2}), readAll(in, in.x)) << c.what;
+    VEKMsg::exception(-2, VEK_COMP_DACC, c.number, c.sqlstate, c.sqlstate ? "locked" : nullptr);
+    ASSERT_EQ(VEK_FAIL, in.getState());
+    EXPECT_EQ(-2, in.rewind()) << c.what;
+    EXPECT_EQ(0, in.getNextRecord());
+    EXPECT_EQ(-2, in.rewind()) << "a second rewind alike";
+    EXPECT_EQ(c.number, VEKMsg::getLastMessageNumber()) << c.what;
+    EXPECT_EQ(VEK_FAIL, in.getState());
+  }
+}
+
 TEST_F(DataSourceInputTest, RewindRefusedOnClosedOrFailedSource) {
   VectorInput closed(numberedRows(2), "CLOSEDSRC");
   EXPECT_EQ(-2, closed.rewind());

@@ -9,6 +9,7 @@
 
 #include "common/tests/test_support.h"
 #include "kernels/tree/tree_kernel_global.h"
+#include "kernels/tree/tree_progress.h"
 
 namespace {
 
@@ -189,6 +190,28 @@ TEST_F(TreeKernelMessageTest, MemoryCheckAllowsTheRelaxedLimitAndWarnsOncePerRun
   EXPECT_EQ(state.reportMemoryExceeded(), -2);
   EXPECT_EQ(VEKMsg::getLastMessageNumber(), 8505);
   EXPECT_EQ(VEKMsg::getLastErrorType(), -2);
+}
+
+// A step that failed because memory ran out leaves that as the run's message; a step that failed for
+// another reason (or said nothing) is told as the step that could not go on.
+TEST_F(TreeKernelMessageTest, AStepThatRanOutOfMemoryKeepsTheOutOfMemoryMessage) {
+  struct Case {
+    const char* what;
+    long before; // 0: nothing raised before the step failed
+    long expected;
+  } cases[] = {{"the system gave no memory", 1003, 1003},
+               {"a statement failed", 2303, 8421},
+               {"nothing said", 0, 8421}};
+  for (const Case& c : cases) {
+    VEKMsg::resetMessage();
+    if (c.before == 1003)
+      EXPECT_EQ(TreeKernelState::reportOutOfMemory(), -2);
+    else if (c.before != 0)
+      VEKMsg::exception(-2, VEK_COMP_DACC, c.before, "42704", "no such table");
+    EXPECT_EQ(vekTreeStepFailed(8421), -2) << c.what;
+    EXPECT_EQ(VEKMsg::getLastMessageNumber(), c.expected) << c.what;
+    EXPECT_EQ(VEKMsg::getLastErrorType(), -2) << c.what;
+  }
 }
 
 TEST_F(TreeKernelMessageTest, MemoryWarningOncePerRun) {

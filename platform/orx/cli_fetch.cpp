@@ -107,6 +107,9 @@ sqlite3_stmt* mainStatement(Statement& stmt, SQLRETURN& rc) {
     rc = stmt.fail("HY010", "function sequence error: no statement prepared");
     return nullptr;
   }
+  // Described as the next execution will run it: translated again after a change of the schema.
+  if ((rc = translateIfSchemaChanged(stmt)) != SQL_SUCCESS)
+    return nullptr;
   if (!stmt.isQuery)
     return nullptr;
   if (!compileStatement(stmt, stmt.mainIndex)) {

@@ -157,6 +157,8 @@ void Statement::clearStatements() {
   sqlite3_finalize(inOrderStmt);
   sqlite3_finalize(inOrderCheck);
   inOrderStmt = inOrderCheck = nullptr;
+  sqlite3_finalize(versionQuery);
+  versionQuery = nullptr;
   compiled.clear();
   sql.clear();
   prepared = false;

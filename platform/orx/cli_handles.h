@@ -226,10 +226,13 @@ struct Statement : Handle, PendingCursor {
   // translated text
   bool prepared = false;                  //!< a text was translated and may be executed
   std::vector<std::string> sql;           //!< the SQLite statements, in order
-  //! Where the statements write a view out as its query: the text as the application gave it, and the
-  //! schema version it was translated at (translated again when that has changed).
-  std::string inlinedFrom;
-  long long inlinedAt = -1;
+  //! The translation bakes in the catalog (objects named, column and view column types, which decide
+  //! the exact arithmetic): the text as the application gave it, the schema it was translated in and
+  //! the schema version it was translated at. It is translated again when that version has changed.
+  std::string text;
+  std::string translatedIn;
+  long long translatedAt = -1;
+  sqlite3_stmt* versionQuery = nullptr;   //!< reads the schema version (kept with the translation)
   std::vector<sqlite3_stmt*> compiled;    //!< compiled forms (null until compiled)
   size_t mainIndex = 0;                   //!< statement with the markers and the result rows
   bool isQuery = false;                   //!< main statement returns rows
@@ -278,6 +281,10 @@ struct Statement : Handle, PendingCursor {
 void registerHandle(Handle* handle);
 //! Removes a handle from the registry (before deleting it).
 void unregisterHandle(Handle* handle);
+//! Translates the statement's text again when the schema changed since its translation (by this or
+//! another connection), as SQLite prepares its own statements again; SQL_SUCCESS when it is current.
+//! A translation that fails leaves the statement prepared from its text, to be tried at the next use.
+SQLRETURN translateIfSchemaChanged(Statement& stmt);
 //! The live handle object of that kind at address handle, or null.
 Handle* findHandle(SQLHANDLE handle, HandleKind kind);
 //! Typed lookups; null for a handle that is not live or of another kind.

@@ -72,22 +72,45 @@ namespace {
 
 bool compile(Statement& stmt, size_t index) { return compileStatement(stmt, index); }
 
-// The database's schema version as it stands committed (any connection's change of the schema raises
-// it); -1 where it cannot be read.
 // A schema version no database has: a statement translated "at" it is translated again.
 constexpr long long kNeverTranslated = -2;
 
-long long schemaVersion(sqlite3* db) {
-  sqlite3_stmt* version = nullptr;
+long long readVersion(sqlite3_stmt* query) {
   long long at = -1;
-  if (sqlite3_prepare_v2(db, "PRAGMA main.schema_version", -1, &version, nullptr) == SQLITE_OK &&
-      sqlite3_step(version) == SQLITE_ROW)
-    at = sqlite3_column_int64(version, 0);
-  sqlite3_finalize(version);
+  if (query && sqlite3_step(query) == SQLITE_ROW)
+    at = sqlite3_column_int64(query, 0);
+  sqlite3_reset(query); // in autocommit mode this also ends the read it began
   return at;
 }
 
-SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
+// The schema version the statement's next execution sees (any connection's committed change of the
+// schema raises it, as does the session's own); -1 where it cannot be read. Read once per execution,
+// through a query kept with the statement.
+long long schemaVersion(Statement& stmt) {
+  const char* const pragma = "PRAGMA main.schema_version";
+  Session& session = stmt.session();
+  sqlite3* db = session.db();
+  // A unit of work begun but not yet reading has no snapshot: a read on its own connection would take
+  // one there and so decide where its first query reads. The reader, between units, sees the committed
+  // state that snapshot would.
+  if (!sqlite3_get_autocommit(db) && sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE) {
+    sqlite3* reader = session.reader();
+    if (reader && sqlite3_txn_state(reader, nullptr) == SQLITE_TXN_NONE) {
+      sqlite3_stmt* query = nullptr;
+      long long at = sqlite3_prepare_v2(reader, pragma, -1, &query, nullptr) == SQLITE_OK ? readVersion(query) : -1;
+      sqlite3_finalize(query);
+      return at;
+    }
+  }
+  if (!stmt.versionQuery && sqlite3_prepare_v2(db, pragma, -1, &stmt.versionQuery, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt.versionQuery);
+    stmt.versionQuery = nullptr;
+  }
+  return readVersion(stmt.versionQuery);
+}
+
+// Translates and compiles a text; schema, when given, is the current schema its names are read in.
+SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length, const std::string* schema = nullptr) {
   long n = textLength(text, length);
   if (!text)
     return stmt.fail("HY009", "invalid argument: no statement text");
@@ -104,17 +127,17 @@ SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length) {
       (startsWithKeyword(start, "CREATE") || startsWithKeyword(start, "DROP") || startsWithKeyword(start, "ALTER")) &&
       !stmt.session().beginWrite(lockError))
     return stmt.fail(lockError);
-  SessionInfo info{stmt.session().currentSchema()};
-  const long long translatedAt = schemaVersion(stmt.session().db());
+  SessionInfo info{schema ? *schema : stmt.session().currentSchema()};
+  const long long translatedAt = schemaVersion(stmt);
   Translation translation = translate(stmt.session().db(), info, reinterpret_cast<const char*>(text), n);
   if (!translation.ok)
     return stmt.fail(translation.sqlstate, translation.message);
   if (!translation.statements.empty() && translation.mainIndex >= translation.statements.size())
     return stmt.fail("HY000", "statement translation without a main statement");
   stmt.newSchema = translation.newCurrentSchema;
-  stmt.inlinedFrom = translation.inlinesViews ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n))
-                                              : std::string();
-  stmt.inlinedAt = translatedAt;
+  stmt.text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
+  stmt.translatedIn = info.currentSchema;
+  stmt.translatedAt = translatedAt;
   stmt.call = translation.call;
   stmt.sql = std::move(translation.statements);
   stmt.compiled.assign(stmt.sql.size(), nullptr);
@@ -624,22 +647,8 @@ SQLRETURN execute(Statement& stmt) {
   if (!stmt.prepared)
     return stmt.fail("HY010", "function sequence error: no statement prepared");
   stmt.close();
-  // A view written out as its query is what it was when translated: after any connection changed the
-  // schema, the statement is what the same text translated now gives (a dropped view an error, a
-  // redefined one its new query), as SQLite prepares its own statements again.
-  if (!stmt.inlinedFrom.empty() && schemaVersion(stmt.session().db()) != stmt.inlinedAt) {
-    const std::string text = stmt.inlinedFrom;
-    SQLRETURN prepared = prepareText(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
-                                     static_cast<SQLINTEGER>(text.size()));
-    if (prepared != SQL_SUCCESS) {
-      // The statement stays prepared from its text: the next execution translates it again (a view
-      // dropped meanwhile may be back by then), as SQLite prepares its own statements again.
-      stmt.prepared = true;
-      stmt.inlinedFrom = text;
-      stmt.inlinedAt = kNeverTranslated;
-      return prepared;
-    }
-  }
+  if (SQLRETURN current = translateIfSchemaChanged(stmt); current != SQL_SUCCESS)
+    return current;
   for (int i = 0; i < stmt.parameterCount; ++i)
     if (static_cast<size_t>(i) >= stmt.params.size() || !stmt.params[i].bound)
       return stmt.fail("07002", "parameter marker " + std::to_string(i + 1) + " is not bound");
@@ -665,6 +674,28 @@ SQLRETURN execute(Statement& stmt) {
 } // namespace
 
 namespace orx {
+
+SQLRETURN translateIfSchemaChanged(Statement& stmt) {
+  // The translation wrote the catalog's types into the statements (a DECIMAL column's scale decides its
+  // exact arithmetic, a view is written out as its query): after any connection changed the schema, the
+  // statement is what the same text translated now gives (a dropped object an error, a redefined one its
+  // new form). Its names keep the meaning they had when it was prepared: the current schema of then.
+  if (stmt.cursorOpen || schemaVersion(stmt) == stmt.translatedAt)
+    return SQL_SUCCESS;
+  const std::string text = stmt.text;
+  const std::string schema = stmt.translatedIn;
+  SQLRETURN prepared = prepareText(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                                   static_cast<SQLINTEGER>(text.size()), &schema);
+  if (prepared != SQL_SUCCESS) {
+    // The statement stays prepared from its text: the next use translates it again (an object dropped
+    // meanwhile may be back by then).
+    stmt.prepared = true;
+    stmt.text = text;
+    stmt.translatedIn = schema;
+    stmt.translatedAt = kNeverTranslated;
+  }
+  return prepared;
+}
 
 void* boundPointer(sqlite3_context* context, sqlite3_value* argument, const char* type) {
   // SQLite keeps the note for a parameter argument until the statement is reset, when a new pointer

@@ -411,3 +411,124 @@ TEST_F(StatementTest, PreparedStatementIsReusedAndUnboundMarkersFail) {
   SQLFreeStmt(stmt, SQL_DROP);
   EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S = 'x' AND K IN (1, 2, 3, 42)"), 4);
 }
+
+namespace {
+
+// The rows of an executed statement as text ("a,b;c,d"), or its SQLSTATE when it failed.
+std::string rowsOrState(SQLHSTMT stmt, SQLRETURN rc) {
+  if (rc != SQL_SUCCESS)
+    return firstDiag(nullptr, nullptr, stmt).state;
+  SQLSMALLINT columns = 0;
+  EXPECT_EQ(SQLNumResultCols(stmt, &columns), SQL_SUCCESS);
+  std::string rows;
+  while (SQLFetch(stmt) == SQL_SUCCESS) {
+    rows += rows.empty() ? "" : ";";
+    for (SQLUSMALLINT i = 1; i <= columns; ++i) {
+      char value[64] = "";
+      SQLINTEGER length = 0;
+      SQLGetData(stmt, i, SQL_C_CHAR, value, sizeof value, &length);
+      rows += (i > 1 ? "," : "") + std::string(length == SQL_NULL_DATA ? "<null>" : value);
+    }
+  }
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  return rows;
+}
+
+} // namespace
+
+// A statement prepared once computes at each execution with the types the catalog has then, as the same
+// text prepared then does: a view or a table dropped and created again with other DECIMAL types, by this
+// connection or committed by another, is translated into its new exact arithmetic; a dropped one is
+// 42704 until it is back. Markers stay bound; the result columns are described as the new statement has
+// them. Expected values: Python's decimal.
+TEST_F(StatementTest, APreparedStatementIsTranslatedAgainAfterTheSchemaChanged) {
+  run("CREATE TABLE T (D DECIMAL(9,2), E DECIMAL(9,3))");
+  run("INSERT INTO T VALUES (1.10, 2.205), (3.33, 0.001)");
+  run("CREATE VIEW V AS SELECT D + E AS X FROM T");
+  run("CREATE TABLE W (D DECIMAL(9,2))");
+  run("INSERT INTO W VALUES (1.25)");
+  SQLHDBC other = connect();
+  const char* const texts[] = {
+      "SELECT X * 1 FROM V ORDER BY 1",
+      "SELECT SUM(X) FROM V",
+      "SELECT COUNT(*) FROM V WHERE X * 1 = ?",
+      "SELECT D * 3 FROM W",
+      "SELECT * FROM W",
+  };
+  constexpr size_t kTexts = sizeof texts / sizeof texts[0];
+  SQLHSTMT prepared[kTexts];
+  for (size_t i = 0; i < kTexts; ++i) {
+    prepared[i] = statement();
+    ASSERT_EQ(SQLPrepare(prepared[i], sql(texts[i]), SQL_NTS), SQL_SUCCESS) << texts[i];
+  }
+  char wanted[16] = "2.4255";
+  SQLINTEGER wantedLength = SQL_NTS;
+  ASSERT_EQ(SQLBindParameter(prepared[2], 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 10, 4, wanted, sizeof wanted,
+                             &wantedLength),
+            SQL_SUCCESS);
+  struct Change {
+    const char* what;
+    std::vector<const char*> statements;
+    bool byOther;                  // committed by the other connection, else run on this one
+    const char* rows[kTexts];      // per text: rows, or the SQLSTATE of the execution
+    SQLSMALLINT columns;           // of SELECT * FROM W
+    SQLSMALLINT scale;             // of its first column
+  } const changes[] = {
+      {"as prepared", {}, false, {"3.305;3.331", "6.636", "0", "3.75", "1.25"}, 1, 2},
+      {"the view redefined by another connection",
+       {"DROP VIEW V", "CREATE VIEW V AS SELECT D * E AS X FROM T"},
+       true,
+       {"0.00333;2.42550", "2.42883", "1", "3.75", "1.25"},
+       1,
+       2},
+      {"the table created again with another scale by another connection",
+       {"DROP TABLE W", "CREATE TABLE W (D DECIMAL(12,5))", "INSERT INTO W VALUES (1.23456)"},
+       true,
+       {"0.00333;2.42550", "2.42883", "1", "3.70368", "1.23456"},
+       1,
+       5},
+      {"the view and the table dropped here",
+       {"DROP VIEW V", "DROP TABLE W"},
+       false,
+       {"42704", "42704", "42704", "42704", "42704"},
+       0,
+       0},
+      {"both created again here, with other types and columns",
+       {"CREATE VIEW V AS SELECT D - E AS X FROM T", "CREATE TABLE W (D DECIMAL(5,1), F INTEGER)",
+        "INSERT INTO W VALUES (-7.5, 4)"},
+       false,
+       {"-1.105;3.329", "2.224", "0", "-22.5", "-7.5,4"},
+       2,
+       1},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    for (const char* statement : change.statements)
+      run(statement, change.byOther ? other : nullptr);
+    if (change.columns > 0) {
+      // Described before the execution as the execution will run it.
+      SQLSMALLINT columns = 0, scale = -1, type = 0, nullable = 0;
+      SQLUINTEGER precision = 0;
+      EXPECT_EQ(SQLNumResultCols(prepared[4], &columns), SQL_SUCCESS);
+      EXPECT_EQ(columns, change.columns);
+      EXPECT_EQ(SQLDescribeCol(prepared[4], 1, nullptr, 0, nullptr, &type, &precision, &scale, &nullable),
+                SQL_SUCCESS);
+      EXPECT_EQ(type, SQL_DECIMAL);
+      EXPECT_EQ(scale, change.scale);
+    }
+    for (size_t i = 0; i < kTexts; ++i) {
+      SCOPED_TRACE(texts[i]);
+      EXPECT_EQ(rowsOrState(prepared[i], SQLExecute(prepared[i])), change.rows[i]);
+      // The same text prepared now gives the same.
+      SQLHSTMT fresh = statement();
+      SQLRETURN rc = SQLPrepare(fresh, sql(texts[i]), SQL_NTS);
+      if (rc == SQL_SUCCESS && i == 2)
+        SQLBindParameter(fresh, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 10, 4, wanted, sizeof wanted,
+                         &wantedLength);
+      EXPECT_EQ(rowsOrState(fresh, rc == SQL_SUCCESS ? SQLExecute(fresh) : rc), change.rows[i]);
+      SQLFreeStmt(fresh, SQL_DROP);
+    }
+  }
+  for (SQLHSTMT stmt : prepared)
+    SQLFreeStmt(stmt, SQL_DROP);
+}

@@ -542,8 +542,9 @@ TEST_F(StoredModelTest, AnOpenQueryReadsTheModelAsARollbackLeavesIt) {
   SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_NTS);
 }
 
-// SQLite prepares a statement again, with the same text, after its tables change: a column that takes a
-// name of the rowid after the statement was prepared is not read as the rowid.
+// A column that takes a name of the rowid after the statement was prepared is not read as the rowid:
+// the statement is translated again after the change of the schema, as the same text prepared then,
+// which reads the model by value once every name of the rowid is taken.
 TEST_F(StoredModelTest, AColumnNamedAsTheRowidAfterPreparingIsNotTakenForIt) {
   storeModels();
   const std::string query = "SELECT TST.DIGEST(M.MODEL, NULL) FROM TST.T T, TST.MODELS M ORDER BY T.X, M.ID";
@@ -559,12 +560,8 @@ TEST_F(StoredModelTest, AColumnNamedAsTheRowidAfterPreparingIsNotTakenForIt) {
     Values rows;
     while (rc == SQL_SUCCESS && (rc = SQLFetch(stmt)) == SQL_SUCCESS)
       rows.push_back(value);
-    if (std::string(column) != "\"_rowid_\"") {
-      EXPECT_EQ(rows, expected);
-    } else {  // every name taken: the statement fails instead of reading rows by another column
-      EXPECT_EQ(rc, SQL_ERROR);
-      EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "58004");
-    }
+    EXPECT_EQ(rc, SQL_NO_DATA_FOUND) << firstDiag(nullptr, nullptr, stmt).text;
+    EXPECT_EQ(rows, expected);
     SQLCloseCursor(stmt);
   }
   SQLFreeStmt(stmt, SQL_DROP);

@@ -132,18 +132,39 @@ void Translator::translateCreate() {
   if (accept("SCHEMA")) return createSchema();
   if (accept("DISTINCT")) {
     expect("TYPE");
-    return createDistinctType(takeQualifiedName());
+    createDistinctType(takeQualifiedName());
+    return changeSchemaVersion();
   }
   if (accept("TYPE")) {
     QualifiedName name = takeQualifiedName();
     // CREATE TYPE ... AS <built-in type> is a distinct type.
-    if (peek().is("AS") && !peek(1).isSymbol("(")) return createDistinctType(name);
-    return createStructuredType(name);
+    if (peek().is("AS") && !peek(1).isSymbol("("))
+      createDistinctType(name);
+    else
+      createStructuredType(name);
+    return changeSchemaVersion();
   }
-  if (accept("FUNCTION")) return createRoutine('F');
-  if (accept("PROCEDURE")) return createRoutine('P');
-  if (peek().is("METHOD") || (peek().is("SPECIFIC") && peek(1).is("METHOD"))) return createMethodBody();
+  if (accept("FUNCTION")) {
+    createRoutine('F');
+    return changeSchemaVersion();
+  }
+  if (accept("PROCEDURE")) {
+    createRoutine('P');
+    return changeSchemaVersion();
+  }
+  if (peek().is("METHOD") || (peek().is("SPECIFIC") && peek(1).is("METHOD"))) {
+    createMethodBody();
+    return changeSchemaVersion();
+  }
   unexpected(peek());
+}
+
+// A routine or a type lives in catalog rows only, which leave SQLite's schema version as it is; a
+// statement prepared with it (a function's result type, a type's source type, a procedure's
+// parameters) is translated again when that version changes: a view created and dropped raises it.
+void Translator::changeSchemaVersion() {
+  add("CREATE VIEW main.\"SYSORX.SCHEMA_CHANGE\" AS SELECT 1");
+  add("DROP VIEW IF EXISTS main.\"SYSORX.SCHEMA_CHANGE\"");
 }
 
 // ---- tables ----------------------------------------------------------------------------------------
@@ -721,16 +742,18 @@ void Translator::translateDrop() {
   if (accept("INDEX")) return dropIndex();
   if (accept("TABLESPACE") || accept("TABLESPACES")) return dropTablespace();
   if (accept("SCHEMA")) return dropSchema();
-  if (accept("DISTINCT")) {
+  if (accept("DISTINCT"))
     expect("TYPE");
-    return dropType();
+  else if (!accept("TYPE")) {
+    bool specific = accept("SPECIFIC");
+    const char routineType = accept("FUNCTION") ? 'F' : accept("PROCEDURE") ? 'P' : accept("METHOD") ? 'M' : 0;
+    if (!routineType)
+      return unexpected(peek());
+    dropRoutine(routineType, specific);
+    return changeSchemaVersion();
   }
-  if (accept("TYPE")) return dropType();
-  bool specific = accept("SPECIFIC");
-  if (accept("FUNCTION")) return dropRoutine('F', specific);
-  if (accept("PROCEDURE")) return dropRoutine('P', specific);
-  if (accept("METHOD")) return dropRoutine('M', specific);
-  unexpected(peek());
+  dropType();
+  changeSchemaVersion();
 }
 
 void Translator::dropTable(const char* kind) {
@@ -798,7 +821,10 @@ void Translator::dropSchema() {
 
 void Translator::translateAlter() {
   take();
-  if (accept("TYPE")) return alterType();
+  if (accept("TYPE")) {
+    alterType();
+    return changeSchemaVersion();
+  }
   expect("TABLE");
   QualifiedName name = takeQualifiedName();
   std::string object = sqliteName(name.schema, name.name);

@@ -283,6 +283,8 @@ class Translator {
   bool holdsLargeValues(const std::string& table) const;
 
   void add(std::string sql) { result_.statements.push_back(std::move(sql)); }
+  //! Adds statements that raise SQLite's schema version, for DDL that writes catalog rows only.
+  void changeSchemaVersion();
   void noOperation();
   void checkTypedOperations();
 

@@ -334,6 +334,64 @@ TEST_F(RoutineTest, ARoutineThatIsNotThreadsafeNeverRunsTwiceAtOnce) {
 }
 
 
+// A function lives in catalog rows only: a statement prepared with it is translated again when it is
+// dropped or created again with another result type, here or by another connection, and computes as
+// the same text prepared then does (0.6175 * 2 as a double, cut to the declared scale: Python's decimal).
+TEST_F(RoutineTest, APreparedStatementFollowsAFunctionCreatedAgainWithAnotherResultType) {
+  const auto create = [](const char* type) {
+    return std::string("CREATE FUNCTION TST.TWICED(DOUBLE) RETURNS ") + type +
+           " LANGUAGE C PARAMETER STYLE SQL EXTERNAL NAME 'orxtestroutines!orxtest_twice'";
+  };
+  run(create("DECIMAL(9,2)").c_str());
+  run("CREATE TABLE TST.U (F DOUBLE)");
+  run("INSERT INTO TST.U VALUES (0.6175)");
+  SQLHDBC other = connect();
+  const char* const text = "SELECT TST.TWICED(F) * 1 FROM TST.U";
+  SQLHSTMT prepared = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &prepared), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(prepared, sql(text), SQL_NTS), SQL_SUCCESS);
+  // The first value of the executed statement, or its SQLSTATE.
+  const auto first = [](SQLHSTMT stmt, SQLRETURN rc) {
+    char value[64] = "";
+    SQLINTEGER length = 0;
+    if (rc == SQL_SUCCESS && (rc = SQLFetch(stmt)) == SQL_SUCCESS)
+      rc = SQLGetData(stmt, 1, SQL_C_CHAR, value, sizeof value, &length);
+    const std::string got = rc == SQL_SUCCESS ? value : firstDiag(nullptr, nullptr, stmt).state;
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    return got;
+  };
+  const std::string drop = "DROP FUNCTION TST.TWICED";
+  struct Change {
+    const char* what;
+    std::vector<std::string> statements;
+    SQLHDBC on;
+    const char* expected;
+  } const changes[] = {
+      {"as prepared", {}, dbc, "1.23"},
+      {"created again by another connection", {drop, create("DECIMAL(9,4)")}, other, "1.2350"},
+      {"created again here", {drop, create("DECIMAL(12,3)")}, dbc, "1.235"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    for (const std::string& statement : change.statements)
+      run(statement.c_str(), change.on);
+    EXPECT_EQ(first(prepared, SQLExecute(prepared)), change.expected);
+    SQLHSTMT fresh = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &fresh), SQL_SUCCESS);
+    EXPECT_EQ(first(fresh, SQLExecDirect(fresh, sql(text), SQL_NTS)), change.expected);
+    SQLFreeStmt(fresh, SQL_DROP);
+  }
+  // Dropped: the execution fails as the same text prepared then does.
+  run(drop.c_str(), other);
+  SQLHSTMT fresh = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &fresh), SQL_SUCCESS);
+  const std::string refused = first(fresh, SQLExecDirect(fresh, sql(text), SQL_NTS));
+  SQLFreeStmt(fresh, SQL_DROP);
+  EXPECT_EQ(refused.size(), 5u) << refused;
+  EXPECT_EQ(first(prepared, SQLExecute(prepared)), refused);
+  SQLFreeStmt(prepared, SQL_DROP);
+}
+
 // A function's result is of the type its registration declares, and expressions around it compute by
 // that type: a DECIMAL exactly (the routine's value cut to the declared scale), a date, time or
 // timestamp by datetime arithmetic, a text beside a number read as a number. Each case runs in several

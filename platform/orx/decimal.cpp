@@ -597,6 +597,12 @@ bool needsExactLiteral(const std::string& literal) {
 
 int registerDecimalFunctions(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  // A join's Bloom filter hashes a text by its length, not by the collation the join compares with:
+  // 5.00 and 5.0 (or a DECIMAL and an integer's digits) would be filtered out before their equality is
+  // ever asked of the collation. The filter only saves lookups; without it a join finds every row its
+  // collation matches, through the same indexes.
+  constexpr int kBloomFilter = 0x00080000;
+  sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilter);
   int rc = sqlite3_create_collation_v2(db, "ORX_DECIMAL", SQLITE_UTF8, nullptr, guardedCollation<collateDecimal>, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_DECIMAL", 3, flags, nullptr, guardedFunction<fnDecimal>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_NUMBER", 2, flags, nullptr, guardedFunction<fnNumber>, nullptr, nullptr, nullptr);

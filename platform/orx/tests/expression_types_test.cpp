@@ -364,6 +364,32 @@ TEST_F(ExpressionTypesTest, DecimalResultsOrderGroupAndJoinByValue) {
   EXPECT_EQ(run("SELECT COUNT(*) FROM O JOIN T ON O.D + O.E = T.H"), (Rows{{"2"}}));
   EXPECT_EQ(run("SELECT COUNT(*) FROM O JOIN T ON O.D * 2 > '19'"), (Rows{{"1"}}));
   EXPECT_EQ(run("SELECT MAX(D * 2) FROM O"), (Rows{{"20.000"}}));
+
+  // Columns of two tables, of other scales or an integer type, are equal by value however the join is
+  // planned (an automatic index, the table's own index). Counts by Python's Decimal equality.
+  run("CREATE TABLE J1 (K INTEGER, A DECIMAL(19,2), I INTEGER)");
+  run("CREATE TABLE J2 (K INTEGER, B DECIMAL(9,1), J INTEGER, BI BIGINT, C DECIMAL(20,1))");
+  run("INSERT INTO J1 VALUES (1, 5.00, 5), (2, 7.50, 9), (3, 9007199254740993.00, 0)");
+  run("INSERT INTO J2 VALUES (1, 5.0, 5, 5, 9007199254740993.0), (2, 7.5, 9, 9007199254740993, 9007199254740992.0)");
+  const struct {
+    const char* query;
+    const char* count;
+  } joins[] = {
+      {"SELECT COUNT(*) FROM J1 JOIN J2 ON J1.A = J2.B", "2"},
+      {"SELECT COUNT(*) FROM J1, J2 WHERE J1.A = J2.B", "2"},
+      {"SELECT COUNT(*) FROM J1 LEFT JOIN J2 ON J1.A = J2.B WHERE J2.K IS NOT NULL", "2"},
+      {"SELECT COUNT(*) FROM J1 JOIN J2 ON J1.K = J2.K AND J1.A = J2.B", "2"},
+      {"SELECT COUNT(*) FROM J1 JOIN J2 ON J1.A = J2.J", "1"},
+      {"SELECT COUNT(*) FROM J1 JOIN J2 ON J1.I = J2.B", "1"},
+      {"SELECT COUNT(*) FROM J1 JOIN J2 ON J1.A = J2.BI", "2"},
+      {"SELECT COUNT(*) FROM J1 JOIN J2 ON J1.A = J2.B + 0", "2"},
+      {"SELECT COUNT(*) FROM J1 JOIN J2 ON J1.A + 0 = J2.B", "2"},
+      {"SELECT COUNT(*) FROM J1 JOIN J2 ON J1.A = J2.C", "1"},
+      {"SELECT COUNT(*) FROM J2 JOIN J1 ON J2.BI = J1.A", "2"},
+  };
+  for (const auto& j : joins) EXPECT_EQ(outcome({j.query}), j.count) << j.query;
+  run("CREATE INDEX J2B ON J2 (B)");
+  for (const auto& j : joins) EXPECT_EQ(outcome({j.query}), j.count) << j.query << " with an index";
 }
 
 // A SUM or AVG of a DECIMAL expression, and a DECIMAL expression compared with a constant, are each

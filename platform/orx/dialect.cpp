@@ -639,8 +639,10 @@ void Translator::checkTypedOperations() {
         t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
       typed = true;
     }
-    // a text beside a datetime among the results of a CASE, the arguments of COALESCE, the parts of a UNION
-    if (t.is("CASE") || t.is("COALESCE") || t.is("VALUE") || t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT")) {
+    // a text beside a datetime among the results of a CASE, the arguments of COALESCE, the parts of a UNION;
+    // the two values NULLIF compares
+    if (t.is("CASE") || t.is("COALESCE") || t.is("VALUE") || t.is("NULLIF") || t.is("UNION") || t.is("EXCEPT") ||
+        t.is("INTERSECT")) {
       typed = true;
     }
     // "*" multiplies after an operand; after SELECT, ',', '(' or '.' it stands for the columns.

@@ -1154,6 +1154,8 @@ class Typer {
     size_t i = p + 1;
     std::vector<Branch> results;
     size_t resultBegin = 0, conditionBegin = 0;
+    // A simple CASE compares its operand with each WHEN's value as the operands of an "=" are.
+    std::optional<Operand> operand;
     auto finish = [&](size_t at) {
       if (resultBegin) results.push_back({literalAt(resultBegin, at), whole(resultBegin, at)});
       resultBegin = 0;
@@ -1165,11 +1167,19 @@ class Typer {
       else if (depth == 0 && t.is("CASE")) ++nested;
       else if (depth == 0 && t.is("END") && nested > 0) --nested;
       else if (depth == 0 && nested == 0) {
+        if (t.is("WHEN") && !operand && !results.size() && !conditionBegin && i > p + 1 && checks_) {
+          operand = Operand{p + 1, i, typeSegment(p + 1, i)};
+        }
         if (t.is("WHEN") || t.is("END")) finish(i);
         if (t.is("WHEN")) conditionBegin = i + 1;
         if (t.is("THEN") && conditionBegin) {
-          // Its conditions compute and compare as any condition does.
-          if (checks_ && conditionBegin < i) expressions(conditionBegin, i);
+          if (operand && conditionBegin < i) {
+            const Operand value{conditionBegin, i, typeSegment(conditionBegin, i)};
+            comparison(&*operand, &value);
+          } else if (checks_ && conditionBegin < i) {
+            // Its conditions compute and compare as any condition does.
+            expressions(conditionBegin, i);
+          }
           conditionBegin = 0;
         }
         if (t.is("THEN") || t.is("ELSE")) {
@@ -1211,7 +1221,7 @@ class Typer {
     };
     // Functions whose type does not depend on their arguments still compute them: their operations and
     // comparisons are checked as anywhere else.
-    static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "NULLIF", "CHAR", "DAYS",
+    static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "CHAR", "DAYS",
                                            "MIDNIGHT_SECONDS", "HOUR", "MINUTE", "SECOND", "FLOAT", "DOUBLE",
                                            "INTEGER", "INT", "TIMESTAMP", "DATE", "TIME"};
     if (checks_ && std::any_of(std::begin(kUntyped), std::end(kUntyped), [&](const char* n) { return name == n; })) {
@@ -1285,7 +1295,17 @@ class Typer {
       noteDecimal(open - 1, open - 1, close + 1, result);
       return result;
     }
-    if (name == "NULLIF") return Ty::of(arg(0));
+    if (name == "NULLIF") {
+      // Its two arguments are compared as the operands of an "=" are.
+      if (checks_ && args.size() == 2) {
+        Operand a{args[0].first, args[0].second, typeSegment(args[0].first, args[0].second)};
+        Operand b{args[1].first, args[1].second, typeSegment(args[1].first, args[1].second)};
+        comparison(&a, &b);
+        if (a.ty.kind != Ty::Known) throw Unreadable();
+        return a.ty;
+      }
+      return Ty::of(arg(0));
+    }
     if (name == "UPPER" || name == "UCASE" || name == "LOWER" || name == "LCASE") {
       OrxType a = arg(0);
       if (!isCharacter(a)) throw Unreadable();

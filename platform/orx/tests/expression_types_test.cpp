@@ -184,6 +184,17 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       // CASE, COALESCE, concatenation.
       {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
       {"COALESCE(Z, D + E)", "DECIMAL(17,3)", "3.300"},
+      // NULLIF and a simple CASE compare as "=" does: a DECIMAL with a number by value.
+      {"NULLIF(D, 1.1)", "DECIMAL(16,3)", "<null>"},
+      {"NULLIF(D, 1.10) + 0.005", "DECIMAL(17,3)", "<null>"},
+      {"NULLIF(D, 1.2)", "DECIMAL(16,3)", "1.100"},
+      {"NULLIF(D - 0.1, 1)", "DECIMAL(17,3)", "<null>"},
+      {"NULLIF(D - 0.1, S - 11)", "DECIMAL(17,3)", "<null>"},
+      {"NULLIF(I, D * 0 + 600)", "INTEGER", "<null>"},
+      {"CASE D WHEN 1.1 THEN 1 ELSE 0 END", "INTEGER", "1"},
+      {"CASE D WHEN 1 THEN 1 WHEN 1.10 THEN 2 ELSE 0 END", "INTEGER", "2"},
+      {"CASE I WHEN 600.0 THEN 1 ELSE 0 END", "INTEGER", "1"},
+      {"CASE D - 0.1 WHEN S - 11 THEN 1 ELSE 0 END", "INTEGER", "1"},
       {"(D + E) || 'x'", "VARCHAR(20)", "3.300x"},
       // Concatenation binds as * and / do, from the left; + and - bind last.
       {"D * E || 'x'", "VARCHAR(34)", "2.420000x"},

@@ -1438,7 +1438,8 @@ class Typer {
     if (a.kind != Ty::Known || b.kind != Ty::Known) return Ty();
     const OrxType& x = a.type;
     const OrxType& y = b.type;
-    if (!isCharacter(x) && !isCharacter(y)) return Ty();
+    // Numbers are concatenated as their texts: the result is a character string whatever its operands.
+    if (!isCharacter(x) && !isCharacter(y) && !(numericRank(x) && numericRank(y))) return Ty();
     const long long length = textLengthOf(x) + textLengthOf(y);
     if (valueType(x) == "CLOB" || valueType(y) == "CLOB") return Ty::of(builtinType("CLOB", length));
     if (valueType(x) == "LONG VARCHAR" || valueType(y) == "LONG VARCHAR") return Ty::of(builtinType("LONG VARCHAR"));

@@ -205,6 +205,15 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"'x' || D / 2", "VARCHAR(20)", "42819"},
       {"I * 2 || 'a' || I * 3", "VARCHAR(23)", "42819"},
       {"C + 1", "INTEGER", "42819"},
+      // A concatenation is a character string, of numbers too.
+      {"D || E", "VARCHAR(36)", "1.1002.200"},
+      {"(D || E) + 1", "DECIMAL(17,3)", "42819"},
+      {"D || E + 1", "DECIMAL(17,3)", "42819"},
+      {"I || D * E", "DECIMAL(17,3)", "42819"},
+      {"(I || D) * E", "DECIMAL(17,3)", "42819"},
+      {"-(I || I)", "INTEGER", "42819"},
+      {"(I || I) / 2", "INTEGER", "42819"},
+      {"(I CONCAT I) - 1", "INTEGER", "42819"},
       {"ABS(D - E)", "DECIMAL(17,3)", "1.100"},
       {"MAX(V) - MIN(V)", "DECIMAL(8,2)", "20.19", "A"},
       // The scalar MIN and MAX compare a DECIMAL with numbers by value.

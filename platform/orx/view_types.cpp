@@ -917,8 +917,12 @@ class Typer {
       throw;
     }
     --nesting_;
-    // A duration with its number negated; a negated marker has no type yet, as the marker has none.
-    if (operand.kind == Ty::Duration || operand.kind == Ty::Marker) return operand;
+    // A duration with its number negated. A sign is an operator whose operands are all parameter
+    // markers: the marker has no type to take.
+    if (operand.kind == Ty::Marker) {
+      refuse("42610", "The operand of a sign cannot be a parameter marker: " + shown(begin, p));
+    }
+    if (operand.kind == Ty::Duration) return operand;
     if (isDatetimeKind(operandKind(operand))) refuse("42816", "A datetime value cannot be negated: " + shown(begin, p));
     numericOperands(begin, p, operand, operand);
     // -a of an INTEGER or BIGINT: the negation of the smallest value is beyond the type.
@@ -1235,10 +1239,21 @@ class Typer {
         }
       }
     }
+    if (name == "COALESCE" || name == "VALUE" || name == "NULLIF" || ((name == "MIN" || name == "MAX") && args.size() > 1)) {
+      // Arguments that are all parameter markers give none of them a type to take.
+      if (std::all_of(args.begin(), args.end(),
+                      [&](const auto& a) { return a.second == a.first + 1 && t_[a.first].kind == TokenKind::Parameter; })) {
+        refuse("42610", "The arguments of " + name + " cannot all be parameter markers: " + shown(open - 1, close + 1));
+      }
+    }
     if (name == "COUNT") return type("INTEGER");
     if (name == "COUNT_BIG") return type("BIGINT");
     if (name == "SUM" || name == "AVG") {
       OrxType a = number(0);
+      if (a.metatype == 'S' && isCharacter(a) && a.subtype != 'B') {
+        refuse("42815", "The argument " + shown(args[0].first, args[0].second) + " of " + name +
+                            " is a character string, where a number is required");
+      }
       const std::string& n = valueType(a);
       // A sum of SMALLINT or INTEGER values is an INTEGER: it is checked as 0 + SUM(a).
       if (name == "SUM" && checks_ && (n == "SMALLINT" || n == "INTEGER")) {

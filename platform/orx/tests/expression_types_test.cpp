@@ -180,6 +180,12 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"? * ? + D", "DECIMAL(17,3)", "42610", "T", "1"},
       {"-? / ?", "INTEGER", "42610", "T", "1"},
       {"? || ?", "VARCHAR(20)", "42610", "T", "1"},
+      {"-?", "INTEGER", "42610", "T", "1"},
+      {"+?", "INTEGER", "42610", "T", "1"},
+      {"I + -?", "INTEGER", "42610", "T", "1"},
+      {"COALESCE(?, ?)", "INTEGER", "42610", "T", "1"},
+      {"MAX(?, ?)", "INTEGER", "42610", "T", "1"},
+      {"NULLIF(?, ?)", "INTEGER", "42610", "T", "1"},
       {"(? + 1) * I", "INTEGER", "1200", "T", "1"},
       // CASE, COALESCE, concatenation.
       {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
@@ -232,6 +238,10 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"AVG(V * N)", "DECIMAL(31,15)", "16.843333333333333", "A"},
       {"SUM(-V)", "DECIMAL(31,2)", "-30.31", "A"},
       {"SUM(L)", "DECIMAL(31,0)", "22003", "A"},
+      // Of a character string neither is defined, whatever its text holds.
+      {"SUM(C)", "INTEGER", "42815"},
+      {"AVG(H)", "INTEGER", "42815"},
+      {"SUM(I || D)", "INTEGER", "42815"},
       {"SUM(W)", "DOUBLE", "30.309999999999999", "A"},
       {"AVG(W)", "DOUBLE", "10.103333333333333", "A"},
       // A view's column computed exactly, in an expression of its own.

@@ -108,12 +108,18 @@ void runMatching(const std::string* path) {
   }
   if (due.empty())
     return;
-  pendingRunInProgress = true;
+  // The flag is cleared however the run ends, or this thread would never run a kept write again.
+  struct RunFlag {
+    RunFlag() { pendingRunInProgress = true; }
+    ~RunFlag() { pendingRunInProgress = false; }
+  };
   std::vector<PendingWrite> kept;
-  for (PendingWrite& write : due)
-    if (makePending(write) == WriteOutcome::Locked)
-      kept.push_back(std::move(write));
-  pendingRunInProgress = false;
+  {
+    RunFlag running;
+    for (PendingWrite& write : due)
+      if (makePending(write) == WriteOutcome::Locked)
+        kept.push_back(std::move(write));
+  }
   if (kept.empty())
     return;
   std::lock_guard<std::mutex> lock(pendingMutex());

@@ -66,6 +66,29 @@ thread_local VEKString tlOptionHint;
 thread_local char tlLostRowTable[300];
 // The thread's current call fails when it loses a row (a build): its run stops then.
 thread_local bool tlFailsOnLostRow = false;
+// A lost row is reported where it is lost and again where the call fails for it: for each table of the
+// call so reported (its progress and error tables), whether the report's log record and its error row
+// were written, so that each is written once (the error row of the first report is often lost to the
+// same lock, and comes with the second). Fixed buffers: reports come amid failures.
+struct LostRowReport {
+  char table[300];
+  bool logged;
+  bool tabled;
+};
+thread_local LostRowReport tlLostRowReports[2];
+const long kLostRowNumber = 2756;
+
+LostRowReport* lostRowReport(const char* table) {
+  for (LostRowReport& r : tlLostRowReports)
+    if (r.table[0] != '\0' && std::strncmp(r.table, table, sizeof r.table - 1) == 0)
+      return &r;
+  for (LostRowReport& r : tlLostRowReports)
+    if (r.table[0] == '\0') {
+      std::snprintf(r.table, sizeof r.table, "%s", table);
+      return &r;
+    }
+  return nullptr; // a third table: reported each time, as before
+}
 const long kBudgetExhausted = 8012;
 
 // The database's own words for the lock, without the "[vendor] " tag it puts before them.
@@ -334,6 +357,8 @@ short VEKMsg::init(VEKCallType callType, const char* callName, const VEKCallId& 
       tlOptionHint = VEKString();
       tlLostRowTable[0] = '\0';
       tlFailsOnLostRow = false;
+      for (LostRowReport& r : tlLostRowReports)
+        r = LostRowReport{};
       // Made before it is entered, and not lost when the entry cannot be allocated.
       created = new VEKMsg(1);
       try {
@@ -821,16 +846,22 @@ short VEKMsg::iexception(short sev, VEK_Component component, long number, const 
   }
   VEKString full = igetFullMessage(number, sev, a1, a2, a3, a4, a5, a6);
   setCurrentTime();
-  writeErrorLog(full, component);
+  LostRowReport* lostRow = number == kLostRowNumber && a1 != nullptr ? lostRowReport(a1) : nullptr;
+  if (lostRow == nullptr || !lostRow->logged)
+    writeErrorLog(full, component);
+  if (lostRow != nullptr)
+    lostRow->logged = true;
   if (vekMsgTraceActive(component, 2))
     vekMsgTrace(VEKString("TID: ") + VEKString::fromInt(threadId) + " " + messageHeader + "\n" + full + "\n",
                 component, 2);
-  if (errorTableDescr != nullptr && !errorRowInProgress) {
+  if (errorTableDescr != nullptr && !errorRowInProgress && (lostRow == nullptr || !lostRow->tabled)) {
     // The mark stays set while a failed write is reported, so that its messages write no row.
     errorRowInProgress = 1;
     short rc = writeErrorTable(sev, component, number, a1, a2, a3, a4, a5, a6);
     if (rc != 0)
-      iexception(rc, VEK_COMP_DACC, 2756, errorTableName.c_str());
+      iexception(rc, VEK_COMP_DACC, kLostRowNumber, errorTableName.c_str());
+    else if (lostRow != nullptr)
+      lostRow->tabled = true;
     errorRowInProgress = 0;
   }
   const char* const args[6] = {a1, a2, a3, a4, a5, a6};

@@ -390,7 +390,7 @@ TEST_F(LockedOrCancelledCallTest, ABuildKeptFromItsRowsByALockLogsNoCancel) {
         EXPECT_NE(other.text.find("57033"), std::string::npos) << other.text;
         EXPECT_NE(other.text.find("E 2756"), std::string::npos) << other.text;
         EXPECT_NE(logged.find("(SQLSTATE 57033)"), std::string::npos) << logged;
-        EXPECT_NE(logged.find("E 2756: "), std::string::npos) << logged;
+        EXPECT_EQ(countOccurrences(logged, "E 2756: "), 1) << logged;
         for (const char* cancel : cancelMessages)
           EXPECT_EQ(logged.find(cancel), std::string::npos) << logged;
       }

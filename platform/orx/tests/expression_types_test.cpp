@@ -502,6 +502,18 @@ TEST_F(ExpressionTypesTest, CompoundAndCommonTypeValuesCompareByValue) {
   EXPECT_EQ(run("SELECT X FROM UI ORDER BY X"), (Rows{{"-1.00"}, {"1.00"}, {"2.00"}, {"2.50"}, {"10.00"}}));
   run("CREATE TABLE UK (X DECIMAL(6,2) NOT NULL PRIMARY KEY)");
   EXPECT_EQ(outcome({"INSERT INTO UK SELECT A FROM U1 UNION SELECT I FROM U1", "SELECT COUNT(*) FROM UK"}), "5");
+
+  // Texts beside the DECIMAL values of a subquery are read as numbers, as beside its integers.
+  run("CREATE TABLE IV (V VARCHAR(10), N INTEGER)");
+  run("INSERT INTO IV VALUES ('1.1', 1), (' 11e-1 ', 2), ('1.2', 3)");
+  run("CREATE TABLE ID (D DECIMAL(5,3), I INTEGER)");
+  run("INSERT INTO ID VALUES (1.100, 1)");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V IN (SELECT D FROM ID)"}), "2");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V NOT IN (SELECT D FROM ID)"}), "1");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE N IN (SELECT D - 0.1 FROM ID)"}), "1");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM ID WHERE ? IN (SELECT D FROM ID)"}, "1.10"), "1");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM ID WHERE ? IN (SELECT D FROM ID)"}, "1.101"), "0");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V IN (SELECT I FROM ID)"}), "0");
 }
 
 // A SUM or AVG of a DECIMAL expression, and a DECIMAL expression compared with a constant, are each

@@ -210,6 +210,7 @@ namespace {
 struct WrappingCall {
   size_t begin, end;
   std::string open, close;
+  size_t name = SIZE_MAX;  // the token of a name the wrapped item is given after close (AS name)
 };
 
 // The most values one checked call takes: SQLite refuses a function of more than 127 arguments.
@@ -675,7 +676,10 @@ void Translator::checkTypedOperations() {
     fail("42816", "The labeled duration \"" + tokens_[untyped - 1].raw + " " + tokens_[untyped].raw +
                       "\" stands where the types of its expression cannot be told");
   }
-  if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty()) return;
+  if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
+      checks.conversions.empty()) {
+    return;
+  }
   std::vector<ArithmeticNode> operations;
   for (const IntegerOperation& o : checks.operations) {
     ArithmeticNode node;
@@ -713,6 +717,18 @@ void Translator::checkTypedOperations() {
     literal.text = std::move(stored);
   }
   numericOperands(converted, checks.numeric, calls);
+  // Values brought to the type of the values beside them wrap whatever computes them.
+  for (const ValueConversion& c : checks.conversions) {
+    const size_t name = c.name == SIZE_MAX ? SIZE_MAX : c.name + queryStart;
+    if (c.type == 'D') {
+      calls.push_back({c.begin + queryStart, c.end + queryStart, " ( CAST ( ORX_DECIMAL (",
+                       ", " + std::to_string(c.precision) + ", " + std::to_string(c.scale) +
+                           " ) AS TEXT ) COLLATE ORX_DECIMAL )",
+                       name});
+    } else {
+      calls.push_back({c.begin + queryStart, c.end + queryStart, " ORX_NUMBER (", ", 'D' )", name});
+    }
+  }
   if (queryStart) untypedTokens_ = tokens_;
   tokens_ = std::move(converted);
   struct Edit {
@@ -742,7 +758,17 @@ void Translator::checkTypedOperations() {
     for (const Call* c : edit.open) rewritten.push_back(internal(c->open, tokens_[i].offset));
     if (!replacements[i]) rewritten.push_back(tokens_[i]);
     else if (!replacements[i]->empty()) rewritten.push_back(internal(*replacements[i], tokens_[i].offset));
-    for (const Call* c : edit.close) rewritten.push_back(internal(c->close, tokens_[i].offset));
+    for (const Call* c : edit.close) {
+      rewritten.push_back(internal(c->close, tokens_[i].offset));
+      if (c->name == SIZE_MAX) continue;
+      // A column the call converts keeps its name: AS and the name as written.
+      Token as;
+      as.kind = TokenKind::Word;
+      as.text = as.raw = "AS";
+      as.offset = tokens_[i].offset;
+      rewritten.push_back(as);
+      rewritten.push_back(tokens_[c->name]);
+    }
   }
   tokens_ = std::move(rewritten);
 }

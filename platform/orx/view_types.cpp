@@ -209,15 +209,27 @@ class Typer {
     }
     for (size_t c = 0; c < columns.size(); ++c) {
       const auto typeOf = [](const QueryColumn& q) { return q.type ? Ty::of(*q.type) : Ty(); };
-      std::vector<Branch> branches{{columns[c].literal, typeOf(columns[c])}};
-      for (const std::vector<QueryColumn>& arm : arms) branches.push_back({arm[c].literal, typeOf(arm[c])});
+      // The first part names the compound's columns: a column it converts keeps its name.
+      const QueryColumn& head = columns[c];
+      const size_t name = !head.aliased && head.end != SIZE_MAX && t_[head.end - 1].isName() &&
+                                  (head.end - head.begin == 1 || t_[head.end - 2].isSymbol("."))
+                              ? head.end - 1
+                              : SIZE_MAX;
+      std::vector<Branch> branches{{head.literal, typeOf(head), head.begin, head.end, name}};
+      for (const std::vector<QueryColumn>& arm : arms) {
+        branches.push_back({arm[c].literal, typeOf(arm[c]), arm[c].begin, arm[c].end});
+      }
       Ty u;
       if (!temporalBranches(branches, u)) {
         u = branches[0].ty;
         for (size_t k = 1; k < branches.size(); ++k) u = commonType(u, branches[k].ty);
       }
       columns[c].type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
-      if (!arms.empty()) columns[c].literal = SIZE_MAX;
+      if (!arms.empty()) {
+        convertBranches(branches, u, true);
+        columns[c].literal = SIZE_MAX;
+        columns[c].begin = columns[c].end = SIZE_MAX;  // a column of several parts
+      }
     }
     return columns;
   }
@@ -238,6 +250,8 @@ class Typer {
   struct Branch {
     size_t literal;
     Ty ty;
+    size_t begin = SIZE_MAX, end = SIZE_MAX;  // its tokens, where it may be converted
+    size_t name = SIZE_MAX;                   // the token of the column name it gives, if any
   };
 
   size_t literalAt(size_t b, size_t e) const {
@@ -280,6 +294,31 @@ class Typer {
       if (result.kind == Ty::Unknown) throw Unreadable();
     }
     return result;
+  }
+
+  // Values of one column of a compound query (parts), or the results of a CASE or the arguments of
+  // COALESCE, that are not of their common type (result): SQLite would compare, order and store them by
+  // their storage class, a DECIMAL's text after every number. A DECIMAL among REAL or DOUBLE values
+  // becomes a DOUBLE; the parts of a compound are each brought to the column's type, an integer or a
+  // DECIMAL of another scale to the DECIMAL, a DECIMAL or an integer to the DOUBLE. (A CASE or COALESCE
+  // of a DECIMAL type brings its whole value to that type already.)
+  void convertBranches(const std::vector<Branch>& branches, const Ty& result, bool parts) {
+    if (!checks_ || result.kind != Ty::Known || result.type.metatype != 'S') return;
+    const int rank = numericRank(result.type);
+    if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return;
+    for (const Branch& b : branches) {
+      if (b.begin == SIZE_MAX || b.begin >= b.end || b.ty.kind != Ty::Known || b.ty.type.metatype != 'S') continue;
+      const int own = numericRank(b.ty.type);
+      ValueConversion c{b.begin, b.end, 'F', 0, 0, b.name};
+      if (rank == 4 && parts && own >= 1 && (own <= 3 || b.ty.type.scale != result.type.scale)) {
+        c.type = 'D';
+        c.precision = static_cast<int>(result.type.length);
+        c.scale = result.type.scale;
+      } else if (rank == 4 || !(own == 4 || (parts && own >= 1 && own <= 3))) {
+        continue;
+      }
+      checks_->conversions.push_back(c);
+    }
   }
 
   bool stop(size_t i, size_t end) const {
@@ -439,6 +478,17 @@ class Typer {
         const Operand values{s + 1, close + 1, Ty::of(*columns[0].type)};
         const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
         if (kind) comparison(left, &values);
+        // Beside a DECIMAL the values are compared by value, as with "=": a text or an integer as its
+        // digits (SQLite would read the DECIMAL's text as a double beside an integer column, and compare
+        // a text with it as texts), a DECIMAL with the integers of the subquery as their digits.
+        const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+        const int own = rank(left->ty), theirs = rank(values.ty);
+        if (theirs == 4 && own == 0) numberText(*left, true, false);
+        if (theirs == 4 && own >= 1 && own <= 3) exactOperand(*left);
+        const QueryColumn& item = columns[0];
+        if (own == 4 && theirs >= 1 && theirs <= 3 && item.begin < item.end && item.end != SIZE_MAX) {
+          exactOperand({item.begin, item.end, values.ty});
+        }
       } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
@@ -707,7 +757,11 @@ class Typer {
     for (const Source& s : sources_) {
       if (qualified && !names(s, parts)) continue;
       if (!s.resolved) return false;
-      columns.insert(columns.end(), s.columns.begin(), s.columns.end());
+      for (QueryColumn c : s.columns) {
+        c.begin = c.end = SIZE_MAX;  // written by no item here
+        c.aliased = false;
+        columns.push_back(std::move(c));
+      }
       found = true;
     }
     return found;
@@ -823,9 +877,12 @@ class Typer {
                           (before.kind != TokenKind::Symbol || before.isSymbol(")")));
       if (alias) {
         column.name = last.text;
+        column.aliased = true;
         e -= before.is("AS") ? 2 : 1;
       }
     }
+    column.begin = b;
+    column.end = e;
     if (column.name.empty() && t_[e - 1].isName() && (e - b == 1 || t_[e - 2].isSymbol("."))) {
       column.name = t_[e - 1].text;
     }
@@ -1161,7 +1218,7 @@ class Typer {
     // A simple CASE compares its operand with each WHEN's value as the operands of an "=" are.
     std::optional<Operand> operand;
     auto finish = [&](size_t at) {
-      if (resultBegin) results.push_back({literalAt(resultBegin, at), whole(resultBegin, at)});
+      if (resultBegin) results.push_back({literalAt(resultBegin, at), whole(resultBegin, at), resultBegin, at});
       resultBegin = 0;
     };
     for (int depth = 0, nested = 0; i < e; ++i) {
@@ -1197,8 +1254,10 @@ class Typer {
     const size_t begin = p;
     p = i + 1;
     Ty result = commonOf(results);
-    // A DECIMAL result is brought to its type's scale, and compares by value, as a DECIMAL column does.
+    // A DECIMAL result is brought to its type's scale, and compares by value, as a DECIMAL column does;
+    // a DECIMAL result of a DOUBLE CASE is a DOUBLE.
     noteDecimal(begin, begin, p, result);
+    convertBranches(results, result, false);
     return result;
   }
 
@@ -1304,10 +1363,11 @@ class Typer {
     }
     if (name == "COALESCE" || name == "VALUE") {
       std::vector<Branch> values;
-      for (const auto& [b, e] : args) values.push_back({literalAt(b, e), whole(b, e)});
+      for (const auto& [b, e] : args) values.push_back({literalAt(b, e), whole(b, e), b, e});
       Ty result = commonOf(values);
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
+      convertBranches(values, result, false);
       return result;
     }
     if (name == "NULLIF") {
@@ -1575,6 +1635,8 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   // as the type of its first comparison.
   oncePerSpan(checks.temporal);
   numericOperandsOnce(checks);
+  // A part read for two purposes (a derived table, then its condition's operand) is converted once.
+  oncePerSpan(checks.conversions);
   return checks;
 }
 

@@ -22,6 +22,11 @@ struct QueryColumn {
   //! The token of an item that is a text literal, else SIZE_MAX: beside a datetime of another part of a
   //! compound query it is read as that type.
   size_t literal = SIZE_MAX;
+  //! The tokens [begin, end) of the item's expression (its name after AS left out); SIZE_MAX for a
+  //! column that no item of this query's own select list writes (one of a '*').
+  size_t begin = SIZE_MAX, end = SIZE_MAX;
+  //! The item names its column itself (AS or a trailing alias).
+  bool aliased = false;
 };
 
 //! Reads the ORX type written in tokens (End last); nullopt when they are no type.
@@ -81,6 +86,20 @@ struct DatetimeOperation {
   std::vector<size_t> words;
 };
 
+//! A value brought to the type it takes among others: a column of one part of a compound query to the
+//! compound's column type, a DECIMAL result of a CASE or an argument of COALESCE to the DOUBLE of the
+//! whole. Tokens [begin, end) become a DECIMAL(precision, scale) (type 'D', compared by value) or a
+//! DOUBLE (type 'F'). name, when not SIZE_MAX, is the token of the column name the item had, which the
+//! converted item is given (AS).
+struct ValueConversion {
+  size_t begin = 0;
+  size_t end = 0;
+  char type = 'D';
+  int precision = 0;
+  int scale = 0;
+  size_t name = SIZE_MAX;
+};
+
 //! What a statement computes that the server checks where SQLite would not.
 struct StatementChecks {
   //! Integer operations whose operands are plainly integers: integer columns traced as queryColumns
@@ -93,6 +112,8 @@ struct StatementChecks {
   std::vector<NumericOperand> numeric;
   //! Additions and subtractions of dates, times, timestamps and durations.
   std::vector<DatetimeOperation> datetime;
+  //! Values converted to the common type of the values they stand among.
+  std::vector<ValueConversion> conversions;
   //! The first operation the server refuses (a datetime with an operand or operator that has no
   //! meaning for it): its SQLSTATE and text; empty when there is none.
   std::string refusalState, refusal;

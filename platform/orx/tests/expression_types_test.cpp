@@ -190,6 +190,11 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       // CASE, COALESCE, concatenation.
       {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
       {"COALESCE(Z, D + E)", "DECIMAL(17,3)", "3.300"},
+      // With a REAL or DOUBLE among them a DECIMAL result or argument is a DOUBLE.
+      {"COALESCE(D, F)", "DOUBLE", "1.1000000000000001"},
+      {"VALUE(Z, D + E, R)", "DOUBLE", "3.2999999999999998"},
+      {"CASE WHEN I > 0 THEN D ELSE F END", "DOUBLE", "1.1000000000000001"},
+      {"CASE WHEN I < 0 THEN D ELSE F END", "DOUBLE", "0.10000000000000001"},
       // NULLIF and a simple CASE compare as "=" does: a DECIMAL with a number by value.
       {"NULLIF(D, 1.1)", "DECIMAL(16,3)", "<null>"},
       {"NULLIF(D, 1.10) + 0.005", "DECIMAL(17,3)", "<null>"},
@@ -292,6 +297,16 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"I * 2 IN ('1200', '5')", nullptr, "1"},
       {"CASE WHEN I * 2 > '1000' THEN 1 ELSE 0 END = 1", nullptr, "1"},
       {"COALESCE(Z, D + E) = '3.3'", nullptr, "1"},
+      {"COALESCE(D, F) > 1", nullptr, "1"},
+      {"CASE WHEN I > 0 THEN D * 100 ELSE F END > 50", nullptr, "1"},
+      // A DECIMAL beside the values of a subquery compares by value, as with "=".
+      {"BD IN (SELECT BK FROM E)", nullptr, "0", "E"},
+      {"BD NOT IN (SELECT BK FROM E)", nullptr, "2", "E"},
+      {"BK IN (SELECT BD FROM E)", nullptr, "0", "E"},
+      {"BK + 0 IN (SELECT BD - 0.5 FROM E)", nullptr, "1", "E"},
+      {"H IN (SELECT D + E FROM T)", nullptr, "1"},
+      {"' 33e-1 ' IN (SELECT D + E FROM T)", nullptr, "1"},
+      {"C IN (SELECT D FROM T)", nullptr, "0"},
       {"I * 2 > ?", nullptr, "1", "T", "1000"},
       {"I * 2 > ?", nullptr, "22018", "T", "many"},
       // ... compared with an integer exactly, whatever its digits.
@@ -420,6 +435,85 @@ TEST_F(ExpressionTypesTest, DecimalResultsOrderGroupAndJoinByValue) {
   for (const auto& j : joins) EXPECT_EQ(outcome({j.query}), j.count) << j.query;
   run("CREATE INDEX J2B ON J2 (B)");
   for (const auto& j : joins) EXPECT_EQ(outcome({j.query}), j.count) << j.query << " with an index";
+}
+
+// The columns of a compound query have the parts' common type (a DECIMAL of enough digits beside
+// integers, a DOUBLE beside a REAL or DOUBLE): each part's value is converted to it, so that UNION,
+// EXCEPT and INTERSECT, ORDER BY, conditions, groups, aggregates and stored values go by value. CASE and
+// COALESCE of a DECIMAL and a DOUBLE are DOUBLE values. Expected values from Python's decimal.
+TEST_F(ExpressionTypesTest, CompoundAndCommonTypeValuesCompareByValue) {
+  run("CREATE TABLE U1 (A DECIMAL(5,1), I INTEGER)");
+  run("INSERT INTO U1 VALUES (1.0, 1), (2.5, 2), (10.0, 10), (-1.0, -1)");
+  run("CREATE TABLE U2 (F DOUBLE, B BIGINT)");
+  run("INSERT INTO U2 VALUES (11.5, 100), (-3.5, -100)");
+  run("CREATE TABLE UD (D DECIMAL(5,1), F DOUBLE)");
+  run("INSERT INTO UD VALUES (3.0, 3), (0.5, 0.5)");
+  run("CREATE TABLE CM (ID INTEGER, D DECIMAL(5,1), F DOUBLE)");
+  run("INSERT INTO CM VALUES (1, 10.0, 100), (2, NULL, 100), (3, 2.5, 3)");
+  const Rows byValue{{"-1.0"}, {"1.0"}, {"2.0"}, {"2.5"}, {"10.0"}};
+  EXPECT_EQ(run("SELECT A FROM U1 UNION SELECT I FROM U1 ORDER BY 1"), byValue);
+  EXPECT_EQ(run("SELECT A FROM U1 UNION SELECT I FROM U1 ORDER BY A"), byValue);
+  EXPECT_EQ(run("SELECT U1.A FROM U1 UNION SELECT I FROM U1 ORDER BY A DESC"),
+            (Rows{{"10.0"}, {"2.5"}, {"2.0"}, {"1.0"}, {"-1.0"}}));
+  EXPECT_EQ(run("SELECT I FROM U1 UNION SELECT A FROM U1 ORDER BY I"), byValue);
+  EXPECT_EQ(run("SELECT A AS X FROM U1 UNION SELECT I + 0 FROM U1 ORDER BY X"), byValue);
+  EXPECT_EQ(run("SELECT A FROM U1 EXCEPT SELECT I FROM U1"), (Rows{{"2.5"}}));
+  EXPECT_EQ(run("SELECT A FROM U1 INTERSECT SELECT I FROM U1 ORDER BY 1"), (Rows{{"-1.0"}, {"1.0"}, {"10.0"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM (SELECT A FROM U1 UNION ALL SELECT I FROM U1) AS Q"), (Rows{{"8"}}));
+  EXPECT_EQ(run("SELECT D FROM UD UNION SELECT F FROM UD ORDER BY 1"), (Rows{{"0.5"}, {"3.0"}}));
+  const struct {
+    const char* query;
+    const char* expected;
+  } cases[] = {
+      // A DECIMAL(5,1) with a BIGINT is a DECIMAL(20,1), with a DOUBLE a DOUBLE.
+      {"SELECT MAX(X) FROM (SELECT A AS X FROM U1 UNION ALL SELECT B FROM U2) AS Q", "100.0"},
+      {"SELECT MAX(A) FROM (SELECT A FROM U1 UNION ALL SELECT B FROM U2) AS Q", "100.0"},
+      {"SELECT MIN(A) FROM (SELECT A FROM U1 UNION ALL SELECT B FROM U2) AS Q", "-100.0"},
+      {"SELECT MAX(X) FROM (SELECT A AS X FROM U1 UNION ALL SELECT F FROM U2) AS Q", "11.5"},
+      {"SELECT COUNT(*) FROM (SELECT A AS X FROM U1 UNION ALL SELECT B FROM U2) AS Q WHERE X > 5", "2"},
+      {"SELECT SUM(X) FROM (SELECT A AS X FROM U1 UNION ALL SELECT B FROM U2) AS Q", "12.5"},
+      {"SELECT COUNT(*) FROM (SELECT X FROM (SELECT A AS X FROM U1 UNION ALL SELECT I FROM U1) AS Q GROUP BY X) AS G",
+       "5"},
+      {"SELECT COUNT(DISTINCT X) FROM (SELECT A AS X FROM U1 UNION ALL SELECT I FROM U1) AS Q", "5"},
+      {"SELECT COUNT(*) FROM (SELECT D FROM UD UNION SELECT F FROM UD) AS Q", "2"},
+      // CASE and COALESCE of a DECIMAL and a DOUBLE compare, order and aggregate as DOUBLE values.
+      {"SELECT COUNT(*) FROM CM WHERE COALESCE(D, F) > 50", "1"},
+      {"SELECT COUNT(*) FROM CM WHERE VALUE(D, F) > 50", "1"},
+      {"SELECT COUNT(*) FROM CM WHERE CASE WHEN D IS NULL THEN F ELSE D END > 50", "1"},
+      {"SELECT MAX(COALESCE(D, F)) FROM CM", "100"},
+      {"SELECT ID FROM CM ORDER BY COALESCE(D, F) DESC", "2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome({c.query}), c.expected) << c.query;
+  EXPECT_EQ(run("SELECT ID FROM CM ORDER BY COALESCE(D, F)"), (Rows{{"3"}, {"1"}, {"2"}}));
+
+  // Through views, whose columns the catalog types so.
+  run("CREATE VIEW UV AS SELECT A AS X FROM U1 UNION ALL SELECT B FROM U2");
+  run("CREATE VIEW CV AS SELECT ID, COALESCE(D, F) AS X FROM CM");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'UV' AND COLNAME = 'X'"),
+            (Rows{{"DECIMAL", "20", "1"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM UV WHERE X > 5"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT MAX(X) FROM UV"), (Rows{{"100.0"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM CV WHERE X > 50"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT ID FROM CV ORDER BY X"), (Rows{{"3"}, {"1"}, {"2"}}));
+
+  // Stored values: one row per value, in the column's scale; no duplicate key.
+  run("CREATE TABLE UI (X DECIMAL(6,2))");
+  run("INSERT INTO UI SELECT A FROM U1 UNION SELECT I FROM U1");
+  EXPECT_EQ(run("SELECT X FROM UI ORDER BY X"), (Rows{{"-1.00"}, {"1.00"}, {"2.00"}, {"2.50"}, {"10.00"}}));
+  run("CREATE TABLE UK (X DECIMAL(6,2) NOT NULL PRIMARY KEY)");
+  EXPECT_EQ(outcome({"INSERT INTO UK SELECT A FROM U1 UNION SELECT I FROM U1", "SELECT COUNT(*) FROM UK"}), "5");
+
+  // Texts beside the DECIMAL values of a subquery are read as numbers, as beside its integers.
+  run("CREATE TABLE IV (V VARCHAR(10), N INTEGER)");
+  run("INSERT INTO IV VALUES ('1.1', 1), (' 11e-1 ', 2), ('1.2', 3)");
+  run("CREATE TABLE ID (D DECIMAL(5,3), I INTEGER)");
+  run("INSERT INTO ID VALUES (1.100, 1)");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V IN (SELECT D FROM ID)"}), "2");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V NOT IN (SELECT D FROM ID)"}), "1");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE N IN (SELECT D - 0.1 FROM ID)"}), "1");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM ID WHERE ? IN (SELECT D FROM ID)"}, "1.10"), "1");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM ID WHERE ? IN (SELECT D FROM ID)"}, "1.101"), "0");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V IN (SELECT I FROM ID)"}), "0");
 }
 
 // A SUM or AVG of a DECIMAL expression, and a DECIMAL expression compared with a constant, are each

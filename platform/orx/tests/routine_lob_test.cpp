@@ -775,7 +775,8 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
        "M.X"},
       {"a derived table of a null guard in a derived table",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
-           "(SELECT K, X FROM (SELECT ID AS K, CASE WHEN MODEL IS NULL THEN X'05' ELSE CAST(MODEL AS TST.MT) END AS X "
+           "(SELECT K, X FROM (SELECT ID AS K, CASE WHEN MODEL IS NULL OR M.ID IS NULL THEN X'05' ELSE CAST(MODEL AS "
+           "TST.MT) END AS X "
            "FROM TST.MODELS M WHERE M.ID >= 0) Q) M WHERE M.K = R.K" + grouped,
        "M.X"},
       {"a derived table computing columns by functions beside the model",

@@ -1,6 +1,7 @@
-// Peak memory of a grouped score whose model is reached through a view, a derived table, an expression
-// that passes it on (in the statement or as a view's column: COALESCE, NULLIF, CASE, a CAST to the
-// model's type, a null guard), or beside its LENGTH, against the same
+// Peak memory of a grouped score whose model is reached through a view (beside columns it computes by
+// functions, over a derived table), a derived table (of an expression, of *), an expression that passes
+// it on (in the statement or as a view's column: COALESCE, IFNULL, NULLIF, CASE, a CAST to the model's
+// type, also around a COALESCE, a null guard), or beside its LENGTH, against the same
 // score over the model table itself, at 1,000 and 10,000 rows: a tree of about 0.8 MB stored (a PMML
 // tree of 11 MB imported by DM_impClasFile) in a table without a key, B.ROWS of row documents each
 // different, and each statement in an orxsql process of its own, as a user runs it. Each form should
@@ -76,6 +77,9 @@ struct ViewDatabase {
                 "CREATE VIEW B.VCAST AS SELECT ID, CAST(MODEL AS VEKMX.DM_CLASMODEL) AS MODEL FROM B.MODELS",
                 "CREATE VIEW B.VKEY AS SELECT ID || '' AS ID, MODEL FROM B.MODELS",
                 "CREATE VIEW B.VSUM AS SELECT ID, CASE ID WHEN 'm' THEN 1 ELSE 2 END + 1 AS K, MODEL FROM B.MODELS",
+                "CREATE VIEW B.VIF AS SELECT ID, IFNULL(MODEL, NULL) AS MODEL FROM B.MODELS",
+                "CREATE VIEW B.VFN AS SELECT UPPER(ID) AS U, LENGTH(ID) + 1 AS L, ID, MODEL FROM B.MODELS",
+                "CREATE VIEW B.VDT AS SELECT ID, MODEL FROM (SELECT ID, MODEL FROM B.MODELS) Q",
                 "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))",
                 "INSERT INTO B.MODELS VALUES ('n', VEKMX.DM_impClasFile('other.xml'))"})
                 .exitStatus != 0 ||
@@ -118,6 +122,16 @@ const Form kForms[] = {
     {"null guard by IS NOT NULL", "CASE WHEN M.MODEL IS NOT NULL THEN M.MODEL END", "B.MODELS M", nullptr, nullptr},
     {"view computing its key", "M.MODEL", "B.VKEY M", nullptr, nullptr},
     {"view computing a key by arithmetic", "M.MODEL", "B.VSUM M", nullptr, "M.K = 2"},
+    {"CAST around a COALESCE", "CAST(COALESCE(M.MODEL, N.MODEL) AS VEKMX.DM_CLASMODEL)", "B.MODELS M, B.MODELS N",
+     nullptr, "N.ID = 'n'"},
+    {"LENGTH of a CAST around a COALESCE beside", "M.MODEL", "B.MODELS M",
+     "LENGTH(CAST(COALESCE(M.MODEL, M.MODEL) AS VEKMX.DM_CLASMODEL))", nullptr},
+    {"view of an IFNULL", "M.MODEL", "B.VIF M", nullptr, nullptr},
+    {"view computing columns by functions", "M.MODEL", "B.VFN M", nullptr, "M.U = 'M' AND M.L = 2"},
+    {"view over a derived table", "M.MODEL", "B.VDT M", nullptr, nullptr},
+    {"derived table of a COALESCE", "M.X", "(SELECT ID, COALESCE(MODEL, NULL) AS X FROM B.MODELS) M", nullptr,
+     nullptr},
+    {"derived table of *", "M.MODEL", "(SELECT * FROM B.MODELS) M", nullptr, nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.

@@ -1395,6 +1395,14 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
                              t.kind == TokenKind::Hex || t.kind == TokenKind::Parameter || t.isSymbol(")") ||
                              (t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text))) ||
                              t.is("NULL") || t.is("END");
+    const auto blobCast = blobCasts_.find(at);
+    if (blobCast != blobCasts_.end()) {
+      // The AS of a CAST that keeps a binary value, its expression written (see emitCast).
+      out += " AS BLOB";
+      pos_ = blobCast->second;
+      blobCasts_.erase(blobCast);
+      continue;
+    }
     if (namer) namer->before(t, depth, out);
     if (t.kind == TokenKind::End || t.isSymbol(";")) break;
     if (expectTable) {
@@ -1477,6 +1485,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         }
         for (const std::string& column : handed.columns)
           out += ", " + quoteIdentifier(column) + " AS " + quoteIdentifier(column);
+        for (const auto& [name, column] : handed.sourced)
+          out += ", " + quoteIdentifier(column) + " AS " + quoteIdentifier(name);
       }
       out += " " + t.text;
       if (t.text == "SELECT") levels.back().select = at;
@@ -1633,6 +1643,16 @@ void Translator::emitCast(std::string& out, size_t select) {
     if (!emitStoredLobArgument(out, select)) emitNameChain(out);
     out += " AS BLOB )";
     pos_ = after;
+    return;
+  }
+  if (storedLobs_ && castKeepsBlob(type)) {
+    // Any other expression goes on in the statement itself, where a model it passes on (a COALESCE of
+    // models) is read by row id as without the CAST; its type is written when its AS comes.
+    blobCasts_[column + as] = pos_ - 1;
+    pos_ = column - 1;
+    nameStart_ = out.size();
+    out += " CAST";
+    nameEnd_ = out.size();
     return;
   }
   std::string text = emitTokens(std::move(expression), end.offset);

@@ -9,6 +9,7 @@
 #include "platform/orx/routine_stored_lob.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace orx {
@@ -462,14 +463,21 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
     for (const auto& [handing, fromDerived] : path.selects) {
       HandedOn& handed = derivedRowids_[handing];
       handed.fromDerived = fromDerived;
-      if (!path.expression) continue;
-      for (const ColumnReference& reference : path.passed.references)
-        if (reference.table.empty()) handed.columns.insert(reference.handedOn);
+      if (!path.expression && !path.statementExpression) continue;
+      for (const ColumnReference& reference : path.passed.references) {
+        if (!reference.table.empty()) continue;
+        // The derived table of an expression of its own takes the column from its table.
+        if (path.statementExpression && !fromDerived)
+          handed.sourced[reference.handedOn] = reference.column;
+        else
+          handed.columns.insert(reference.handedOn);
+      }
     }
     if (path.view != std::string::npos) modelViews_[path.view] = true;
   };
-  if (derived && path.expression) {
-    out += passedModelText(path.passed, quoteIdentifier(qualifier.text));
+  if (derived && (path.expression || path.statementExpression)) {
+    const std::string alias = quoteIdentifier(qualifier.text);
+    out += path.expression ? passedModelText(path.passed, alias) : derivedExpressionText(path.passed, alias);
     handOn();
     pos_ += 3;
     return true;
@@ -508,6 +516,11 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
 }
 
 namespace {
+
+// IFNULL as a statement's text writes it: a name SQLite calls as its own function.
+bool isQuotedIfnull(const Token& t) {
+  return t.kind == TokenKind::Delimited && sqlite3_stricmp(t.text.c_str(), "IFNULL") == 0;
+}
 
 // One step out from the expression at tokens [begin, end) (token(i) reads them, End past the last)
 // through what passes its value on unchanged: a result of a CASE, an argument of COALESCE, VALUE or
@@ -561,7 +574,8 @@ bool passedOutward(const TokenAt& token, size_t& begin, size_t& end, const Keeps
   if (!enclosingArgumentList(token, begin, end, open, ordinal) || open == 0 || token(open - 2).isSymbol("."))
     return false;
   const Token& name = token(open - 1);
-  if (!name.is("COALESCE") && !name.is("VALUE") && !name.is("IFNULL") && !(name.is("NULLIF") && ordinal < 2))
+  if (!name.is("COALESCE") && !name.is("VALUE") && !name.is("IFNULL") && !isQuotedIfnull(name) &&
+      !(name.is("NULLIF") && ordinal < 2))
     return false;
   // On with the call as a whole.
   size_t close = end;
@@ -617,22 +631,7 @@ Translator::StoredLobUse Translator::storedLobUse() {
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   size_t begin = pos_, end = pos_ + 3;  // the tokens of the expression that carries the value on
   if (nullTested(token, begin, end)) return StoredLobUse::NullTest;
-  // A CAST to a type (of the statement's dialect) that keeps a binary value as it is (see emitCast).
-  const auto keepsBlob = [this, &token](size_t first, size_t last) {
-    std::vector<Token> type;
-    for (size_t i = first; i < last; ++i) type.push_back(token(i));
-    Token end;
-    end.offset = token(last).offset;
-    type.push_back(end);
-    try {
-      Translator target(db_, session_, std::move(type));
-      const OrxType taken = target.takeType();
-      target.expectEnd();
-      return castKeepsBlob(taken);
-    } catch (const std::exception&) {
-      return false;  // not a type: the CAST reports it where it is translated
-    }
-  };
+  const auto keepsBlob = [this](size_t first, size_t last) { return typeKeepsBlob(first, last); };
   bool passed = false;
   for (int step = 0; step < 64 && passedOutward(token, begin, end, keepsBlob); ++step) passed = true;
   size_t open = 0, ordinal = 0;
@@ -647,6 +646,191 @@ Translator::StoredLobUse Translator::storedLobUse() {
     return StoredLobUse::None;
   // LENGTH of the column reads the length alone; of an expression that passes it on, the value.
   return passed ? StoredLobUse::PassedOn : StoredLobUse::Length;
+}
+
+// Whether tokens [first, last) of the statement are a type (of the statement's dialect) that a CAST to
+// it keeps a binary value as it is (see emitCast).
+bool Translator::typeKeepsBlob(size_t first, size_t last) const {
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  std::vector<Token> type;
+  for (size_t i = first; i < last; ++i) type.push_back(token(i));
+  Token end;
+  end.offset = token(last).offset;
+  type.push_back(end);
+  try {
+    Translator target(db_, session_, std::move(type));
+    const OrxType taken = target.takeType();
+    target.expectEnd();
+    return castKeepsBlob(taken);
+  } catch (const std::exception&) {
+    return false;  // not a type: the CAST reports it where it is translated
+  }
+}
+
+// Whether tokens [begin, end) of the statement are an expression of a row alone, which leaves the rows
+// of a derived table that shows it its table's rows: constants, names, operators, CASE, and calls of
+// COALESCE, VALUE, IFNULL, NULLIF, CAST and the connection's scalar deterministic functions (and the
+// dialect's own typed operations); no aggregate or window function, no routine, no subquery, no
+// parameter marker.
+bool Translator::rowExpression(size_t begin, size_t end) const {
+  static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END",  "AND",    "OR", "NOT",
+                                       "IS",   "NULL", "IN",   "BETWEEN", "LIKE", "ESCAPE"};
+  static const char* const kPassing[] = {"COALESCE", "VALUE", "IFNULL", "NULLIF", "CAST"};
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  for (size_t i = begin; i < end; ++i) {
+    const Token& t = token(i);
+    const bool call = token(i + 1).isSymbol("(");
+    switch (t.kind) {
+      case TokenKind::String:
+      case TokenKind::Number:
+      case TokenKind::Hex:
+        break;
+      case TokenKind::Internal:  // the dialect's typed operations on the row's values
+        break;
+      case TokenKind::Symbol:
+        if (t.isSymbol(";") || t.isSymbol("..")) return false;
+        break;
+      case TokenKind::Delimited:
+        if (call) return false;
+        break;
+      case TokenKind::Word:
+        if (t.is("AS")) {
+          // A CAST's type, to its ')'.
+          for (int depth = 0;; ++i) {
+            const Token& next = token(i + 1);
+            if (next.kind == TokenKind::End || i + 1 >= end) return false;
+            if (next.isSymbol("(")) ++depth;
+            if (next.isSymbol(")") && depth-- == 0) break;
+          }
+          break;
+        }
+        if (!call) {
+          if (isSqlKeyword(t.text) &&
+              std::none_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); }))
+            return false;
+          break;
+        }
+        if (i > 0 && token(i - 1).isSymbol(".")) return false;  // a routine of a schema
+        if (std::any_of(std::begin(kPassing), std::end(kPassing), [&t](const char* w) { return t.is(w); })) break;
+        {
+          auto forms = catalog_.rows("SELECT count(*), coalesce(sum(type = 's' AND (flags & ?2) <> 0), 0) FROM "
+                                     "pragma_function_list WHERE name = lower(?1)",
+                                     {t.text, std::to_string(SQLITE_DETERMINISTIC)});
+          if (forms.empty() || forms[0][0] == "0" || forms[0][0] != forms[0][1]) return false;
+        }
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// Whether tokens [begin, end) of the statement, an item of the select list of a derived table over a
+// model table (from), are an expression that passes a model of that table on to the item as a whole
+// (through what passedOutward passes on), as the statement may write where it names the item, each model
+// read by row id: built of that table's columns, strings, binary constants, NULL, CASE with conditions
+// that test for null alone, COALESCE, VALUE, IFNULL, NULLIF and CASTs to types that keep a binary value.
+// No number, comparison or other operator: how those compute depends on the types of what they compute
+// with, which only the derived table's own text tells. A column other than a model is a binary value or
+// tested for null alone. Into passed: the expression and its references.
+bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed) {
+  static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END", "IS", "NOT", "NULL", "AND", "OR"};
+  static const char* const kPassing[] = {"COALESCE", "VALUE", "IFNULL", "NULLIF", "CAST"};
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  const auto keepsBlob = [this](size_t first, size_t last) { return typeKeepsBlob(first, last); };
+  passed.begin = begin;
+  passed.end = end;
+  passed.references.clear();
+  bool models = false;
+  for (size_t i = begin; i < end; ++i) {
+    const Token& t = token(i);
+    const bool call = token(i + 1).isSymbol("(");
+    if (t.kind == TokenKind::String || t.kind == TokenKind::Hex || t.isSymbol("(") || t.isSymbol(")") ||
+        t.isSymbol(","))
+      continue;
+    if (t.kind == TokenKind::Word && call && (i == 0 || !token(i - 1).isSymbol(".")) &&
+        std::any_of(std::begin(kPassing), std::end(kPassing), [&t](const char* w) { return t.is(w); }))
+      continue;
+    if (t.is("AS")) {
+      // A CAST's type, to its ')': passedOutward tells whether it keeps the model.
+      for (int depth = 0;; ++i) {
+        const Token& next = token(i + 1);
+        if (next.kind == TokenKind::End || i + 1 >= end) return false;
+        if (next.isSymbol("(")) ++depth;
+        if (next.isSymbol(")") && depth-- == 0) break;
+      }
+      continue;
+    }
+    if (t.kind == TokenKind::Word && !call &&
+        std::any_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); }))
+      continue;
+    if (!t.isName() || call || (t.kind == TokenKind::Word && isSqlKeyword(t.text))) return false;
+    // A column, C or Q.C.
+    std::string column = t.text;
+    size_t referenceEnd = i + 1;
+    if (token(i + 1).isSymbol(".")) {
+      if (!token(i + 2).isName() || token(i + 3).isSymbol("(") ||
+          sqlite3_stricmp(t.text.c_str(), from.alias.c_str()) != 0)
+        return false;
+      column = token(i + 2).text;
+      referenceEnd = i + 3;
+    }
+    auto declared = catalog_.rows("SELECT name, upper(type) = 'BLOB' FROM pragma_table_info(?1, 'main') WHERE name = "
+                                  "?2 COLLATE NOCASE",
+                                  {from.table, column});
+    if (declared.empty()) return false;  // SQLite reports the name
+    ColumnReference reference;
+    reference.begin = i;
+    reference.end = referenceEnd;
+    reference.column = declared[0][0];
+    reference.nullTest = nullTested(token, i, referenceEnd);
+    const bool binary = declared[0][1] == "1";
+    if (binary && from.table != writtenTable_ && storedLobTable(from.table)) {
+      reference.table = from.table;
+      reference.source = declared[0][0];
+      size_t outer = i, last = referenceEnd;
+      for (int step = 0; step < 64 && !reference.nullTest && !(outer == begin && last == end) &&
+                         passedOutward(token, outer, last, keepsBlob);
+           ++step) {
+      }
+      if (!reference.nullTest && (outer != begin || last != end)) return false;
+      models = models || !reference.nullTest;
+    } else {
+      if (!binary && !reference.nullTest) return false;
+      reference.handedOn = std::string(kDerivedColumn) + reference.column;
+    }
+    passed.references.push_back(reference);
+    i = referenceEnd - 1;
+  }
+  return models;
+}
+
+// The expression of passed, of a derived table's select list (see derivedPassingExpression), written
+// where the statement names it as a column of the derived table of alias: each model it names read by
+// the row id the derived table hands on, each other column read as the derived table hands it on.
+std::string Translator::derivedExpressionText(const PassedModel& passed, const std::string& alias) {
+  std::vector<Token> parts;
+  size_t at = passed.begin;
+  for (const ColumnReference& reference : passed.references) {
+    for (size_t i = at; i < reference.begin; ++i) parts.push_back(tokens_[i]);
+    Token read;
+    read.kind = TokenKind::Internal;
+    read.offset = tokens_[reference.begin].offset;
+    read.raw = tokens_[reference.begin].raw;
+    if (reference.table.empty()) {
+      read.text = " ( " + alias + "." + quoteIdentifier(reference.handedOn) + " )";
+    } else {
+      read.text = std::string(" ") + kStoredValueFunction + " (" + quoteLiteral(reference.table) + ", " +
+                  quoteLiteral(reference.source);
+      for (size_t i = 0; i < 3; ++i) read.text += ", " + alias + "." + quoteIdentifier(kDerivedRowids[i]);
+      read.text += ", " + quoteLiteral(reference.nullTest ? kStoredValueLength : kStoredValueItself) + " )";
+    }
+    parts.push_back(read);
+    at = reference.end;
+  }
+  for (size_t i = at; i < passed.end; ++i) parts.push_back(tokens_[i]);
+  return " (" + emitTokens(std::move(parts), tokens_[passed.end].offset) + " )";
 }
 
 // Whether the select list of the SELECT at token select names its columns without a * (which would
@@ -676,12 +860,35 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   const std::vector<ScopeTable>& inner = scopeTables(derived.select);
   if (inner.size() != 1) return false;
-  // The select list, item by item: [Q.]COLUMN [[AS] NAME].
+  // The select list, item by item: [Q.]COLUMN [[AS] NAME], *, or an expression AS NAME that passes a
+  // model of its table on (see derivedPassingExpression).
   size_t i = derived.select + 1;
-  bool found = false;
+  bool found = false, star = false;
+  size_t expressionBegin = 0, expressionEnd = 0;
   while (true) {
     const Token& first = token(i);
-    if (!first.isName() || (first.kind == TokenKind::Word && isSqlKeyword(first.text))) return false;
+    if (first.isSymbol("*")) {
+      star = true;
+      ++i;
+    } else if (!first.isName() || (first.kind == TokenKind::Word && isSqlKeyword(first.text)) ||
+               !(token(i + 1).isSymbol(",") || token(i + 1).is("FROM") || token(i + 1).is("AS") ||
+                 token(i + 1).isSymbol(".") || token(i + 1).isName())) {
+      // An expression: up to the ',' or FROM that ends the item, named by AS NAME.
+      const size_t begin = i;
+      for (int depth = 0; depth > 0 || !(token(i).isSymbol(",") || token(i).is("FROM")); ++i) {
+        const Token& t = token(i);
+        if (t.kind == TokenKind::End || (t.isSymbol(")") && --depth < 0)) return false;
+        if (t.isSymbol("(")) ++depth;
+      }
+      if (i < begin + 3 || !token(i - 2).is("AS") || !token(i - 1).isName() || !rowExpression(begin, i - 2))
+        return false;
+      if (sqlite3_stricmp(token(i - 1).text.c_str(), name.c_str()) == 0) {
+        if (found) return false;
+        found = true;
+        expressionBegin = begin;
+        expressionEnd = i - 2;
+      }
+    } else {
     std::string column = first.text;
     ++i;
     if (token(i).isSymbol(".")) {
@@ -703,6 +910,7 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
       found = true;
       source = column;
     }
+    }
     if (token(i).is("FROM")) break;
     if (!token(i).isSymbol(",")) return false;
     ++i;
@@ -718,8 +926,30 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
       return false;
     }
   }
-  if (!found) return false;
   const ScopeTable& from = inner[0];
+  const bool ofTable = !from.table.empty() &&
+                       catalog_.rows("SELECT 1 FROM main.sqlite_master WHERE type = 'view' AND name = ?1", {from.table})
+                           .empty();
+  if (star) {
+    // Every column of its table, and nothing else named so: only over a table, which shows no row ids
+    // of its own.
+    if (!ofTable) return false;
+    auto column = catalog_.rows("SELECT name FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE",
+                                {from.table, name});
+    if (!column.empty()) {
+      if (found) return false;
+      found = true;
+      source = column[0][0];
+    }
+  }
+  if (!found) return false;
+  if (expressionEnd > expressionBegin) {
+    // An expression of its table's row that passes a model on: written where the statement names it.
+    if (!ofTable || !derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed)) return false;
+    path.statementExpression = true;
+    path.selects.emplace_back(derived.select, false);
+    return true;
+  }
   if (from.table.empty()) {
     // A derived table of its own: it hands the row ids on to this one.
     const std::string shown = source;
@@ -774,8 +1004,8 @@ bool passingExpression(const std::vector<Token>& tokens, size_t begin, size_t en
         if (t.isSymbol(";")) return false;
         break;
       case TokenKind::Delimited:
-        if (call) return false;
-        names = true;
+        if (call && !isQuotedIfnull(t)) return false;
+        names = names || !call;
         break;
       case TokenKind::Word:
         if (call ? std::none_of(std::begin(kFunctions), std::end(kFunctions), [&t](const char* w) { return t.is(w); })
@@ -795,7 +1025,7 @@ bool passingExpression(const std::vector<Token>& tokens, size_t begin, size_t en
 bool columnReferences(const std::vector<Token>& tokens, size_t begin, size_t end, const std::string& qualifier,
                       std::vector<ColumnReference>& references) {
   for (size_t i = begin; i < end; ++i) {
-    if (tokens[i].kind != TokenKind::Delimited) continue;
+    if (tokens[i].kind != TokenKind::Delimited || (i + 1 < end && tokens[i + 1].isSymbol("("))) continue;
     if (i + 2 < end && tokens[i + 1].isSymbol(".")) {
       if (!tokens[i + 2].isName() || sqlite3_stricmp(tokens[i].text.c_str(), qualifier.c_str()) != 0) return false;
       references.push_back({i, i + 3, tokens[i + 2].text, "", "", ""});
@@ -809,13 +1039,77 @@ bool columnReferences(const std::vector<Token>& tokens, size_t begin, size_t end
 
 }  // namespace
 
-// Whether the view (its SQLite name) shows rows of one table or view as they stand: one SELECT of
-// columns (or *) of one source, or expressions of each of its rows alone (passingExpression), with
-// conditions, an order or a limit of its own at most; no grouping, no DISTINCT, no join, no compound.
-// Its source, the source column each of its columns shows (or its expression) and the text after the
-// source's name into plain.
+// Whether tokens [begin, end) of a view's text are an expression of its source's row alone that calls
+// functions, computed where the view's rows are read as it is written there: what passingExpression
+// takes, and calls of the connection's scalar deterministic functions (UPPER, LENGTH, SUBSTR, ...);
+// no aggregate or window function (which would make the view's rows others), no routine, no subquery.
+bool Translator::computedExpression(const std::vector<Token>& tokens, size_t begin, size_t end) const {
+  static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE",   "END",     "AND",    "OR",   "NOT",
+                                       "IS",   "NULL", "IN",   "BETWEEN", "LIKE",   "ESCAPE", "AS",   "BLOB",
+                                       "TEXT", "INTEGER", "REAL", "NUMERIC", "COLLATE", "ORX_DECIMAL", "RTRIM",
+                                       "NOCASE", "BINARY", "GLOB", "CAST"};
+  static const char* const kRoutines[] = {kRoutineFunction, kRoutineChainFunction, kStoredLobFunction,
+                                          kStoredValueFunction};
+  for (size_t i = begin; i < end; ++i) {
+    const Token& t = tokens[i];
+    const bool call = i + 1 < tokens.size() && tokens[i + 1].isSymbol("(");
+    switch (t.kind) {
+      case TokenKind::String:
+      case TokenKind::Number:
+      case TokenKind::Hex:
+        break;
+      case TokenKind::Symbol:
+        if (t.isSymbol(";")) return false;
+        break;
+      case TokenKind::Delimited:
+        if (call && !isQuotedIfnull(t)) return false;
+        break;
+      case TokenKind::Word:
+        if (!call) {
+          if (std::none_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); })) return false;
+          break;
+        }
+        if (t.is("CAST")) break;
+        if (std::any_of(std::begin(kRoutines), std::end(kRoutines), [&t](const char* w) { return t.is(w); }))
+          return false;
+        {
+          // Every form of the function is scalar and deterministic (MAX of one argument is an aggregate).
+          auto forms = catalog_.rows("SELECT count(*), coalesce(sum(type = 's' AND (flags & ?2) <> 0), 0) FROM "
+                                     "pragma_function_list WHERE name = lower(?1)",
+                                     {t.text, std::to_string(SQLITE_DETERMINISTIC)});
+          if (forms.empty() || forms[0][0] == "0" || forms[0][0] != forms[0][1]) return false;
+        }
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// What a view's derived table is named by where a view's name goes (see plainView): this mark, then the
+// text of a view that stands for it (no SQLite name starts with the mark).
+const char* const kDerivedSource = "\x01";
+
+std::string derivedSource(const std::string& select) {
+  return std::string(kDerivedSource) + "CREATE VIEW \"ORX..DERIVED\" AS " + select;
+}
+
+}  // namespace
+
+// Whether the view (its SQLite name, or a derived table of a view's text as derivedSource names it)
+// shows rows of one table, view or derived table of that kind as they stand: one SELECT of columns (or
+// *) of one source, or expressions of each of its rows alone (passingExpression, or computedExpression
+// for a column computed beside the models), with conditions, an order or a limit of its own at most; no
+// grouping, no DISTINCT, no join, no compound. Its source, the source column each of its columns shows
+// (or its expression) and the text after the source into plain.
 bool Translator::plainView(const std::string& view, PlainView& plain) const {
-  auto text = catalog_.rows("SELECT sql FROM main.sqlite_master WHERE type = 'view' AND name = ?1", {view});
+  // A derived table a view reads from stands for a view of its own (see derivedSource).
+  const bool derived = view.compare(0, std::strlen(kDerivedSource), kDerivedSource) == 0;
+  auto text = derived ? std::vector<std::vector<std::string>>{{view.substr(std::strlen(kDerivedSource))}}
+                      : catalog_.rows("SELECT sql FROM main.sqlite_master WHERE type = 'view' AND name = ?1", {view});
   if (text.empty()) return false;
   const std::string& sql = text[0][0];
   const TokenList list = tokenize(sql.c_str(), sql.size());
@@ -841,8 +1135,10 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
   // name stands for every column of the source, an item's span its expression's tokens.
   std::vector<std::string> items;
   std::vector<std::pair<size_t, size_t>> spans;
+  std::vector<std::string> shown;  // per item, the name it shows (empty: * or an expression without one)
   while (true) {
     const size_t item = i;
+    shown.emplace_back();
     if (token(i).isSymbol("*")) {
       items.emplace_back();
       ++i;
@@ -856,10 +1152,13 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
         column = name(i + 1) ? token(i + 1).text : "";
         i += 2;
       }
+      shown.back() = column;
       if (token(i).is("AS")) {
         if (!name(i + 1)) column.clear();
+        shown.back() = token(i + 1).text;
         i += 2;
       } else if (name(i)) {
+        shown.back() = token(i).text;
         ++i;
       }
       if (column.empty() || !(token(i).is("FROM") || token(i).isSymbol(","))) {
@@ -871,15 +1170,19 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
         }
         i = end;
         // Its name, written after it: [AS] N after something that ends an operand.
+        shown.back().clear();
         if (end >= item + 3 && token(end - 2).is("AS") && name(end - 1)) {
+          shown.back() = token(end - 1).text;
           end -= 2;
         } else if (end >= item + 2 && name(end - 1) &&
                    (token(end - 2).isSymbol(")") || token(end - 2).is("END") || token(end - 2).isName() ||
                     token(end - 2).kind == TokenKind::String || token(end - 2).kind == TokenKind::Number)) {
+          shown.back() = token(end - 1).text;
           end -= 1;
         }
-        if (!passingExpression(tokens, item, end)) return false;
-        items.emplace_back("?");
+        const bool passing = passingExpression(tokens, item, end);
+        if (!passing && !computedExpression(tokens, item, end)) return false;
+        items.emplace_back(passing ? "?" : "=");
         spans.emplace_back(item, end);
         if (token(i).is("FROM")) break;
         ++i;
@@ -892,9 +1195,24 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
     if (!token(i).isSymbol(",")) return false;
     ++i;
   }
-  // FROM source [[AS] alias] and the rest: no other table, grouping, window or compound.
-  const size_t at = i + 1;
-  if (!name(at) || token(at + 1).isSymbol(".") || token(at + 1).isSymbol("(")) return false;
+  // FROM source [[AS] alias] and the rest: no other table, grouping, window or compound. The source is
+  // a table or view, or a derived table (a SELECT in parentheses), which stands for a view of its own.
+  size_t at = i + 1;
+  std::string source = token(at).text;
+  if (token(at).isSymbol("(") && token(at + 1).is("SELECT")) {
+    size_t close = at + 1;
+    for (int depth = 0; !(depth == 0 && token(close).isSymbol(")")); ++close) {
+      const Token& t = token(close);
+      if (t.kind == TokenKind::End) return false;
+      if (t.isSymbol("(")) ++depth;
+      if (t.isSymbol(")")) --depth;
+    }
+    source = derivedSource(sql.substr(token(at + 1).offset, token(close).offset - token(at + 1).offset));
+    at = close;
+  } else if (!name(at) || token(at + 1).isSymbol(".") || token(at + 1).isSymbol("(")) {
+    return false;
+  }
+  const bool fromDerived = at != i + 1;
   for (size_t j = at + 1, depth = 0; token(j).kind != TokenKind::End; ++j) {
     const Token& t = token(j);
     if (t.isSymbol("(")) ++depth;
@@ -904,33 +1222,67 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
       return false;
     }
   }
-  plain.source = token(at).text;
-  plain.aliased = token(at + 1).is("AS") || name(at + 1);
+  plain.source = source;
+  plain.aliased = fromDerived || token(at + 1).is("AS") || name(at + 1);
   plain.qualifier = token(at + 1).is("AS") ? token(at + 2).text : name(at + 1) ? token(at + 1).text : plain.source;
   plain.rest = at + 1 < tokens.size() ? sql.substr(token(at + 1).offset) : "";
-  auto kind = catalog_.rows("SELECT type FROM main.sqlite_master WHERE name = ?1 AND type IN ('table', 'view')",
-                            {plain.source});
-  if (kind.empty()) return false;
-  plain.sourceIsView = kind[0][0] == "view";
+  if (fromDerived) {
+    plain.sourceIsView = true;
+  } else {
+    auto kind = catalog_.rows("SELECT type FROM main.sqlite_master WHERE name = ?1 AND type IN ('table', 'view')",
+                              {plain.source});
+    if (kind.empty()) return false;
+    plain.sourceIsView = kind[0][0] == "view";
+  }
+  // The columns of a table or view, or those a derived table shows.
   const auto columnsOf = [this](const std::string& table) {
     std::vector<std::string> names;
+    if (table.compare(0, std::strlen(kDerivedSource), kDerivedSource) == 0) {
+      PlainView inner;
+      if (plainView(table, inner)) names = inner.names;
+      return names;
+    }
     for (auto& row : catalog_.rows("SELECT name FROM pragma_table_info(?1, 'main')", {table}))
       names.push_back(std::move(row[0]));
     return names;
   };
-  plain.names = columnsOf(view);
   const std::vector<std::string> sourceColumns = columnsOf(plain.source);
+  if (derived) {
+    // A derived table's columns are the names its items show; SQLite names an expression without one
+    // by its text, which is not followed here.
+    plain.names.clear();
+    for (size_t k = 0; k < items.size(); ++k) {
+      if (items[k].empty()) {
+        plain.names.insert(plain.names.end(), sourceColumns.begin(), sourceColumns.end());
+      } else if (shown[k].empty()) {
+        return false;
+      } else {
+        plain.names.push_back(shown[k]);
+      }
+    }
+  } else {
+    plain.names = columnsOf(view);
+  }
   const auto sourceColumn = [&sourceColumns](const std::string& item) {
     return std::find_if(sourceColumns.begin(), sourceColumns.end(),
                         [&item](const std::string& c) { return sqlite3_stricmp(c.c_str(), item.c_str()) == 0; });
   };
   plain.columns.clear();
   plain.expressions.clear();
+  plain.computed.clear();
   for (size_t k = 0; k < items.size(); ++k) {
     const std::string& item = items[k];
     if (item.empty()) {
       plain.columns.insert(plain.columns.end(), sourceColumns.begin(), sourceColumns.end());
       plain.expressions.resize(plain.columns.size());
+      plain.computed.resize(plain.columns.size());
+      continue;
+    }
+    plain.computed.push_back(item == "=");
+    if (item == "=") {
+      // Computed beside the models where the view's rows are read; never written into a statement.
+      plain.columns.emplace_back();
+      plain.expressions.push_back(spans[k]);
       continue;
     }
     if (spans[k].second > spans[k].first) {
@@ -1007,6 +1359,7 @@ std::string Translator::inlinedView(const std::string& view, int depth, std::vec
     }
     text += ", " + plain.sql.substr(plain.tokens[begin].offset, plain.tokens[end].offset - plain.tokens[begin].offset) +
             " AS " + quoteIdentifier(plain.names[k]);
+    if (plain.computed[k]) continue;
     std::vector<ColumnReference> references;
     columnReferences(plain.tokens, begin, end, plain.qualifier, references);
     for (const ColumnReference& reference : references) {
@@ -1053,6 +1406,7 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
     const std::string source = plain.source, inner = plain.columns[shown];
     return viewPassesModels(source, inner, passed, depth + 1);
   }
+  if (plain.computed[shown]) return false;
   const auto [begin, end] = plain.expressions[shown];
   passed.begin = begin;
   passed.end = end;

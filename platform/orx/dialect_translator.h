@@ -239,10 +239,14 @@ class Translator {
     std::string qualifier;             //!< what its text names the source by (its alias, else its name)
     //! Per column that is an expression (its column empty): its tokens, [first, second); else {0, 0}.
     std::vector<std::pair<size_t, size_t>> expressions;
+    //! Per column: an expression that calls functions (computedExpression), computed where the view's
+    //! rows are read, never written into a statement.
+    std::vector<bool> computed;
     std::string sql;            //!< its text
     std::vector<Token> tokens;  //!< of its text
   };
   bool plainView(const std::string& view, PlainView& plain) const;
+  bool computedExpression(const std::vector<Token>& tokens, size_t begin, size_t end) const;
   //! A column of a view that passes models on (see viewPassesModels).
   struct PassedModel {
     PlainView plain;
@@ -260,8 +264,18 @@ class Translator {
     std::vector<std::pair<size_t, bool>> selects;
     size_t view = std::string::npos;
     bool expression = false;
+    //! The model comes through an expression of the innermost derived table's select list instead
+    //! (passed: its tokens in the statement, see derivedPassingExpression).
+    bool statementExpression = false;
     PassedModel passed;
   };
+  bool typeKeepsBlob(size_t first, size_t last) const;
+  bool rowExpression(size_t begin, size_t end) const;
+  bool derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed);
+  std::string derivedExpressionText(const PassedModel& passed, const std::string& alias);
+  //! The prefix of the names a derived table hands on the columns of its table as, for an expression
+  //! of its select list.
+  static constexpr const char* kDerivedColumn = "ORX..D.";
   bool viewModelColumn(const std::string& view, const std::string& column, int depth, std::string& table,
                        std::string& source) const;
   std::string inlinedView(const std::string& view, int depth, std::vector<std::string>* handedOn = nullptr) const;
@@ -342,6 +356,9 @@ class Translator {
   struct HandedOn {
     bool fromDerived = false;
     std::set<std::string> columns;
+    //! Columns of its own table it hands on for an expression of its select list (see
+    //! derivedPassingExpression): the name it hands each on as, and the column.
+    std::map<std::string, std::string> sourced;
   };
   std::map<size_t, HandedOn> derivedRowids_;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
@@ -351,6 +368,9 @@ class Translator {
   //! Per view of a FROM list (the token that starts its name): whether it is written as the query it
   //! stands for, with the row ids of its table, so that calls read the models it shows themselves.
   std::map<size_t, bool> modelViews_;
+  //! Per CAST to a type that keeps a binary value whose expression is written in the statement itself
+  //! (see emitCast): the token of its AS, and that of its ')'.
+  std::map<size_t, size_t> blobCasts_;
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).

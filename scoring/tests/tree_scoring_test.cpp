@@ -278,7 +278,8 @@ std::string swappedSetsTree() {
 // A statement prepared once and executed again after another connection replaced the model its rows
 // are scored with (an UPDATE committed in between) scores with the new model, whether it reads the model
 // from the table, through a view, through a COALESCE or through both, through a CAST to the model's type or a
-// null guard, grouped or row by row; in
+// null guard, through a view over a derived table or a derived table of an expression or of *, grouped or row
+// by row; in
 // autocommit mode also when a cursor of the statement is still open as the other connection commits.
 // A unit of work of the preparing connection reads one state from its first query on (at the default
 // isolation, committed reads, as at every level): an execution in a unit that began before the other
@@ -290,6 +291,8 @@ TEST_F(TreeKernelTest, APreparedScoreAfterAnotherConnectionReplacedTheModelScore
       "(5, 'far', 3), (6, NULL, 1), (7, 'north', NULL)");
   run("CREATE VIEW MODELVIEW AS SELECT ID, MODEL FROM MODELS");
   run("CREATE VIEW MODELVIEW2 AS SELECT * FROM MODELVIEW WHERE ID > 0");
+  run("CREATE VIEW MODELVIEW3 AS SELECT UPPER('m' || ID) AS U, ID, IFNULL(MODEL, NULL) AS MODEL FROM (SELECT ID, "
+      "MODEL FROM MODELS) Q");
   run(("INSERT INTO MODELS VALUES (1, VEKMX.DM_impClasModel('" + setsTree() + "'))").c_str());
   run(("INSERT INTO MODELS VALUES (2, VEKMX.DM_impClasModel('" + swappedSetsTree() + "'))").c_str());
   const std::string data = "VEKMX.DM_APPLDATA(VEKMX.DM_APPLDATA('REGION', P.REGION), 'CHILDREN', P.CHILDREN)";
@@ -319,6 +322,23 @@ TEST_F(TreeKernelTest, APreparedScoreAfterAnotherConnectionReplacedTheModelScore
       {"a view, grouped", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data +
                               ")) || ' ' || COUNT(*) FROM PEOPLE P, MODELVIEW M WHERE M.ID = 1 GROUP BY "
                               "VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data + ")) ORDER BY 1", true},
+      {"a CAST around a COALESCE of two models",
+       "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(CAST(COALESCE(M.MODEL, N.MODEL) AS VEKMX.DM_CLASMODEL), " +
+           data + ")) FROM PEOPLE P, MODELS M, MODELS N WHERE M.ID = 1 AND N.ID = 2 ORDER BY P.ID",
+       false},
+      {"a view of an IFNULL over a derived table, beside a column a function computes, grouped",
+       "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data +
+           ")) || ' ' || COUNT(*) FROM PEOPLE P, MODELVIEW3 M WHERE M.U = 'M1' GROUP BY "
+           "VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data + ")) ORDER BY 1",
+       true},
+      {"a derived table of a COALESCE, grouped",
+       "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.X, " + data +
+           ")) || ' ' || COUNT(*) FROM PEOPLE P, (SELECT ID, COALESCE(MODEL, NULL) AS X FROM MODELS) M WHERE M.ID = 1 "
+           "GROUP BY VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.X, " + data + ")) ORDER BY 1",
+       true},
+      {"a derived table of *", "SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.MODEL, " + data +
+                                   ")) FROM PEOPLE P, (SELECT * FROM MODELS) M WHERE M.ID = 1 ORDER BY P.ID",
+       false},
   };
   SQLHDBC other = connect();
   enum class Mode { Autocommit, UnitPerExecution, UnitLeftOpen };

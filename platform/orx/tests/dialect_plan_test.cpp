@@ -419,6 +419,15 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE VIEW S.VCAST AS SELECT ID, CAST(MODEL AS S.MT) AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VKEY AS SELECT ID || '' AS K, MODEL FROM S.MODELS");
   run("CREATE VIEW S.VSUM AS SELECT ID + 1 AS K, MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VIF AS SELECT ID, IFNULL(MODEL, NULL) AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VUP AS SELECT UPPER(ID) AS U, ID, MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VLEN AS SELECT LENGTH(ID) + 1 AS L, MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VMAX AS SELECT MAX(ID) AS K, MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VAPPLY AS SELECT S.APPLY(MODEL, 1) AS A, ID, MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VDT AS SELECT ID, MODEL FROM (SELECT ID, MODEL FROM S.MODELS) Q");
+  run("CREATE VIEW S.VDTC AS SELECT K, MODEL FROM (SELECT ID AS K, COALESCE(MODEL, NULL) AS MODEL FROM S.V1 "
+      "WHERE ID > 0) Q WHERE K < 9");
+  run("CREATE VIEW S.VDTG AS SELECT ID, MODEL FROM (SELECT ID, MODEL FROM S.MODELS GROUP BY ID, MODEL) Q");
   const std::string data = " FROM S.DATA D, S.MODELS M";
   struct Case {
     std::string query;
@@ -489,6 +498,39 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       // A view of the model beside a column it computes.
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VKEY M WHERE M.K = '1' GROUP BY 1", 1, 0},
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VSUM M WHERE M.K = 2 GROUP BY 1", 1, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID), M.U FROM S.DATA D, S.VUP M WHERE M.U = '1'", 1, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VLEN M WHERE M.L = 2 GROUP BY 1", 1, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.VMAX M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.VAPPLY M", 0, 0},
+      // A view's column written with IFNULL.
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VIF M GROUP BY 1", 0, 1},
+      // A view whose FROM is a derived table.
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VDT M WHERE M.ID = 1 GROUP BY 1", 1, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VDTC M WHERE M.K = 1 GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.VDTG M", 0, 0},
+      // A CAST around another passing expression.
+      {"SELECT S.APPLY(CAST(COALESCE(M.MODEL, N.MODEL) AS S.MT), D.ID), COUNT(*) FROM S.DATA D, S.MODELS M, "
+       "S.MODELS N GROUP BY 1", 0, 2},
+      {"SELECT LENGTH(CAST(COALESCE(M.MODEL, X'00') AS S.MT)), COUNT(*)" + data + " GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(CAST(CASE WHEN D.ID > 0 THEN CAST(M.MODEL AS BLOB(1M)) END AS S.MT), D.ID)" + data, 0, 1},
+      {"SELECT S.TEXTOF(CAST(COALESCE(M.MODEL, X'00') AS VARCHAR(100)), D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CAST(SUBSTR(M.MODEL, 1) AS S.MT), D.ID)" + data, 0, 0},
+      // A derived table whose column is an expression, or that selects *.
+      {"SELECT S.APPLY(M.X, D.ID), COUNT(*) FROM S.DATA D, (SELECT ID, COALESCE(MODEL, NULL) AS X FROM S.MODELS) M "
+       "GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, (SELECT * FROM S.MODELS) M GROUP BY 1", 1, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT SUBSTR(MODEL, 1) AS X FROM S.MODELS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID > 0 THEN MODEL END AS X FROM S.MODELS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT COALESCE(MODEL, ?) AS X FROM S.MODELS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT X FROM (SELECT COALESCE(MODEL, ID) AS X FROM S.MODELS) Q) M",
+       0, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT * FROM S.V1) M", 0, 0},
+      // A derived table computing its other columns beside the model, by functions too; not by an
+      // aggregate or a routine.
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, (SELECT ID + 1 AS K, UPPER(ID) AS U, MODEL FROM "
+       "S.MODELS) M WHERE M.K = 2 GROUP BY 1", 1, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT COUNT(*) AS N, MODEL FROM S.MODELS) M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT S.APPLY(MODEL, 1) AS A, MODEL FROM S.MODELS) M", 0, 0},
   };
   const auto count = [](const std::string& text, const char* what) {
     int n = 0;

@@ -693,7 +693,8 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
   const std::string grouped = " GROUP BY 1 ORDER BY 1";
   struct Form {
     const char* what;
-    std::string query;  // {A}: the model as the argument names it
+    std::string query;            // {A}: the model as the argument names it
+    const char* model = nullptr;  // what the argument names (M.MODEL when null)
   } const forms[] = {
       {"a view", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.V1 M WHERE M.ID = R.K" + grouped},
       {"a view of a view of a view, renamed", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.V3 M WHERE M.K = R.K" +
@@ -754,11 +755,41 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VKEY M WHERE M.K = R.K || ''" + grouped},
       {"a view computing its key by arithmetic beside the model",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VSUM M WHERE M.K = R.K + 1" + grouped},
+      {"a CAST around a COALESCE of two models",
+       "SELECT TST.DIGEST(CAST(COALESCE({A}, N.MODEL) AS TST.MT), NULL)" + scoredBy +
+           "TST.MODELS M, TST.MODELS N WHERE M.ID = R.K AND N.ID = 1" + grouped},
+      {"LENGTH of a CAST around a COALESCE beside the score",
+       "SELECT TST.DIGEST(M.MODEL, NULL) AS D, LENGTH(CAST(COALESCE({A}, X'0102') AS TST.MT)) AS L, COUNT(*) FROM "
+       "TST.R R, TST.MODELS M WHERE M.ID = R.K GROUP BY 1, 2 ORDER BY 1"},
+      {"a view of an IFNULL", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VIF M WHERE M.ID = R.K" + grouped},
+      {"a view computing columns by functions beside the model",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VFN M WHERE M.ID = R.K AND M.L = 2 AND M.U = 'A' || M.ID" +
+           grouped},
+      {"a view over a derived table", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VDT M WHERE M.ID = R.K" +
+                                          grouped},
+      {"a view of a COALESCE over a derived table over a view",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VDTC M WHERE M.K = R.K" + grouped},
+      {"a derived table of a COALESCE", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+                                            "(SELECT ID, COALESCE(MODEL, NULL) AS X FROM TST.MODELS) M WHERE M.ID = R.K" +
+                                            grouped,
+       "M.X"},
+      {"a derived table of a null guard in a derived table",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT K, X FROM (SELECT ID AS K, CASE WHEN MODEL IS NULL OR M.ID IS NULL THEN X'05' ELSE CAST(MODEL AS "
+           "TST.MT) END AS X "
+           "FROM TST.MODELS M WHERE M.ID >= 0) Q) M WHERE M.K = R.K" + grouped,
+       "M.X"},
+      {"a derived table computing columns by functions beside the model",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID + 1 AS K1, UPPER('a' || ID) AS U, ID, MODEL FROM TST.MODELS) M WHERE M.ID = R.K AND "
+           "M.K1 = R.K + 1 AND M.U = 'A' || R.K" + grouped},
+      {"a derived table of *", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT * FROM TST.MODELS) M WHERE M.ID = R.K" +
+                                   grouped},
   };
   for (bool keyed : {false, true}) {
     SCOPED_TRACE(keyed ? "keyed" : "no key");
     for (const char* view :
-         {"TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
+         {"TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
       exec((std::string("DROP VIEW ") + view).c_str());
     exec("DROP TABLE TST.MODELS");
     run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -781,9 +812,17 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
     // A key the view computes beside the model it shows as it stands.
     run("CREATE VIEW TST.VKEY AS SELECT ID || '' AS K, MODEL FROM TST.MODELS");
     run("CREATE VIEW TST.VSUM AS SELECT ID + 1 AS K, MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VIF AS SELECT ID, IFNULL(MODEL, NULL) AS MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VFN AS SELECT UPPER('a' || ID) AS U, LENGTH(ID) + 1 AS L, ID, MODEL FROM TST.MODELS");
+    // Views whose FROM is a derived table.
+    run("CREATE VIEW TST.VDT AS SELECT ID, MODEL FROM (SELECT ID, MODEL FROM TST.MODELS) Q");
+    run("CREATE VIEW TST.VDTC AS SELECT K, MODEL FROM (SELECT ID AS K, COALESCE(MODEL, X'06') AS MODEL FROM TST.V1 "
+        "WHERE ID >= 0) Q WHERE K < 9");
     for (const Form& form : forms) {
       SCOPED_TRACE(form.what);
-      const char* model = std::string(form.what).find("renamed") != std::string::npos ? "M.M" : "M.MODEL";
+      const char* model = form.model                                                   ? form.model
+                          : std::string(form.what).find("renamed") != std::string::npos ? "M.M"
+                                                                                        : "M.MODEL";
       const std::string byValue = with(form.query, std::string("(") + model + ")");
       const std::string byRowId = with(form.query, model);
       EXPECT_FALSE(readsTheModelColumn(byRowId)) << byRowId;
@@ -814,6 +853,10 @@ TEST_F(StoredModelTest, APreparedStatementThroughAViewSeesAnotherConnectionsComm
       {"a view with a key of its own", "CREATE VIEW TST.V1 AS SELECT CASE MID WHEN 'x2' THEN 'm1' ELSE 'm2' END AS K, "
                                        "MODEL FROM TST.MT",
        "m1"},
+      {"a view over a derived table, beside a column a function computes",
+       "CREATE VIEW TST.V1 AS SELECT UPPER(MID) AS U, K, IFNULL(MODEL, NULL) AS MODEL FROM (SELECT MID, MID AS K, "
+       "MODEL FROM TST.MT) Q",
+       "x2"},
   };
   for (const View& view : views) {
     SCOPED_TRACE(view.what);

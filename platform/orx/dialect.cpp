@@ -210,6 +210,12 @@ namespace {
 struct WrappingCall {
   size_t begin, end;
   std::string open, close;
+  //! Written after close: texts, each followed by a copy of the statement's tokens [from, to).
+  struct Copy {
+    std::string text;
+    size_t from = 0, to = 0;
+  };
+  std::vector<Copy> after = {};
 };
 
 // The most values one checked call takes: SQLite refuses a function of more than 127 arguments.
@@ -675,7 +681,10 @@ void Translator::checkTypedOperations() {
     fail("42816", "The labeled duration \"" + tokens_[untyped - 1].raw + " " + tokens_[untyped].raw +
                       "\" stands where the types of its expression cannot be told");
   }
-  if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty()) return;
+  if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
+      checks.keyed.empty()) {
+    return;
+  }
   std::vector<ArithmeticNode> operations;
   for (const IntegerOperation& o : checks.operations) {
     ArithmeticNode node;
@@ -713,6 +722,17 @@ void Translator::checkTypedOperations() {
     literal.text = std::move(stored);
   }
   numericOperands(converted, checks.numeric, calls);
+  // "D = I" of a DECIMAL and an integer column is also "I = ORX_INTEGER_KEY(D)": the one form holds
+  // exactly when the other does (NULL when either is), and either column's index may serve it, its
+  // own or an automatic one, whichever table the join reads inside.
+  std::set<size_t> keyed;
+  for (const KeyedEquality& k : checks.keyed) {
+    if (!keyed.insert(k.begin).second) continue;
+    calls.push_back({k.begin + queryStart, k.end + queryStart, " (", " AND",
+                     {{"", k.integerBegin + queryStart, k.integerEnd + queryStart},
+                      {" = ORX_INTEGER_KEY (", k.decimalBegin + queryStart, k.decimalEnd + queryStart},
+                      {" ) )", 0, 0}}});
+  }
   if (queryStart) untypedTokens_ = tokens_;
   tokens_ = std::move(converted);
   struct Edit {
@@ -742,7 +762,14 @@ void Translator::checkTypedOperations() {
     for (const Call* c : edit.open) rewritten.push_back(internal(c->open, tokens_[i].offset));
     if (!replacements[i]) rewritten.push_back(tokens_[i]);
     else if (!replacements[i]->empty()) rewritten.push_back(internal(*replacements[i], tokens_[i].offset));
-    for (const Call* c : edit.close) rewritten.push_back(internal(c->close, tokens_[i].offset));
+    for (const Call* c : edit.close) {
+      rewritten.push_back(internal(c->close, tokens_[i].offset));
+      for (const Call::Copy& copy : c->after) {
+        if (!copy.text.empty()) rewritten.push_back(internal(copy.text, tokens_[i].offset));
+        rewritten.insert(rewritten.end(), tokens_.begin() + static_cast<long>(copy.from),
+                         tokens_.begin() + static_cast<long>(copy.to));
+      }
+    }
   }
   tokens_ = std::move(rewritten);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -206,6 +207,56 @@ void BM_DoubleConstantCondition(benchmark::State& state) {
   runQuery(state, "SELECT COUNT(*) FROM BENCH.FARES WHERE FARE_D + 0.1 > 20.2");
 }
 BENCHMARK(BM_DoubleConstantCondition)->Unit(benchmark::kMillisecond);
+
+// An equality join of two integer columns without indexes, 1,000,000 rows against 200,000, where about
+// one row in twenty-five finds a partner: SQLite indexes the smaller table for the query and looks up
+// each row of the larger one there. (A DECIMAL's text needs no other plan.)
+class LargeJoinDatabase : public orx_bench::BenchDatabase {
+ public:
+  LargeJoinDatabase() : BenchDatabase("orx_large_join_bench") {
+    exec("CREATE TABLE BENCH.BIG (K INTEGER, V INTEGER)");
+    exec("CREATE TABLE BENCH.SMALL (K INTEGER, W INTEGER)");
+    exec("CREATE TABLE BENCH.FEW (K INTEGER, W INTEGER)");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open");
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto& [table, rows, step] : {std::tuple{"\"BENCH.BIG\"", 1000000u, 7919u},
+                                            std::tuple{"\"BENCH.SMALL\"", 200000u, 104729u},
+                                            std::tuple{"\"BENCH.FEW\"", 20000u, 104729u}}) {
+      sqlite3_stmt* insert = nullptr;
+      const std::string sql = std::string("INSERT INTO ") + table + " VALUES (?, ?)";
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
+      for (unsigned row = 0; row < rows; ++row) {
+        sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(row) * step % 5000000);
+        sqlite3_bind_int64(insert, 2, row);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+      }
+      sqlite3_finalize(insert);
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot fill the tables");
+    sqlite3_close(db);
+  }
+};
+
+void runLargeJoin(benchmark::State& state, const char* query) {
+  static LargeJoinDatabase instance;
+  std::string result;
+  for (auto _ : state) result = valueOf(instance, query);
+  state.SetLabel(result);
+}
+
+void BM_IntegerLargeJoin(benchmark::State& state) {
+  runLargeJoin(state, "SELECT COUNT(*) FROM BENCH.BIG A JOIN BENCH.SMALL B ON A.K = B.K");
+}
+BENCHMARK(BM_IntegerLargeJoin)->Unit(benchmark::kMillisecond);
+
+// The same against 20,000 rows: about one row in 250 finds a partner.
+void BM_IntegerLargeJoinOfFew(benchmark::State& state) {
+  runLargeJoin(state, "SELECT COUNT(*) FROM BENCH.BIG A JOIN BENCH.FEW B ON A.K = B.K");
+}
+BENCHMARK(BM_IntegerLargeJoinOfFew)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

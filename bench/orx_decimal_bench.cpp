@@ -1,6 +1,8 @@
 // Cost of exact DECIMAL arithmetic through the embedded ORX's call-level interface: an expression of
 // DECIMAL columns in a condition, a SUM of a DECIMAL column and of a DECIMAL expression, each next to
 // the same over DOUBLE columns holding the same values. ORX_BENCH_ROWS overrides the 1,000,000 rows.
+// And equality joins of a DECIMAL column with an integer column (or a DECIMAL of another scale) of two
+// tables of 20,000 rows without indexes, inner and LEFT, next to the same join of two integer columns.
 #include "bench/orx_bench_database.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -43,19 +46,20 @@ class FaresDatabase : public orx_bench::BenchDatabase {
     sqlite3_close(db);
   }
 
-  //! The text of the one value a query through the CLI gives.
-  std::string value(const std::string& query) {
-    SQLHSTMT stmt = nullptr;
-    SQLAllocStmt(connection(), &stmt);
-    char text[64] = "";
-    SQLINTEGER indicator = 0;
-    if (SQLExecDirect(stmt, orx_bench::sqlText(query), SQL_NTS) != SQL_SUCCESS) fail(query.c_str());
-    SQLBindCol(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator);
-    if (SQLFetch(stmt) != SQL_SUCCESS) fail(query.c_str());
-    SQLFreeStmt(stmt, SQL_DROP);
-    return text;
-  }
 };
+
+// The text of the one value a query through the CLI gives.
+std::string valueOf(orx_bench::BenchDatabase& d, const std::string& query) {
+  SQLHSTMT stmt = nullptr;
+  SQLAllocStmt(d.connection(), &stmt);
+  char text[64] = "";
+  SQLINTEGER indicator = 0;
+  if (SQLExecDirect(stmt, orx_bench::sqlText(query), SQL_NTS) != SQL_SUCCESS) d.fail(query.c_str());
+  SQLBindCol(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator);
+  if (SQLFetch(stmt) != SQL_SUCCESS) d.fail(query.c_str());
+  SQLFreeStmt(stmt, SQL_DROP);
+  return text;
+}
 
 FaresDatabase& database() {
   static FaresDatabase instance;
@@ -65,10 +69,89 @@ FaresDatabase& database() {
 void runQuery(benchmark::State& state, const char* query) {
   FaresDatabase& d = database();
   std::string result;
-  for (auto _ : state) result = d.value(query);
+  for (auto _ : state) result = valueOf(d, query);
   state.SetLabel(result);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rowCount()));
 }
+
+// Two tables of 20,000 rows each, no index: DECIMAL(15,2) values (whole ones and halves) and
+// DECIMAL(12,3) ones, INTEGER, SMALLINT and another INTEGER column, values below 30,000 so that about a
+// third of the rows meet.
+constexpr size_t kJoinRows = 20000;
+
+class JoinDatabase : public orx_bench::BenchDatabase {
+ public:
+  JoinDatabase() : BenchDatabase("orx_decimal_join_bench") {
+    exec("CREATE TABLE BENCH.DJ (D DECIMAL(15,2), N INTEGER)");
+    exec("CREATE TABLE BENCH.IJ (I INTEGER, S SMALLINT, E DECIMAL(12,3))");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open");
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* left = nullptr;
+    sqlite3_stmt* right = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO \"BENCH.DJ\" VALUES (?, ?)", -1, &left, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "INSERT INTO \"BENCH.IJ\" VALUES (?, ?, ?)", -1, &right, nullptr) != SQLITE_OK) {
+      fail(sqlite3_errmsg(db));
+    }
+    for (size_t row = 0; row < kJoinRows; ++row) {
+      const unsigned d = static_cast<unsigned>(row * 7919 % 30000), i = static_cast<unsigned>(row * 104729 % 30000);
+      char decimal[24], scaled[24];
+      std::snprintf(decimal, sizeof decimal, "%u.%s", d, row % 4 == 3 ? "50" : "00");
+      std::snprintf(scaled, sizeof scaled, "%u.000", i);
+      sqlite3_bind_text(left, 1, decimal, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(left, 2, d);
+      sqlite3_bind_int64(right, 1, i);
+      sqlite3_bind_int64(right, 2, i);
+      sqlite3_bind_text(right, 3, scaled, -1, SQLITE_TRANSIENT);
+      sqlite3_step(left);
+      sqlite3_reset(left);
+      sqlite3_step(right);
+      sqlite3_reset(right);
+    }
+    sqlite3_finalize(left);
+    sqlite3_finalize(right);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot fill the tables");
+    sqlite3_close(db);
+  }
+};
+
+void runJoin(benchmark::State& state, const char* query) {
+  static JoinDatabase instance;
+  std::string result;
+  for (auto _ : state) result = valueOf(instance, query);
+  state.SetLabel(result);
+}
+
+void BM_DecimalIntegerInnerJoin(benchmark::State& state) {
+  runJoin(state, "SELECT COUNT(*) FROM BENCH.DJ A JOIN BENCH.IJ B ON A.D = B.I");
+}
+BENCHMARK(BM_DecimalIntegerInnerJoin)->Unit(benchmark::kMillisecond);
+
+void BM_DecimalIntegerLeftJoin(benchmark::State& state) {
+  runJoin(state, "SELECT COUNT(*) FROM BENCH.DJ A LEFT JOIN BENCH.IJ B ON A.D = B.I");
+}
+BENCHMARK(BM_DecimalIntegerLeftJoin)->Unit(benchmark::kMillisecond);
+
+void BM_DecimalSmallintLeftJoin(benchmark::State& state) {
+  runJoin(state, "SELECT COUNT(*) FROM BENCH.DJ A LEFT JOIN BENCH.IJ B ON B.S = A.D");
+}
+BENCHMARK(BM_DecimalSmallintLeftJoin)->Unit(benchmark::kMillisecond);
+
+void BM_IntegerDecimalLeftJoin(benchmark::State& state) {
+  runJoin(state, "SELECT COUNT(*) FROM BENCH.IJ B LEFT JOIN BENCH.DJ A ON A.D = B.I");
+}
+BENCHMARK(BM_IntegerDecimalLeftJoin)->Unit(benchmark::kMillisecond);
+
+void BM_DecimalScalesLeftJoin(benchmark::State& state) {
+  runJoin(state, "SELECT COUNT(*) FROM BENCH.DJ A LEFT JOIN BENCH.IJ B ON A.D = B.E");
+}
+BENCHMARK(BM_DecimalScalesLeftJoin)->Unit(benchmark::kMillisecond);
+
+void BM_IntegerLeftJoin(benchmark::State& state) {
+  runJoin(state, "SELECT COUNT(*) FROM BENCH.DJ A LEFT JOIN BENCH.IJ B ON A.N = B.I");
+}
+BENCHMARK(BM_IntegerLeftJoin)->Unit(benchmark::kMillisecond);
 
 // An exact expression of DECIMAL columns compared with a constant, next to the same over doubles.
 void BM_DecimalExpression(benchmark::State& state) {
@@ -124,6 +207,56 @@ void BM_DoubleConstantCondition(benchmark::State& state) {
   runQuery(state, "SELECT COUNT(*) FROM BENCH.FARES WHERE FARE_D + 0.1 > 20.2");
 }
 BENCHMARK(BM_DoubleConstantCondition)->Unit(benchmark::kMillisecond);
+
+// An equality join of two integer columns without indexes, 1,000,000 rows against 200,000, where about
+// one row in twenty-five finds a partner: SQLite indexes the smaller table for the query and looks up
+// each row of the larger one there. (A DECIMAL's text needs no other plan.)
+class LargeJoinDatabase : public orx_bench::BenchDatabase {
+ public:
+  LargeJoinDatabase() : BenchDatabase("orx_large_join_bench") {
+    exec("CREATE TABLE BENCH.BIG (K INTEGER, V INTEGER)");
+    exec("CREATE TABLE BENCH.SMALL (K INTEGER, W INTEGER)");
+    exec("CREATE TABLE BENCH.FEW (K INTEGER, W INTEGER)");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("cannot open");
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto& [table, rows, step] : {std::tuple{"\"BENCH.BIG\"", 1000000u, 7919u},
+                                            std::tuple{"\"BENCH.SMALL\"", 200000u, 104729u},
+                                            std::tuple{"\"BENCH.FEW\"", 20000u, 104729u}}) {
+      sqlite3_stmt* insert = nullptr;
+      const std::string sql = std::string("INSERT INTO ") + table + " VALUES (?, ?)";
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
+      for (unsigned row = 0; row < rows; ++row) {
+        sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(row) * step % 5000000);
+        sqlite3_bind_int64(insert, 2, row);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+      }
+      sqlite3_finalize(insert);
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot fill the tables");
+    sqlite3_close(db);
+  }
+};
+
+void runLargeJoin(benchmark::State& state, const char* query) {
+  static LargeJoinDatabase instance;
+  std::string result;
+  for (auto _ : state) result = valueOf(instance, query);
+  state.SetLabel(result);
+}
+
+void BM_IntegerLargeJoin(benchmark::State& state) {
+  runLargeJoin(state, "SELECT COUNT(*) FROM BENCH.BIG A JOIN BENCH.SMALL B ON A.K = B.K");
+}
+BENCHMARK(BM_IntegerLargeJoin)->Unit(benchmark::kMillisecond);
+
+// The same against 20,000 rows: about one row in 250 finds a partner.
+void BM_IntegerLargeJoinOfFew(benchmark::State& state) {
+  runLargeJoin(state, "SELECT COUNT(*) FROM BENCH.BIG A JOIN BENCH.FEW B ON A.K = B.K");
+}
+BENCHMARK(BM_IntegerLargeJoinOfFew)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace orx {
@@ -182,6 +183,50 @@ void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return sqlite3_result_error(ctx, message.c_str(), -1);
   }
   sqlite3_result_double(ctx, real);
+}
+
+// The value a number no integer column holds stands for in ORX_INTEGER_KEY: a double of its value where
+// its significant digits (at most 15) give one that no integer equals, else an empty binary value, which
+// equals no number at all.
+void nonIntegerKey(sqlite3_context* ctx, const char* text, size_t length, bool fewDigits) {
+  double real = 0;
+  if (fewDigits && !readRealText(text, length, real)) return sqlite3_result_double(ctx, real);
+  sqlite3_result_zeroblob(ctx, 0);
+}
+
+// ORX_INTEGER_KEY(value): see registerDecimalArithmetic.
+void fnIntegerKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const size_t length = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  if (!text) return sqlite3_result_null(ctx);
+  ScaledDecimal scaled;
+  if (readPlainScaled(text, length, scaled)) {
+    const DecimalUnits power = kPow10.value[scaled.scale];
+    if (scaled.units % power == 0) {
+      const DecimalUnits whole = scaled.units / power;
+      if (whole >= std::numeric_limits<long long>::min() && whole <= std::numeric_limits<long long>::max()) {
+        return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(whole));
+      }
+    }
+    Magnitude significant = magnitudeOf(scaled.units);
+    while (significant != 0 && significant % 10 == 0) significant /= 10;
+    return nonIntegerKey(ctx, text, length, significant < static_cast<Magnitude>(kPow10.value[15]));
+  }
+  // Any other form (an exponent, more digits than a scaled value holds), exactly on its digits.
+  Decimal value;
+  if (!parseDecimal(text, length, value)) return nonIntegerKey(ctx, text, length, false);
+  const size_t zeros = value.digits.size() - std::min(value.digits.size(), value.digits.find_last_not_of('0') + 1);
+  const std::string digits = value.digits.substr(0, value.digits.size() - zeros);
+  const long exponent = value.exponent + static_cast<long>(zeros);
+  if (digits.empty()) return sqlite3_result_int64(ctx, 0);
+  if (exponent >= 0 && static_cast<long>(digits.size()) + exponent <= 19) {
+    const std::string whole = (value.negative ? "-" : "") + digits + std::string(static_cast<size_t>(exponent), '0');
+    long long v = 0;
+    const auto read = std::from_chars(whole.data(), whole.data() + whole.size(), v);
+    if (read.ec == std::errc() && read.ptr == whole.data() + whole.size()) return sqlite3_result_int64(ctx, v);
+  }
+  nonIntegerKey(ctx, text, length, digits.size() <= 15);
 }
 
 }  // namespace
@@ -395,8 +440,13 @@ bool addScaled(ScaledDecimal& a, const ScaledDecimal& b) {
 
 int registerDecimalArithmetic(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-  return sqlite3_create_function_v2(db, "ORX_AS_NUMBER", 2, flags, nullptr, guardedFunction<fnAsNumber>, nullptr,
+  int rc = sqlite3_create_function_v2(db, "ORX_AS_NUMBER", 2, flags, nullptr, guardedFunction<fnAsNumber>, nullptr,
+                                      nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function_v2(db, "ORX_INTEGER_KEY", 1, flags, nullptr, guardedFunction<fnIntegerKey>, nullptr,
                                     nullptr, nullptr);
+  }
+  return rc;
 }
 
 }  // namespace orx

@@ -211,6 +211,12 @@ struct WrappingCall {
   size_t begin, end;
   std::string open, close;
   size_t name = SIZE_MAX;  // the token of a name the wrapped item is given after close (AS name)
+  //! Written after close: texts, each followed by a copy of the statement's tokens [from, to).
+  struct Copy {
+    std::string text;
+    size_t from = 0, to = 0;
+  };
+  std::vector<Copy> after = {};
 };
 
 // The most values one checked call takes: SQLite refuses a function of more than 127 arguments.
@@ -677,7 +683,7 @@ void Translator::checkTypedOperations() {
                       "\" stands where the types of its expression cannot be told");
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty()) {
+      checks.conversions.empty() && checks.keyed.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -729,6 +735,17 @@ void Translator::checkTypedOperations() {
       calls.push_back({c.begin + queryStart, c.end + queryStart, " ORX_NUMBER (", ", 'D' )", name});
     }
   }
+  // "D = I" of a DECIMAL and an integer column is also "I = ORX_INTEGER_KEY(D)": the one form holds
+  // exactly when the other does (NULL when either is), and either column's index may serve it, its
+  // own or an automatic one, whichever table the join reads inside.
+  std::set<size_t> keyed;
+  for (const KeyedEquality& k : checks.keyed) {
+    if (!keyed.insert(k.begin).second) continue;
+    calls.push_back({k.begin + queryStart, k.end + queryStart, " (", " AND", SIZE_MAX,
+                     {{"", k.integerBegin + queryStart, k.integerEnd + queryStart},
+                      {" = ORX_INTEGER_KEY (", k.decimalBegin + queryStart, k.decimalEnd + queryStart},
+                      {" ) )", 0, 0}}});
+  }
   if (queryStart) untypedTokens_ = tokens_;
   tokens_ = std::move(converted);
   struct Edit {
@@ -760,6 +777,11 @@ void Translator::checkTypedOperations() {
     else if (!replacements[i]->empty()) rewritten.push_back(internal(*replacements[i], tokens_[i].offset));
     for (const Call* c : edit.close) {
       rewritten.push_back(internal(c->close, tokens_[i].offset));
+      for (const Call::Copy& copy : c->after) {
+        if (!copy.text.empty()) rewritten.push_back(internal(copy.text, tokens_[i].offset));
+        rewritten.insert(rewritten.end(), tokens_.begin() + static_cast<long>(copy.from),
+                         tokens_.begin() + static_cast<long>(copy.to));
+      }
       if (c->name == SIZE_MAX) continue;
       // A column the call converts keeps its name: AS and the name as written.
       Token as;

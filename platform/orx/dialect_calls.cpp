@@ -990,7 +990,7 @@ bool passingExpression(const std::vector<Token>& tokens, size_t begin, size_t en
                                        "AS",   "BLOB",    "TEXT", "INTEGER", "REAL", "NUMERIC", "COLLATE",
                                        "ORX_DECIMAL"};
   static const char* const kFunctions[] = {"COALESCE", "IFNULL", "NULLIF", "CAST", "ORX_INTEGER_ARITHMETIC",
-                                           "ORX_AS_NUMBER"};
+                                           "ORX_AS_NUMBER", "ORX_INTEGER_KEY"};
   bool names = false;
   for (size_t i = begin; i < end; ++i) {
     const Token& t = tokens[i];

@@ -455,6 +455,7 @@ class Typer {
           const Operand* right = startingAt(s + 1);
           if (marker(left) && marker(right)) untypedComparison(left->begin, right->end);
           comparison(left, right);
+          if (t.isSymbol("=")) keyedEquality(left, right);
         }
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
@@ -508,6 +509,29 @@ class Typer {
   }
 
   static bool marker(const Operand* o) { return o && o->ty.kind == Ty::Marker; }
+
+  // "a = b" of a DECIMAL column and an integer column. The DECIMAL side compares the integer's digits by
+  // value; that form leaves an index only to the DECIMAL column, so the same equality is also noted for
+  // writing as the integer column equal to the DECIMAL's integer value, which an index of the integer
+  // column serves.
+  void keyedEquality(const Operand* a, const Operand* b) {
+    if (!a || !b || !columnName(*a) || !columnName(*b)) return;
+    const auto rank = [](const Ty& ty) {
+      return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0;
+    };
+    const int ra = rank(a->ty), rb = rank(b->ty);
+    if (ra == 4 && rb >= 1 && rb <= 3) checks_->keyed.push_back({a->begin, b->end, a->begin, a->end, b->begin, b->end});
+    if (rb == 4 && ra >= 1 && ra <= 3) checks_->keyed.push_back({a->begin, b->end, b->begin, b->end, a->begin, a->end});
+  }
+
+  // A column named by itself or qualified: names joined by points.
+  bool columnName(const Operand& o) const {
+    if (o.end <= o.begin || (o.end - o.begin) % 2 == 0 || o.end - o.begin > 7) return false;
+    for (size_t i = o.begin; i < o.end; ++i) {
+      if ((i - o.begin) % 2 == 0 ? !t_[i].isName() : !t_[i].isSymbol(".")) return false;
+    }
+    return true;
+  }
 
   // A comparison (a BETWEEN, an IN) of nothing but parameter markers: none has a type to take.
   void untypedComparison(size_t begin, size_t end) {

@@ -75,6 +75,17 @@ struct TemporalOperand {
   bool literal = false;
 };
 
+//! An equality of a DECIMAL column with an integer column (tokens [begin, end) are "a = b", each operand
+//! a column name): it is also written as the integer column equal to the DECIMAL's integer value, a form
+//! an index of the integer column (SQLite's automatic one too) serves, so that a join that must read the
+//! integer column's table inside (the right side of a LEFT JOIN) need not compare every pair of rows.
+struct KeyedEquality {
+  size_t begin = 0;
+  size_t end = 0;
+  size_t decimalBegin = 0, decimalEnd = 0;
+  size_t integerBegin = 0, integerEnd = 0;
+};
+
 //! An operation of datetime arithmetic: tokens [begin, end) are "a op b" with op at tokens[op]. It is
 //! computed by ORX_DATETIME_ARITHMETIC(program, a, b); the unit words of its labeled durations (at
 //! words) are written into program, so they fall away from the text.
@@ -114,6 +125,8 @@ struct StatementChecks {
   std::vector<DatetimeOperation> datetime;
   //! Values converted to the common type of the values they stand among.
   std::vector<ValueConversion> conversions;
+  //! Equalities of a DECIMAL column with an integer column.
+  std::vector<KeyedEquality> keyed;
   //! The first operation the server refuses (a datetime with an operand or operator that has no
   //! meaning for it): its SQLSTATE and text; empty when there is none.
   std::string refusalState, refusal;

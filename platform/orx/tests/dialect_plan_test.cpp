@@ -105,6 +105,35 @@ TEST_F(DialectPlanTest, AModelTableBesideADerivedTableOrTwoTablesIsLeftToSqlite)
   }
 }
 
+// An equality of a DECIMAL column with an integer column leaves the table read inside a LEFT JOIN to an
+// index, whichever side holds the DECIMAL: an automatic one, or the table's own index of the column
+// (the right table of a RIGHT JOIN too). Never a scan of that table for every row of the other.
+TEST_F(DialectPlanTest, ADecimalEqualToAnIntegerColumnIsSearchedInsideAnOuterJoin) {
+  run("CREATE TABLE S.DEC (K INTEGER, D DECIMAL(15,2))");
+  run("CREATE TABLE S.INTS (K INTEGER, SM SMALLINT, I INTEGER, B BIGINT)");
+  for (int i = 1; i <= 30; ++i) {
+    run("INSERT INTO S.DEC VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ".50)");
+    run("INSERT INTO S.INTS VALUES (" + std::to_string(i) + ", 1, 2, 3)");
+  }
+  struct Case {
+    const char* query;
+    const char* searched;  // the inner table's step
+  } const cases[] = {
+      {"SELECT COUNT(*) FROM S.DEC X LEFT JOIN S.INTS Y ON X.D = Y.SM", "SEARCH Y"},
+      {"SELECT COUNT(*) FROM S.DEC X LEFT JOIN S.INTS Y ON Y.I = X.D", "SEARCH Y"},
+      {"SELECT COUNT(*) FROM S.DEC X LEFT OUTER JOIN S.INTS Y ON X.D = Y.B", "SEARCH Y"},
+      {"SELECT COUNT(*) FROM S.INTS Y LEFT JOIN S.DEC X ON X.D = Y.I", "SEARCH X"},
+  };
+  for (const Case& c : cases) {
+    const std::string plan = queryPlanOf(db_, session_, c.query);
+    EXPECT_NE(plan.find(c.searched), std::string::npos) << c.query << "\n" << plan;
+  }
+  run("CREATE INDEX S.INTSI ON S.INTS (I)");
+  const std::string right = "SELECT COUNT(*) FROM S.DEC X RIGHT JOIN S.INTS Y ON X.D = Y.I";
+  const std::string plan = queryPlanOf(db_, session_, right);
+  EXPECT_NE(plan.find("SEARCH Y USING INDEX"), std::string::npos) << right << "\n" << plan;
+}
+
 // A stand-in for the routine host: each call counted, the routine's last argument its result.
 int routineCallCount = 0;
 void countedRoutine(sqlite3_context* context, int count, sqlite3_value** values) {

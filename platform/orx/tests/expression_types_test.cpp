@@ -8,6 +8,7 @@
 #include "platform/orx/dialect.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <tuple>
@@ -514,6 +515,104 @@ TEST_F(ExpressionTypesTest, CompoundAndCommonTypeValuesCompareByValue) {
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM ID WHERE ? IN (SELECT D FROM ID)"}, "1.10"), "1");
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM ID WHERE ? IN (SELECT D FROM ID)"}, "1.101"), "0");
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V IN (SELECT I FROM ID)"}), "0");
+}
+
+// An equality of a DECIMAL column with an integer column (SMALLINT, BIGINT) or a DECIMAL of another scale
+// joins by value in every join form, with either side first, with and without indexes of either column:
+// 5.0 meets 5, -0.0 meets 0, values beyond 2^53 and at the ends of BIGINT meet only their own, a fraction
+// and a value beyond BIGINT meet none, NULL meets nothing. Pairs (DJ.K-IJ.K, "<null>" for a row without
+// a match), sorted, computed with Python's Decimal equality of the same rows.
+TEST_F(ExpressionTypesTest, ADecimalColumnEqualToAnIntegerColumnJoinsByValueInEveryForm) {
+  run("CREATE TABLE DJ (K INTEGER, D DECIMAL(31,1))");
+  run("INSERT INTO DJ VALUES (1, 5.0), (2, 5.5), (3, -0.0), (4, NULL), (5, 9007199254740993.0), "
+      "(6, 9007199254740992.5), (7, 9223372036854775807.0), (8, 9223372036854775808.0), "
+      "(9, -9223372036854775808.0), (10, 12.0)");
+  run("CREATE TABLE IJ (K INTEGER, I BIGINT, S SMALLINT)");
+  run("INSERT INTO IJ VALUES (1, 5, 5), (2, 0, 0), (3, NULL, NULL), (4, 9007199254740993, 12), "
+      "(5, 9007199254740992, -1), (6, 9223372036854775807, 5), (7, -9223372036854775808, 32767), (8, 5, NULL)");
+  run("CREATE TABLE FJ (K INTEGER, E DECIMAL(20,2))");
+  run("INSERT INTO FJ VALUES (1, 5.00), (2, 12.00), (3, -0.00), (4, NULL), (5, 9007199254740992.50)");
+  const auto pairs = [this](const std::string& query) {
+    std::vector<std::string> found;
+    for (const auto& r : run(query)) found.push_back(r.at(0) + "-" + r.at(1));
+    std::sort(found.begin(), found.end());
+    std::string text;
+    for (const std::string& p : found) text += (text.empty() ? "" : " ") + p;
+    return text;
+  };
+  const char* const inner = "1-1 1-8 3-2 5-4 7-6 9-7";
+  const char* const left = "1-1 1-8 10-<null> 2-<null> 3-2 4-<null> 5-4 6-<null> 7-6 8-<null> 9-7";
+  const char* const integerLeft = "1-1 1-8 3-2 5-4 7-6 9-7 <null>-3 <null>-5";
+  const struct {
+    const char* query;
+    const char* pairs;
+  } joins[] = {
+      {"SELECT DJ.K, IJ.K FROM DJ JOIN IJ ON DJ.D = IJ.I", inner},
+      {"SELECT DJ.K, IJ.K FROM DJ, IJ WHERE IJ.I = DJ.D", inner},
+      {"SELECT DJ.K, IJ.K FROM DJ LEFT JOIN IJ ON DJ.D = IJ.I", left},
+      {"SELECT DJ.K, IJ.K FROM DJ LEFT OUTER JOIN IJ ON IJ.I = DJ.D", left},
+      {"SELECT DJ.K, IJ.K FROM IJ LEFT JOIN DJ ON DJ.D = IJ.I", integerLeft},
+      {"SELECT DJ.K, IJ.K FROM DJ RIGHT JOIN IJ ON DJ.D = IJ.I", integerLeft},
+      {"SELECT DJ.K, IJ.K FROM IJ RIGHT JOIN DJ ON IJ.I = DJ.D", left},
+      {"SELECT DJ.K, IJ.K FROM DJ FULL OUTER JOIN IJ ON DJ.D = IJ.I",
+       "1-1 1-8 10-<null> 2-<null> 3-2 4-<null> 5-4 6-<null> 7-6 8-<null> 9-7 <null>-3 <null>-5"},
+      {"SELECT DJ.K, IJ.K FROM DJ LEFT JOIN IJ ON DJ.D = IJ.I AND IJ.K > 1",
+       "1-8 10-<null> 2-<null> 3-2 4-<null> 5-4 6-<null> 7-6 8-<null> 9-7"},
+      {"SELECT DJ.K, IJ.K FROM DJ LEFT JOIN IJ ON IJ.S = DJ.D",
+       "1-1 1-6 10-4 2-<null> 3-2 4-<null> 5-<null> 6-<null> 7-<null> 8-<null> 9-<null>"},
+      {"SELECT DJ.K, FJ.K FROM DJ LEFT JOIN FJ ON DJ.D = FJ.E",
+       "1-1 10-2 2-<null> 3-3 4-<null> 5-<null> 6-5 7-<null> 8-<null> 9-<null>"},
+      // Pairs whose equality is false, not unknown: a NULL on either side is neither.
+      {"SELECT COUNT(*), 0 FROM DJ, IJ WHERE NOT (DJ.D = IJ.I)", "57-0"},
+      {"SELECT COUNT(*), 0 FROM DJ, IJ WHERE NOT DJ.D = IJ.I OR DJ.D = IJ.I", "63-0"},
+      {"SELECT COUNT(*), 0 FROM DJ JOIN IJ ON CASE WHEN DJ.D = IJ.I THEN 1 ELSE 0 END = 1", "6-0"},
+  };
+  for (const auto& j : joins) EXPECT_EQ(pairs(j.query), j.pairs) << j.query;
+  run("CREATE INDEX IJI ON IJ (I)");
+  run("CREATE INDEX IJS ON IJ (S)");
+  for (const auto& j : joins) EXPECT_EQ(pairs(j.query), j.pairs) << j.query << " with indexes of the integers";
+  run("CREATE INDEX DJD ON DJ (D)");
+  run("CREATE INDEX FJE ON FJ (E)");
+  for (const auto& j : joins) EXPECT_EQ(pairs(j.query), j.pairs) << j.query << " with indexes of both sides";
+
+  // The integer an integer column holds where it equals a DECIMAL's value, in every form a DECIMAL column
+  // may hold (an earlier release's too: an exponent, an integer, a double); a value no integer equals is
+  // a double of at most 15 digits (the value itself) or an empty binary value.
+  const struct {
+    const char* argument;
+    const char* result;  // typeof, then the value as SQLite prints it
+  } keys[] = {
+      {"'5.00'", "integer 5"},
+      {"'-0.00'", "integer 0"},
+      {"' +12 '", "integer 12"},
+      {"'9223372036854775807.000'", "integer 9223372036854775807"},
+      {"'-9223372036854775808'", "integer -9223372036854775808"},
+      {"'9223372036854775808'", "blob "},
+      {"'9007199254740993.0'", "integer 9007199254740993"},
+      {"'9007199254740992.5'", "blob "},
+      {"'5.5'", "real 5.5"},
+      {"'1e19'", "real 1.0e+19"},
+      {"'1.0e+3'", "integer 1000"},
+      {"'5.0000000000000000000000000000000000000000'", "integer 5"},
+      {"'5.0000000000000000000000000000000000000001'", "blob "},
+      {"'x'", "blob "},
+      {"7", "integer 7"},
+      {"2.5", "real 2.5"},
+      {"NULL", "null "},
+  };
+  for (const auto& k : keys) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql =
+        std::string("SELECT typeof(ORX_INTEGER_KEY(") + k.argument + ")), ORX_INTEGER_KEY(" + k.argument + ")";
+    ASSERT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW) << sql;
+    const unsigned char* value = sqlite3_column_text(stmt, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + " " +
+                  (value ? reinterpret_cast<const char*>(value) : ""),
+              k.result)
+        << sql;
+    sqlite3_finalize(stmt);
+  }
 }
 
 // A SUM or AVG of a DECIMAL expression, and a DECIMAL expression compared with a constant, are each

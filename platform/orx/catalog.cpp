@@ -4,6 +4,7 @@
 #include "platform/orx/catalog.h"
 
 #include "platform/orx/c_boundary.h"
+#include "platform/orx/routine_function.h"
 #include <cstdlib>
 
 namespace orx {
@@ -385,6 +386,8 @@ void fnOrxReadable(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (kind && std::string(reinterpret_cast<const char*>(kind)) == "view") {
     std::string probe = "SELECT * FROM main." + quoteIdentifier(reinterpret_cast<const char*>(name));
     sqlite3_stmt* stmt = nullptr;
+    // Compiled, never run: a view that calls a routine compiles on the reader too.
+    RoutineStandInsAllowed compiledOnly;
     int rc = sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), probe.c_str(), -1, &stmt, nullptr);
     sqlite3_finalize(stmt);
     if (rc != SQLITE_OK) return sqlite3_result_null(ctx);

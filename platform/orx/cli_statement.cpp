@@ -212,8 +212,8 @@ int firstStep(Statement& stmt, sqlite3_stmt* target, bool savepoint) {
 // from writing once another connection has committed (SQLite refuses a write on an outdated snapshot,
 // and the cursor would have to be read into memory first). A unit of work that has read or written keeps
 // its queries on its own connection and so its snapshot and its own changes; one whose queries began
-// on the reader keeps reading there (the translator's catalog reads do not move it) until it writes. A query the reader cannot
-// compile (a routine function is known to the session's connection only) stays there too.
+// on the reader keeps reading there (the translator's catalog reads do not move it) until it writes. A query that
+// calls a routine (or reads a view that does) does not compile on the reader (registerRoutineStandIns) and stays there too.
 bool readsThroughReader(Statement& stmt) {
   Session& session = stmt.session();
   // A unit of work that reads one state reads it where it writes: SQLite then refuses its first write

@@ -274,7 +274,7 @@ sqlite3* Session::reader() {
   SessionError ignored;
   int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
   // Configured like the session's connection (the dialect's functions), then kept from writing.
-  if (rc != SQLITE_OK || !configure(db, ignored) ||
+  if (rc != SQLITE_OK || !configure(db, ignored) || registerRoutineStandIns(db) != SQLITE_OK ||
       sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);
     readerFailed_ = true;
@@ -289,7 +289,7 @@ sqlite3* Session::openQueryOnly(const std::string& path) {
   sqlite3* db = nullptr;
   SessionError ignored;
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK || !configure(db, ignored) ||
+  if (rc != SQLITE_OK || !configure(db, ignored) || registerRoutineStandIns(db) != SQLITE_OK ||
       sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);
     return nullptr;

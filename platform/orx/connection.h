@@ -191,6 +191,8 @@ private:
   bool watcherFailed_ = false;
   std::string watchText_;        //!< the ORX text of watchStmt_
   sqlite3_stmt* watchStmt_ = nullptr;
+  sqlite3_stmt* watchVersionStmt_ = nullptr;  //!< reads the schema version on watcher_
+  long long watchVersion_ = -1;  //!< the schema version watchStmt_ was translated at
   StatementWatch watch_;
   bool readerFailed_ = false;    //!< opening the reader failed once: not tried again
   std::set<PendingCursor*> cursors_;

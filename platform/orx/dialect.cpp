@@ -240,7 +240,7 @@ std::string decimalTypeDigits(int precision, int scale) {
 // which SQLite would otherwise turn into text for every row. Any other text is read by ORX_AS_NUMBER
 // as it is computed.
 void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperand>& operands,
-                     std::vector<WrappingCall>& calls) {
+                     std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements) {
   for (const NumericOperand& o : operands) {
     if (!o.literal) {
       calls.push_back({o.begin, o.end, std::string(o.exact ? kExactOpen : "") + " ORX_AS_NUMBER (",
@@ -249,6 +249,15 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
     }
     Token& literal = tokens[o.begin];
     if (literal.kind != TokenKind::String) {  // a number constant beside a DECIMAL: its text, once
+      // Written as its digits (its sign included), which SQLite would read as a double and write back
+      // without the zeros of its scale.
+      const bool signed_ = o.end == o.begin + 2 && (literal.isSymbol("-") || literal.isSymbol("+"));
+      const Token& number = tokens[o.end - 1];
+      if ((o.end == o.begin + 1 || signed_) && number.kind == TokenKind::Number && !replacements[o.begin] &&
+          number.text.find_first_not_of("0123456789.") == std::string::npos) {
+        replacements[o.begin] = quoteLiteral((signed_ && literal.isSymbol("-") ? "-" : "") + number.text);
+        if (signed_) replacements[o.begin + 1] = "";
+      }
       calls.push_back({o.begin, o.end, kExactOpen, kExactClose});
       continue;
     }
@@ -652,6 +661,12 @@ void Translator::checkTypedOperations() {
         t.is("INTERSECT")) {
       typed = true;
     }
+    // a DECIMAL constant standing alone as an item, written as its digits
+    if (t.kind == TokenKind::Number && t.text.find('.') != std::string::npos &&
+        (tokens_[i + 1].isSymbol(",") || tokens_[i + 1].isSymbol(")") || tokens_[i + 1].is("FROM") ||
+         tokens_[i + 1].is("AS") || tokens_[i + 1].kind == TokenKind::End || tokens_[i + 1].isSymbol(";"))) {
+      typed = true;
+    }
     // "*" multiplies after an operand; after SELECT, ',', '(' or '.' it stands for the columns.
     if (t.isSymbol("*") && !before.is("SELECT") && !before.is("DISTINCT") && !before.is("ALL") &&
         !before.isSymbol(",") && !before.isSymbol("(") && !before.isSymbol(".")) {
@@ -722,7 +737,7 @@ void Translator::checkTypedOperations() {
     }
     literal.text = std::move(stored);
   }
-  numericOperands(converted, checks.numeric, calls);
+  numericOperands(converted, checks.numeric, calls, replacements);
   // Values brought to the type of the values beside them wrap whatever computes them.
   for (const ValueConversion& c : checks.conversions) {
     const size_t name = c.name == SIZE_MAX ? SIZE_MAX : c.name + queryStart;

@@ -750,6 +750,40 @@ void routineChain(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 } // namespace
 
+namespace {
+
+thread_local bool standInsAllowed = false;
+
+const char* const kStandIns[] = {kRoutineFunction, kRoutineChainFunction, kStoredLobFunction, kStoredValueFunction};
+
+void standIn(sqlite3_context* ctx, int, sqlite3_value**) {
+  sqlite3_result_error(ctx, "58004: a routine is called on the session's own connection only", -1);
+}
+
+int denyStandIns(void*, int action, const char*, const char* function, const char*, const char*) {
+  if (action != SQLITE_FUNCTION || !function || standInsAllowed)
+    return SQLITE_OK;
+  for (const char* name : kStandIns) {
+    if (sqlite3_stricmp(function, name) == 0)
+      return SQLITE_DENY;
+  }
+  return SQLITE_OK;
+}
+
+} // namespace
+
+int registerRoutineStandIns(sqlite3* db) {
+  for (const char* name : kStandIns) {
+    if (int rc = sqlite3_create_function_v2(db, name, -1, SQLITE_UTF8, nullptr, standIn, nullptr, nullptr, nullptr);
+        rc != SQLITE_OK)
+      return rc;
+  }
+  return sqlite3_set_authorizer(db, denyStandIns, nullptr);
+}
+
+RoutineStandInsAllowed::RoutineStandInsAllowed() : previous_(standInsAllowed) { standInsAllowed = true; }
+RoutineStandInsAllowed::~RoutineStandInsAllowed() { standInsAllowed = previous_; }
+
 int registerRoutineFunction(Session& session) {
   const auto dropData = [](void* data) { delete static_cast<RoutineFunctionData*>(data); };
   int rc = sqlite3_create_function_v2(session.db(), kRoutineFunction, -1, SQLITE_UTF8,

@@ -42,4 +42,24 @@ private:
 //! Registers the routine function on session's connection.
 int registerRoutineFunction(Session& session);
 
+//! On a connection that never calls routines (the session's reader): functions of the names the
+//! dialect writes routine calls and model reads with, which fail if they are ever called, and an
+//! authorizer that keeps every statement naming them from compiling there, so that such a statement
+//! runs on the session's own connection. The catalog, reading the columns of a view, compiles the view
+//! there all the same (see RoutineStandInsAllowed), and lists a view that calls a routine.
+int registerRoutineStandIns(sqlite3* db);
+
+//! While one lives on a thread, statements compiled there may name the stand-ins: the catalog's
+//! check that a view compiles, which never runs the view.
+class RoutineStandInsAllowed {
+public:
+  RoutineStandInsAllowed();
+  ~RoutineStandInsAllowed();
+  RoutineStandInsAllowed(const RoutineStandInsAllowed&) = delete;
+  RoutineStandInsAllowed& operator=(const RoutineStandInsAllowed&) = delete;
+
+private:
+  bool previous_;
+};
+
 } // namespace orx

@@ -64,7 +64,21 @@ bool Session::watchQuery(const char* query, long long& value) {
       return false;
     }
   }
-  if (watchStmt_ == nullptr || watchText_ != query) {
+  // The translation holds what the catalog said (the types that decide the arithmetic): once the
+  // schema changed, by this or another connection, the query is translated again, as a prepared
+  // statement is.
+  long long version = -1;
+  if (watchVersionStmt_ == nullptr &&
+      sqlite3_prepare_v2(watcher_, "PRAGMA main.schema_version", -1, &watchVersionStmt_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(watchVersionStmt_);
+    watchVersionStmt_ = nullptr;
+  }
+  if (watchVersionStmt_ != nullptr) {
+    if (sqlite3_step(watchVersionStmt_) == SQLITE_ROW)
+      version = sqlite3_column_int64(watchVersionStmt_, 0);
+    sqlite3_reset(watchVersionStmt_);
+  }
+  if (watchStmt_ == nullptr || watchText_ != query || version != watchVersion_ || version < 0) {
     sqlite3_finalize(watchStmt_);
     watchStmt_ = nullptr;
     watchText_.clear();
@@ -77,6 +91,7 @@ bool Session::watchQuery(const char* query, long long& value) {
       return false;
     }
     watchText_ = query;
+    watchVersion_ = version;
   }
   const int rc = sqlite3_step(watchStmt_);
   if (rc == SQLITE_ROW)
@@ -93,6 +108,8 @@ void Session::closeWatcher() {
   watch_ = StatementWatch();
   sqlite3_finalize(watchStmt_);
   watchStmt_ = nullptr;
+  sqlite3_finalize(watchVersionStmt_);
+  watchVersionStmt_ = nullptr;
   sqlite3_close_v2(watcher_);
   watcher_ = nullptr;
 }

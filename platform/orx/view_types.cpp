@@ -250,7 +250,7 @@ class Typer {
   struct Branch {
     size_t literal;
     Ty ty;
-    size_t begin = SIZE_MAX, end = SIZE_MAX;  // its tokens, where it may be converted
+    size_t begin = SIZE_MAX, end = SIZE_MAX;  // its tokens, where it may be converted or is a parameter marker
     size_t name = SIZE_MAX;                   // the token of the column name it gives, if any
   };
 
@@ -286,12 +286,34 @@ class Typer {
   }
 
   // The type of the branches together (Unreadable when they have none).
+  // A parameter marker among them takes the type of the others, as the server types it: a text bound to
+  // it is read as that type (a number beside numbers, a datetime beside datetimes), not left a text that
+  // equals no number.
   Ty commonOf(const std::vector<Branch>& branches) {
     Ty result{Ty::Null, {}, 0, 0};
     if (temporalBranches(branches, result)) return result;
+    size_t markers = 0;
     for (const Branch& b : branches) {
+      if (b.ty.kind == Ty::Marker) {
+        ++markers;
+        continue;
+      }
       result = commonType(result, b.ty);
       if (result.kind == Ty::Unknown) throw Unreadable();
+    }
+    if (markers == 0) return result;
+    if (result.kind != Ty::Known) {
+      if (markers > 1) throw Unreadable();
+      return Ty{Ty::Marker, {}, 0, 0};
+    }
+    if (checks_ && result.type.metatype == 'S') {
+      const int rank = numericRank(result.type);
+      const char kind = temporalTypeCode(valueType(result.type));
+      for (const Branch& b : branches) {
+        if (b.ty.kind != Ty::Marker || b.end <= b.begin) continue;
+        if (rank) checks_->numeric.push_back({b.begin, b.end, rank == 4, false});
+        else if (kind) checks_->temporal.push_back({b.begin, b.end, kind, false});
+      }
     }
     return result;
   }
@@ -723,8 +745,16 @@ class Typer {
     // An integer of any kind (a column, an expression) beside a DECIMAL is compared as its digits, by
     // value: SQLite would read the DECIMAL's text as a double, which cannot tell 9007199254740992.5 from
     // 9007199254740992.
-    if (ra == 4 && rb >= 1 && rb <= 3) exactOperand(b);
-    if (rb == 4 && ra >= 1 && ra <= 3) exactOperand(a);
+    // A DECIMAL constant beside it goes as its digits too: NULLIF and a simple CASE compare without the
+    // affinity that would turn the constant into the integer's text.
+    if (ra == 4 && rb >= 1 && rb <= 3) {
+      exactOperand(b);
+      if (numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});
+    }
+    if (rb == 4 && ra >= 1 && ra <= 3) {
+      exactOperand(a);
+      if (numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
+    }
     // Beside an integer, a constant (or a text) of more digits than a double holds is compared exactly,
     // both as decimals: the integer's text and the constant's digits, by value.
     if (ra >= 1 && ra <= 3 && exactBesideInteger(b)) exactInteger(a, b);
@@ -752,6 +782,29 @@ class Typer {
     if (t_[constant.begin].kind == TokenKind::Number) checks_->numeric.push_back({constant.begin, constant.end, true, true});
   }
 
+  // [b, e) a DECIMAL constant (a sign allowed): noted to be written as its digits.
+  void decimalConstant(size_t b, size_t e) {
+    const Operand o{b, e, Ty()};
+    if (numberConstant(o) && t_[e - 1].text.find('.') != std::string::npos) checks_->numeric.push_back({b, e, true, true});
+  }
+
+ public:
+  // The items of the rows of a VALUES statement in [b, e) that are DECIMAL constants.
+  void valuesConstants(size_t b, size_t e) {
+    for (size_t i = b, depth = 0; i < e; ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")") && depth > 0) --depth;
+      if (depth > 1 || t_[i].kind != TokenKind::Number) continue;
+      size_t first = i;
+      if (first > b && (t_[first - 1].isSymbol("-") || t_[first - 1].isSymbol("+"))) --first;
+      const auto bounds = [&](const Token& t) { return t.isSymbol(",") || t.isSymbol("(") || t.isSymbol(")"); };
+      const bool before = first == b || bounds(t_[first - 1]);
+      const bool after = i + 1 >= e || bounds(t_[i + 1]);
+      if (before && after) decimalConstant(first, i + 1);
+    }
+  }
+
+ private:
   // A constant of digits and a point, with its sign.
   bool numberConstant(const Operand& o) const {
     size_t b = o.begin;
@@ -921,6 +974,9 @@ class Typer {
     // An item that is more than one expression (a comparison, BETWEEN, IN standing as a value): its
     // parts compute and compare as they do in a condition.
     if (checks_ && p != e) expressions(b, e);
+    // A DECIMAL constant standing alone is its digits with the scale it is written in (1.50, not 1.5),
+    // as a DECIMAL column's value is.
+    if (checks_ && column.type && valueType(*column.type) == "DECIMAL") decimalConstant(b, e);
     return column;
   }
 
@@ -1296,15 +1352,34 @@ class Typer {
       return ty.type;
     };
     auto type = [](const char* n, long long length = 0, int scale = 0) { return Ty::of(builtinType(n, length, scale)); };
-    // The k-th argument of a function that computes on numbers: a date, time or timestamp is refused
-    // (SQLite would compute on its text).
-    auto number = [&](size_t k) {
-      OrxType a = arg(k);
+    // The k-th argument of a function that computes on numbers: a date, time or timestamp, or a
+    // character string (a column, a literal, a concatenation), is refused: SQLite would compute on its
+    // text, as it does for no argument the server takes.
+    auto refuseNonNumber = [&](size_t k, const OrxType& a) {
       if (a.metatype == 'S' && temporalTypeCode(valueType(a))) {
         refuse("42815", "The argument " + shown(args[k].first, args[k].second) + " of " + name +
                             " is a datetime value, where a number is required");
       }
+      if (a.metatype == 'S' && isCharacter(a) && a.subtype != 'B') {
+        refuse("42815", "The argument " + shown(args[k].first, args[k].second) + " of " + name +
+                            " is a character string, where a number is required");
+      }
+    };
+    auto number = [&](size_t k) {
+      OrxType a = arg(k);
+      refuseNonNumber(k, a);
       return a;
+    };
+    // A further argument (ROUND's places) whose type may not be told: refused only when it is told.
+    auto numberIfTold = [&](size_t k) {
+      if (k >= args.size()) return;
+      Ty ty;
+      try {
+        ty = whole(args[k].first, args[k].second);
+      } catch (const Unreadable&) {
+        return;
+      }
+      if (ty.kind == Ty::Known) refuseNonNumber(k, ty.type);
     };
     // Functions whose type does not depend on their arguments still compute them: their operations and
     // comparisons are checked as anywhere else.
@@ -1399,8 +1474,17 @@ class Typer {
       if (checks_ && args.size() == 2) {
         Operand a{args[0].first, args[0].second, typeSegment(args[0].first, args[0].second)};
         Operand b{args[1].first, args[1].second, typeSegment(args[1].first, args[1].second)};
+        const size_t noted = checks_->numeric.size();
         comparison(&a, &b);
         if (a.ty.kind != Ty::Known) throw Unreadable();
+        // An integer compared as its digits is given back as them: the value is checked in its type,
+        // which makes it an integer again.
+        const int rank = a.ty.type.metatype == 'S' ? numericRank(a.ty.type) : 0;
+        if (rank >= 1 && rank <= 3 &&
+            std::any_of(checks_->numeric.begin() + static_cast<long>(noted), checks_->numeric.end(),
+                        [&](const NumericOperand& n) { return n.begin == a.begin && n.end == a.end; })) {
+          checks_->operations.push_back({open - 1, open - 1, close + 1, rank == 1 ? 'S' : rank == 2 ? 'I' : 'B'});
+        }
         return a.ty;
       }
       return Ty::of(arg(0));
@@ -1444,6 +1528,7 @@ class Typer {
     }
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN") {
       OrxType a = number(0);
+      if (name == "ROUND") numberIfTold(1);
       if (!numericRank(a)) throw Unreadable();
       return Ty::of(a);
     }
@@ -1622,6 +1707,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
     typer.query(0, end);
   } else if (first.is("VALUES")) {
     typer.expressions(1, end);
+    typer.valuesConstants(1, end);
   } else if (first.is("INSERT")) {
     const size_t body = depthZero(1, [&](size_t i) {
       return tokens[i].is("VALUES") || tokens[i].is("SELECT") || tokens[i].is("WITH") ||

@@ -205,6 +205,9 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"MIN(D2 - D, CAST(999 AS SMALLINT))", 1, {}, "29", "DECIMAL(8,0)"},
       {"MAX(T - T2, CAST(-5 AS SMALLINT))", 3, {}, "-5", "DECIMAL(6,0)"},
       {"MIN(D2 - D, ?)", 1, {"999"}, "29", "DECIMAL(8,0)"},
+      // A marker among datetimes takes their type: a text bound to it is read in any spelling.
+      {"COALESCE(?, TS)", 1, {"2024-03-01 08:00:00"}, "2024-03-01-08.00.00.000000", "TIMESTAMP"},
+      {"CASE WHEN K = 1 THEN ? ELSE D END", 1, {"2024-03-01-00.00.00"}, "2024-03-01", "DATE"},
       // A function that computes on numbers takes no datetime.
       {"SUM(D)", 1, {}, "!42815", nullptr},
       {"AVG(T)", 1, {}, "!42815", nullptr},

@@ -207,6 +207,39 @@ TEST_F(RoutineTest, RegistrationsShowInTheCatalog) {
   EXPECT_EQ(exec("SELECT TST.COUNTER('m', X) FROM TST.T"), SQL_ERROR);
 }
 
+// A view whose column calls a function lists its columns in the catalog, with the function's declared
+// result type, though the catalog is read on a connection that never calls routines; the view itself
+// still computes (on the session's own connection), in autocommit mode and in an open unit of work.
+TEST_F(RoutineTest, AViewThatCallsAFunctionListsItsColumnsInTheCatalog) {
+  run("CREATE FUNCTION TST.TWICED(DOUBLE) RETURNS DECIMAL(9,2) LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_twice'");
+  run("CREATE FUNCTION TST.ASVARC(VARCHAR(40)) RETURNS VARCHAR(40) LANGUAGE C PARAMETER STYLE SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_echo'");
+  run("CREATE TABLE TST.U (F DOUBLE, N INTEGER)");
+  run("INSERT INTO TST.U VALUES (0.6175, 600)");
+  run("CREATE VIEW TST.FV AS SELECT TST.TWICED(F) AS A, TST.ASVARC('x' || N) AS B, N FROM TST.U");
+  run("CREATE VIEW TST.FVV AS SELECT A + 1 AS C FROM TST.FV");
+  for (const bool unit : {false, true}) {
+    SCOPED_TRACE(unit ? "in a unit of work" : "in autocommit mode");
+    if (unit) {
+      ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+    }
+    EXPECT_EQ(column("SELECT COLNAME || ' ' || TYPENAME || ' ' || LENGTH || ' ' || SCALE FROM SYSCAT.COLUMNS "
+                     "WHERE TABSCHEMA = 'TST' AND TABNAME = 'FV' ORDER BY COLNO"),
+              (Values{"A DECIMAL 9 2", "B VARCHAR 40 0", "N INTEGER 4 0"}));
+    EXPECT_EQ(column("SELECT COLNAME || ' ' || TYPENAME || ' ' || LENGTH || ' ' || SCALE FROM SYSCAT.COLUMNS "
+                     "WHERE TABSCHEMA = 'TST' AND TABNAME = 'FVV'"),
+              (Values{"C DECIMAL 14 2"}));
+    EXPECT_EQ(column("SELECT COLCOUNT FROM SYSCAT.TABLES WHERE TABSCHEMA = 'TST' AND TABNAME = 'FV'"), (Values{"3"}));
+    EXPECT_EQ(column("SELECT A || ' ' || B FROM TST.FV"), (Values{"1.23 x600"}));
+    EXPECT_EQ(column("SELECT C FROM TST.FVV"), (Values{"2.23"}));
+    if (unit) {
+      EXPECT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
+      ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON), SQL_SUCCESS);
+    }
+  }
+}
+
 TEST_F(RoutineTest, CallsNestedThroughTheirFirstArgumentWorkAtAnyDepth) {
   // A row document built one column per call, as deep as a wide table needs; one column is null on
   // one row. The SQL parser alone could not take a hundred nested calls.

@@ -133,6 +133,23 @@ TEST_F(StatementWatchTest, OnlyTheConnectionThatSetAWatchClearsItAndDisconnectin
   EXPECT_EQ(watch.asked, 0);
 }
 
+// The watch's query, kept translated from one look to the next, is translated again once the schema
+// changed (here by another connection), as a prepared statement is: it computes with the types of then.
+TEST_F(StatementWatchTest, TheWatchQueryIsTranslatedAgainAfterTheSchemaChanged) {
+  SQLHDBC changer = connect();
+  run("CREATE TABLE W (N INTEGER)");
+  run("INSERT INTO W VALUES (1)");
+  long long value = 0;
+  ASSERT_EQ(orxWatchQuery(dbc, "SELECT N + N FROM W", &value), 0);
+  EXPECT_EQ(value, 2);
+  // An INTEGER sum beyond the INTEGER range is refused; a BIGINT one is not.
+  run("DROP TABLE W", changer);
+  run("CREATE TABLE W (N BIGINT)", changer);
+  run("INSERT INTO W VALUES (2000000000)", changer);
+  EXPECT_EQ(orxWatchQuery(dbc, "SELECT N + N FROM W", &value), 0);
+  EXPECT_EQ(value, 4000000000LL);
+}
+
 // The connection a watch writes through beside a running query: its row is committed at once, so
 // another connection sees it while the query still runs, in the schema the watched connection had set;
 // while another unit of work holds the database for writing it fails at once, without waiting out the

@@ -4,6 +4,7 @@
 #include "platform/orx/tests/cli_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -304,22 +305,34 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       SQLFreeStmt(stmt, SQL_DROP);
     }
   }
-  // The computed columns of a view, and a table's column beside an expression.
-  SQLHSTMT stmt = prepared("SELECT DE, IS2, V, D + E AS X FROM TV, T");
-  const struct {
-    SQLSMALLINT type;
-    SQLUINTEGER precision;
-    SQLSMALLINT scale;
-  } expected[] = {{SQL_DECIMAL, 17, 3}, {SQL_INTEGER, 10, 0}, {SQL_VARCHAR, 20, 0}, {SQL_DECIMAL, 17, 3}};
-  for (SQLUSMALLINT i = 1; i <= 4; ++i) {
-    SQLSMALLINT type = 0, scale = -1;
-    SQLUINTEGER precision = 0;
-    ASSERT_EQ(SQLDescribeCol(stmt, i, nullptr, 0, nullptr, &type, &precision, &scale, nullptr), SQL_SUCCESS);
-    EXPECT_EQ(type, expected[i - 1].type) << i;
-    EXPECT_EQ(precision, expected[i - 1].precision) << i;
-    EXPECT_EQ(scale, expected[i - 1].scale) << i;
+  // The computed columns of a view, a table's column beside an expression, and queries of other
+  // shapes: conditions, order and a limit, a derived table, a grouping, a compound query.
+  struct Columns {
+    const char* query;
+    std::vector<std::array<int, 3>> expected;  // per column: type, precision, scale
+  } const queries[] = {
+      {"SELECT DE, IS2, V, D + E AS X FROM TV, T",
+       {{SQL_DECIMAL, 17, 3}, {SQL_INTEGER, 10, 0}, {SQL_VARCHAR, 20, 0}, {SQL_DECIMAL, 17, 3}}},
+      {"SELECT D + E FROM T WHERE I > 0 ORDER BY 1 FETCH FIRST 1 ROWS ONLY", {{SQL_DECIMAL, 17, 3}}},
+      {"SELECT Q.X * 2, Q.Y FROM (SELECT D + E AS X, B - I AS Y FROM T) Q",
+       {{SQL_DECIMAL, 28, 3}, {SQL_BIGINT, 19, 0}}},
+      {"SELECT I, SUM(D * S) FROM T GROUP BY I", {{SQL_INTEGER, 10, 0}, {SQL_DECIMAL, 31, 3}}},
+      {"SELECT D + E FROM T UNION ALL SELECT D - E FROM T", {{SQL_DECIMAL, 17, 3}}},
+  };
+  for (const Columns& q : queries) {
+    SQLHSTMT stmt = prepared(q.query);
+    for (size_t i = 0; i < q.expected.size(); ++i) {
+      SQLSMALLINT type = 0, scale = -1;
+      SQLUINTEGER precision = 0;
+      ASSERT_EQ(SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(i + 1), nullptr, 0, nullptr, &type, &precision, &scale,
+                               nullptr),
+                SQL_SUCCESS);
+      EXPECT_EQ(type, q.expected[i][0]) << q.query << " " << i + 1;
+      EXPECT_EQ(precision, static_cast<SQLUINTEGER>(q.expected[i][1])) << q.query << " " << i + 1;
+      EXPECT_EQ(scale, q.expected[i][2]) << q.query << " " << i + 1;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
   }
-  SQLFreeStmt(stmt, SQL_DROP);
 }
 
 // A query ordered by one column of a table that already lies in that order skips the sort: the rows

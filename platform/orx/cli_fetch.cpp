@@ -176,6 +176,16 @@ TypeInfo columnType(Statement& stmt, int index) {
   const char* declared = sqlite3_column_decltype(stmt.compiled[stmt.mainIndex], index);
   if (declared)
     return typeFromDeclaration(declared);
+  // An expression has the type the dialect gives it (a DECIMAL sum its precision and scale), not the
+  // type of the value a row happens to hold.
+  if (!stmt.resultTypesRead) {
+    stmt.resultTypes = resultColumnTypes(stmt.session().db(), SessionInfo{stmt.translatedIn}, stmt.text.data(),
+                                         static_cast<long>(stmt.text.size()));
+    stmt.resultTypesRead = true;
+  }
+  if (static_cast<size_t>(index) < stmt.resultTypes.size() && !stmt.resultTypes[index].empty() &&
+      stmt.resultTypes.size() == static_cast<size_t>(sqlite3_column_count(stmt.compiled[stmt.mainIndex])))
+    return typeFromDeclaration(stmt.resultTypes[index].c_str());
   const Value* value = nullptr;
   if (stmt.hasCurrent && static_cast<size_t>(index) < stmt.current.size())
     value = &stmt.current[index];

@@ -161,6 +161,8 @@ void Statement::clearStatements() {
   versionQuery = nullptr;
   compiled.clear();
   sql.clear();
+  resultTypes.clear();
+  resultTypesRead = false;
   prepared = false;
   call.reset();
   isQuery = false;

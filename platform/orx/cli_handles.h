@@ -244,6 +244,10 @@ struct Statement : Handle, PendingCursor {
   std::vector<char> markerNumber;         //!< per marker: numeric column type text is read as (0: none)
   std::vector<std::string> paddedValues;  //!< per marker: the padded value of the row being bound
   std::string newSchema;                  //!< SET SCHEMA: current schema once the statement ran
+  //! The declared types of the query's result columns as the dialect types them (resultColumnTypes),
+  //! read when a column that is no table's column is first described; empty until then.
+  std::vector<std::string> resultTypes;
+  bool resultTypesRead = false;
   std::shared_ptr<const CallStatement> call; //!< CALL: the procedure run instead of the SQLite statements
   // cursor
   bool cursorOpen = false;                //!< rows may be fetched

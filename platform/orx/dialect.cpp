@@ -811,6 +811,7 @@ void Translator::checkTypedOperations() {
 }
 
 Translation Translator::run() {
+  substituteDefaults();
   checkTypedOperations();
   const Token& first = peek();
   if (first.is("SELECT") || first.isSymbol("(")) {
@@ -917,6 +918,157 @@ std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) 
   part.emitRest(text);
   result_.parameterCount += part.result_.parameterCount;
   return text;
+}
+
+// The keyword DEFAULT as a value of an INSERT's VALUES rows or of an UPDATE's SET stands for its
+// column's default: the value the column's definition keeps for a row that names none (in the stored
+// form, see defaultValue), NULL when it has none. It becomes that expression before anything else reads
+// the statement, so every path after it (normal forms, key checks, NOT NULL) treats it as that value.
+// A table that does not exist is left to the translation, which names it.
+void Translator::substituteDefaults() {
+  const bool insert = tokens_.size() > 2 && tokens_[0].is("INSERT") && tokens_[1].is("INTO");
+  const bool update = tokens_[0].is("UPDATE");
+  if ((!insert && !update) ||
+      std::none_of(tokens_.begin(), tokens_.end(), [](const Token& t) { return t.is("DEFAULT"); })) {
+    return;
+  }
+  size_t i = insert ? 2 : 1;
+  auto name = [&](size_t at) { return at < tokens_.size() && tokens_[at].isName(); };
+  if (!name(i)) return;
+  QualifiedName target;
+  target.name = tokens_[i].text;
+  target.schema = session_.currentSchema;
+  if (tokens_[i + 1].isSymbol(".") && name(i + 2)) {
+    target.schema = target.name;
+    target.name = tokens_[i + 2].text;
+    i += 2;
+  }
+  ++i;
+  const auto rows = catalog_.rows("SELECT name, dflt_value FROM pragma_table_info(?, 'main') ORDER BY cid",
+                                  {sqliteName(target.schema, target.name)});
+  if (rows.empty()) return;
+  // The column's default as an operand; NULL for no such column (the count of values is wrong then,
+  // which the statement reports as it would without DEFAULT).
+  auto defaultOf = [&](const std::string& column) {
+    for (const auto& row : rows) {
+      if (sqlite3_stricmp(row[0].c_str(), column.c_str()) == 0) {
+        return " (" + (row[1].empty() ? std::string("NULL") : row[1]) + ")";
+      }
+    }
+    return std::string(" (NULL)");
+  };
+  auto replace = [&](size_t at, const std::string& column) {
+    Token t;
+    t.kind = TokenKind::Internal;
+    t.text = defaultOf(column);
+    t.offset = tokens_[at].offset;
+    t.raw = tokens_[at].raw;
+    tokens_[at] = std::move(t);
+  };
+  auto ends = [&](size_t at) { return tokens_[at].kind == TokenKind::End || tokens_[at].isSymbol(";"); };
+  // The ')' that closes the '(' at open, or the End.
+  auto closing = [&](size_t open) {
+    size_t at = open + 1;
+    for (int depth = 0; !ends(at); ++at) {
+      if (tokens_[at].isSymbol("(")) ++depth;
+      else if (tokens_[at].isSymbol(")") && depth-- == 0) break;
+    }
+    return at;
+  };
+  // The items of the list in (open, close): their first tokens and the token after each.
+  auto items = [&](size_t open, size_t close) {
+    std::vector<std::pair<size_t, size_t>> list;
+    size_t begin = open + 1;
+    for (size_t at = open + 1, depth = 0; at <= close; ++at) {
+      if (tokens_[at].isSymbol("(")) ++depth;
+      else if (tokens_[at].isSymbol(")") && at != close) --depth;
+      else if (at == close || (depth == 0 && tokens_[at].isSymbol(","))) {
+        list.emplace_back(begin, at);
+        begin = at + 1;
+      }
+    }
+    return list;
+  };
+  // The names of a parenthesised column list at open; empty when it is none.
+  auto columnNames = [&](size_t open, size_t& close) {
+    std::vector<std::string> names;
+    close = closing(open);
+    if (ends(close)) return std::vector<std::string>();
+    for (const auto& [b, e] : items(open, close)) {
+      if (e != b + 1 || !tokens_[b].isName()) return std::vector<std::string>();
+      names.push_back(tokens_[b].text);
+    }
+    return names;
+  };
+  auto isDefault = [&](size_t b, size_t e) { return e == b + 1 && tokens_[b].is("DEFAULT"); };
+  if (insert) {
+    std::vector<std::string> columns;
+    if (tokens_[i].isSymbol("(") && name(i + 1) && !tokens_[i + 1].is("SELECT") && !tokens_[i + 1].is("VALUES") &&
+        !tokens_[i + 1].is("WITH")) {
+      size_t close = 0;
+      columns = columnNames(i, close);
+      if (columns.empty()) return;
+      i = close + 1;
+    } else {
+      for (const auto& row : rows) columns.push_back(row[0]);
+    }
+    if (!tokens_[i].is("VALUES")) return;
+    // Each row: a parenthesised list of values, or one value.
+    for (++i; !ends(i);) {
+      size_t end = i;
+      for (int depth = 0; !ends(end) && !(depth == 0 && tokens_[end].isSymbol(",")); ++end) {
+        if (tokens_[end].isSymbol("(")) ++depth;
+        else if (tokens_[end].isSymbol(")")) --depth;
+      }
+      if (tokens_[i].isSymbol("(") && closing(i) + 1 == end) {
+        size_t column = 0;
+        for (const auto& [b, e] : items(i, end - 1)) {
+          if (isDefault(b, e)) replace(b, column < columns.size() ? columns[column] : std::string());
+          ++column;
+        }
+      } else if (isDefault(i, end)) {
+        replace(i, columns.front());
+      }
+      i = ends(end) ? end : end + 1;
+    }
+    return;
+  }
+  // UPDATE name [AS] [alias] SET assignments
+  if (tokens_[i].is("AS")) ++i;
+  if (!tokens_[i].is("SET") && name(i)) ++i;
+  if (!tokens_[i].is("SET")) return;
+  for (++i; !ends(i) && !tokens_[i].is("WHERE") && !tokens_[i].is("WITH");) {
+    std::vector<std::string> columns;
+    if (tokens_[i].isSymbol("(")) {
+      size_t close = 0;
+      columns = columnNames(i, close);
+      if (columns.empty()) return;
+      i = close + 1;
+    } else if (name(i)) {
+      columns.push_back(tokens_[i++].text);
+    } else {
+      return;
+    }
+    if (!tokens_[i].isSymbol("=")) return;
+    const size_t value = ++i;
+    size_t end = value;
+    for (int depth = 0; !ends(end) && !(depth == 0 && (tokens_[end].isSymbol(",") || tokens_[end].is("WHERE") ||
+                                                         tokens_[end].is("WITH")));
+         ++end) {
+      if (tokens_[end].isSymbol("(")) ++depth;
+      else if (tokens_[end].isSymbol(")")) --depth;
+    }
+    if (columns.size() == 1 && isDefault(value, end)) {
+      replace(value, columns[0]);
+    } else if (columns.size() > 1 && tokens_[value].isSymbol("(") && closing(value) + 1 == end) {
+      size_t column = 0;
+      for (const auto& [b, e] : items(value, end - 1)) {
+        if (isDefault(b, e) && column < columns.size()) replace(b, columns[column]);
+        ++column;
+      }
+    }
+    i = tokens_[end].isSymbol(",") ? end + 1 : end;
+  }
 }
 
 // INSERT writes CHAR and DECIMAL values in their stored form (normalForm) itself, so that a row is
@@ -1802,6 +1954,46 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
     return translator.run();
   } catch (const TranslationError& e) {
     return failure(e.sqlstate, e.message);
+  }
+}
+
+std::vector<std::string> Translator::resultTypes() {
+  const Token& first = tokens_.front();
+  if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("("))) return {};
+  const TypeReader readType = [this](std::vector<Token> typeTokens) -> std::optional<OrxType> {
+    try {
+      Translator target(db_, session_, std::move(typeTokens));
+      OrxType type = target.takeType();
+      target.expectEnd();
+      return type;
+    } catch (const TranslationError&) {
+      return std::nullopt;
+    }
+  };
+  std::vector<std::string> types;
+  for (const QueryColumn& column : queryColumns(tokens_, 0, catalog_, session_.currentSchema, readType)) {
+    std::string declared;
+    // A structured type has no built-in type of its values: its column is described as it is read.
+    if (column.type && !column.type->builtinName.empty()) {
+      const OrxType& type = *column.type;
+      declared = type.builtinName + "(" + std::to_string(type.length) + "," + std::to_string(type.scale) + ")" +
+                 (type.subtype == 'B' ? " FOR BIT DATA" : "");
+    }
+    types.push_back(std::move(declared));
+  }
+  return types;
+}
+
+std::vector<std::string> resultColumnTypes(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
+  if (!sql) return {};
+  size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
+  TokenList list = tokenize(sql, n);
+  if (!list.ok || list.tokens.size() == 1) return {};
+  try {
+    Translator translator(db, session, std::move(list.tokens));
+    return translator.resultTypes();
+  } catch (const TranslationError&) {
+    return {};
   }
 }
 

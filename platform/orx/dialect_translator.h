@@ -84,6 +84,8 @@ class Translator {
   Translation run();
   //! The statement's original text (kept with routine registrations).
   void setText(std::string sql) { text_ = std::move(sql); }
+  //! The declared types of the result columns of the query the tokens hold (see resultColumnTypes).
+  std::vector<std::string> resultTypes();
 
  private:
   // Token cursor.
@@ -301,6 +303,7 @@ class Translator {
   void changeSchemaVersion();
   void noOperation();
   void checkTypedOperations();
+  void substituteDefaults();
 
   sqlite3* db_;
   CatalogReader catalog_;

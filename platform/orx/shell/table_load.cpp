@@ -148,9 +148,9 @@ bool DelimitedReader::next(std::vector<Field>& fields) {
             break;
           get();
         }
+        // Too long for any column, closed or not: the quote keeps no more than that in memory.
         if (field.text.size() == maxFieldBytes_)
-          return stop(ReadFault::Format, "the quoted field " + std::to_string(fields.size()) +
-                                             " is not closed before it" + tooLong());
+          return stop(ReadFault::TooLong, "field " + std::to_string(fields.size()) + tooLong());
         field.text += static_cast<char>(c);
       }
       c = get();

@@ -4,6 +4,7 @@
 #include "platform/orx/tests/cli_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -238,6 +239,100 @@ TEST_F(FetchTest, DescribePreparedQueryWithoutExecuting) {
   EXPECT_EQ(SQLDescribeCol(stmt, 5, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), SQL_ERROR);
   EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "07009");
   SQLFreeStmt(stmt, SQL_DROP);
+}
+
+// A computed column is described by the type the dialect gives the expression, as a column of that
+// type is, before and after a row is fetched: DECIMAL arithmetic by the precision and scale rules
+// (p = max(p1-s1, p2-s2) + max(s1, s2) + 1 for a sum, p1 + p2 and s1 + s2 for a product, at most 31),
+// integer arithmetic INTEGER or BIGINT, differences of datetimes their DECIMAL durations, casts their
+// target, concatenations the summed length, also through a view's computed column.
+TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
+  run("CREATE TABLE T (D DECIMAL(16, 3), E DECIMAL(16, 3), S SMALLINT, I INTEGER, B BIGINT, R DOUBLE, "
+      "V VARCHAR(20), C CHAR(3), H CHAR(4), DT DATE, TM TIME, TS TIMESTAMP)");
+  run("INSERT INTO T VALUES (1.100, 2.200, 1, 2, 3, 0.5, 'ab', 'abc', 'abcd', '2024-03-01', '10:00:00', "
+      "'2024-03-01 00:00:00')");
+  run("CREATE VIEW TV AS SELECT D + E AS DE, I * S AS IS2 FROM T");
+  struct Case {
+    const char* expression;
+    SQLSMALLINT type;
+    SQLUINTEGER precision;
+    SQLSMALLINT scale;
+    const char* typeName;
+  } const cases[] = {
+      {"D + E", SQL_DECIMAL, 17, 3, "DECIMAL"},
+      {"D - 1", SQL_DECIMAL, 17, 3, "DECIMAL"},   // 1 an INTEGER: DECIMAL(11,0)
+      {"D * E", SQL_DECIMAL, 31, 6, "DECIMAL"},
+      {"D * S", SQL_DECIMAL, 21, 3, "DECIMAL"},   // SMALLINT as DECIMAL(5,0)
+      {"-D", SQL_DECIMAL, 16, 3, "DECIMAL"},
+      {"SUM(D)", SQL_DECIMAL, 31, 3, "DECIMAL"},
+      {"S + S", SQL_INTEGER, 10, 0, "INTEGER"},
+      {"I * S", SQL_INTEGER, 10, 0, "INTEGER"},
+      {"B + I", SQL_BIGINT, 19, 0, "BIGINT"},
+      {"R * 2", SQL_DOUBLE, 15, 0, "DOUBLE"},
+      {"TS - TIMESTAMP('2023-01-01 00:00:00')", SQL_DECIMAL, 20, 6, "DECIMAL"},
+      {"DT - DT", SQL_DECIMAL, 8, 0, "DECIMAL"},
+      {"TM - TM", SQL_DECIMAL, 6, 0, "DECIMAL"},
+      {"TS + 1 DAY", SQL_TIMESTAMP, 26, 6, "TIMESTAMP"},
+      {"DT + 1 MONTH", SQL_DATE, 10, 0, "DATE"},
+      {"CAST(I AS DECIMAL(7, 2))", SQL_DECIMAL, 7, 2, "DECIMAL"},
+      {"CAST(I AS VARCHAR(12))", SQL_VARCHAR, 12, 0, "VARCHAR"},
+      {"V || V", SQL_VARCHAR, 40, 0, "VARCHAR"},
+      {"C || H", SQL_CHAR, 7, 0, "CHAR"},
+      {"COUNT(*)", SQL_INTEGER, 10, 0, "INTEGER"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("SELECT ") + c.expression + " FROM T";
+    for (bool fetched : {false, true}) {
+      SQLHSTMT stmt = prepared(text.c_str());
+      if (fetched) {
+        ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << text << ": " << firstDiag(nullptr, nullptr, stmt).text;
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << text;
+      }
+      SQLSMALLINT type = 0, scale = -1;
+      SQLUINTEGER precision = 0;
+      ASSERT_EQ(SQLDescribeCol(stmt, 1, nullptr, 0, nullptr, &type, &precision, &scale, nullptr), SQL_SUCCESS) << text;
+      EXPECT_EQ(type, c.type) << text << (fetched ? " (fetched)" : "");
+      EXPECT_EQ(precision, c.precision) << text << (fetched ? " (fetched)" : "");
+      EXPECT_EQ(scale, c.scale) << text << (fetched ? " (fetched)" : "");
+      char typeName[129] = {0};
+      SQLINTEGER number = 0;
+      EXPECT_EQ(SQLColAttributes(stmt, 1, SQL_COLUMN_TYPE_NAME, typeName, sizeof typeName, nullptr, nullptr), SQL_SUCCESS);
+      EXPECT_STREQ(typeName, c.typeName) << text;
+      EXPECT_EQ(SQLColAttributes(stmt, 1, SQL_COLUMN_PRECISION, nullptr, 0, nullptr, &number), SQL_SUCCESS);
+      EXPECT_EQ(number, static_cast<SQLINTEGER>(c.precision)) << text;
+      EXPECT_EQ(SQLColAttributes(stmt, 1, SQL_COLUMN_SCALE, nullptr, 0, nullptr, &number), SQL_SUCCESS);
+      EXPECT_EQ(number, c.scale) << text;
+      SQLFreeStmt(stmt, SQL_DROP);
+    }
+  }
+  // The computed columns of a view, a table's column beside an expression, and queries of other
+  // shapes: conditions, order and a limit, a derived table, a grouping, a compound query.
+  struct Columns {
+    const char* query;
+    std::vector<std::array<int, 3>> expected;  // per column: type, precision, scale
+  } const queries[] = {
+      {"SELECT DE, IS2, V, D + E AS X FROM TV, T",
+       {{SQL_DECIMAL, 17, 3}, {SQL_INTEGER, 10, 0}, {SQL_VARCHAR, 20, 0}, {SQL_DECIMAL, 17, 3}}},
+      {"SELECT D + E FROM T WHERE I > 0 ORDER BY 1 FETCH FIRST 1 ROWS ONLY", {{SQL_DECIMAL, 17, 3}}},
+      {"SELECT Q.X * 2, Q.Y FROM (SELECT D + E AS X, B - I AS Y FROM T) Q",
+       {{SQL_DECIMAL, 28, 3}, {SQL_BIGINT, 19, 0}}},
+      {"SELECT I, SUM(D * S) FROM T GROUP BY I", {{SQL_INTEGER, 10, 0}, {SQL_DECIMAL, 31, 3}}},
+      {"SELECT D + E FROM T UNION ALL SELECT D - E FROM T", {{SQL_DECIMAL, 17, 3}}},
+  };
+  for (const Columns& q : queries) {
+    SQLHSTMT stmt = prepared(q.query);
+    for (size_t i = 0; i < q.expected.size(); ++i) {
+      SQLSMALLINT type = 0, scale = -1;
+      SQLUINTEGER precision = 0;
+      ASSERT_EQ(SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(i + 1), nullptr, 0, nullptr, &type, &precision, &scale,
+                               nullptr),
+                SQL_SUCCESS);
+      EXPECT_EQ(type, q.expected[i][0]) << q.query << " " << i + 1;
+      EXPECT_EQ(precision, static_cast<SQLUINTEGER>(q.expected[i][1])) << q.query << " " << i + 1;
+      EXPECT_EQ(scale, q.expected[i][2]) << q.query << " " << i + 1;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
 }
 
 // A query ordered by one column of a table that already lies in that order skips the sort: the rows

@@ -527,6 +527,83 @@ TEST_F(OrxsqlTest, LoadStoresAFieldAsAnInsertOfItsTextWould) {
             0u);
 }
 
+// A field too long for its column fails with 22001 whether it is quoted or not, and a field of the
+// column's length is stored: lengths in bytes of UTF-8 for CHAR, VARCHAR and CLOB, in characters for
+// GRAPHIC, VARGRAPHIC and DBCLOB, one character either side of the limit, with multibyte characters and
+// doubled quotes; also where the field is longer than any column of the table holds, so that the reading
+// stops before the closing quote.
+TEST_F(OrxsqlTest, LoadRefusesAFieldTooLongForItsColumnQuotedOrNot) {
+  ASSERT_EQ(orxsql({"create", "LENGTHS"}).exit, 0);
+  ASSERT_EQ(orxsql({"LENGTHS", "CREATE TABLE W (ID INTEGER, C CHAR(5), V VARCHAR(6), G GRAPHIC(3), "
+                               "VG VARGRAPHIC(30000), L CLOB(8), DL DBCLOB(4))",
+                    "CREATE TABLE S (ID INTEGER, C CHAR(5))"})
+                .exit,
+            0);
+  auto times = [](const std::string& piece, size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += piece;
+    return text;
+  };
+  const std::string e2 = "\xC3\xA9", cjk3 = "\xE6\xBC\xA2", face4 = "\xF0\x9F\x98\x80";  // 2, 3 and 4 bytes
+  struct Case {
+    const char* table;
+    const char* column;
+    std::string value;
+    const char* sqlstate;  // "" when stored
+  };
+  const Case cases[] = {
+      {"W", "C", e2 + e2 + "a", ""},              // 5 bytes
+      {"W", "C", e2 + e2 + e2, "22001"},          // 6 bytes
+      {"W", "C", "a\"\"b", ""},
+      {"W", "C", "ab\"cd\"", "22001"},
+      {"W", "V", cjk3 + cjk3, ""},
+      {"W", "V", cjk3 + cjk3 + "a", "22001"},
+      {"W", "G", e2 + e2 + e2, ""},               // 3 characters, 6 bytes
+      {"W", "G", e2 + e2 + e2 + e2, "22001"},
+      {"W", "G", "\"" + e2 + "\"", ""},
+      {"W", "VG", times(face4, 29999), ""},
+      {"W", "VG", times(face4, 30000), ""},       // 120,000 bytes: the most any column of W holds
+      {"W", "VG", times(face4, 30001), "22001"},  // longer than that: the reading stops
+      {"W", "VG", times(cjk3, 30000), ""},
+      {"W", "VG", times(cjk3, 30001), "22001"},
+      {"W", "VG", times("\"", 30000), ""},
+      {"W", "VG", times("\"", 30001), "22001"},
+      {"W", "L", face4 + face4, ""},
+      {"W", "L", face4 + face4 + "a", "22001"},
+      {"W", "DL", times(face4, 4), ""},
+      {"W", "DL", times(face4, 5), "22001"},
+      {"S", "C", times("a", 65535), "22001"},     // beside columns of a few bytes a field reads up to 64 KB
+      {"S", "C", times("a", 65536), "22001"},
+      {"S", "C", times("a", 65537), "22001"},
+      {"S", "C", times("\"", 65537), "22001"},
+  };
+  const std::string file = dir + "/one.csv";
+  for (const Case& c : cases) {
+    std::string quoted = "\"";
+    for (char ch : c.value) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    quoted += "\"";
+    std::vector<std::string> fields{quoted};
+    if (c.value.find('"') == std::string::npos) fields.push_back(c.value);
+    for (const std::string& field : fields) {
+      const std::string what = std::string(c.table) + "." + c.column + " <- " + std::to_string(c.value.size()) +
+                               " bytes" + (field == c.value ? "" : ", quoted");
+      writeFile(file, std::string("ID,") + c.column + "\n1," + field + "\n");
+      ShellRun load =
+          orxsql({"LENGTHS", std::string("DELETE FROM ") + c.table, "LOAD '" + file + "' INTO " + c.table + " HEADER"});
+      if (*c.sqlstate) {
+        EXPECT_EQ(load.err.rfind(std::string("SQLSTATE ") + c.sqlstate + ": " + file + ", line 2: ", 0), 0u)
+            << what << ": " << load.err.substr(0, 200);
+        continue;
+      }
+      EXPECT_EQ(load.err, "") << what;
+      // The stored text is the field's value: it equals the same text written as a literal.
+      ShellRun same = orxsql({"LENGTHS", std::string("SELECT COUNT(*) AS N FROM ") + c.table + " WHERE " + c.column +
+                                             " = '" + c.value + "'"});
+      EXPECT_NE(same.out.find("\n1\n"), std::string::npos) << what << ": " << same.err.substr(0, 200);
+    }
+  }
+}
+
 // Files the load cannot read or hold end it with their SQLSTATE (and the line, where there is one),
 // and none of their rows stays; a long field costs about its own length, once, whatever the batch.
 TEST_F(OrxsqlTest, LoadEndsOnFilesItCannotReadOrHoldAndHoldsMemoryByBytes) {
@@ -572,7 +649,7 @@ TEST_F(OrxsqlTest, LoadEndsOnFilesItCannotReadOrHoldAndHoldsMemoryByBytes) {
   const Case cases[] = {
       {"a long field among short rows, into a CLOB", "LOAD '" + dir + "/long.csv' INTO L", "", 0, "L", 1001, nullptr},
       {"the same into VARCHAR(100)", "LOAD '" + dir + "/long.csv' INTO S", "22001", 500, "S", 1, nullptr},
-      {"a quote opened at the start of a large file", "LOAD '" + dir + "/quote.csv' INTO S", "22000", 1, "S", 1, nullptr,
+      {"a quote opened at the start of a large file", "LOAD '" + dir + "/quote.csv' INTO S", "22001", 1, "S", 1, nullptr,
        "longer than any column"},
       {"a directory", "LOAD '" + dir + "/directory' INTO S", "428A1", 0, "S", 1, nullptr},
       {"a read error part way", "LOAD '" + dir + "/failing.csv' INTO S", "428A1", failingLine, "S", 1,

@@ -82,7 +82,8 @@ const ValuePathCase kCases[] = {
 // The ways of a value, each with what it does with one case.
 enum class Path {
   Literal, Expression, Query, Update, Default, Text, Short, Long, Float, Double, DecimalText, UpdateDouble, Load,
-  UpdateCase, UpdateText, DoubleAsBigint, FloatAsBigint, UpdateRow, UpdateQueryRow
+  UpdateCase, UpdateText, DoubleAsBigint, FloatAsBigint, UpdateRow, UpdateQueryRow, DefaultKeyword,
+  DefaultKeywordAllColumns, DefaultKeywordFirst, UpdateDefault, UpdateRowDefault
 };
 
 const char* pathName(Path p) {
@@ -91,7 +92,9 @@ const char* pathName(Path p) {
                                       "text bound as DECIMAL", "UPDATE with a bound DOUBLE", "LOAD",
                                       "UPDATE with CASE", "UPDATE with bound text", "DOUBLE bound as BIGINT",
                                       "FLOAT bound as BIGINT", "UPDATE of a row of values",
-                                      "UPDATE of a query's row"};
+                                      "UPDATE of a query's row", "VALUES (0, DEFAULT)",
+                                      "VALUES (0, DEFAULT) for every column", "(C, X) VALUES (DEFAULT, 0)",
+                                      "UPDATE SET C = DEFAULT", "UPDATE SET (X, C) = (1, DEFAULT)"};
   return names[static_cast<int>(p)];
 }
 
@@ -210,17 +213,33 @@ protected:
       failed = state("UPDATE " + table + " SET C = " + value);
       if (!failed.empty()) return failed;
       break;
-    case Path::Default: {
-      // A row that names no value for the column: it takes the DEFAULT written, or none for NULL.
+    case Path::Default:
+    case Path::DefaultKeyword:
+    case Path::DefaultKeywordAllColumns:
+    case Path::DefaultKeywordFirst:
+    case Path::UpdateDefault:
+    case Path::UpdateRowDefault: {
+      // A row that names no value for the column, or names DEFAULT for it: it takes the DEFAULT
+      // written, or none for NULL. The table is made again with it, and again without it after.
       run(("DROP TABLE " + table).c_str());
       std::string column = std::string("C ") + c.type + (null ? "" : " DEFAULT " + value) + c.tail;
       failed = state("CREATE TABLE " + table + " (X INTEGER, " + column + ")");
-      if (!failed.empty()) {
-        run(("CREATE TABLE " + table + " (X INTEGER, C " + c.type + c.tail + ")").c_str());
-        return failed;
+      if (failed.empty()) {
+        switch (path) {
+        case Path::Default: failed = state("INSERT INTO " + table + " (X) VALUES (0)"); break;
+        case Path::DefaultKeyword: failed = state("INSERT INTO " + table + " (X, C) VALUES (0, DEFAULT)"); break;
+        case Path::DefaultKeywordAllColumns: failed = state("INSERT INTO " + table + " VALUES (0, DEFAULT)"); break;
+        case Path::DefaultKeywordFirst: failed = state("INSERT INTO " + table + " (C, X) VALUES (DEFAULT, 0)"); break;
+        default:
+          run(("INSERT INTO " + table + " (X, C) VALUES (0, 1)").c_str());
+          failed = state(path == Path::UpdateDefault ? "UPDATE " + table + " SET C = DEFAULT"
+                                                     : "UPDATE " + table + " SET (X, C) = (1, DEFAULT)");
+        }
       }
-      failed = state("INSERT INTO " + table + " (X) VALUES (0)");
-      break;
+      if (failed.empty()) failed = first("SELECT C FROM " + table);
+      state("DROP TABLE " + table);  // none when the CREATE failed
+      run(("CREATE TABLE " + table + " (X INTEGER, C " + c.type + c.tail + ")").c_str());
+      return failed;
     }
     case Path::Text:
     case Path::DecimalText:
@@ -306,7 +325,9 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
   const Path paths[] = {Path::Literal, Path::Expression, Path::Query, Path::Update, Path::Default, Path::Text,
                         Path::Short, Path::Long, Path::Float, Path::Double, Path::DecimalText, Path::UpdateDouble, Path::Load,
                         Path::UpdateCase, Path::UpdateText, Path::DoubleAsBigint, Path::FloatAsBigint,
-                        Path::UpdateRow, Path::UpdateQueryRow};
+                        Path::UpdateRow, Path::UpdateQueryRow, Path::DefaultKeyword,
+                        Path::DefaultKeywordAllColumns, Path::DefaultKeywordFirst, Path::UpdateDefault,
+                        Path::UpdateRowDefault};
   int n = 0;
   for (const ValuePathCase& c : kCases) {
     const std::string table = "V.T" + std::to_string(++n);
@@ -314,12 +335,64 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
     for (Path path : paths) {
       std::string expected = c.stored;
       // The dialect refuses a DEFAULT its column cannot hold when the table is made.
-      if (path == Path::Default && expected == "22003") expected = "42894";
+      const bool fromDefault = path == Path::Default || path == Path::DefaultKeyword ||
+                               path == Path::DefaultKeywordAllColumns || path == Path::DefaultKeywordFirst ||
+                               path == Path::UpdateDefault || path == Path::UpdateRowDefault;
+      if (fromDefault && expected == "22003") expected = "42894";
       std::string got = through(path, c, table);
       if (got.empty()) continue;
       EXPECT_EQ(got, expected) << c.type << c.tail << " <- " << c.value << " (" << pathName(path) << ")";
     }
   }
+}
+
+// The keyword DEFAULT as a value stores what a row that names no value for the column stores: its
+// default in the column's form (a DECIMAL at its scale, a CHAR padded with blanks, the type's own
+// default for WITH DEFAULT), NULL for a nullable column without one, 23502 for a NOT NULL column without
+// one; in some rows of a VALUES list and not in others, in an INSERT and an UPDATE alike.
+TEST_F(StoredValuePathsTest, TheKeywordDefaultStoresTheColumnsDefault) {
+  run("CREATE TABLE V.DF (ID INTEGER NOT NULL, D DECIMAL(9,2) DEFAULT 1.5, C CHAR(4) DEFAULT 'ab', "
+      "V VARCHAR(10) WITH DEFAULT, N INTEGER, DT DATE DEFAULT '2024-02-29', NN SMALLINT NOT NULL WITH DEFAULT 7, "
+      "TS TIMESTAMP DEFAULT CURRENT TIMESTAMP)");
+  // Each column of a row as text, '|' between them, "-" for NULL (of the timestamp whether it is set).
+  auto row = [&](int id) {
+    std::string out;
+    for (const char* column : {"D", "'[' || C || ']'", "'[' || V || ']'", "N", "DT", "NN", "CASE WHEN TS IS NULL THEN 'none' ELSE 'set' END"}) {
+      const std::string value =
+          first("SELECT " + std::string(column) + " FROM V.DF WHERE ID = " + std::to_string(id));
+      out += (out.empty() ? "" : "|") + (value == kNull ? std::string("-") : value);
+    }
+    return out;
+  };
+  EXPECT_EQ(state("INSERT INTO V.DF (ID) VALUES (1)"), "");
+  const std::string defaults = row(1);
+  EXPECT_EQ(defaults, "1.50|[ab  ]|[]|-|2024-02-29|7|set");
+  EXPECT_EQ(state("INSERT INTO V.DF (ID, D, C, V, N, DT) VALUES (2, DEFAULT, DEFAULT, DEFAULT, DEFAULT, DEFAULT), "
+                  "(3, 3.25, 'x', 'y', 5, '2024-01-01'), (4, DEFAULT, 'z', DEFAULT, 6, DEFAULT)"),
+            "");
+  EXPECT_EQ(row(2), defaults);
+  EXPECT_EQ(row(3), "3.25|[x   ]|[y]|5|2024-01-01|7|set");
+  EXPECT_EQ(row(4), "1.50|[z   ]|[]|6|2024-02-29|7|set");
+  EXPECT_EQ(state("INSERT INTO V.DF VALUES (5, DEFAULT, DEFAULT, DEFAULT, DEFAULT, DEFAULT, DEFAULT, DEFAULT)"), "");
+  EXPECT_EQ(row(5), defaults);
+  EXPECT_EQ(state("UPDATE V.DF SET D = DEFAULT, C = DEFAULT, N = DEFAULT WHERE ID = 3"), "");
+  EXPECT_EQ(row(3), "1.50|[ab  ]|[y]|-|2024-01-01|7|set");
+  EXPECT_EQ(state("UPDATE V.DF SET (V, DT, NN) = (DEFAULT, DEFAULT, DEFAULT) WHERE ID = 3"), "");
+  EXPECT_EQ(row(3), defaults);
+  // A NOT NULL column without a default: nothing is stored, nothing changed.
+  EXPECT_EQ(state("INSERT INTO V.DF (ID, D) VALUES (6, 2), (DEFAULT, 3)"), "23502");
+  EXPECT_EQ(state("UPDATE V.DF SET ID = DEFAULT WHERE ID = 1"), "23502");
+  EXPECT_EQ(state("UPDATE V.DF SET (D, ID) = (DEFAULT, DEFAULT) WHERE ID = 1"), "23502");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DF"), "5");
+  // A column named DEFAULT (a delimited name) is a column, and DEFAULT inside an expression no default.
+  run("CREATE TABLE V.Q (\"DEFAULT\" INTEGER, Y INTEGER DEFAULT 3)");
+  EXPECT_EQ(state("INSERT INTO V.Q VALUES (1, DEFAULT)"), "");
+  EXPECT_EQ(state("UPDATE V.Q SET Y = \"DEFAULT\" + 1"), "");
+  EXPECT_EQ(first("SELECT Y FROM V.Q"), "2");
+  EXPECT_NE(state("INSERT INTO V.Q VALUES (1, DEFAULT + 1)"), "");
+  // A row of more values than the table has columns fails as it does without DEFAULT.
+  EXPECT_EQ(state("INSERT INTO V.Q VALUES (1, DEFAULT, DEFAULT)"), state("INSERT INTO V.Q VALUES (1, 2, 3)"));
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.Q"), "1");
 }
 
 // Infinity and NaN are values of no SQL type: a C double or float holding one is refused with 22003,

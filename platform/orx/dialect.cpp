@@ -630,7 +630,7 @@ void Translator::checkTypedOperations() {
     static const char* const kNumberFunctions[] = {"ABS",  "SUM",  "AVG",  "MIN",   "MAX",   "ROUND",   "CEILING",
                                                    "CEIL", "FLOOR", "SIGN", "MOD",   "SQRT",  "POWER",   "LN",
                                                    "LOG",  "LOG10", "EXP",  "SIN",   "COS",   "TAN",     "ASIN",
-                                                   "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS"};
+                                                   "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS", "DIGITS"};
     if (tokens_[i + 1].isSymbol("(") &&
         std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
       typed = true;
@@ -675,7 +675,10 @@ void Translator::checkTypedOperations() {
     fail("42816", "The labeled duration \"" + tokens_[untyped - 1].raw + " " + tokens_[untyped].raw +
                       "\" stands where the types of its expression cannot be told");
   }
-  if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty()) return;
+  if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
+      checks.digits.empty()) {
+    return;
+  }
   std::vector<ArithmeticNode> operations;
   for (const IntegerOperation& o : checks.operations) {
     ArithmeticNode node;
@@ -697,6 +700,11 @@ void Translator::checkTypedOperations() {
   exactComparisons(tokens_, operations, checks.numeric, replacements);
   arithmeticCalls(tokens_, operations, calls, replacements);
   datetimeCalls(checks.datetime, queryStart, calls, replacements);
+  // DIGITS is given its argument's precision and scale: its value alone does not tell them.
+  for (const StatementChecks::DigitsArgument& d : checks.digits) {
+    calls.push_back({d.begin + queryStart, d.end + queryStart, " (",
+                     " ) , " + std::to_string(d.precision) + " , " + std::to_string(d.scale)});
+  }
   std::vector<Token> converted = tokens_;
   for (TemporalOperand& o : checks.temporal) {
     o.begin += queryStart;

@@ -1013,13 +1013,15 @@ void Translator::translateUpdate() {
   loadNormalizedColumns(name);
   NormalizedColumn key;
   if (auto rowidKey = rowidKeyOf(name); !rowidKey.empty()) key.name = rowidKey[0][0];
+  // A DECIMAL column too: SQLite would make a double's text of 15 digits for it before the trigger.
+  const auto writesItself = [](const NormalizedColumn& c) { return c.number || c.form.rfind("ORX_DECIMAL(", 0) == 0; };
   bool numeric = !key.name.empty();
-  for (const NormalizedColumn& c : normalizedColumns_) numeric = numeric || c.number;
+  for (const NormalizedColumn& c : normalizedColumns_) numeric = numeric || writesItself(c);
   // The column's form, when it writes its values itself (null: the trigger does).
   auto targetOf = [&](const std::string& column) {
     const NormalizedColumn* target = nullptr;
     for (const NormalizedColumn& c : normalizedColumns_) {
-      if (c.number && sqlite3_stricmp(c.name.c_str(), column.c_str()) == 0) target = &c;
+      if (writesItself(c) && sqlite3_stricmp(c.name.c_str(), column.c_str()) == 0) target = &c;
     }
     if (!key.name.empty() && sqlite3_stricmp(key.name.c_str(), column.c_str()) == 0) {
       key.form = rowidKeyForm(key.name, target);
@@ -1031,7 +1033,8 @@ void Translator::translateUpdate() {
   auto assigned = [&](const std::string& column, std::vector<Token> value, size_t endOffset) {
     const NormalizedColumn* target = targetOf(column);
     // A marker alone stays a marker the binder converts (markerNumber), as in an INSERT's VALUES.
-    const bool marker = target && target != &key && value.size() == 1 && value[0].kind == TokenKind::Parameter;
+    const bool marker =
+        target && target != &key && target->number && value.size() == 1 && value[0].kind == TokenKind::Parameter;
     if (marker) {
       result_.markerNumber.resize(static_cast<size_t>(result_.parameterCount) + 1);
       result_.markerNumber.back() = target->number;

@@ -626,7 +626,7 @@ void Translator::checkTypedOperations() {
     // a concatenation binds as a product does, and of two markers is refused
     if (t.isSymbol("||") || t.is("CONCAT")) typed = true;
     // ABS of the smallest INTEGER, a SUM beyond the INTEGER range; a function of numbers given a datetime;
-    // the scalar MIN and MAX of a DECIMAL and numbers
+    // the scalar MIN and MAX of a DECIMAL and numbers; DIGITS, given the precision of its argument's type
     static const char* const kNumberFunctions[] = {"ABS",  "SUM",  "AVG",  "MIN",   "MAX",   "ROUND",   "CEILING",
                                                    "CEIL", "FLOOR", "SIGN", "MOD",   "SQRT",  "POWER",   "LN",
                                                    "LOG",  "LOG10", "EXP",  "SIN",   "COS",   "TAN",     "ASIN",

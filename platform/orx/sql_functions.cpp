@@ -341,7 +341,12 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       const long k = a.exact.scale - places;
       return exactResult(ctx, {roundUnits(a.exact.units, static_cast<int>(std::min(k, 39L))), a.exact.scale});
     }
-    case NumberArgument::Real: return realResult(ctx, roundReal(a.d, places));
+    case NumberArgument::Real: {
+      // Rounded up beyond the largest double (ROUND(1.7976931348623157E308, -308)).
+      const double r = roundReal(a.d, places);
+      if (!std::isfinite(r)) return sqlite3_result_error(ctx, "22003: The result is out of range for type DOUBLE", -1);
+      return realResult(ctx, r);
+    }
     default: return sqlite3_result_null(ctx);
   }
 }

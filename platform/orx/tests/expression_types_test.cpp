@@ -286,6 +286,7 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"ROUND(NF * 0 - 2.5E0)", "DOUBLE", "-3", "RN"},
       {"CEILING(NF * 0 - 0.5E0)", "DOUBLE", "0", "RN"},
       {"MOD(NF, 1000)", "DOUBLE", "680", "RN"},
+      {"ROUND(NF * 0 + 1.7976931348623157E308, -308)", "DOUBLE", "22003", "RN"},
       {"MOD(NQ, NF * 0 + 4)", "DOUBLE", "1.9900000000000002", "RN"},
       // INTEGER cuts toward zero, exactly, and refuses what lies beyond an INTEGER.
       {"INTEGER(NE / 1000000000000)", "INTEGER", "1234567", "RN"},

@@ -246,8 +246,8 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
         return false;
       }
     }
-    // A double for a decimal marker means the 15 digits a double holds exactly, not its binary tail.
-    if (family == SqlFamily::Decimal && value.type == SQLITE_FLOAT && decimalFromReal(value.real, exact))
+    // A double for a decimal marker means its shortest digits (17 at most), not its binary tail.
+    if (family == SqlFamily::Decimal && value.type == SQLITE_FLOAT && decimalFromDouble(value.real, exact))
       value = Value{SQLITE_TEXT, 0, 0, formatDecimal(exact, exact.scale())};
     if (family == SqlFamily::Integer && value.type == SQLITE_FLOAT) {
       // Cut toward zero; -2^63 is a 64-bit integer, 2^63 the first double beyond one.

@@ -5,6 +5,7 @@
 
 #include "platform/orx/c_boundary.h"
 #include "platform/orx/decimal_arithmetic.h"
+#include "platform/orx/shortest_real.h"
 #include "platform/orx/sql_functions.h"
 
 #include <cctype>
@@ -99,7 +100,9 @@ int collateDecimal(void*, int lengthA, const void* a, int lengthB, const void* b
   return c != 0 ? c : lengthA - lengthB;
 }
 
-// ORX_DECIMAL(value, precision, scale): the stored text of a DECIMAL(precision, scale) value.
+// ORX_DECIMAL(value, precision, scale): the stored text of a DECIMAL(precision, scale) value. A double
+// is taken as its shortest digits (a decimal literal reaches SQLite as a double: 0.3 stays 0.3), further
+// fraction digits cut off toward zero.
 void fnDecimal(sqlite3_context* ctx, int, sqlite3_value** argv) {
   Decimal value;
   bool ok = false;
@@ -109,7 +112,7 @@ void fnDecimal(sqlite3_context* ctx, int, sqlite3_value** argv) {
       value = fromInteger(sqlite3_value_int64(argv[0]));
       ok = true;
       break;
-    case SQLITE_FLOAT: ok = decimalFromReal(sqlite3_value_double(argv[0]), value); break;
+    case SQLITE_FLOAT: ok = decimalFromDouble(sqlite3_value_double(argv[0]), value); break;
     case SQLITE_TEXT:
       ok = parseDecimal(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
                         static_cast<size_t>(sqlite3_value_bytes(argv[0])), value);
@@ -520,6 +523,12 @@ bool decimalFromReal(double value, Decimal& out) {
   char text[64];
   int n = std::snprintf(text, sizeof text, "%.15g", value);
   return n > 0 && parseDecimal(text, static_cast<size_t>(n), out);
+}
+
+bool decimalFromDouble(double value, Decimal& out) {
+  if (!std::isfinite(value)) return false;
+  char text[kShortestRealSize];
+  return parseDecimal(text, shortestRealText(value, text), out);
 }
 
 int compareDecimal(const Decimal& a, const Decimal& b) {

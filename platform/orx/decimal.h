@@ -29,6 +29,9 @@ bool parseDecimal(const char* text, size_t length, Decimal& out);
 const char* readDecimalText(const char* text, size_t length, Decimal& out);
 //! A double as the 15 significant digits it holds exactly (what SQLite keeps when it makes text of one).
 bool decimalFromReal(double value, Decimal& out);
+//! A double as the shortest digits that read back as the same double (17 significant at most): what a
+//! DOUBLE or REAL value is when a DECIMAL takes it (a CAST, an assignment, a bound double).
+bool decimalFromDouble(double value, Decimal& out);
 //! -1, 0 or 1 as a is less than, equal to or greater than b.
 int compareDecimal(const Decimal& a, const Decimal& b);
 //! The exact sum a + b (its exponent the smaller of the two).

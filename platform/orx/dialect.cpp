@@ -642,11 +642,11 @@ void Translator::checkTypedOperations() {
     // a concatenation binds as a product does, and of two markers is refused
     if (t.isSymbol("||") || t.is("CONCAT")) typed = true;
     // ABS of the smallest INTEGER, a SUM beyond the INTEGER range; a function of numbers given a datetime;
-    // the scalar MIN and MAX of a DECIMAL and numbers
+    // the scalar MIN and MAX of a DECIMAL and numbers; DIGITS, given the precision of its argument's type
     static const char* const kNumberFunctions[] = {"ABS",  "SUM",  "AVG",  "MIN",   "MAX",   "ROUND",   "CEILING",
                                                    "CEIL", "FLOOR", "SIGN", "MOD",   "SQRT",  "POWER",   "LN",
                                                    "LOG",  "LOG10", "EXP",  "SIN",   "COS",   "TAN",     "ASIN",
-                                                   "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS"};
+                                                   "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS", "DIGITS"};
     if (tokens_[i + 1].isSymbol("(") &&
         std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
       typed = true;
@@ -698,7 +698,7 @@ void Translator::checkTypedOperations() {
                       "\" stands where the types of its expression cannot be told");
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty()) {
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -722,6 +722,11 @@ void Translator::checkTypedOperations() {
   exactComparisons(tokens_, operations, checks.numeric, replacements);
   arithmeticCalls(tokens_, operations, calls, replacements);
   datetimeCalls(checks.datetime, queryStart, calls, replacements);
+  // DIGITS is given its argument's precision and scale: its value alone does not tell them.
+  for (const StatementChecks::DigitsArgument& d : checks.digits) {
+    calls.push_back({d.begin + queryStart, d.end + queryStart, " (",
+                     " ) , " + std::to_string(d.precision) + " , " + std::to_string(d.scale)});
+  }
   std::vector<Token> converted = tokens_;
   for (TemporalOperand& o : checks.temporal) {
     o.begin += queryStart;
@@ -1220,13 +1225,15 @@ void Translator::translateUpdate() {
   loadNormalizedColumns(name);
   NormalizedColumn key;
   if (auto rowidKey = rowidKeyOf(name); !rowidKey.empty()) key.name = rowidKey[0][0];
+  // A DECIMAL column too: SQLite would make a double's text of 15 digits for it before the trigger.
+  const auto writesItself = [](const NormalizedColumn& c) { return c.number || c.form.rfind("ORX_DECIMAL(", 0) == 0; };
   bool numeric = !key.name.empty();
-  for (const NormalizedColumn& c : normalizedColumns_) numeric = numeric || c.number;
+  for (const NormalizedColumn& c : normalizedColumns_) numeric = numeric || writesItself(c);
   // The column's form, when it writes its values itself (null: the trigger does).
   auto targetOf = [&](const std::string& column) {
     const NormalizedColumn* target = nullptr;
     for (const NormalizedColumn& c : normalizedColumns_) {
-      if (c.number && sqlite3_stricmp(c.name.c_str(), column.c_str()) == 0) target = &c;
+      if (writesItself(c) && sqlite3_stricmp(c.name.c_str(), column.c_str()) == 0) target = &c;
     }
     if (!key.name.empty() && sqlite3_stricmp(key.name.c_str(), column.c_str()) == 0) {
       key.form = rowidKeyForm(key.name, target);
@@ -1238,7 +1245,8 @@ void Translator::translateUpdate() {
   auto assigned = [&](const std::string& column, std::vector<Token> value, size_t endOffset) {
     const NormalizedColumn* target = targetOf(column);
     // A marker alone stays a marker the binder converts (markerNumber), as in an INSERT's VALUES.
-    const bool marker = target && target != &key && value.size() == 1 && value[0].kind == TokenKind::Parameter;
+    const bool marker =
+        target && target != &key && target->number && value.size() == 1 && value[0].kind == TokenKind::Parameter;
     if (marker) {
       result_.markerNumber.resize(static_cast<size_t>(result_.parameterCount) + 1);
       result_.markerNumber.back() = target->number;

@@ -189,63 +189,297 @@ void fnFloat(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
 }
 
-void fnInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ORX_NULL_GUARD
-  int type = sqlite3_value_numeric_type(argv[0]);
-  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
-    return sqlite3_result_error(ctx, "INTEGER needs a number", -1);
+// A numeric argument of ABS, ROUND, CEILING, FLOOR, SIGN, MOD and DIGITS: an integer, a DECIMAL read
+// from its text (every digit of it, whatever its scale) or a double. A text that is no number gives
+// failure (its SQLSTATE).
+struct NumberArgument {
+  enum Kind { Null, Integer, Exact, Real } kind = Null;
+  sqlite3_int64 i = 0;
+  ScaledDecimal exact;
+  double d = 0;
+  const char* failure = nullptr;
+};
+
+NumberArgument numberArgument(sqlite3_value* v) {
+  NumberArgument a;
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: break;
+    case SQLITE_INTEGER:
+      a.kind = NumberArgument::Integer;
+      a.i = sqlite3_value_int64(v);
+      break;
+    case SQLITE_FLOAT:
+      a.kind = NumberArgument::Real;
+      a.d = sqlite3_value_double(v);
+      break;
+    case SQLITE_TEXT:
+      a.failure = scaledFromValue(v, a.exact);
+      if (!a.failure) a.kind = NumberArgument::Exact;
+      break;
+    default: a.failure = "22018"; break;
   }
-  double d = sqlite3_value_double(argv[0]);
-  if (type == SQLITE_INTEGER) return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-  if (!(std::fabs(d) < 9.2e18)) return sqlite3_result_error(ctx, "numeric value out of range", -1);
-  sqlite3_result_int64(ctx, static_cast<long long>(d));
+  return a;
+}
+
+// The error of an argument that is no number (or one of too many digits), for function name.
+void numberArgumentError(sqlite3_context* ctx, const NumberArgument& a, const char* name) {
+  const std::string message = std::strcmp(a.failure, "22018") == 0
+                                  ? std::string("22018: ") + name + " needs a number"
+                                  : std::string("22003: The argument of ") + name + " is out of range";
+  sqlite3_result_error(ctx, message.c_str(), -1);
+}
+
+void exactResult(sqlite3_context* ctx, const ScaledDecimal& value) {
+  char text[kScaledTextBytes];
+  const size_t length = scaledText(value, text);
+  sqlite3_result_text(ctx, text, static_cast<int>(length), SQLITE_TRANSIENT);
+}
+
+// A double result; a zero is +0, never printed as -0.
+void realResult(sqlite3_context* ctx, double value) { sqlite3_result_double(ctx, value == 0 ? 0.0 : value); }
+
+const char* kBigintOutOfRange = "22003: The result is out of range for type BIGINT";
+
+// 10^k for 0 <= k <= 38.
+DecimalUnits powerOfTen(int k) {
+  DecimalUnits p = 1;
+  for (int i = 0; i < k; ++i) p *= 10;
+  return p;
+}
+
+// units rounded to a multiple of 10^k, half away from zero; |units| below 10^37, so the result fits.
+DecimalUnits roundUnits(DecimalUnits units, int k) {
+  if (k <= 0) return units;
+  if (k > 38) return 0;
+  const DecimalUnits p = powerOfTen(k);
+  DecimalUnits q = units / p;
+  const DecimalUnits r = units % p;
+  if ((r < 0 ? -r : r) * 2 >= p) q += units < 0 ? -1 : 1;
+  return q * p;
+}
+
+// units at scale cut to a whole number toward +infinity (up) or -infinity.
+DecimalUnits wholeUnits(DecimalUnits units, int scale, bool up) {
+  if (scale <= 0) return units;
+  if (scale > 38) return units > 0 ? (up ? 1 : 0) : units < 0 ? (up ? 0 : -1) : 0;
+  const DecimalUnits p = powerOfTen(scale);
+  DecimalUnits q = units / p;
+  const DecimalUnits r = units % p;
+  if (up && r > 0) ++q;
+  if (!up && r < 0) --q;
+  return q;
+}
+
+// A double rounded to places decimal places (negative: to tens, hundreds, ...), half away from zero,
+// decided on the double's exact value; the double nearest the rounded number.
+double roundReal(double value, long places) {
+  if (!std::isfinite(value) || value == 0 || places > 400) return value;
+  // The exact binary value in decimal: at most 767 significant digits.
+  char text[1100];
+  const int n = std::snprintf(text, sizeof text, "%.800e", value);
+  Decimal d;
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof text || !parseDecimal(text, static_cast<size_t>(n), d)) return value;
+  if (d.exponent >= -places) return value;
+  const size_t drop = static_cast<size_t>(-places - d.exponent);
+  const char first = drop <= d.digits.size() ? d.digits[d.digits.size() - drop] : '0';
+  Decimal kept;
+  kept.negative = d.negative;
+  kept.digits = drop < d.digits.size() ? d.digits.substr(0, d.digits.size() - drop) : std::string();
+  kept.exponent = -places;
+  if (first >= '5') {
+    Decimal unit;
+    unit.negative = d.negative;
+    unit.digits = "1";
+    unit.exponent = -places;
+    kept = addDecimal(kept, unit);
+  }
+  if (kept.digits.empty()) return 0;
+  const std::string rounded = formatDecimal(kept, places > 0 ? static_cast<int>(places) : 0);
+  return std::strtod(rounded.c_str(), nullptr);
 }
 
 // ABS: the magnitude in the argument's type; the magnitude of the smallest BIGINT is beyond every
-// BIGINT (22003). A text is read as the number it writes, as SQLite reads it for arithmetic.
+// BIGINT (22003). A DECIMAL keeps its digits: its sign goes, nothing passes through a double.
 void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ORX_NULL_GUARD
-  // A DECIMAL's text keeps its digits: its sign goes, nothing passes through a double.
-  ScaledDecimal exact;
-  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
-      readPlainScaled(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                      static_cast<size_t>(sqlite3_value_bytes(argv[0])), exact) &&
-      exact.scale > 0) {
-    if (exact.units < 0) exact.units = -exact.units;
-    char text[kScaledTextBytes];
-    const size_t length = scaledText(exact, text);
-    return sqlite3_result_text(ctx, text, static_cast<int>(length), SQLITE_TRANSIENT);
+  const NumberArgument a = numberArgument(argv[0]);
+  if (a.failure) return numberArgumentError(ctx, a, "ABS");
+  switch (a.kind) {
+    case NumberArgument::Integer:
+      if (a.i == std::numeric_limits<sqlite3_int64>::min()) return sqlite3_result_error(ctx, kBigintOutOfRange, -1);
+      return sqlite3_result_int64(ctx, a.i < 0 ? -a.i : a.i);
+    case NumberArgument::Exact: return exactResult(ctx, {a.exact.units < 0 ? -a.exact.units : a.exact.units, a.exact.scale});
+    case NumberArgument::Real: return realResult(ctx, std::fabs(a.d));
+    default: return sqlite3_result_null(ctx);
   }
-  const int type = sqlite3_value_numeric_type(argv[0]);
-  if (type == SQLITE_INTEGER) {
-    const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
-    if (v == std::numeric_limits<sqlite3_int64>::min()) {
-      return sqlite3_result_error(ctx, "22003: The value is out of range for type BIGINT", -1);
-    }
-    return sqlite3_result_int64(ctx, v < 0 ? -v : v);
-  }
-  if (type == SQLITE_FLOAT) return sqlite3_result_double(ctx, std::fabs(sqlite3_value_double(argv[0])));
-  sqlite3_result_error(ctx, "22018: ABS needs a number", -1);
 }
 
-// MOD(a, b): the remainder of a / b with the sign of a, exact for integers of any size (a double
-// cannot hold every BIGINT); a remainder by zero is NULL, as SQLite's own; other numbers as fmod.
+// ROUND(n [, places]): n rounded to places decimal places (0 when not given; negative rounds to tens,
+// hundreds, ...), half away from zero, in n's type: an integer exactly (22003 beyond a BIGINT), a
+// DECIMAL on its digits with its scale, a double on its exact value.
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  long places = 0;
+  if (argc > 1) {
+    const NumberArgument p = numberArgument(argv[1]);
+    if (p.failure) return numberArgumentError(ctx, p, "ROUND");
+    if (p.kind == NumberArgument::Null) return sqlite3_result_null(ctx);
+    double whole = p.kind == NumberArgument::Integer ? static_cast<double>(p.i)
+                   : p.kind == NumberArgument::Real ? std::trunc(p.d)
+                                                    : static_cast<double>(wholeUnits(p.exact.units, p.exact.scale, p.exact.units < 0));
+    places = static_cast<long>(std::max(-400.0, std::min(400.0, whole)));
+  }
+  const NumberArgument a = numberArgument(argv[0]);
+  if (a.failure) return numberArgumentError(ctx, a, "ROUND");
+  switch (a.kind) {
+    case NumberArgument::Integer: {
+      const DecimalUnits r = roundUnits(a.i, places < 0 ? static_cast<int>(std::min(-places, 39L)) : 0);
+      if (r < std::numeric_limits<sqlite3_int64>::min() || r > std::numeric_limits<sqlite3_int64>::max()) {
+        return sqlite3_result_error(ctx, kBigintOutOfRange, -1);
+      }
+      return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(r));
+    }
+    case NumberArgument::Exact: {
+      const long k = a.exact.scale - places;
+      return exactResult(ctx, {roundUnits(a.exact.units, static_cast<int>(std::min(k, 39L))), a.exact.scale});
+    }
+    case NumberArgument::Real: {
+      // Rounded up beyond the largest double (ROUND(1.7976931348623157E308, -308)).
+      const double r = roundReal(a.d, places);
+      if (!std::isfinite(r)) return sqlite3_result_error(ctx, "22003: The result is out of range for type DOUBLE", -1);
+      return realResult(ctx, r);
+    }
+    default: return sqlite3_result_null(ctx);
+  }
+}
+
+// CEILING and FLOOR: the smallest whole number not below n, the largest not above it; a DECIMAL's on
+// its digits (scale 0), a double's as a double.
+template <bool up>
+void fnWhole(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const NumberArgument a = numberArgument(argv[0]);
+  if (a.failure) return numberArgumentError(ctx, a, up ? "CEILING" : "FLOOR");
+  switch (a.kind) {
+    case NumberArgument::Integer: return sqlite3_result_int64(ctx, a.i);
+    case NumberArgument::Exact: return exactResult(ctx, {wholeUnits(a.exact.units, a.exact.scale, up), 0});
+    case NumberArgument::Real: return realResult(ctx, up ? std::ceil(a.d) : std::floor(a.d));
+    default: return sqlite3_result_null(ctx);
+  }
+}
+
+// SIGN: -1, 0 or 1 in n's type.
+void fnSign(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const NumberArgument a = numberArgument(argv[0]);
+  if (a.failure) return numberArgumentError(ctx, a, "SIGN");
+  switch (a.kind) {
+    case NumberArgument::Integer: return sqlite3_result_int(ctx, (a.i > 0) - (a.i < 0));
+    case NumberArgument::Exact: return exactResult(ctx, {(a.exact.units > 0) - (a.exact.units < 0), 0});
+    case NumberArgument::Real: return realResult(ctx, a.d > 0 ? 1.0 : a.d < 0 ? -1.0 : 0.0);
+    default: return sqlite3_result_null(ctx);
+  }
+}
+
+// MOD(a, b): the remainder of a / b with the sign of a. Of integers exact at any size; of DECIMALs (or
+// a DECIMAL and an integer) exact on their digits, at the larger scale of the two; with a double
+// operand as fmod. A remainder by zero is NULL, as SQLite's own.
 void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ORX_NULL_GUARD
-  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  const int ta = sqlite3_value_numeric_type(argv[0]), tb = sqlite3_value_numeric_type(argv[1]);
-  if ((ta != SQLITE_INTEGER && ta != SQLITE_FLOAT) || (tb != SQLITE_INTEGER && tb != SQLITE_FLOAT)) {
-    return sqlite3_result_error(ctx, "22018: MOD needs numbers", -1);
+  const NumberArgument a = numberArgument(argv[0]), b = numberArgument(argv[1]);
+  if (a.failure || b.failure) return numberArgumentError(ctx, a.failure ? a : b, "MOD");
+  if (a.kind == NumberArgument::Null || b.kind == NumberArgument::Null) return sqlite3_result_null(ctx);
+  if (a.kind == NumberArgument::Integer && b.kind == NumberArgument::Integer) {
+    if (b.i == 0) return sqlite3_result_null(ctx);
+    return sqlite3_result_int64(ctx, b.i == -1 ? 0 : a.i % b.i);
   }
-  if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
-    const sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
-    if (b == 0) return sqlite3_result_null(ctx);
-    return sqlite3_result_int64(ctx, b == -1 ? 0 : a % b);
+  if (a.kind == NumberArgument::Real || b.kind == NumberArgument::Real) {
+    const auto real = [](const NumberArgument& v) {
+      if (v.kind == NumberArgument::Real) return v.d;
+      if (v.kind == NumberArgument::Integer) return static_cast<double>(v.i);
+      char text[kScaledTextBytes];
+      scaledText(v.exact, text);
+      return std::strtod(text, nullptr);
+    };
+    const double x = real(a), y = real(b);
+    if (y == 0) return sqlite3_result_null(ctx);
+    return realResult(ctx, std::fmod(x, y));
   }
-  const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
-  if (b == 0) return sqlite3_result_null(ctx);
-  const double r = std::fmod(a, b);
-  sqlite3_result_double(ctx, r == 0 ? 0.0 : r);  // no -0
+  const ScaledDecimal x = a.kind == NumberArgument::Integer ? ScaledDecimal{a.i, 0} : a.exact;
+  const ScaledDecimal y = b.kind == NumberArgument::Integer ? ScaledDecimal{b.i, 0} : b.exact;
+  if (y.units == 0) return sqlite3_result_null(ctx);
+  // Both at the larger scale s: the remainder of x × 10^(s - x.scale) by y × 10^(s - y.scale), each
+  // step below |divisor| × 10 (within 128 bits), so that neither operand needs to be widened whole.
+  const int s = std::max(x.scale, y.scale);
+  DecimalUnits divisor = y.units;
+  bool divisorBeyond = false;  // y at scale s leaves 128 bits: far beyond |x|, the remainder is x
+  for (int k = y.scale; k < s && !divisorBeyond; ++k) divisorBeyond = __builtin_mul_overflow(divisor, 10, &divisor);
+  if (divisorBeyond) return exactResult(ctx, x);
+  DecimalUnits r = x.units % divisor;
+  for (int k = x.scale; k < s; ++k) r = (r * 10) % divisor;
+  exactResult(ctx, {r, s});
+}
+
+// INTEGER: the value as an INTEGER, a fraction cut toward zero; 22003 beyond the INTEGER range, 22018
+// for a text that is no number. A DECIMAL is cut on its digits, never through a double.
+void fnInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const NumberArgument a = numberArgument(argv[0]);
+  if (a.failure) return numberArgumentError(ctx, a, "INTEGER");
+  DecimalUnits whole = 0;
+  switch (a.kind) {
+    case NumberArgument::Integer: whole = a.i; break;
+    case NumberArgument::Exact: whole = wholeUnits(a.exact.units, a.exact.scale, a.exact.units < 0); break;
+    case NumberArgument::Real:
+      if (!(std::fabs(a.d) < 4294967296.0)) return sqlite3_result_error(ctx, "22003: The value is out of range for type INTEGER", -1);
+      whole = static_cast<DecimalUnits>(std::trunc(a.d));
+      break;
+    default: return sqlite3_result_null(ctx);
+  }
+  if (whole < std::numeric_limits<int>::min() || whole > std::numeric_limits<int>::max()) {
+    return sqlite3_result_error(ctx, "22003: The value is out of range for type INTEGER", -1);
+  }
+  sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(whole));
+}
+
+// DIGITS(n [, precision, scale]): the absolute value's digits without sign or point, as many as the
+// argument's type has (SMALLINT 5, INTEGER 10, BIGINT 19, DECIMAL(p,s) p; the dialect passes them).
+// Without them: 10 digits for an integer that fits, else 19; a DECIMAL text its own digits, at least 10.
+void fnDigits(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const NumberArgument a = numberArgument(argv[0]);
+  if (a.failure) return numberArgumentError(ctx, a, "DIGITS");
+  ScaledDecimal value;
+  switch (a.kind) {
+    case NumberArgument::Integer: value = {a.i, 0}; break;
+    case NumberArgument::Exact: value = a.exact; break;
+    case NumberArgument::Real:
+      if (!(std::fabs(a.d) < 1e19)) return sqlite3_result_error(ctx, "22003: The argument of DIGITS is out of range", -1);
+      value = {static_cast<DecimalUnits>(std::trunc(a.d)), 0};
+      break;
+    default: return sqlite3_result_null(ctx);
+  }
+  int precision = 0;
+  if (argc == 3) {
+    precision = sqlite3_value_int(argv[1]);
+    const int scale = sqlite3_value_int(argv[2]);
+    if (scale < value.scale) {
+      value.units = scale - value.scale < -38 ? 0 : value.units / powerOfTen(value.scale - scale);
+    } else if (scale > value.scale) {
+      if (scale - value.scale > 38 ||
+          __builtin_mul_overflow(value.units, powerOfTen(scale - value.scale), &value.units)) {
+        return sqlite3_result_error(ctx, "22003: The argument of DIGITS is out of range", -1);
+      }
+    }
+    value.scale = scale;
+  }
+  char text[kScaledTextBytes];
+  ScaledDecimal magnitude{value.units < 0 ? -value.units : value.units, 0};
+  const size_t length = scaledText(magnitude, text);
+  if (argc != 3) {
+    const bool small = value.scale == 0 && magnitude.units < 10000000000LL;
+    precision = std::max<int>(static_cast<int>(length), small ? 10 : value.scale == 0 ? 19 : 10);
+  }
+  const size_t digits = magnitude.units == 0 ? 0 : length;
+  if (precision < 1 || precision > 64 || digits > static_cast<size_t>(precision)) {
+    return sqlite3_result_error(ctx, "22003: The argument of DIGITS is out of range", -1);
+  }
+  std::string result(static_cast<size_t>(precision) - digits, '0');
+  result.append(text, digits);
+  functionResultText(ctx, result);
 }
 
 // Arithmetic of two integer operands, written by the dialect where both are integers: the exact result,
@@ -646,6 +880,12 @@ const char* runProgram(const ArithmeticProgram& program, sqlite3_value** values,
     const ArithmeticValue& b = stack.back();
     const ArithmeticValue& a = unary ? zero : stack[stack.size() - 2];
     ArithmeticValue r;
+    // A whole number beyond 64 bits checked as an integer (the ABS of the smallest BIGINT).
+    if (s.step == 'c' && s.type != 'D' && b.kind == ArithmeticValue::Exact && b.exact.scale == 0) {
+      return s.type == 'S'   ? "22003: The result is out of range for type SMALLINT"
+             : s.type == 'I' ? "22003: The result is out of range for type INTEGER"
+                             : kBigintOutOfRange;
+    }
     const char* failure =
         s.step == '?'   ? comparisonStep(a, b, s.type, r)
         : s.type == 'D' ? decimalStep(a, b, s.step, s.precision, s.scale, r)
@@ -733,22 +973,6 @@ void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
                       SQLITE_TRANSIENT);
 }
 
-// DIGITS: the absolute value as a digit string of the integer's precision (10, or 19 for big values).
-void fnDigits(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ORX_NULL_GUARD
-  int type = sqlite3_value_numeric_type(argv[0]);
-  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
-    return sqlite3_result_error(ctx, "DIGITS needs a number", -1);
-  }
-  long double magnitude = type == SQLITE_INTEGER ? std::fabs(static_cast<long double>(sqlite3_value_int64(argv[0])))
-                                                 : std::fabs(static_cast<long double>(sqlite3_value_double(argv[0])));
-  if (magnitude >= 1e19L) return sqlite3_result_error(ctx, "numeric value out of range", -1);
-  unsigned long long n = static_cast<unsigned long long>(magnitude);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, n < 10000000000ULL ? "%010llu" : "%019llu", n);
-  functionResultText(ctx, buf);
-}
-
 // ORX_PAD(value, n): a character value blank-padded to n bytes (fixed-length character columns keep
 // their values padded). A number is padded as the text a character column stores for it; NULL, bit data
 // and texts of n bytes or more come back as they are. Called for every CHAR value written, so short
@@ -808,9 +1032,16 @@ const FunctionEntry kFunctions[] = {
     {"INT", "ORX_INTEGER", 1, true, fnInteger},
     {"CHAR", "ORX_CHAR", 1, true, fnChar},
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
+    {nullptr, "ORX_DIGITS", 3, true, fnDigits},  // with the precision and scale of the argument's type
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
     {"ABS", "ORX_ABS", 1, true, fnAbs},
     {"MOD", "ORX_MOD", 2, true, fnMod},
+    {"ROUND", "ORX_ROUND", 1, true, fnRound},
+    {"ROUND", "ORX_ROUND", 2, true, fnRound},
+    {"CEILING", "ORX_CEILING", 1, true, fnWhole<true>},
+    {"CEIL", "ORX_CEILING", 1, true, fnWhole<true>},
+    {"FLOOR", "ORX_FLOOR", 1, true, fnWhole<false>},
+    {"SIGN", "ORX_SIGN", 1, true, fnSign},
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
 };
 

@@ -1453,9 +1453,9 @@ class Typer {
     if (name == "MIN" || name == "MAX" || name == "ABS") {
       OrxType a = name == "ABS" ? number(0) : arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
-      // ABS of the smallest INTEGER or SMALLINT leaves the type: it is checked as 0 + ABS(a).
-      if (name == "ABS" && checks_ && numericRank(a) <= 2) {
-        checks_->operations.push_back({open - 1, open - 1, close + 1, numericRank(a) == 1 ? 'S' : 'I'});
+      // ABS of the smallest integer of its type leaves the type: it is checked as 0 + ABS(a).
+      if (name == "ABS" && checks_ && numericRank(a) <= 3) {
+        checks_->operations.push_back({open - 1, open - 1, close + 1, "SIB"[numericRank(a) - 1]});
       }
       noteDecimal(open - 1, open - 1, close + 1, Ty::of(a));
       return Ty::of(a);
@@ -1529,13 +1529,35 @@ class Typer {
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN") {
       OrxType a = number(0);
       if (name == "ROUND") numberIfTold(1);
-      if (!numericRank(a)) throw Unreadable();
-      return Ty::of(a);
+      const int rank = numericRank(a);
+      if (!rank) throw Unreadable();
+      // ROUND of a DECIMAL(p,s) gains a digit for a carry (DECIMAL(p+1,s), at most 31); CEILING and
+      // FLOOR of one are whole (DECIMAL(p,0)); an integer keeps its type, checked in it as ABS is.
+      Ty result = Ty::of(a);
+      if (rank == 4 && name == "ROUND") result = type("DECIMAL", std::min<long long>(31, a.length + 1), a.scale);
+      if (rank == 4 && name != "ROUND" && name != "SIGN") result = type("DECIMAL", a.length, 0);
+      if (name == "ROUND" && checks_ && rank <= 3) {
+        checks_->operations.push_back({open - 1, open - 1, close + 1, "SIB"[rank - 1]});
+      }
+      noteDecimal(open - 1, open - 1, close + 1, result);
+      return result;
     }
     if (name == "MOD") {
       OrxType a = number(0), b = number(1);
       const int ra = numericRank(a), rb = numericRank(b);
-      if (!ra || !rb || ra > 3 || rb > 3) throw Unreadable();
+      if (!ra || !rb) throw Unreadable();
+      if (ra >= 5 || rb >= 5) return type("DOUBLE");
+      if (ra == 4 || rb == 4) {
+        // The remainder has the larger scale and no more whole digits than either operand.
+        long long p1 = 0, p2 = 0;
+        int s1 = 0, s2 = 0;
+        asDecimal(a, p1, s1);
+        asDecimal(b, p2, s2);
+        const int s = std::max(s1, s2);
+        const Ty result = type("DECIMAL", std::max<long long>(1, std::min<long long>(31, std::min(p1 - s1, p2 - s2) + s)), s);
+        noteDecimal(open - 1, open - 1, close + 1, result);
+        return result;
+      }
       return type(ra == 3 || rb == 3 ? "BIGINT" : "INTEGER");
     }
     if (name == "PI" && args.empty()) return type("DOUBLE");
@@ -1561,7 +1583,10 @@ class Typer {
       int scale = 0;
       asDecimal(a, precision, scale);
       if (!numericRank(a) || numericRank(a) > 4) throw Unreadable();
-      return type("CHARACTER", valueType(a) == "SMALLINT" ? 5 : valueType(a) == "INTEGER" ? 10 : precision);
+      if (valueType(a) == "SMALLINT") precision = 5;
+      if (valueType(a) == "INTEGER") precision = 10;
+      if (checks_) checks_->digits.push_back({args[0].first, args[0].second, static_cast<int>(precision), scale});
+      return type("CHARACTER", precision);
     }
     if (name == "FLOAT" || name == "DOUBLE") return type("DOUBLE");
     if (name == "INTEGER" || name == "INT") return type("INTEGER");
@@ -1744,6 +1769,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   // An operand compared twice (the operand of a BETWEEN, a part read for two purposes) is read once,
   // as the type of its first comparison.
   oncePerSpan(checks.temporal);
+  oncePerSpan(checks.digits);
   numericOperandsOnce(checks);
   // A part read for two purposes (a derived table, then its condition's operand) is converted once.
   oncePerSpan(checks.conversions);

@@ -127,6 +127,15 @@ struct StatementChecks {
   std::vector<ValueConversion> conversions;
   //! Equalities of a DECIMAL column with an integer column.
   std::vector<KeyedEquality> keyed;
+  //! Arguments of DIGITS, whose result has as many digits as their type: tokens [begin, end) and that
+  //! type's precision and scale, which the call is given after the argument.
+  struct DigitsArgument {
+    size_t begin = 0;
+    size_t end = 0;
+    int precision = 0;
+    int scale = 0;
+  };
+  std::vector<DigitsArgument> digits;
   //! The first operation the server refuses (a datetime with an operand or operator that has no
   //! meaning for it): its SQLSTATE and text; empty when there is none.
   std::string refusalState, refusal;

@@ -25,6 +25,8 @@ const std::map<std::string, std::string>& sourceColumns() {
       {"A", "N INTEGER, V DECIMAL(7,2), W DOUBLE, L DECIMAL(31,0)"},
       {"TV", "M2 INTEGER, SD DECIMAL(17,3), HR INTEGER, AB INTEGER"},
       {"E", "BK BIGINT, BD DECIMAL(17,1), BF DOUBLE"},
+      {"RN", "NA DECIMAL(25,0), NE DECIMAL(31,10), NB BIGINT, ND DECIMAL(31,6), NF DOUBLE, NQ DECIMAL(5,2), "
+             "NS SMALLINT, NI INTEGER, NG DECIMAL(31,6)"},
   };
   return columns;
 }
@@ -48,6 +50,10 @@ class ExpressionTypesTest : public DialectDatabase {
     run("CREATE TABLE E (" + sourceColumns().at("E") + ")");
     run("INSERT INTO E VALUES (9007199254740992, 9007199254740992.5, 9007199254740992.5)");
     run("INSERT INTO E VALUES (9007199254740993, 9007199254740992.5, 9007199254740992.5)");
+    // Numbers of more digits than a double holds, for the numeric functions.
+    run("CREATE TABLE RN (" + sourceColumns().at("RN") + ")");
+    run("INSERT INTO RN VALUES (-9223372036854775809, 1234567890123456789.1234567895, -123456789012345678, "
+        "-0.000001, 123456789012345678E0, 9.99, -32768, 2147483647, 1234567890123456789012345.678901)");
     run("CREATE VIEW TV AS SELECT I * 2 AS M2, D + E AS SD, HOUR(TS) AS HR, ABS(I - 1000) AS AB FROM T");
   }
 
@@ -287,6 +293,58 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"ABS(I - 1000)", "INTEGER", "400"},
       {"SUM(W)", "DOUBLE", "30.309999999999999", "A"},
       {"AVG(W)", "DOUBLE", "10.103333333333333", "A"},
+      // ABS, ROUND (half away from zero), CEILING, FLOOR, SIGN and MOD of DECIMALs on their digits, of
+      // integers in their type; ROUND of DECIMAL(p,s) is DECIMAL(p+1,s), CEILING and FLOOR DECIMAL(p,0),
+      // MOD DECIMAL(min(p1-s1, p2-s2) + max(s1,s2), max(s1,s2)).
+      {"ABS(NA)", "DECIMAL(25,0)", "9223372036854775809", "RN"},
+      {"ABS(CAST(9999999999999999999999999 AS DECIMAL(25,0)))", "DECIMAL(25,0)", "9999999999999999999999999", "RN"},
+      {"ROUND(NE, 9)", "DECIMAL(31,10)", "1234567890123456789.1234567900", "RN"},
+      {"ROUND(NG, 2)", "DECIMAL(31,6)", "1234567890123456789012345.680000", "RN"},
+      {"ROUND(NQ, 1)", "DECIMAL(6,2)", "10.00", "RN"},
+      {"ROUND(-NQ, -1)", "DECIMAL(6,2)", "-10.00", "RN"},
+      {"ROUND(-2.45, 1)", "DECIMAL(4,2)", "-2.50", "RN"},
+      {"ROUND(NQ + 0, -3)", "DECIMAL(15,2)", "0.00", "RN"},
+      {"CEILING(NE)", "DECIMAL(31,0)", "1234567890123456790", "RN"},
+      {"FLOOR(NE)", "DECIMAL(31,0)", "1234567890123456789", "RN"},
+      {"CEIL(-NE)", "DECIMAL(31,0)", "-1234567890123456789", "RN"},
+      {"FLOOR(-NE)", "DECIMAL(31,0)", "-1234567890123456790", "RN"},
+      {"SIGN(ND)", "DECIMAL(31,6)", "-1.000000", "RN"},
+      {"MOD(NE, 7)", "DECIMAL(21,10)", "5.1234567895", "RN"},
+      {"MOD(-NE, 7)", "DECIMAL(21,10)", "-5.1234567895", "RN"},
+      {"MOD(1.0, 0.7)", "DECIMAL(2,1)", "0.3", "RN"},
+      {"MOD(NE, 0)", "DECIMAL(21,10)", "<null>", "RN"},
+      {"ROUND(NB, -2)", "BIGINT", "-123456789012345700", "RN"},
+      {"ROUND(NB, -17)", "BIGINT", "-100000000000000000", "RN"},
+      {"ROUND(NB, -18)", "BIGINT", "0", "RN"},
+      {"ROUND(NI - 47, -2)", "INTEGER", "2147483600", "RN"},
+      {"SIGN(NB)", "BIGINT", "-1", "RN"},
+      {"MOD(NB, 1000)", "BIGINT", "-678", "RN"},
+      // Beyond the result's type.
+      {"ROUND(NI, -1)", "INTEGER", "22003", "RN"},
+      {"ROUND(NS, -1)", "SMALLINT", "22003", "RN"},
+      {"ROUND(NB * 74, -19)", "BIGINT", "22003", "RN"},
+      {"ROUND(CAST(99999999999999999999999999999.99 AS DECIMAL(31,2)), 1)", "DECIMAL(31,2)", "22003", "RN"},
+      // Of a DOUBLE, a DOUBLE: ROUND on its exact value, no -0.
+      {"ROUND(NF / 1000000000000, 2)", "DOUBLE", "123456.78999999999", "RN"},
+      {"ROUND(NF * 0 - 2.5E0)", "DOUBLE", "-3", "RN"},
+      {"CEILING(NF * 0 - 0.5E0)", "DOUBLE", "0", "RN"},
+      {"MOD(NF, 1000)", "DOUBLE", "680", "RN"},
+      {"ROUND(NF * 0 + 1.7976931348623157E308, -308)", "DOUBLE", "22003", "RN"},
+      {"MOD(NQ, NF * 0 + 4)", "DOUBLE", "1.9900000000000002", "RN"},
+      // INTEGER cuts toward zero, exactly, and refuses what lies beyond an INTEGER.
+      {"INTEGER(NE / 1000000000000)", "INTEGER", "1234567", "RN"},
+      {"INTEGER(-NQ)", "INTEGER", "-9", "RN"},
+      {"INTEGER(NF / 100000000000)", "INTEGER", "1234567", "RN"},
+      {"INTEGER(NI + 0)", "INTEGER", "2147483647", "RN"},
+      {"INTEGER(NB)", "INTEGER", "22003", "RN"},
+      {"INTEGER(ND - 9007199254740993)", "INTEGER", "22003", "RN"},
+      {"INTEGER(NA)", "INTEGER", "22003", "RN"},
+      {"INTEGER(NF)", "INTEGER", "22003", "RN"},
+      {"INTEGER(3000000000)", "INTEGER", "22003", "RN"},
+      {"ROUND(NE, 9) = 1234567890123456789.12345679", nullptr, "1", "RN"},
+      {"CEILING(NE) > 1234567890123456789", nullptr, "1", "RN"},
+      {"MOD(NE, 7) = 5.1234567895", nullptr, "1", "RN"},
+      {"ABS(NA) = 9223372036854775809", nullptr, "1", "RN"},
       // A view's column computed exactly, in an expression of its own.
       {"SD * 2", "DECIMAL(28,3)", "6.600", "TV"},
       // Conditions: the number of rows (or groups) they hold for.
@@ -719,6 +777,32 @@ TEST_F(ExpressionTypesTest, FusedDecimalExpressionsKeepTheirResults) {
     sqlite3_reset(stmt);
   }
   sqlite3_finalize(stmt);
+}
+
+// DIGITS gives as many digits as its argument's type has (SMALLINT 5, INTEGER 10, BIGINT 19, DECIMAL(p,s)
+// p), without sign or point, in a query and through a view alike.
+TEST_F(ExpressionTypesTest, DigitsHaveTheDigitsOfTheirArgumentsType) {
+  const struct {
+    const char* expression;
+    const char* digits;
+  } cases[] = {
+      {"DIGITS(ND)", "0000000000000000000000000000001"},
+      {"DIGITS(NS)", "32768"},
+      {"DIGITS(NI)", "2147483647"},
+      {"DIGITS(NB)", "0123456789012345678"},
+      {"DIGITS(NQ)", "00999"},
+      {"DIGITS(NA)", "0000009223372036854775809"},
+      {"DIGITS(NG)", "1234567890123456789012345678901"},
+      {"DIGITS(NQ * 2)", "0000000000001998"},
+      {"DIGITS(NS + 1)", "0000032767"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome({std::string("SELECT ") + c.expression + " FROM RN"}), c.digits) << c.expression;
+    EXPECT_EQ(outcome({std::string("CREATE VIEW V AS SELECT ") + c.expression + " AS X FROM RN", "SELECT X FROM V"}),
+              c.digits)
+        << c.expression << " through a view";
+    outcome({"DROP VIEW V"});
+  }
 }
 
 // A valid number text of any length is a number: one too long for its column is out of range.

@@ -395,6 +395,49 @@ TEST_F(StoredValuePathsTest, TheKeywordDefaultStoresTheColumnsDefault) {
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.Q"), "1");
 }
 
+// A DOUBLE or REAL value taken by a DECIMAL (a CAST, an INSERT, an UPDATE, a bound double) is the
+// shortest number that reads back as the same double (Python's repr), cut to the scale: every digit
+// the double tells, no binary tail, and no fewer digits than it tells.
+TEST_F(StoredValuePathsTest, ADoubleBecomesADecimalByItsShortestDigits) {
+  run("CREATE TABLE V.G (X INTEGER, D DECIMAL(31,0), M DECIMAL(31,10), Q DECIMAL(5,2), F DOUBLE, R REAL)");
+  run("INSERT INTO V.G (X, F, R) VALUES (0, 123456789012345678E0, 0.3)");
+  EXPECT_EQ(first("SELECT CAST(F AS DECIMAL(31,0)) FROM V.G"), "123456789012345680");
+  EXPECT_EQ(first("SELECT CAST(F AS BIGINT) FROM V.G"), "123456789012345680");
+  EXPECT_EQ(first("SELECT CAST(F / 1000000000000000 AS DECIMAL(31,10)) FROM V.G"), "123.4567890123");
+  EXPECT_EQ(first("SELECT CAST(R AS DECIMAL(5,2)) FROM V.G"), "0.30");
+  EXPECT_EQ(state("UPDATE V.G SET D = F, Q = R"), "");
+  EXPECT_EQ(first("SELECT D FROM V.G"), "123456789012345680");
+  EXPECT_EQ(first("SELECT Q FROM V.G"), "0.30");
+  EXPECT_EQ(state("UPDATE V.G SET (D, M) = (F + 2, F / 3)"), "");
+  EXPECT_EQ(first("SELECT D FROM V.G"), "123456789012345680");
+  EXPECT_EQ(first("SELECT M FROM V.G"), "41152263004115224.0000000000");
+  run("DELETE FROM V.G WHERE X = 0");
+  EXPECT_EQ(state("INSERT INTO V.G (X, D) SELECT 1, 123456789012345678E0 FROM SYSZEL.SYSTABLES FETCH FIRST 1 ROWS ONLY"),
+            "");
+  EXPECT_EQ(first("SELECT D FROM V.G WHERE X = 1"), "123456789012345680");
+  const struct {
+    const char* column;
+    double value;
+    SQLSMALLINT sqlType;
+    const char* stored;
+  } bounds[] = {
+      {"D", 1e30, SQL_DOUBLE, "1000000000000000000000000000000"},
+      {"D", 1e30, SQL_DECIMAL, "1000000000000000000000000000000"},
+      {"D", 123456789012345678.0, SQL_DOUBLE, "123456789012345680"},
+      {"M", 0.1, SQL_DOUBLE, "0.1000000000"},
+      {"Q", 0.3, SQL_DECIMAL, "0.30"},
+      {"Q", -0.07, SQL_DOUBLE, "-0.07"},
+      {"Q", 1000.0, SQL_DOUBLE, "22003"},
+  };
+  for (const auto& b : bounds) {
+    run("DELETE FROM V.G");
+    SQLDOUBLE v = b.value;
+    const std::string failed = bound("V.G", b.column, SQL_C_DOUBLE, b.sqlType, &v, 0);
+    EXPECT_EQ(failed.empty() ? first(std::string("SELECT ") + b.column + " FROM V.G") : failed, b.stored)
+        << b.column << " <- " << b.value << " as " << b.sqlType;
+  }
+}
+
 // Infinity and NaN are values of no SQL type: a C double or float holding one is refused with 22003,
 // whatever SQL type it is bound as and whatever column it is for.
 TEST_F(StoredValuePathsTest, InfinityAndNanAreOutOfRangeForEveryMarker) {

@@ -81,9 +81,14 @@ TEST_F(ViewColumnTypesTest, EveryKindOfExpressionHasItsTypeAtEveryDepthOfViews) 
       {"REPLACE(C, 'a', 'xyz')", "VARCHAR 30 0"},
       // numeric functions
       {"ROUND(B, 0)", "DOUBLE 8 0"},
-      {"ROUND(D, 1)", "DECIMAL 9 3"},
+      // ROUND of a DECIMAL gains a digit for its carry, CEILING and FLOOR of one are whole.
+      {"ROUND(D, 1)", "DECIMAL 10 3"},
       {"CEILING(A)", "INTEGER 4 0"},
-      {"FLOOR(D)", "DECIMAL 9 3"},
+      {"FLOOR(D)", "DECIMAL 9 0"},
+      {"CEIL(D)", "DECIMAL 9 0"},
+      {"SIGN(D)", "DECIMAL 9 3"},
+      {"MOD(D, 7)", "DECIMAL 9 3"},
+      {"MOD(D, B)", "DOUBLE 8 0"},
       {"SIGN(SI)", "SMALLINT 2 0"},
       {"ABS(BI)", "BIGINT 8 0"},
       {"MOD(A, 7)", "INTEGER 4 0"},

@@ -674,16 +674,7 @@ void Translator::checkTypedOperations() {
     }
   }
   if (!typed) return;
-  const TypeReader readType = [this](std::vector<Token> typeTokens) -> std::optional<OrxType> {
-    try {
-      Translator target(db_, session_, std::move(typeTokens));
-      OrxType type = target.takeType();
-      target.expectEnd();
-      return type;
-    } catch (const TranslationError&) {
-      return std::nullopt;
-    }
-  };
+  const TypeReader readType = typeReader();
   StatementChecks checks = statementChecks(
       std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
       session_.currentSchema, readType);
@@ -1965,10 +1956,10 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   }
 }
 
-std::vector<std::string> Translator::resultTypes() {
-  const Token& first = tokens_.front();
-  if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("("))) return {};
-  const TypeReader readType = [this](std::vector<Token> typeTokens) -> std::optional<OrxType> {
+TypeReader Translator::typeReader() {
+  // A type written in the statement's own words (a CAST's target, a catalog's declaration), read by a
+  // translator of its own; nullopt where it is none.
+  return [this](std::vector<Token> typeTokens) -> std::optional<OrxType> {
     try {
       Translator target(db_, session_, std::move(typeTokens));
       OrxType type = target.takeType();
@@ -1978,6 +1969,12 @@ std::vector<std::string> Translator::resultTypes() {
       return std::nullopt;
     }
   };
+}
+
+std::vector<std::string> Translator::resultTypes() {
+  const Token& first = tokens_.front();
+  if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("("))) return {};
+  const TypeReader readType = typeReader();
   std::vector<std::string> types;
   for (const QueryColumn& column : queryColumns(tokens_, 0, catalog_, session_.currentSchema, readType)) {
     std::string declared;

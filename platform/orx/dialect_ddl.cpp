@@ -594,16 +594,7 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
     if (message.find("no such table") != std::string::npos) fail("42704", message);
     return rows;
   }
-  const TypeReader readType = [this](std::vector<Token> typeTokens) -> std::optional<OrxType> {
-    try {
-      Translator target(db_, session_, std::move(typeTokens));
-      OrxType type = target.takeType();
-      target.expectEnd();
-      return type;
-    } catch (const TranslationError&) {
-      return std::nullopt;
-    }
-  };
+  const TypeReader readType = typeReader();
   const std::vector<QueryColumn> typed = queryColumns(untypedTokens_.empty() ? tokens_ : untypedTokens_, selectStart,
                                                       catalog_, session_.currentSchema, readType);
   const int n = sqlite3_column_count(stmt);

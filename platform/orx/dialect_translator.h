@@ -5,6 +5,7 @@
 #include "platform/orx/catalog.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/dialect_lexer.h"
+#include "platform/orx/view_types.h"
 
 #include <map>
 #include <optional>
@@ -180,6 +181,8 @@ class Translator {
 
   // Types and routines (dialect_routines.cpp).
   OrxType takeType();
+  //! Reads a type's tokens into the type they name (nullopt where they name none).
+  TypeReader typeReader();
   long long takeLength(long long fallback);
   void createDistinctType(const QualifiedName& name);
   void createStructuredType(const QualifiedName& name);

@@ -53,6 +53,8 @@ bool vekReadRegularFile(const char* path, std::string& bytes) {
   return true;
 }
 
+void (*vekReplaceFileBeforeRename)(const char* temporary) = nullptr;
+
 int vekReplaceFile(const char* path, const void* const* pieces, const size_t* sizes, int count) {
   if (!path || !*path) {
     errno = ENOENT;
@@ -125,8 +127,23 @@ int vekReplaceFile(const char* path, const void* const* pieces, const size_t* si
   }
   if (error == 0 && !written)
     error = errno != 0 ? errno : EIO;
+  // Which file was written, to tell it by before the rename: in a folder others may write, the name
+  // could since refer to another (a link to a file of theirs, say), and that would be put in place.
+  struct stat mine;
+  if (error == 0 && ::fstat(fd, &mine) != 0)
+    error = errno;
   if (::close(fd) != 0 && error == 0)
     error = errno;
+  if (error == 0 && vekReplaceFileBeforeRename != nullptr)
+    vekReplaceFileBeforeRename(temp.c_str());
+  if (error == 0) {
+    struct stat named;
+    if (::lstat(temp.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_dev != mine.st_dev ||
+        named.st_ino != mine.st_ino) {
+      errno = EEXIST;
+      return -3;
+    }
+  }
   if (error == 0 && ::rename(temp.c_str(), path) != 0)
     error = errno;
   if (error != 0) {

@@ -19,5 +19,12 @@ bool vekReadRegularFile(const char* path, std::string& bytes);
 //! caller owns the new file); a new one has mode 0666 less the umask. An existing path that is not a
 //! regular file (a link, a directory, a pipe, a device) is refused (errno EEXIST), never replaced. 0; -1
 //! (errno set) when the new file could not be made or path was refused, -2 when writing or renaming it
-//! failed; path is then as it was, and no new file is left.
+//! failed; path is then as it was, and no new file is left. -3 when the new file, once written, is no
+//! longer what its name refers to (another user of the folder moved it away and put something else,
+//! a link say, under its name): path is as it was, and what is under that name now, not being this
+//! call's, is left alone.
 int vekReplaceFile(const char* path, const void* const* pieces, const size_t* sizes, int count);
+
+//! For tests: when set, vekReplaceFile calls it with the new file's name once the file is written and
+//! closed, right before it checks the name and renames it over the output.
+extern void (*vekReplaceFileBeforeRename)(const char* temporary);

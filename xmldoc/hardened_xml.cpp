@@ -3,6 +3,8 @@
 // process-wide start of the library. Both forms share one guard, so they fail in one way.
 #include "xmldoc/hardened_xml.h"
 
+#include <sys/mman.h>
+
 #include <mutex>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PanicHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -19,17 +22,36 @@ using namespace xercesc;
 
 namespace {
 
+// The library's own handler of a panic prints a line and ends the process with exit(-1); its panics
+// come where a resource cannot be had (at its start: memory, mostly). This one throws, and the library
+// allows a handler to throw instead of returning: the operation that met the panic ends, the process
+// goes on.
+class ThrowingPanicHandler : public PanicHandler {
+public:
+  void panic(const PanicReasons reason) override { throw VEKXMLPanic(getPanicReasonString(reason)); }
+};
+
+ThrowingPanicHandler gPanicHandler;
+
 // Terminates the library once at unload when this process started it.
 struct XMLLibrary {
   bool started = false;
   ~XMLLibrary() {
-    if (started)
-      XMLPlatformUtils::Terminate();
+    if (started) {
+      try {
+        XMLPlatformUtils::Terminate();
+      } catch (...) {
+        // The process ends anyway: what the library could not release goes with it.
+      }
+    }
   }
 };
 
 XMLLibrary gLibrary;
 std::once_flag gStartOnce;
+MemoryManager* gStartMemory = nullptr;
+size_t gStartHeadroom = VEK_XML_START_HEADROOM;
+bool gStartBroken = false; // a start failed midway: the library cannot be started again
 
 const XMLCh* xml(const char16_t* text) { return reinterpret_cast<const XMLCh*>(text); }
 
@@ -100,9 +122,45 @@ private:
 
 }  // namespace
 
+const char* VEKXMLStartFailure::what() const noexcept {
+  return "the XML library could not start: there is not enough memory";
+}
+
+VEKXMLPanic::VEKXMLPanic(const char* reason) : std::runtime_error(std::string("the XML library failed: ") + reason) {}
+
+void vekXMLSetStartConditions(MemoryManager* memory, size_t headroom) {
+  gStartMemory = memory;
+  gStartHeadroom = headroom;
+}
+
+namespace {
+
+// Whether bytes of address space can be mapped now (they are let go at once): an address-space limit
+// (ulimit -v) is what makes allocations fail in practice.
+bool addressSpaceFree(size_t bytes) {
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (block == MAP_FAILED)
+    return false;
+  ::munmap(block, bytes);
+  return true;
+}
+
+} // namespace
+
+// A start that throws leaves the once flag unset, so the next call comes here again. The library
+// counts its starts before it does anything else, and its end, the only way to undo that count, fails
+// on whatever a partial start left (every failure point of the start was tried): so a start is begun
+// only with room for all of it, and one that fails midway all the same is never begun again.
 void vekXMLInitialize() {
   std::call_once(gStartOnce, [] {
-    XMLPlatformUtils::Initialize();
+    if (gStartBroken || !addressSpaceFree(gStartHeadroom))
+      throw VEKXMLStartFailure();
+    try {
+      XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, &gPanicHandler, gStartMemory);
+    } catch (...) {
+      gStartBroken = true;
+      throw VEKXMLStartFailure();
+    }
     gLibrary.started = true;
   });
 }

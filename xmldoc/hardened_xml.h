@@ -4,7 +4,10 @@
 // Two forms: a SAX2 reader around the caller's handlers, and a DOM parser (XercesDOMParser).
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -12,6 +15,7 @@
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax2/ContentHandler.hpp>
 #include <xercesc/sax2/LexicalHandler.hpp>
+#include <xercesc/framework/MemoryManager.hpp>
 
 //! The deepest element nesting any parser of the system accepts: the root element is level 1, so a
 //! document nesting exactly this many elements is read and one more level ends the parse as a fatal
@@ -22,9 +26,37 @@ constexpr int VEK_XML_MAX_DEPTH = 1000;
 //! The most entity expansions one document may cause (internal entities only; none are external).
 constexpr unsigned VEK_XML_MAX_ENTITY_EXPANSIONS = 100;
 
+//! The address space that must be free before the XML library's start begins: some times what the
+//! start takes (well under 1 MB), so that it does not run short midway.
+constexpr size_t VEK_XML_START_HEADROOM = size_t{2} << 20;
+
 //! Starts the XML library once per process; later calls do nothing. Thread-safe. The readers below
-//! call it themselves; call it before using any other part of the XML library directly.
+//! call it themselves; call it before using any other part of the XML library directly. When the
+//! address space of VEK_XML_START_HEADROOM is not free, nothing is started, VEKXMLStartFailure is
+//! thrown, and a later call tries again. A start that fails midway all the same (the library could not
+//! have the memory or a resource it needs) throws VEKXMLStartFailure too, but cannot be undone (the
+//! library's own end fails on a partial start): the library stays unusable in this process, and every
+//! later call throws VEKXMLStartFailure.
 void vekXMLInitialize();
+
+//! The XML library could not start. A std::bad_alloc, since what it lacks is memory or a resource
+//! made of it: every reader reports it as memory that ran out.
+class VEKXMLStartFailure : public std::bad_alloc {
+public:
+  const char* what() const noexcept override;
+};
+
+//! Where the XML library meets a failure it cannot go on from (its "panic": a transcoder, a message
+//! set or a mutex that cannot be made), this is thrown instead of ending the process, so only the
+//! operation that met it ends. what() names the library's reason.
+class VEKXMLPanic : public std::runtime_error {
+public:
+  explicit VEKXMLPanic(const char* reason);
+};
+
+//! For tests of the start: the memory manager the library's next start hands to it (null, the
+//! default: the library's own; it must outlive the library) and the headroom it asks for.
+void vekXMLSetStartConditions(xercesc::MemoryManager* memory, size_t headroom = VEK_XML_START_HEADROOM);
 
 //! What a document type declaration (<!DOCTYPE ...>) does to a parse.
 enum class VEKXMLDoctype {

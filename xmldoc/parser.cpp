@@ -5,7 +5,10 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
+
+#include <new>
 
 using namespace xercesc;
 
@@ -158,12 +161,16 @@ short VEKXMLParser::parse(const VEKString& text) {
   kinds.clear();
   named.setName(VEKString());
   handlers.clear();
+  bool outOfMemory = false;
   try {
     reader.parse(source);
   } catch (const SAXException&) {
     rc = -1;
   } catch (const XMLException&) {
     rc = -1;
+  } catch (const OutOfMemoryException&) {
+    rc = -1;
+    outOfMemory = true;
   }
   // A document refused by the hardening is not well-formed for its reader, however deep it got.
   if (current != start && reader.getRefusal() == VEKXMLRefusal::None)
@@ -173,6 +180,10 @@ short VEKXMLParser::parse(const VEKString& text) {
     kinds.clear();
   }
   current = start;
+  // The library's own exception of memory that ran out is told to the caller as any other, not as a
+  // document that could not be parsed.
+  if (outOfMemory)
+    throw std::bad_alloc();
   return rc;
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/whole_file.h"
 #include "test_support.h"
 
 namespace {
@@ -219,6 +220,77 @@ TEST_F(FileTest, OpenAppendLogRefusesLinksAndCreatesPrivateFiles) {
   EXPECT_FALSE(fileExists(path("dangling")));
   EXPECT_EQ(VEKUFile::openAppendLog(dir.c_str(), created), nullptr) << "a directory is no log";
   EXPECT_EQ(VEKUFile::openAppendLog("", created), nullptr);
+}
+
+// What another user of the output's folder does to the new file's name between the write and the
+// rename, played through the test hook: the folder, and the swap.
+std::string swapFolder;
+void (*swapMade)(const std::string& temporary) = nullptr;
+void swapTheNewFile(const char* temporary) {
+  // The new file is moved away, as a user who may write the folder can, and the swap put in its place.
+  ASSERT_EQ(std::rename(temporary, (swapFolder + "/moved").c_str()), 0);
+  swapMade(temporary);
+}
+
+// A new file whose name no longer refers to it when it is to be renamed over the output (a link, a
+// file of another, or nothing under that name) is not put in place: -3, the output and the link's
+// target keep their bytes, and what is under the name is left as it was put there. With nothing
+// swapped the output is replaced.
+TEST_F(FileTest, ReplaceFileRefusesANewFileSwappedBeforeItsRename) {
+  const struct {
+    const char* swap;
+    void (*make)(const std::string& temporary);
+    const char* left; // what the new file's name holds afterwards: a link's target or a file's bytes
+  } cases[] = {
+      {"a link to a file", [](const std::string& t) { ASSERT_EQ(::symlink("target", t.c_str()), 0); }, "link target"},
+      {"another file", [](const std::string& t) { std::ofstream(t) << "theirs"; }, "file theirs"},
+      {"a hard link to another file",
+       [](const std::string& t) { ASSERT_EQ(::link((swapFolder + "/target").c_str(), t.c_str()), 0); },
+       "file keep"},
+      {"nothing", [](const std::string&) {}, ""},
+  };
+  for (const auto& c : cases) {
+    write(path("out"), "old");
+    write(path("target"), "keep");
+    swapFolder = dir;
+    swapMade = c.make;
+    static std::string temporary;
+    vekReplaceFileBeforeRename = [](const char* t) {
+      temporary = t;
+      swapTheNewFile(t);
+    };
+    const char* piece = "new";
+    const void* pieces[] = {piece};
+    const size_t sizes[] = {3};
+    EXPECT_EQ(vekReplaceFile(path("out").c_str(), pieces, sizes, 1), -3) << c.swap;
+    vekReplaceFileBeforeRename = nullptr;
+    std::ifstream out(path("out")), target(path("target")), moved(path("moved"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "old") << c.swap;
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "keep") << c.swap;
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "new") << c.swap;
+    struct stat s;
+    std::string left;
+    if (::lstat(temporary.c_str(), &s) == 0 && S_ISLNK(s.st_mode)) {
+      char link[256];
+      const ssize_t n = ::readlink(temporary.c_str(), link, sizeof link);
+      left = "link " + std::string(link, n > 0 ? static_cast<size_t>(n) : 0);
+    } else if (::lstat(temporary.c_str(), &s) == 0) {
+      std::ifstream in(temporary);
+      left = "file " + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(left, c.left) << c.swap;
+    ::unlink(temporary.c_str());
+    ::unlink(path("moved").c_str());
+  }
+  write(path("out"), "old");
+  vekReplaceFileBeforeRename = [](const char*) {};
+  const char* piece = "new";
+  const void* pieces[] = {piece};
+  const size_t sizes[] = {3};
+  EXPECT_EQ(vekReplaceFile(path("out").c_str(), pieces, sizes, 1), 0);
+  vekReplaceFileBeforeRename = nullptr;
+  std::ifstream out(path("out"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "new");
 }
 
 TEST_F(FileTest, FixedRecordsRoundTrip) {

@@ -28,7 +28,7 @@ vekxml of /dev/zero|2|vekxml: cannot read|"$vekxml" /dev/zero
 vekmodel info of a directory|2|E 1801|"$vekmodel" info "$work"
 vekmodel info of /dev/zero|2|E 1801|"$vekmodel" info /dev/zero
 vekmodel info of a pipe|2|E 1801|"$vekmodel" info "$work/pipe"
-orxsql script of a directory|1|orxsql: cannot go on: |"$orxsql" create D && "$orxsql" D -f "$work"
+orxsql script of a directory|2|cannot read |"$orxsql" create D && "$orxsql" D -f "$work"
 CASES
 
 # A tree of 2^16 leaves (about 24 MB of PMML).

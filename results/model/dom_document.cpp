@@ -5,6 +5,7 @@
 #include "results/model/dom_document.h"
 
 #include <algorithm>
+#include <new>
 
 #include <xercesc/util/XMLString.hpp>
 
@@ -369,6 +370,8 @@ short VEKDOMDocument::createDocument(VEKString const& rootName, const VEKLangCon
   } catch (const XMLException& e) {
     VEKString text(VEKUTF16ptr(e.getMessage()), VEKString::getDefaultConverter());
     return VEKMsg::exception(-2, VEK_COMP_DACC, 2496, text.c_str());
+  } catch (const std::bad_alloc&) {
+    return VEKMsg::exception(-2, VEK_COMP_DACC, 1003); // the XML library could not start
   }
   VEKLangContext defaults;
   const VEKLangContext* used = context ? context : &defaults;

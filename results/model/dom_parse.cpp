@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "common/message.h"
@@ -150,6 +151,8 @@ short VEKDOMDocument::parseInto(VEKDMemData const& buffer, const VEKLangContext*
     vekXMLInitialize();
   } catch (const XMLException& e) {
     return reportXMLException(2496, e);
+  } catch (const std::bad_alloc&) {
+    return VEKMsg::exception(-2, VEK_COMP_DACC, 1003); // the XML library could not start
   }
   VEKLangContext defaults;
   const VEKLangContext& used = context ? *context : defaults;

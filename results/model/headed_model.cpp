@@ -414,7 +414,8 @@ long VEKHeadedModel::writeFile(const VEKString& fileName, const uint8_t* const* 
     total += static_cast<long>(sizes[i]);
   if (const int rc = vekReplaceFile(fileName.c_str(), pieces.data(), sizes, count); rc != 0) {
     vekModelRaise(this, 1801, fileName.c_str());
-    return rc == -1 ? -2 : -3;  // -2: nothing could be written; -3: the writing failed
+    // -2: nothing could be written; -3: the writing failed
+    return rc == -1 ? -2 : rc == -3 ? kNewFileTakenAway : -3;
   }
   return total;
 }

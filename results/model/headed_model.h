@@ -133,6 +133,10 @@ public:
   long copyHeadedModelIntoFile(const VEKString& fileName);
   //! Writes the PMML text in the call's code page.
   long copyPMMLIntoFile(const VEKString& fileName);
+  //! What the two file writers above return (with message 1801) when the new file, written in full
+  //! beside the output, was no longer under its name when it was to be put in place: another user of
+  //! the folder moved it and put something else there. The output is as it was.
+  static constexpr long kNewFileTakenAway = -20;
 
   //! The header information is valid: scans the PMML text (inflating it first) when it is not.
   short ensureHeaderInfo();

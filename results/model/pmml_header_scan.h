@@ -11,5 +11,5 @@
 //! Scans length bytes of a PMML document into scanner.info. encoding, when not null, names the
 //! encoding of the bytes and overrides the document's declaration (stored PMML is always parsed as
 //! "UTF-16BE"); null lets the parser detect it. Returns the record's status (-1: the document could
-//! not be parsed to its end).
+//! not be parsed to its end; -3: memory ran out, in the scanner, the reader or the XML library's start).
 short vekScanPMMLHeader(VEKPMMLHeaderScanner& scanner, const uint8_t* bytes, size_t length, const char* encoding);

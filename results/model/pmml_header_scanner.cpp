@@ -131,7 +131,7 @@ void VEKPMMLHeaderScanner::startDocument() {
   taskText.clear();
   extensionDepth = 0;
   pmmlNamespace.clear();
-  rootSeen = false;
+  rootSeen = foreignRoot = false;
   failure = VEKString();
   insideRegressionModel = regressionTargetPending = regressionTypePending = false;
   regressionClassification = regressionPolynomial = false;
@@ -151,7 +151,12 @@ void VEKPMMLHeaderScanner::startElement(const XMLCh* uri, const XMLCh* localname
       rootSeen = true;
       if (uri != nullptr)
         pmmlNamespace = uri;
+      // Only a document whose root element is PMML holds a model: a PMML element further in (in a
+      // page, in a document of another kind) makes none, and nothing of such a document is read.
+      foreignRoot = !same(elementName(uri, localname, qname), u"PMML");
     }
+    if (foreignRoot)
+      return;
     qname = elementName(uri, localname, qname);
     // A nested Extension is counted too, so that its end tag does not end the skipping of the
     // Extension around it.

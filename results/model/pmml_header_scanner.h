@@ -101,6 +101,7 @@ private:
   bool categoricalPredicted = false;
   bool numericPredicted = false;
   bool rootSeen = false;
+  bool foreignRoot = false; // the root element is no PMML element: the document is not read
   // A RegressionModel of PMML 3.0 or later that leaves its target or its type to its content: the
   // target is its predicted MiningField, the type follows from its function and its predictors.
   bool insideRegressionModel = false;

@@ -180,6 +180,10 @@ TEST_F(ModelIoTest, RefusedImportsNameTheirReason) {
   write("v201.xml", replaced(tree, "version=\"2.0\">", "version=\"2.01\">"));
   write("v10.xml", replaced(tree, "version=\"2.0\">", "version=\"1.0\">"));
   write("old.txt", "VEK-RESULT-TYPE 10\nclusters 2\n");
+  // A PMML element below another root makes no model, whatever follows it.
+  write("nested.xml", "<root>" + tree.substr(tree.find("<PMML")) + "</root>");
+  write("page.xml", "<html><body><PMML version=\"2.0\"/></body></html>");
+  write("beside.xml", "<root>text <PMML version=\"2.0\"/><TreeModel/></root>");
   ASSERT_EQ(symlink("/etc/passwd", (importDir + "/link.xml").c_str()), 0);
   ASSERT_EQ(mkdir((importDir + "/sub").c_str(), 0700), 0);
   const struct {
@@ -190,6 +194,9 @@ TEST_F(ModelIoTest, RefusedImportsNameTheirReason) {
       {"v201.xml", "8911", "2.01"},
       {"v10.xml", "8911", "1.00"},
       {"old.txt", "8902", nullptr},              // an old result of another model family
+      {"nested.xml", "1830", "well-f"},
+      {"page.xml", "1830", "well-f"},
+      {"beside.xml", "1830", "well-f"},
       {"missing.xml", "8921", "missing.xml"},    // nothing there
       {"/etc/passwd", "8921", "/etc/passwd"},    // outside the import directory
       {"../tree.xml", "8921", "../tree.xml"},    // ".." never leads out of it

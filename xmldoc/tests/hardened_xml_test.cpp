@@ -2,11 +2,13 @@
 // depth cap at and past its value, DOCTYPEs refused or accepted without their external subset, and no
 // file content ever reaching a handler or a tree through an entity.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include <xercesc/dom/DOM.hpp>
@@ -14,6 +16,9 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PanicHandler.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include "xmldoc/hardened_xml.h"
@@ -276,3 +281,140 @@ INSTANTIATE_TEST_SUITE_P(BothForms, HardenedXmlTest, ::testing::Values(Form::Sax
                          [](const ::testing::TestParamInfo<Form>& info) {
                            return info.param == Form::Sax ? std::string("Sax") : std::string("Dom");
                          });
+
+namespace {
+
+// The library's memory, failing its n-th allocation with the library's own out-of-memory exception,
+// as its default manager fails when the system has no more.
+class FailingXMLMemory : public MemoryManager {
+public:
+  long failAt = 0; // 0: none fails
+  long count = 0;
+  MemoryManager* getExceptionMemoryManager() override { return this; }
+  void* allocate(XMLSize_t size) override {
+    if (++count == failAt)
+      throw OutOfMemoryException();
+    void* p = ::operator new(size, std::nothrow);
+    if (p == nullptr)
+      throw OutOfMemoryException();
+    return p;
+  }
+  void deallocate(void* p) override { ::operator delete(p); }
+};
+
+// Both readers read a small document: the library works.
+bool readersWork() {
+  for (Form form : {Form::Sax, Form::Dom}) {
+    Outcome o = parse(form, "<r a='1'>text</r>", VEKXMLDoctype::Refuse);
+    if (!o.ok || o.content != "1text")
+      return false;
+  }
+  return true;
+}
+
+// In a process of its own (the library starts once per process): a start without the room it asks
+// for is not begun and throws, twice; a later one with room succeeds, the readers work, and a panic of
+// the library after the start throws. 0, or the code of the first fault.
+int startWithoutRoomThenWithIt() {
+  vekXMLSetStartConditions(nullptr, ~size_t{0} >> 1);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      vekXMLInitialize();
+      return 2;
+    } catch (const VEKXMLStartFailure&) {
+    }
+  }
+  vekXMLSetStartConditions(nullptr);
+  vekXMLInitialize();
+  if (!readersWork())
+    return 3;
+  try {
+    XMLPlatformUtils::panic(PanicHandler::Panic_MutexErr);
+    return 4;
+  } catch (const VEKXMLPanic&) {
+  }
+  return 0;
+}
+
+// In a process of its own per case: the start with its n-th allocation failing. 0 when it threw
+// VEKXMLStartFailure, a second call threw it again without beginning the start anew, and a reader then
+// fails with it (an out-of-memory exception) when made; 10 when no allocation failed and the readers work.
+int startWithAFailedAllocation(long n) {
+  static FailingXMLMemory memory;
+  memory.failAt = n;
+  vekXMLSetStartConditions(&memory);
+  try {
+    vekXMLInitialize();
+    if (memory.count >= n)
+      return 2;
+    memory.failAt = 0;
+    return readersWork() ? 10 : 3;
+  } catch (const VEKXMLStartFailure&) {
+  }
+  const long made = memory.count;
+  try {
+    vekXMLInitialize();
+    return 4;
+  } catch (const VEKXMLStartFailure&) {
+  }
+  if (memory.count != made)
+    return 5;
+  // No other part of the library may be used before a reader is made (an input source with a name
+  // would need the library's transcoder): the readers are where the failure shows.
+  Outcome o;
+  Recorder recorder(o);
+  try {
+    VEKXMLSAXReader reader(recorder, &recorder, nullptr);
+    return 6;
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    vekXMLMakeDOMParser();
+    return 7;
+  } catch (const std::bad_alloc&) {
+  }
+  return 0;
+}
+
+// The failure points tried: each of the first ones, then every 53rd (the start makes some thousands of
+// allocations; a process per point), until a start succeeds. 0, or a description of the first fault.
+std::string everyFailurePoint() {
+  for (long n = 1; n < 1000000; n += n < 32 ? 1 : 53) {
+    const pid_t child = ::fork();
+    if (child == 0)
+      ::_exit(startWithAFailedAllocation(n));
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+      return "no process for allocation " + std::to_string(n);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 10)
+      return n > 32 ? "" : "the start succeeded with its allocation " + std::to_string(n) + " failing";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return "allocation " + std::to_string(n) + " failing: " +
+             (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                : "signal " + std::to_string(WTERMSIG(status)));
+  }
+  return "no start succeeded";
+}
+
+} // namespace
+
+// A start of the library without the address space it asks for is not begun and can be tried again;
+// the library's panics throw, where its own handler ends the process with exit(-1).
+TEST(HardenedXmlStart, AStartWithoutRoomIsNotBegunAndALaterOneSucceeds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(startWithoutRoomThenWithIt()), ::testing::ExitedWithCode(0), "");
+}
+
+// A start that runs out of memory midway, at any of its allocations, throws an out-of-memory
+// exception and never ends the process; it is not begun again (the library cannot undo a partial
+// start), and the readers then fail with memory that ran out.
+TEST(HardenedXmlStart, AStartThatFailsMidwayThrowsAtEveryFailurePoint) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string fault = everyFailurePoint();
+        std::fprintf(stderr, "%s\n", fault.c_str());
+        std::exit(fault.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

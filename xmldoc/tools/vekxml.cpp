@@ -6,6 +6,7 @@
 #include <unicode/ucnv.h>
 
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "common/call_id.h"
@@ -84,10 +85,18 @@ int run(int argc, char** argv) {
   Options options;
   if (!parseArguments(argc, argv, options))
     return usage();
-  if (VEKString::setDefaultConverter(VEKString(options.codePage.c_str())) != 0) {
+  // A converter that could not be had for want of memory is memory that ran out, not a name ICU
+  // does not know.
+  UErrorCode opened = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(options.codePage.c_str(), &opened);
+  if (U_FAILURE(opened)) {
+    ucnv_close(converter);
+    if (opened == U_MEMORY_ALLOCATION_ERROR)
+      throw std::bad_alloc();
     std::cerr << "vekxml: unknown code page " << options.codePage << "\n";
     return 2;
   }
+  VEKString::setDefaultConverter(converter);
   // Documents, messages and names are texts of single-byte ASCII in the code page: one that writes
   // every character in two or more bytes (UTF-16, UTF-32) cannot hold them, and no document in it
   // would be read.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -358,12 +359,22 @@ int run(int argc, char** argv) {
   if (at < args.size() && args[at] == "-f") {
     if (args.size() != at + 2)
       return usage();
-    std::ifstream file(args[at + 1]);
-    if (!file) {
-      std::cerr << "cannot read " << args[at + 1] << "\n";
+    // A directory opens as a stream but cannot be read, and a read that fails midway throws from the
+    // stream's buffer: both are a script that cannot be read. A pipe (a FIFO, /dev/stdin) is read as
+    // one, to its end.
+    const std::string& script = args[at + 1];
+    struct stat kind;
+    std::ifstream file(script);
+    if (!file || (::stat(script.c_str(), &kind) == 0 && S_ISDIR(kind.st_mode))) {
+      std::cerr << "cannot read " << script << "\n";
       return 2;
     }
-    statements = splitScript(file);
+    try {
+      statements = splitScript(file);
+    } catch (const std::ios_base::failure&) {
+      std::cerr << "cannot read " << script << "\n";
+      return 2;
+    }
   } else if (at < args.size()) {
     for (size_t i = at; i < args.size(); ++i)
       if (looksLikeOption(args[i].c_str()))
@@ -371,6 +382,12 @@ int run(int argc, char** argv) {
     statements.assign(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
   } else {
     statements = splitScript(std::cin);
+    // A read that failed (standard input is a directory, say) ends the script early: what was read is
+    // not the script, and none of it is run.
+    if (std::ferror(stdin)) {
+      std::cerr << "cannot read the standard input\n";
+      return 2;
+    }
   }
   SQLHENV env = nullptr;
   SQLHDBC dbc = nullptr;

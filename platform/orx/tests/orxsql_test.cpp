@@ -168,6 +168,43 @@ TEST_F(OrxsqlTest, ScriptsFromAFileAndFromStandardInput) {
   EXPECT_NE(missingScript.err, "");
 }
 
+// A script that cannot be read (a directory, given by -f or as standard input) ends the run with
+// "cannot read ..." and exit code 2, before any statement; a pipe (a FIFO, /dev/stdin) is read as a
+// script to its end.
+TEST_F(OrxsqlTest, AScriptThatCannotBeReadEndsWithExitCode2AndAPipeIsRead) {
+  sampleDatabase();
+  const std::string count = "N\n-\n3\n1 row(s) selected\n";
+  const std::string script = "SELECT COUNT(*) AS N FROM T;";
+
+  ShellRun directory = orxsql({"SAMPLE", "-f", dir});
+  EXPECT_EQ(directory.exit, 2) << directory.err;
+  EXPECT_EQ(directory.err, "cannot read " + dir + "\n");
+  EXPECT_EQ(directory.out, "");
+  ShellRun directoryInput = orxsql({"SAMPLE"}, "", [](const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || dup2(fd, 0) < 0)
+      _exit(127);
+  });
+  EXPECT_EQ(directoryInput.exit, 2) << directoryInput.err;
+  EXPECT_EQ(directoryInput.err, "cannot read the standard input\n");
+
+  ShellRun standardInput = orxsql({"SAMPLE", "-f", "/dev/stdin"}, script);
+  EXPECT_EQ(standardInput.exit, 0) << standardInput.err;
+  EXPECT_EQ(standardInput.out, count);
+  const std::string fifo = dir + "/script.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Should the run never open the pipe, the writer is let go by an open for reading of its own, and
+  // its write then fails instead of ending the test with SIGPIPE.
+  void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] { std::ofstream(fifo) << script; });
+  ShellRun piped = orxsql({"SAMPLE", "-f", fifo});
+  close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+  writer.join();
+  std::signal(SIGPIPE, previous);
+  EXPECT_EQ(piped.exit, 0) << piped.err;
+  EXPECT_EQ(piped.out, count);
+}
+
 TEST_F(OrxsqlTest, FailingStatementsPrintTheirSqlstateAndTheRunGoesOn) {
   sampleDatabase();
   struct Case {

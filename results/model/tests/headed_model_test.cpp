@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "common/whole_file.h"
 #include "db/records/tests/orx_fixture.h"
 #include "results/model/dom_document.h"
 #include "results/model/tests/headed_model_test_support.h"
@@ -251,6 +252,41 @@ TEST_F(HeadedModelTest, FileRoundTripKeepsTypeNameAndText) {
   auto pmml = fromFile(rc, pmmlPath);
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(textUTF8(*pmml), textUTF8(*m));
+}
+
+// Another user of the output's folder moves the new file away and plants a link to a file of theirs
+// under its name before the rename (played through the writer's test hook): neither writer puts the
+// link in place, both say so (its own return value, message 1801), and output and target keep their bytes.
+std::string plantedFolder;
+void plantLinkUnderTheNewFile(const char* temporary) {
+  ASSERT_EQ(std::rename(temporary, (plantedFolder + "/moved").c_str()), 0);
+  ASSERT_EQ(::symlink("target.txt", temporary), 0);
+}
+
+TEST_F(HeadedModelTest, ANewFileSwappedForALinkBeforeItsRenameIsNotPutInPlace) {
+  TempDir dir("headedswap");
+  plantedFolder = dir.path;
+  short rc = 0;
+  auto m = fromFile(rc, fixture("tree_2_0_confusion.xml"));
+  ASSERT_EQ(rc, 0);
+  for (const bool pmml : {false, true}) {
+    std::ofstream(dir.file("out")) << "old";
+    std::ofstream(dir.file("target.txt")) << "keep";
+    vekReplaceFileBeforeRename = plantLinkUnderTheNewFile;
+    const long written = pmml ? m->copyPMMLIntoFile(dir.file("out").c_str())
+                              : m->copyHeadedModelIntoFile(dir.file("out").c_str());
+    vekReplaceFileBeforeRename = nullptr;
+    EXPECT_EQ(written, VEKHeadedModel::kNewFileTakenAway) << pmml;
+    EXPECT_EQ(lastMessage(*m), 1801) << pmml;
+    struct stat s;
+    ASSERT_EQ(::lstat(dir.file("out").c_str(), &s), 0);
+    EXPECT_TRUE(S_ISREG(s.st_mode)) << pmml;
+    EXPECT_EQ(readBytes(dir.file("out")), "old") << pmml;
+    EXPECT_EQ(readBytes(dir.file("target.txt")), "keep") << pmml;
+    for (const std::string& name : dir.files())
+      if (name != "out" && name != "target.txt")
+        ::unlink(dir.file(name.c_str()).c_str());
+  }
 }
 
 TEST_F(HeadedModelTest, TrailingBytesSurviveTheNextWrite) {
@@ -589,18 +625,30 @@ TEST(VekModelTool, ADeviceAsOutputIsRefusedAndLeftAsItWas) {
   }
 }
 
-// A well-formed document that is no PMML is no model to write out: pmml refuses it as convert does
-// (E 1830, exit code 2), and the output it names keeps what it held.
+// A well-formed document that is no PMML is no model to write out or list: pmml and info refuse it
+// as convert does (E 1830, exit code 2), and the output named keeps what it held. A document is PMML
+// only when its root element is: a PMML element further in (in a page, beside text, followed by a
+// model element) makes none.
 TEST(VekModelTool, APlainDocumentIsNoModelToWriteOut) {
-  TempDir dir("vekmodelplain");
-  std::ofstream(dir.file("plain.xml")) << "<?xml version=\"1.0\"?><root><a/></root>";
-  std::ofstream(dir.file("out")) << "old";
-  const std::map<std::string, std::string> before = folderState(dir);
-  for (const char* command : {"convert", "pmml"}) {
-    const ToolRun run = runTool(dir, std::string(command) + " '" + dir.file("plain.xml") + "' '" + dir.file("out") + "'");
-    EXPECT_EQ(run.exit, 2) << command;
-    EXPECT_NE(run.err.find("E 1830"), std::string::npos) << command << ": " << run.err;
-    EXPECT_EQ(folderState(dir), before) << command;
+  const char* const documents[] = {
+      "<?xml version=\"1.0\"?><root><a/></root>",
+      "<root><PMML version=\"2.0\"/></root>",
+      "<html><body><PMML version=\"2.0\"/></body></html>",
+      "<root>text <PMML version=\"2.0\"/><TreeModel/></root>",
+      "<root xmlns=\"http://www.dmg.org/PMML-4_4\"><PMML version=\"4.4\"><TreeModel/></PMML></root>",
+  };
+  for (const char* document : documents) {
+    TempDir dir("vekmodelplain");
+    std::ofstream(dir.file("plain.xml")) << document;
+    std::ofstream(dir.file("out")) << "old";
+    const std::map<std::string, std::string> before = folderState(dir);
+    for (const char* command : {"convert", "pmml", "info"}) {
+      const std::string output = std::string(command) == "info" ? "" : " '" + dir.file("out") + "'";
+      const ToolRun run = runTool(dir, std::string(command) + " '" + dir.file("plain.xml") + "'" + output);
+      EXPECT_EQ(run.exit, 2) << command << " of " << document;
+      EXPECT_NE(run.err.find("E 1830"), std::string::npos) << command << " of " << document << ": " << run.err;
+      EXPECT_EQ(folderState(dir), before) << command << " of " << document;
+    }
   }
 }
 

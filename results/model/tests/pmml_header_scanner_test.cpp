@@ -477,6 +477,28 @@ TEST_F(PMMLHeaderScannerTest, EmptyOrMissingDocuments) {
   EXPECT_EQ(s->info.pmmlVersion, kNoVersion);
 }
 
+// Only a root element PMML makes a document PMML: one further in gives no version, no type and no
+// field, and a document scanned before by the same scanner leaves nothing behind.
+TEST_F(PMMLHeaderScannerTest, APMMLElementBelowTheRootMakesNoModel) {
+  short rc = -1;
+  VEKPMMLHeaderScanner s(rc, nullptr, nullptr);
+  ASSERT_EQ(rc, 0);
+  for (const char* document :
+       {"<root><PMML version=\"2.0\"/></root>", "<html><body><PMML version=\"2.0\"/></body></html>",
+        "<root>text <PMML version=\"2.0\"><DataDictionary><DataField name=\"a\" optype=\"categorical\"/>"
+        "</DataDictionary></PMML><TreeModel modelName=\"t\"/></root>"}) {
+    EXPECT_EQ(scan(s, "<PMML version=\"3.0\"><TreeModel modelName=\"m\"/></PMML>"), 0);
+    ASSERT_EQ(s.info.pmmlVersion, 3.0);
+    EXPECT_EQ(scan(s, document), 0) << document;
+    EXPECT_EQ(s.info.pmmlVersion, kNoVersion) << document;
+    EXPECT_EQ(s.info.modelType, 0) << document;
+    EXPECT_FALSE(s.info.modelName) << document;
+    EXPECT_TRUE(s.info.dataFields.empty()) << document;
+  }
+  EXPECT_EQ(scan(s, "<p:PMML xmlns:p=\"http://www.dmg.org/PMML-4_4\" version=\"4.4\"/>"), 0);
+  EXPECT_EQ(s.info.pmmlVersion, 4.4);
+}
+
 // A DOCTYPE is accepted, but neither the DTD it names nor any external entity is ever read: a DTD
 // that would give TreeModel a default x-type, or an entity with a secret, leaves no trace.
 TEST_F(PMMLHeaderScannerTest, DTDsAndExternalEntitiesAreNeverLoaded) {

@@ -260,7 +260,11 @@ int run(int argc, char** argv) {
                                                : model->copyHeadedModelIntoFile(target))
                                         : (row ? model->copyPMMLIntoDb(out.db.get(), &out.locator)
                                                : model->copyPMMLIntoFile(target));
-    if (written < 0)
+    if (written == VEKHeadedModel::kNewFileTakenAway)
+      exitCode = fail(model.get(), "cannot write " + std::string(argv[3]) +
+                                       ": the new file written beside it was moved away and something else put under "
+                                       "its name before it could take the output's place; the output is left as it was");
+    else if (written < 0)
       exitCode = fail(model.get(), "cannot write " + std::string(argv[3]));
     else
       std::cout << written << " bytes written to " << argv[3] << "\n";

@@ -7,6 +7,7 @@
 #include "platform/orx/decimal.h"
 #include "platform/orx/decimal_arithmetic.h"
 #include "platform/orx/dialect_translator.h"
+#include "platform/orx/shortest_real.h"
 #include "platform/orx/sql_functions.h"
 #include "platform/orx/temporal.h"
 #include "platform/orx/view_types.h"
@@ -56,6 +57,25 @@ Translation failure(const std::string& sqlstate, const std::string& message) {
   t.sqlstate = sqlstate;
   t.message = message;
   return t;
+}
+
+// The most digits of a DECIMAL.
+constexpr size_t kMaxDecimalPrecision = 31;
+
+// A constant of digits (no exponent) is a DECIMAL when it has a point or lies beyond BIGINT, and no
+// DECIMAL holds more than 31 digits: the constant is refused wherever it stands, rather than taken as a
+// text or a double, or refused as the value of what it is assigned to. Zeros before the first digit
+// of its whole part count for nothing (0.1234567890123456789012345678901 is a DECIMAL(31,31)); the
+// digits after the point count all, as its scale.
+bool tooManyDigits(const std::string& number) {
+  if (number.size() <= kMaxDecimalPrecision || number.find_first_not_of("0123456789.") != std::string::npos) {
+    return false;
+  }
+  const size_t point = std::min(number.find('.'), number.size());
+  const size_t first = std::min(number.find_first_not_of('0'), point);
+  size_t digits = point - first;
+  if (point < number.size()) digits += number.size() - point - 1;
+  return digits > kMaxDecimalPrecision;
 }
 
 }  // namespace
@@ -250,12 +270,16 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
     Token& literal = tokens[o.begin];
     if (literal.kind != TokenKind::String) {  // a number constant beside a DECIMAL: its text, once
       // Written as its digits (its sign included), which SQLite would read as a double and write back
-      // without the zeros of its scale.
+      // without the zeros of its scale; in the form a DECIMAL value has (no leading zeros, a digit before
+      // the point, none after it for no fraction digits, no sign of zero): -.5 is -0.5, 5. is 5.
       const bool signed_ = o.end == o.begin + 2 && (literal.isSymbol("-") || literal.isSymbol("+"));
       const Token& number = tokens[o.end - 1];
+      Decimal digits;
       if ((o.end == o.begin + 1 || signed_) && number.kind == TokenKind::Number && !replacements[o.begin] &&
-          number.text.find_first_not_of("0123456789.") == std::string::npos) {
-        replacements[o.begin] = quoteLiteral((signed_ && literal.isSymbol("-") ? "-" : "") + number.text);
+          number.text.find_first_not_of("0123456789.") == std::string::npos &&
+          parseDecimal(number.text.data(), number.text.size(), digits)) {
+        digits.negative = signed_ && literal.isSymbol("-") && !digits.digits.empty();
+        replacements[o.begin] = quoteLiteral(formatDecimal(digits, digits.scale()));
         if (signed_) replacements[o.begin + 1] = "";
       }
       calls.push_back({o.begin, o.end, kExactOpen, kExactClose});
@@ -280,11 +304,12 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
     if (value.exponent >= 0 && value.integerDigits() <= 18) {
       number = formatDecimal(value, 0);
     } else {
-      char text[40];
-      std::snprintf(text, sizeof text, "%.17g", real);
-      number = text;
-      // SQLite reads a number without a point or exponent as an integer.
-      if (number.find_first_of(".e") == std::string::npos) number += ".0";
+      // The double's shortest digits with an exponent: SQLite reads them as that double, and a number
+      // of 16 digits or more without one would be written on as a text (needsExactLiteral), which
+      // compares above every number beside an expression of no affinity.
+      char text[kShortestRealSize];
+      number.assign(text, shortestRealText(real, text));
+      if (number.find_first_of("eE") == std::string::npos) number += "e0";
     }
     literal.kind = TokenKind::Number;
     literal.text = number;
@@ -1706,7 +1731,15 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       // of the number as a double and lose its digits.
       take();
       if (peek().text.find_first_of("KkMmGg") != std::string::npos) unexpected(peek());
-      out += " " + quoteLiteral("-" + take().text);
+      const std::string& digits = take().text;
+      // The smallest BIGINT is an integer constant, which SQLite reads as one when the sign is written
+      // with it: as a text it would compare above every number of an expression without affinity.
+      const size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+      if (digits.compare(first, std::string::npos, "9223372036854775808") == 0) {
+        out += " -9223372036854775808";
+      } else {
+        out += " " + quoteLiteral("-" + digits);
+      }
     } else if (t.kind == TokenKind::Number) {
       if (t.text.find_first_of("KkMmGg") != std::string::npos) unexpected(t);
       // A number a double cannot hold goes to SQLite as its text, so DECIMAL columns receive it exactly.
@@ -1947,6 +1980,12 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   TokenList list = tokenize(sql, n);
   if (!list.ok) return failure("42601", "Unexpected token \"" + list.error + "\"");
   if (list.tokens.size() == 1) return failure("42601", "Unexpected end of statement");
+  for (const Token& t : list.tokens) {
+    if (t.kind == TokenKind::Number && tooManyDigits(t.text)) {
+      return failure("42820", "The numeric constant \"" + t.text.substr(0, 64) + "\" has more than " +
+                                  std::to_string(kMaxDecimalPrecision) + " digits");
+    }
+  }
   try {
     Translator translator(db, session, std::move(list.tokens));
     translator.setText(std::string(sql, n));

@@ -737,8 +737,14 @@ class Typer {
   void numberBesideText(const Operand& a, const Operand& b) {
     const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
     const int ra = rank(a.ty), rb = rank(b.ty);
+    // A DECIMAL constant beside a text read as a DECIMAL's digits goes as its digits too: NULLIF
+    // compares without the affinity that would make text of the constant.
+    size_t noted = checks_->numeric.size();
     if (ra && !rb) numberText(b, ra == 4 || (ra <= 3 && exactBesideInteger(b)), ra <= 3);
+    if (ra == 4 && checks_->numeric.size() > noted && numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});
+    noted = checks_->numeric.size();
     if (rb && !ra) numberText(a, rb == 4 || (rb <= 3 && exactBesideInteger(a)), rb <= 3);
+    if (rb == 4 && checks_->numeric.size() > noted && numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
     // A number constant beside a DECIMAL is compared as the DECIMAL's text once, not converted per row.
     if (ra == 4 && numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
     if (rb == 4 && numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});
@@ -1484,6 +1490,14 @@ class Typer {
             std::any_of(checks_->numeric.begin() + static_cast<long>(noted), checks_->numeric.end(),
                         [&](const NumericOperand& n) { return n.begin == a.begin && n.end == a.end; })) {
           checks_->operations.push_back({open - 1, open - 1, close + 1, rank == 1 ? 'S' : rank == 2 ? 'I' : 'B'});
+        }
+        // A DECIMAL constant compared as a double (beside a REAL or DOUBLE) is given back as a DECIMAL
+        // value, in the form of its type: -0.0 is 0.0, 1.0 is not 1.
+        if (rank == 4 && numberConstant(a) &&
+            std::none_of(checks_->numeric.begin() + static_cast<long>(noted), checks_->numeric.end(),
+                         [&](const NumericOperand& n) { return n.begin == a.begin && n.end == a.end; })) {
+          checks_->conversions.push_back(
+              {open - 1, close + 1, 'D', static_cast<int>(a.ty.type.length), a.ty.type.scale, SIZE_MAX});
         }
         return a.ty;
       }

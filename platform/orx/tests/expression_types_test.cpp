@@ -27,6 +27,9 @@ const std::map<std::string, std::string>& sourceColumns() {
       {"E", "BK BIGINT, BD DECIMAL(17,1), BF DOUBLE"},
       {"RN", "NA DECIMAL(25,0), NE DECIMAL(31,10), NB BIGINT, ND DECIMAL(31,6), NF DOUBLE, NQ DECIMAL(5,2), "
              "NS SMALLINT, NI INTEGER, NG DECIMAL(31,6)"},
+      {"FD", "ID INTEGER, FF DOUBLE, FR REAL"},
+      {"FV", "ID INTEGER, FH DOUBLE"},
+      {"BI", "ID INTEGER, BB BIGINT, BJ INTEGER"},
   };
   return columns;
 }
@@ -55,6 +58,12 @@ class ExpressionTypesTest : public DialectDatabase {
     run("INSERT INTO RN VALUES (-9223372036854775809, 1234567890123456789.1234567895, -123456789012345678, "
         "-0.000001, 123456789012345678E0, 9.99, -32768, 2147483647, 1234567890123456789012345.678901)");
     run("CREATE VIEW TV AS SELECT I * 2 AS M2, D + E AS SD, HOUR(TS) AS HR, ABS(I - 1000) AS AB FROM T");
+    // Doubles whose digits a text with a fraction names only approximately, and the smallest BIGINT.
+    run("CREATE TABLE FD (" + sourceColumns().at("FD") + ")");
+    run("INSERT INTO FD VALUES (1, 1200.0, 5), (2, 0.2, 0.25), (3, 2.0, NULL)");
+    run("CREATE VIEW FV AS SELECT ID, FF / 2 AS FH FROM FD");
+    run("CREATE TABLE BI (" + sourceColumns().at("BI") + ")");
+    run("INSERT INTO BI VALUES (1, 5, 5), (2, -9223372036854775808, -100)");
   }
 
   // The first value of the last statement's first row ("<none>" without rows), or the SQLSTATE the
@@ -211,6 +220,27 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"641.1700", "DECIMAL(7,4)", "641.1700"},
       {"-1.50", "DECIMAL(3,2)", "-1.50"},
       {"0.00001", "DECIMAL(6,5)", "0.00001"},
+      // ... in the form of a DECIMAL value: no leading zeros, a digit before the point, no sign of zero.
+      {"-.5", "DECIMAL(1,1)", "-0.5"},
+      {"5.", "DECIMAL(1,0)", "5"},
+      {"00012.340", "DECIMAL(8,3)", "12.340"},
+      {"-0.0", "DECIMAL(2,1)", "0.0"},
+      {"NULLIF(-0.0, D)", "DECIMAL(2,1)", "0.0"},
+      {"NULLIF(-0.0, F)", "DECIMAL(2,1)", "0.0"},
+      {"NULLIF(1.0, R)", "DECIMAL(2,1)", "1.0"},
+      {"NULLIF(-.5, C)", "DECIMAL(1,1)", "-0.5"},
+      {"NULLIF(1000.0, C)", "DECIMAL(5,1)", "<null>"},
+      {"NULLIF(1.5, R)", "DECIMAL(2,1)", "<null>"},
+      // A constant of more than 31 digits is none the dialect has, wherever it stands; zeros before
+      // the whole part's first digit count for nothing.
+      {"12345678901234567890123456789012.5", "DECIMAL(31,1)", "42820"},
+      {"D + 12345678901234567890123456789012", "DECIMAL(31,3)", "42820"},
+      {"D * 0.12345678901234567890123456789012", "DECIMAL(31,31)", "42820"},
+      {"1234567890123456789012345678901", "DECIMAL(31,0)", "1234567890123456789012345678901"},
+      {"00000.1234567890123456789012345678901", "DECIMAL(31,31)", "0.1234567890123456789012345678901"},
+      // The smallest BIGINT is one constant, a BIGINT.
+      {"-9223372036854775808", "BIGINT", "-9223372036854775808"},
+      {"COALESCE(B + 0, -9223372036854775808)", "BIGINT", "9000000000"},
       // NULLIF and a simple CASE compare as "=" does: a DECIMAL with a number by value.
       {"NULLIF(D, 1.1)", "DECIMAL(16,3)", "<null>"},
       {"NULLIF(D, 1.10) + 0.005", "DECIMAL(17,3)", "<null>"},
@@ -425,6 +455,39 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"HR = '10'", nullptr, "1", "TV"},
       {"AB = '400'", nullptr, "1", "TV"},
       {"SD + 1 = 4.3", nullptr, "1", "TV"},
+      // Beside a DOUBLE or REAL expression, the text is the double its digits name: 0.3 is not
+      // 0.29999999999999999 and no text. Counts from Python's float.
+      {"FF * 1 <= '0.3'", nullptr, "1", "FD"},
+      {"FF / 1 < '0.7'", nullptr, "1", "FD"},
+      {"FF * 1 <= '1.1'", nullptr, "1", "FD"},
+      {"FF * 1 = '0.2'", nullptr, "1", "FD"},
+      {"FF * 1 <> '0.2'", nullptr, "2", "FD"},
+      {"FF + 0 > '4.35'", nullptr, "1", "FD"},
+      {"FF - 0 >= ' 11E-1'", nullptr, "2", "FD"},
+      {"FF * 1 > '0.19999999999999998'", nullptr, "3", "FD"},
+      {"SQRT(FF) > '1.1'", nullptr, "2", "FD"},
+      {"FR * 1 > '0.3'", nullptr, "1", "FD"},
+      {"FF * 1 BETWEEN '0.1' AND '2.2'", nullptr, "2", "FD"},
+      {"FF * 1 IN ('0.2', '2.2', '1200')", nullptr, "2", "FD"},
+      {"CASE WHEN FF * 1 < '0.3' THEN 1 ELSE 0 END = 1", nullptr, "1", "FD"},
+      {"CASE FF * 1 WHEN '0.2' THEN 1 ELSE 0 END = 1", nullptr, "1", "FD"},
+      {"(SELECT MAX(FF) FROM FD) > '0.3'", nullptr, "1", "FD"},
+      {"SUM(FF) > '1202.1'", nullptr, "1", "FD"},
+      {"MIN(FF) * 1 < '0.3'", nullptr, "1", "FD"},
+      {"FH < '0.3'", nullptr, "1", "FV"},
+      {"FH * 1 >= '1.0'", nullptr, "2", "FV"},
+      // The smallest BIGINT beside an integer expression is that integer.
+      {"BB + 0 > -9223372036854775808", nullptr, "1", "BI"},
+      {"BB + 0 <= -9223372036854775808", nullptr, "1", "BI"},
+      {"BB + 0 = -9223372036854775808", nullptr, "1", "BI"},
+      {"BJ + 0 > -9223372036854775808", nullptr, "2", "BI"},
+      {"ABS(BJ) > -9223372036854775808", nullptr, "2", "BI"},
+      {"CASE WHEN BB * 1 = -9223372036854775808 THEN 1 ELSE 0 END = 1", nullptr, "1", "BI"},
+      {"COALESCE(BB + 0, 0) = -9223372036854775808", nullptr, "1", "BI"},
+      {"BB * 1 BETWEEN -9223372036854775808 AND 0", nullptr, "1", "BI"},
+      {"BB + 0 IN (-9223372036854775808, 5)", nullptr, "2", "BI"},
+      {"BB IN (-9223372036854775808, 5)", nullptr, "2", "BI"},
+      {"BB = -9223372036854775808", nullptr, "1", "BI"},
       // A character string is no operand of arithmetic, whether or not its text is a number.
       {"C - 1 = 999", nullptr, "42819"},
       {"H * 2 = 6.6", nullptr, "42819"},
@@ -476,6 +539,11 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
                           aggregate ? "UPDATE W SET X = 1 WHERE EXISTS (SELECT MIN(1) FROM " + from + " HAVING " + e + ")"
                                     : "UPDATE W SET X = 1 WHERE " + e,
                           "SELECT COUNT(*) FROM W WHERE X = 1"};
+      // DELETE removes the rows it holds for, no others.
+      if (!aggregate) {
+        places["delete"] = {copy, copyRows, "DELETE FROM W WHERE " + e,
+                            "SELECT (SELECT COUNT(*) FROM " + from + ") - COUNT(*) FROM W"};
+      }
       if (!c.parameter) {
         places["view"] = {"CREATE VIEW V AS SELECT " + std::string(aggregate ? "MIN(1) AS X FROM " + from + " HAVING " : "1 AS X FROM " + from + " WHERE ") + e,
                           "SELECT COUNT(*) FROM V"};

@@ -671,7 +671,8 @@ void Translator::checkTypedOperations() {
     static const char* const kNumberFunctions[] = {"ABS",  "SUM",  "AVG",  "MIN",   "MAX",   "ROUND",   "CEILING",
                                                    "CEIL", "FLOOR", "SIGN", "MOD",   "SQRT",  "POWER",   "LN",
                                                    "LOG",  "LOG10", "EXP",  "SIN",   "COS",   "TAN",     "ASIN",
-                                                   "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS", "DIGITS"};
+                                                   "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS", "DIGITS",
+                                                   "SINH", "COSH",  "TANH", "ATANH", "TRUNC"};
     if (tokens_[i + 1].isSymbol("(") &&
         std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
       typed = true;
@@ -768,7 +769,9 @@ void Translator::checkTypedOperations() {
                            " ) AS TEXT ) COLLATE ORX_DECIMAL )",
                        name});
     } else {
-      calls.push_back({c.begin + queryStart, c.end + queryStart, " ORX_NUMBER (", ", 'D' )", name});
+      // A DOUBLE ('F'), or the integer type a parameter marker takes ('S', 'I' or 'B').
+      const char type = c.type == 'F' ? 'D' : c.type;
+      calls.push_back({c.begin + queryStart, c.end + queryStart, " ORX_NUMBER (", std::string(", '") + type + "' )", name});
     }
   }
   // "D = I" of a DECIMAL and an integer column is also "I = ORX_INTEGER_KEY(D)": the one form holds
@@ -1802,6 +1805,13 @@ bool Translator::emitNameChain(std::string& out) {
   }
   if (peek().isSymbol("(") && parts.size() <= 2) {
     if (emitRoutineCall(parts, out)) return true;
+    // Functions SQLite has and the dialect has not: the server knows no such function.
+    static const char* const kForeign[] = {"ACOSH", "ASINH", "LOG2", "POW"};
+    if (parts.size() == 1 && std::any_of(std::begin(kForeign), std::end(kForeign), [&](const char* n) {
+          return sqlite3_stricmp(parts[0].c_str(), n) == 0;
+        })) {
+      fail("42884", "No function \"" + parts[0] + "\" exists");
+    }
     const char* builtin = parts.size() == 1 ? sqliteFunctionName(parts[0]) : nullptr;
     out += " " + (builtin ? std::string(builtin)
                           : quoteIdentifier(parts.size() == 2 ? sqliteName(parts[0], parts[1]) : parts[0]));

@@ -180,13 +180,27 @@ void fnTemporal(sqlite3_context* ctx, int, sqlite3_value** argv) {
   temporalResult(ctx, argv[0], kind);
 }
 
+// FLOAT and DOUBLE: the value as a DOUBLE. A text is read as a number with blanks around it allowed:
+// 22018 when it is none, 22003 beyond a double's range (SQLite would make infinity of it).
 void fnFloat(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD
-  int type = sqlite3_value_numeric_type(argv[0]);
-  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
-    return sqlite3_result_error(ctx, "FLOAT needs a number", -1);
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+    case SQLITE_TEXT: {
+      const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+      const size_t length = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+      double real = 0;
+      const char* failure = text ? readRealText(text, length, real) : "22018";
+      if (!failure) return sqlite3_result_double(ctx, real);
+      const std::string shown = text ? std::string(text, length).substr(0, 64) : "";
+      const std::string message =
+          std::string(failure) + ": The value \"" + shown + "\" is " +
+          (std::strcmp(failure, "22003") == 0 ? "out of range for type DOUBLE" : "not a valid number for type DOUBLE");
+      return sqlite3_result_error(ctx, message.c_str(), -1);
+    }
+    default: return sqlite3_result_error(ctx, "22018: Binary data is not a valid number for type DOUBLE", -1);
   }
-  sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
 }
 
 // A numeric argument of ABS, ROUND, CEILING, FLOOR, SIGN, MOD and DIGITS: an integer, a DECIMAL read

@@ -59,6 +59,14 @@ bool isCharacter(const OrxType& t) {
   return n == "CHARACTER" || n == "VARCHAR" || n == "LONG VARCHAR" || n == "CLOB";
 }
 
+bool isGraphic(const OrxType& t) {
+  const std::string& n = valueType(t);
+  return n == "GRAPHIC" || n == "VARGRAPHIC" || n == "LONG VARGRAPHIC" || n == "DBCLOB";
+}
+
+// A character or graphic string other than bit data: no number, whatever its text holds.
+bool isText(const OrxType& t) { return t.metatype == 'S' && ((isCharacter(t) && t.subtype != 'B') || isGraphic(t)); }
+
 // An integer or decimal operand as the decimal the server widens it to.
 void asDecimal(const OrxType& t, long long& precision, int& scale) {
   const std::string& n = valueType(t);
@@ -311,7 +319,8 @@ class Typer {
       const char kind = temporalTypeCode(valueType(result.type));
       for (const Branch& b : branches) {
         if (b.ty.kind != Ty::Marker || b.end <= b.begin) continue;
-        if (rank) checks_->numeric.push_back({b.begin, b.end, rank == 4, false});
+        if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, result.type);
+        else if (rank) checks_->numeric.push_back({b.begin, b.end, rank == 4, false});
         else if (kind) checks_->temporal.push_back({b.begin, b.end, kind, false});
       }
     }
@@ -699,12 +708,10 @@ class Typer {
     }
   }
 
-  // + - * / of a character string (a column, a literal, a concatenation: "D + E || 'x'" adds D and
+  // + - * / of a character or graphic string (a column, a literal, a concatenation: "D + E || 'x'" adds D and
   // E || 'x'), which SQLite would read as the number its text begins with: the server refuses it.
   void numericOperands(size_t begin, size_t end, const Ty& a, const Ty& b) {
-    const auto text = [](const Ty& ty) {
-      return ty.kind == Ty::Known && ty.type.metatype == 'S' && isCharacter(ty.type) && ty.type.subtype != 'B';
-    };
+    const auto text = [](const Ty& ty) { return ty.kind == Ty::Known && isText(ty.type); };
     if (text(a) || text(b)) {
       refuse("42819", "An operand of an arithmetic operation is not a number: " + shown(begin, end));
     }
@@ -724,6 +731,18 @@ class Typer {
     }
     if (ra < 1 || ra > 3 || rb < 1 || rb > 3) return;
     checks_->operations.push_back({begin, op, end, ra == 3 || rb == 3 ? 'B' : 'I'});
+    if (a.kind == Ty::Marker) integerMarker(begin, op, b.type);
+    if (b.kind == Ty::Marker) integerMarker(op + 1, end, a.type);
+  }
+
+  // A parameter marker [b, e) that takes the integer type of the values beside it: the value bound to it
+  // is converted as a column of that type takes it (a fraction cut toward zero, 22003 beyond the type,
+  // 22018 for a text that is no number), not computed with its own digits.
+  void integerMarker(size_t b, size_t e, const OrxType& type) {
+    if (!checks_ || b >= e) return;
+    const int rank = numericRank(type);
+    if (rank < 1 || rank > 3) return;
+    checks_->conversions.push_back({b, e, "SIB"[rank - 1], 0, 0, SIZE_MAX});
   }
 
   // An operation of DECIMAL operands (or a DECIMAL with integers), computed exactly in its result's type.
@@ -1359,14 +1378,14 @@ class Typer {
     };
     auto type = [](const char* n, long long length = 0, int scale = 0) { return Ty::of(builtinType(n, length, scale)); };
     // The k-th argument of a function that computes on numbers: a date, time or timestamp, or a
-    // character string (a column, a literal, a concatenation), is refused: SQLite would compute on its
-    // text, as it does for no argument the server takes.
+    // character or graphic string (a column, a literal, a concatenation), is refused: SQLite would
+    // compute on its text, as it does for no argument the server takes.
     auto refuseNonNumber = [&](size_t k, const OrxType& a) {
       if (a.metatype == 'S' && temporalTypeCode(valueType(a))) {
         refuse("42815", "The argument " + shown(args[k].first, args[k].second) + " of " + name +
                             " is a datetime value, where a number is required");
       }
-      if (a.metatype == 'S' && isCharacter(a) && a.subtype != 'B') {
+      if (isText(a)) {
         refuse("42815", "The argument " + shown(args[k].first, args[k].second) + " of " + name +
                             " is a character string, where a number is required");
       }
@@ -1414,10 +1433,6 @@ class Typer {
     if (name == "COUNT_BIG") return type("BIGINT");
     if (name == "SUM" || name == "AVG") {
       OrxType a = number(0);
-      if (a.metatype == 'S' && isCharacter(a) && a.subtype != 'B') {
-        refuse("42815", "The argument " + shown(args[0].first, args[0].second) + " of " + name +
-                            " is a character string, where a number is required");
-      }
       const std::string& n = valueType(a);
       // A sum of SMALLINT or INTEGER values is an INTEGER: it is checked as 0 + SUM(a).
       if (name == "SUM" && checks_ && (n == "SMALLINT" || n == "INTEGER")) {
@@ -1436,11 +1451,32 @@ class Typer {
       throw Unreadable();
     }
     if ((name == "MIN" || name == "MAX") && args.size() > 1) {
-      // The scalar form: the common type of its arguments; a parameter marker takes the others'.
-      Ty result{Ty::Null, {}, 0, 0};
+      // The scalar form: the common type of its arguments; a parameter marker takes the others'. A
+      // character string beside numbers is read as a number (22018 when it is none), as it is compared
+      // with one: SQLite would put it after every number.
+      Ty result{Ty::Null, {}, 0, 0}, numbers{Ty::Null, {}, 0, 0};
+      std::vector<size_t> texts, markers;
       for (size_t k = 0; k < args.size(); ++k) {
         const Ty ty = whole(args[k].first, args[k].second);
-        if (ty.kind != Ty::Marker) result = commonType(result, ty);
+        if (ty.kind == Ty::Marker) {
+          markers.push_back(k);
+          continue;
+        }
+        result = commonType(result, ty);
+        if (ty.kind == Ty::Known && isText(ty.type)) texts.push_back(k);
+        else numbers = commonType(numbers, ty);
+      }
+      const int numeric = numbers.kind == Ty::Known && numbers.type.metatype == 'S' ? numericRank(numbers.type) : 0;
+      if (result.kind != Ty::Known && numeric && !texts.empty()) {
+        result = numbers;
+        if (checks_ && numeric <= 3) {
+          for (size_t k : texts) {
+            const auto [b, e] = args[k];
+            checks_->numeric.push_back({b, e, false, e == b + 1 && t_[b].kind == TokenKind::String});
+          }
+        }
+        // Of an integer and a text with a fraction the greater may be either: its type is not told.
+        if (numeric <= 3) throw Unreadable();
       }
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
@@ -1453,6 +1489,11 @@ class Typer {
           if (constant && rank > 4 && t_[b].kind == TokenKind::Number) continue;
           checks_->numeric.push_back({b, e, rank == 4, constant});
         }
+      }
+      // A marker beside integers takes their type: the value bound to it is converted as a column of
+      // that type takes it.
+      if (rank >= 1 && rank <= 3) {
+        for (size_t k : markers) integerMarker(args[k].first, args[k].second, result.type);
       }
       return result;
     }
@@ -1577,12 +1618,18 @@ class Typer {
     if (name == "PI" && args.empty()) return type("DOUBLE");
     if (name == "SQRT" || name == "POWER" || name == "LN" || name == "LOG" || name == "LOG10" || name == "EXP" ||
         name == "SIN" || name == "COS" || name == "TAN" || name == "ASIN" || name == "ACOS" || name == "ATAN" ||
-        name == "ATAN2" || name == "DEGREES" || name == "RADIANS") {
+        name == "ATAN2" || name == "DEGREES" || name == "RADIANS" || name == "SINH" || name == "COSH" ||
+        name == "TANH" || name == "ATANH") {
       if (args.empty()) throw Unreadable();
       for (size_t k = 0; k < args.size(); ++k) {
         if (!numericRank(number(k))) throw Unreadable();
       }
       return type("DOUBLE");
+    }
+    // TRUNC computes on numbers too; its type is left untold.
+    if (name == "TRUNC") {
+      for (size_t k = 0; k < args.size(); ++k) number(k);
+      throw Unreadable();
     }
     if (name == "HEX") {
       OrxType a = arg(0);

@@ -99,9 +99,10 @@ struct DatetimeOperation {
 
 //! A value brought to the type it takes among others: a column of one part of a compound query to the
 //! compound's column type, a DECIMAL result of a CASE or an argument of COALESCE to the DOUBLE of the
-//! whole. Tokens [begin, end) become a DECIMAL(precision, scale) (type 'D', compared by value) or a
-//! DOUBLE (type 'F'). name, when not SIZE_MAX, is the token of the column name the item had, which the
-//! converted item is given (AS).
+//! whole, a parameter marker to the integer type it takes. Tokens [begin, end) become a
+//! DECIMAL(precision, scale) (type 'D', compared by value), a DOUBLE (type 'F') or a SMALLINT, INTEGER or
+//! BIGINT (type 'S', 'I' or 'B'), as a column of that type takes the value. name, when not SIZE_MAX, is the
+//! token of the column name the item had, which the converted item is given (AS).
 struct ValueConversion {
   size_t begin = 0;
   size_t end = 0;

@@ -25,6 +25,7 @@ const std::map<std::string, std::string>& sourceColumns() {
       {"A", "N INTEGER, V DECIMAL(7,2), W DOUBLE, L DECIMAL(31,0)"},
       {"TV", "M2 INTEGER, SD DECIMAL(17,3), HR INTEGER, AB INTEGER"},
       {"E", "BK BIGINT, BD DECIMAL(17,1), BF DOUBLE"},
+      {"GR", "GV VARGRAPHIC(10), GC GRAPHIC(3), GD DBCLOB(1K), GL CLOB(1K)"},
       {"RN", "NA DECIMAL(25,0), NE DECIMAL(31,10), NB BIGINT, ND DECIMAL(31,6), NF DOUBLE, NQ DECIMAL(5,2), "
              "NS SMALLINT, NI INTEGER, NG DECIMAL(31,6)"},
       {"FD", "ID INTEGER, FF DOUBLE, FR REAL"},
@@ -57,6 +58,9 @@ class ExpressionTypesTest : public DialectDatabase {
     run("CREATE TABLE RN (" + sourceColumns().at("RN") + ")");
     run("INSERT INTO RN VALUES (-9223372036854775809, 1234567890123456789.1234567895, -123456789012345678, "
         "-0.000001, 123456789012345678E0, 9.99, -32768, 2147483647, 1234567890123456789012345.678901)");
+    // Graphic strings and a CLOB whose texts are numbers.
+    run("CREATE TABLE GR (" + sourceColumns().at("GR") + ")");
+    run("INSERT INTO GR VALUES ('3', '4', '5', '6')");
     run("CREATE VIEW TV AS SELECT I * 2 AS M2, D + E AS SD, HOUR(TS) AS HR, ABS(I - 1000) AS AB FROM T");
     // Doubles whose digits a text with a fraction names only approximately, and the smallest BIGINT.
     run("CREATE TABLE FD (" + sourceColumns().at("FD") + ")");
@@ -182,15 +186,21 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"Z + D", "DECIMAL(17,3)", "<null>"},
       {"D + ?", "DECIMAL(17,3)", "1.105", "T", "0.0051"},
       {"I * ?", "INTEGER", "1800", "T", "3"},
-      // A value with a fraction bound to a marker beside an integer: computed exactly, given as a number,
-      // refused where a double would change it.
-      {"I + ?", "DOUBLE", "600.5", "T", "0.5"},
-      {"I * ?", "DOUBLE", "900", "T", "1.5"},
-      {"S - ?", "DOUBLE", "11.75", "T", "0.25"},
-      {"B + ?", "DOUBLE", "9000000000.5", "T", "0.5"},
-      {"I / ?", "DOUBLE", "2000", "T", "0.3"},
-      {"I / ?", "DOUBLE", "22003", "T", "0.7"},
-      {"BK + ?", "DOUBLE", "22003", "E", "0.5"},
+      // A marker beside an integer takes its type: the text bound to it is read as a column of that type
+      // takes it, a fraction cut toward zero, 22003 beyond the type, 22018 when it is no number.
+      {"I + ?", "INTEGER", "600", "T", "0.5"},
+      {"I * ?", "INTEGER", "600", "T", "1.5"},
+      {"S - ?", "INTEGER", "12", "T", "0.25"},
+      {"B + ?", "BIGINT", "9000000000", "T", "0.5"},
+      {"I / ?", "INTEGER", "85", "T", "7.9"},
+      {"BK + ?", "BIGINT", "9007199254740992", "E", "0.5"},
+      {"S * ?", "INTEGER", "393204", "T", "32767"},
+      {"S + ?", "INTEGER", "22003", "T", "50000"},
+      {"? - S", "INTEGER", "22003", "T", "-32769"},
+      {"I + ?", "INTEGER", "22003", "T", "3000000000"},
+      {"I + ?", "INTEGER", "-200", "T", " -8e2 "},
+      {"? * B", "BIGINT", "18000000000", "T", "2"},
+      {"I + ?", "INTEGER", "22018", "T", "many"},
       // Operands that are all parameter markers have no type to take: the statement is refused.
       {"? + ?", "INTEGER", "42610", "T", "1"},
       {"? * ? + D", "DECIMAL(17,3)", "42610", "T", "1"},
@@ -216,6 +226,16 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"COALESCE(?, D)", "DECIMAL(16,3)", "1.250", "T", "1.25"},
       {"CASE WHEN I > 0 THEN ? ELSE I END", "INTEGER", "7", "T", "7"},
       {"COALESCE(?, I)", "INTEGER", "22018", "T", "many"},
+      // ... converted to it as a column of that type takes it.
+      {"COALESCE(?, I)", "INTEGER", "600", "T", "600.5"},
+      {"COALESCE(?, I)", "INTEGER", "22003", "T", "3000000000"},
+      {"VALUE(?, S)", "SMALLINT", "-32768", "T", "-32768.9"},
+      {"VALUE(?, S)", "SMALLINT", "22003", "T", "50000"},
+      {"COALESCE(?, S) > 40000", nullptr, "22003", "T", "50000"},
+      {"CASE WHEN I > 0 THEN ? ELSE S END", "SMALLINT", "22003", "T", "40000"},
+      {"CASE WHEN I > 0 THEN ? ELSE B END", "BIGINT", "9223372036854775807", "T", "9223372036854775807"},
+      {"MAX(?, I)", "INTEGER", "700", "T", "700.9"},
+      {"MIN(?, S)", "SMALLINT", "22003", "T", "-40000"},
       // A DECIMAL constant standing alone keeps the scale it is written in.
       {"641.1700", "DECIMAL(7,4)", "641.1700"},
       {"-1.50", "DECIMAL(3,2)", "-1.50"},
@@ -320,6 +340,41 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"SQRT(C)", "DOUBLE", "42815"},
       {"POWER(2, C)", "DOUBLE", "42815"},
       {"LN(C || '')", "DOUBLE", "42815"},
+      // ... and so is a graphic string, a column of any graphic type or a CLOB.
+      {"ABS(GV)", "INTEGER", "42815", "GR"},
+      {"SQRT(GC)", "DOUBLE", "42815", "GR"},
+      {"SUM(GD)", "INTEGER", "42815", "GR"},
+      {"AVG(GV)", "INTEGER", "42815", "GR"},
+      {"MOD(GV, 2)", "INTEGER", "42815", "GR"},
+      {"POWER(GC, 2)", "DOUBLE", "42815", "GR"},
+      {"ROUND(GV)", "INTEGER", "42815", "GR"},
+      {"ABS(GL)", "INTEGER", "42815", "GR"},
+      {"GV + 1", "INTEGER", "42819", "GR"},
+      // The hyperbolic functions, TRUNC and ATAN2 refuse texts and datetimes as the others do; SQLite's
+      // functions the dialect has not are no functions.
+      {"SINH('5')", "DOUBLE", "42815"},
+      {"COSH(C)", "DOUBLE", "42815"},
+      {"TANH(TS)", "DOUBLE", "42815"},
+      {"ATANH(GV)", "DOUBLE", "42815", "GR"},
+      {"TRUNC(TS)", "INTEGER", "42815"},
+      {"TRUNC(C)", "INTEGER", "42815"},
+      {"ATAN2(1, TS)", "DOUBLE", "42815"},
+      {"SINH(I / 600)", "DOUBLE", "1.1752011936438014"},
+      {"ACOSH(I)", "DOUBLE", "42884"},
+      {"LOG2(I)", "DOUBLE", "42884"},
+      {"POW(I, 2)", "DOUBLE", "42884"},
+      // A text given to DOUBLE, INTEGER or DIGITS that is no number.
+      {"DOUBLE('abc')", "DOUBLE", "22018"},
+      {"DOUBLE(' 2.5e1 ')", "DOUBLE", "25"},
+      {"DOUBLE('1e400')", "DOUBLE", "22003"},
+      {"INTEGER('abc')", "INTEGER", "22018"},
+      {"DIGITS('abc')", "CHARACTER(10)", "22018"},
+      // The scalar MIN and MAX read a text beside numbers as a number.
+      {"MAX(I, 'abc') > 0", nullptr, "22018"},
+      {"MAX(I, C) = 1000", nullptr, "1"},
+      {"MIN(S, '5') = 5", nullptr, "1"},
+      {"MAX(D, '2.5')", "DECIMAL(16,3)", "2.500"},
+      {"MAX(F, '0.25')", "DOUBLE", "0.25"},
       {"ABS(I - 1000)", "INTEGER", "400"},
       {"SUM(W)", "DOUBLE", "30.309999999999999", "A"},
       {"AVG(W)", "DOUBLE", "10.103333333333333", "A"},
@@ -435,7 +490,7 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"C IN (SELECT D FROM T)", nullptr, "0"},
       {"COALESCE(?, I) = 600", nullptr, "1", "T", "600"},
       {"COALESCE(I, ?) = 600", nullptr, "1", "T", "600"},
-      {"COALESCE(?, I) = 600", nullptr, "0", "T", "600.5"},
+      {"COALESCE(?, I) = 600", nullptr, "1", "T", "600.5"},  // the INTEGER the marker takes: 600
       {"CASE WHEN I > 0 THEN ? ELSE I END = 600", nullptr, "1", "T", "600"},
       {"CASE WHEN I < 0 THEN I ELSE ? END = 600", nullptr, "1", "T", "600"},
       {"COALESCE(?, D) = 1.1", nullptr, "1", "T", "1.100"},

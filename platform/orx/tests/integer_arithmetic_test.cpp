@@ -221,8 +221,9 @@ TEST_F(IntegerArithmeticTest, SumsAndAbsoluteValuesStayWithinTheirType) {
   EXPECT_EQ(outcome("SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'T' AND COLNAME = 'S'"), "SMALLINT");
 }
 
-// A parameter marker takes the type of the integer it meets: an integer bound to it gives an integer
-// operation of that type, checked as any other; a value with a fraction leaves the operation as it was.
+// A parameter marker takes the type of the integer it meets: the value bound to it is converted to that
+// type as a column of it takes it (a fraction cut toward zero, 22003 beyond the type), and the operation
+// is checked as any other.
 // The conditions of a CASE are checked as any condition.
 TEST_F(IntegerArithmeticTest, AMarkerBesideAnIntegerAndTheConditionsOfACaseAreChecked) {
   struct Bound {
@@ -234,11 +235,13 @@ TEST_F(IntegerArithmeticTest, AMarkerBesideAnIntegerAndTheConditionsOfACaseAreCh
       {"SELECT I + ? FROM N WHERE K = 1", {1}, "22003"},
       {"SELECT I + ? FROM N WHERE K = 1", {-1}, "2147483646"},
       {"SELECT ? - I FROM N WHERE K = 1", {-2}, "22003"},
-      {"SELECT S * ? FROM N WHERE K = 1", {65538}, "2147483646"},
-      {"SELECT S * ? FROM N WHERE K = 1", {65539}, "22003"},
+      {"SELECT S * ? FROM N WHERE K = 1", {32767}, "1073676289"},
+      {"SELECT S * ? FROM N WHERE K = 1", {-32768}, "-1073709056"},
+      {"SELECT S * ? FROM N WHERE K = 1", {32768}, "22003"},
       {"SELECT B * ? FROM N WHERE K = 1", {2}, "22003"},
       {"SELECT I + ? FROM N WHERE K = 1", {2147483648.0}, "22003"},
-      {"SELECT I + ? FROM N WHERE K = 1", {0.5}, "2147483647.5"},
+      {"SELECT I + ? FROM N WHERE K = 1", {0.5}, "2147483647"},
+      {"SELECT I - ? FROM N WHERE K = 1", {-0.99}, "2147483647"},
       {"SELECT COUNT(*) FROM N WHERE I + ? > 0", {1}, "22003"},
       {"SELECT COUNT(*) FROM N WHERE K = ? AND I - ? < 0", {2, 1}, "22003"},
       {"UPDATE R SET Y = ? + 1", {2147483647}, "<none>"},

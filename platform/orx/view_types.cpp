@@ -198,6 +198,8 @@ class Typer {
     std::vector<QueryColumn> columns;
     std::vector<std::vector<QueryColumn>> arms;  // the columns of the parts after the first
     for (size_t k = 0; k < parts.size(); ++k) {
+      // Each part names the columns of its own FROM list only.
+      sources_.clear();
       std::vector<QueryColumn> part = simple(parts[k].first, parts[k].second);
       if (part.empty()) return {};
       if (k == 0) {

@@ -618,6 +618,29 @@ TEST_F(ExpressionTypesTest, CompoundAndCommonTypeValuesCompareByValue) {
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V IN (SELECT I FROM ID)"}), "0");
 }
 
+// A DECIMAL beside a DOUBLE: compared, both exact values count (9007199254740993 > 9007199254740992);
+// among values of the DOUBLE type (a compound's column, COALESCE, arithmetic) it becomes the double.
+TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesExactlyAndBecomesTheDoubleAmongDoubles) {
+  run("CREATE TABLE DF (D DECIMAL(20,0), F DOUBLE)");
+  run("INSERT INTO DF VALUES (9007199254740993, 9007199254740992)");
+  const struct {
+    const char* condition;
+    const char* count;
+  } cases[] = {
+      {"D = F", "0"},
+      {"D > F", "1"},
+      {"D IN (SELECT F FROM DF)", "0"},
+      {"D BETWEEN F AND F", "0"},
+      {"DOUBLE(D) = F", "1"},
+      {"COALESCE(D, F) = F", "1"},
+      {"D + 0E0 = F", "1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome({std::string("SELECT COUNT(*) FROM DF WHERE ") + c.condition}), c.count) << c.condition;
+  }
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM (SELECT D FROM DF UNION SELECT F FROM DF) AS Q"}), "1");
+}
+
 // Each part of a compound query names the columns of its own FROM list: PA's K and PB's X are both
 // INTEGER 2, though each table has a column of the other's name of type DECIMAL(5,1).
 TEST_F(ExpressionTypesTest, EachPartOfACompoundTypesItsColumnsInItsOwnFromList) {

@@ -178,23 +178,7 @@ class Typer {
   std::vector<QueryColumn> query(size_t begin, size_t end) {
     if (depth_ > kMaxDepth) return {};
     std::vector<std::pair<size_t, size_t>> parts;
-    size_t partBegin = begin;
-    int depth = 0;
-    for (size_t i = begin; i < end; ++i) {
-      if (t_[i].isSymbol("(")) ++depth;
-      else if (t_[i].isSymbol(")")) --depth;
-      else if (depth == 0 && (t_[i].is("UNION") || t_[i].is("EXCEPT") || t_[i].is("INTERSECT"))) {
-        parts.emplace_back(partBegin, i);
-        partBegin = i + 1;
-        if (partBegin < end && (t_[partBegin].is("ALL") || t_[partBegin].is("DISTINCT"))) ++partBegin;
-      } else if (depth == 0 && (t_[i].is("ORDER") || t_[i].is("FETCH") || t_[i].is("FOR") || t_[i].is("OPTIMIZE"))) {
-        if (!parts.empty() || partBegin != begin) {
-          end = i;  // clauses of the whole compound
-          break;
-        }
-      }
-    }
-    parts.emplace_back(partBegin, end);
+    splitParts(begin, end, parts, 0);
     std::vector<QueryColumn> columns;
     std::vector<std::vector<QueryColumn>> arms;  // the columns of the parts after the first
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -246,6 +230,48 @@ class Typer {
   Typer* outer_;             // the query a subquery stands in, whose columns it may name
   int nesting_ = 0;
   std::vector<Source> sources_;
+
+  // The SELECT parts of the compound query in [begin, end), those of a parenthesised compound part
+  // among them: the set operators done first are the same values, each brought to the column's type.
+  void splitParts(size_t begin, size_t end, std::vector<std::pair<size_t, size_t>>& parts, int nesting) {
+    std::vector<std::pair<size_t, size_t>> own;
+    size_t partBegin = begin;
+    int depth = 0;
+    for (size_t i = begin; i < end; ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")")) --depth;
+      else if (depth == 0 && (t_[i].is("UNION") || t_[i].is("EXCEPT") || t_[i].is("INTERSECT"))) {
+        own.emplace_back(partBegin, i);
+        partBegin = i + 1;
+        if (partBegin < end && (t_[partBegin].is("ALL") || t_[partBegin].is("DISTINCT"))) ++partBegin;
+      } else if (depth == 0 && (t_[i].is("ORDER") || t_[i].is("FETCH") || t_[i].is("FOR") || t_[i].is("OPTIMIZE"))) {
+        if (!own.empty() || partBegin != begin) {
+          end = i;  // clauses of the whole compound
+          break;
+        }
+      }
+    }
+    own.emplace_back(partBegin, end);
+    for (const auto& [b, e] : own) {
+      if (own.size() > 1 && nesting < kMaxNesting && b < e && t_[b].isSymbol("(") && closing(b, e) == e - 1 &&
+          compound(b + 1, e - 1)) {
+        splitParts(b + 1, e - 1, parts, nesting + 1);
+      } else {
+        parts.emplace_back(b, e);
+      }
+    }
+  }
+
+  // True when [begin, end) joins queries by a set operator.
+  bool compound(size_t begin, size_t end) const {
+    int depth = 0;
+    for (size_t i = begin; i < end; ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")")) --depth;
+      else if (depth == 0 && (t_[i].is("UNION") || t_[i].is("EXCEPT") || t_[i].is("INTERSECT"))) return true;
+    }
+    return false;
+  }
 
   // A result of a CASE, an argument of COALESCE, a column of one part of a compound query: the token
   // of a text literal (SIZE_MAX for anything else) and its type.

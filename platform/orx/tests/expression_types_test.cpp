@@ -618,6 +618,41 @@ TEST_F(ExpressionTypesTest, CompoundAndCommonTypeValuesCompareByValue) {
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V IN (SELECT I FROM ID)"}), "0");
 }
 
+// INTERSECT is done before UNION and EXCEPT, and a parenthesised query is a part like any other.
+TEST_F(ExpressionTypesTest, IntersectBindsBeforeUnionAndExceptAndPartsMayBeParenthesised) {
+  run("CREATE TABLE N1 (I INTEGER)");
+  run("INSERT INTO N1 VALUES (1), (2)");
+  run("CREATE TABLE PQ (K INTEGER, X DECIMAL(5,1))");
+  run("INSERT INTO PQ VALUES (2, 2.5)");
+  const std::string one = "SELECT I FROM N1 WHERE I = 1", two = "SELECT I FROM N1 WHERE I = 2";
+  const Rows both{{"1"}, {"2"}};
+  const struct {
+    std::string query;
+    Rows expected;
+  } cases[] = {
+      {one + " UNION " + two + " INTERSECT " + two + " ORDER BY 1", both},
+      {one + " UNION (" + two + " INTERSECT " + two + ") ORDER BY 1", both},
+      {"(" + one + " UNION " + two + ") INTERSECT " + two, {{"2"}}},
+      {"SELECT I FROM N1 EXCEPT " + one + " INTERSECT " + two + " ORDER BY I", both},
+      {two + " INTERSECT " + one + " UNION " + one, {{"1"}}},
+      {one + " UNION ALL " + two + " INTERSECT " + two + " UNION ALL " + one + " INTERSECT " + two + " ORDER BY 1",
+       {{"1"}, {"2"}}},
+      {one + " UNION " + two + " INTERSECT " + two + " ORDER BY 1 DESC FETCH FIRST 1 ROWS ONLY", {{"2"}}},
+      {one + " UNION (" + two + ") ORDER BY I DESC", {{"2"}, {"1"}}},
+      {"SELECT COUNT(*) FROM (" + one + " UNION " + two + " INTERSECT " + two + ") AS Q", {{"2"}}},
+      {"SELECT COUNT(*) FROM N1 WHERE I IN (" + one + " EXCEPT " + two + " INTERSECT " + one + ")", {{"1"}}},
+      // Each part brought to the compound's DECIMAL(12,1): 2 and 2.5.
+      {"SELECT X FROM PQ UNION (SELECT K FROM PQ INTERSECT " + two + ") ORDER BY 1", {{"2.0"}, {"2.5"}}},
+      {"SELECT X FROM PQ UNION SELECT K FROM PQ INTERSECT " + two + " ORDER BY 1", {{"2.0"}, {"2.5"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.query), c.expected) << c.query;
+  run("CREATE TABLE NI (I INTEGER)");
+  EXPECT_EQ(outcome({"INSERT INTO NI " + one + " UNION " + two + " INTERSECT " + two, "SELECT COUNT(*) FROM NI"}),
+            "2");
+  run("CREATE VIEW NV AS " + one + " UNION " + two + " INTERSECT " + two);
+  EXPECT_EQ(run("SELECT I FROM NV ORDER BY I"), both);
+}
+
 // A DECIMAL beside a DOUBLE: compared, both exact values count (9007199254740993 > 9007199254740992);
 // among values of the DOUBLE type (a compound's column, COALESCE, arithmetic) it becomes the double.
 TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesExactlyAndBecomesTheDoubleAmongDoubles) {

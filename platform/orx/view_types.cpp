@@ -818,6 +818,58 @@ class Typer {
 
  public:
   // The items of the rows of a VALUES statement in [b, e) that are DECIMAL constants.
+  // The rows of a VALUES statement in [b, e): each column's values are brought to its common type, as
+  // the parts of a UNION ALL are (VALUES 1.50, 2 gives 1.50 and 2.00).
+  void valuesRows(size_t b, size_t e) {
+    std::vector<std::vector<std::pair<size_t, size_t>>> rows;
+    size_t rowBegin = b;
+    for (size_t i = b, depth = 0; i <= e; ++i) {
+      if (i < e && t_[i].isSymbol("(")) ++depth;
+      else if (i < e && t_[i].isSymbol(")") && depth > 0) --depth;
+      else if (i == e || (depth == 0 && t_[i].isSymbol(","))) {
+        if (rowBegin >= i) return;
+        std::vector<std::pair<size_t, size_t>> items;
+        if (t_[rowBegin].isSymbol("(") && closing(rowBegin, i) == i - 1 && !t_[rowBegin + 1].is("SELECT")) {
+          size_t itemBegin = rowBegin + 1;
+          for (size_t k = rowBegin + 1, inner = 0; k < i; ++k) {
+            if (t_[k].isSymbol("(")) ++inner;
+            else if (t_[k].isSymbol(")") && inner > 0) --inner;
+            else if (k == i - 1 || (inner == 0 && t_[k].isSymbol(","))) {
+              items.emplace_back(itemBegin, k);
+              itemBegin = k + 1;
+            }
+          }
+        } else {
+          items.emplace_back(rowBegin, i);
+        }
+        if (!rows.empty() && items.size() != rows.front().size()) return;  // refused by the statement
+        rows.push_back(std::move(items));
+        rowBegin = i + 1;
+      }
+    }
+    if (rows.size() < 2) return;
+    Typer types(t_, catalog_, schema_, readType_, depth_ + 1);
+    for (size_t c = 0; c < rows.front().size(); ++c) {
+      std::vector<Branch> branches;
+      Ty u{Ty::Null, {}, 0, 0};
+      for (const auto& row : rows) {
+        const auto [ib, ie] = row[c];
+        if (ib >= ie) return;
+        Ty ty;
+        try {
+          size_t p = ib;
+          ty = types.expression(p, ie);
+          if (p != ie) ty = Ty();
+        } catch (const Unreadable&) {
+          ty = Ty();
+        }
+        branches.push_back({SIZE_MAX, ty, ib, ie});
+        u = commonType(u, ty);
+      }
+      convertBranches(branches, u, true);
+    }
+  }
+
   void valuesConstants(size_t b, size_t e) {
     for (size_t i = b, depth = 0; i < e; ++i) {
       if (t_[i].isSymbol("(")) ++depth;
@@ -1761,6 +1813,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   } else if (first.is("VALUES")) {
     typer.expressions(1, end);
     typer.valuesConstants(1, end);
+    typer.valuesRows(1, end);
   } else if (first.is("INSERT")) {
     const size_t body = depthZero(1, [&](size_t i) {
       return tokens[i].is("VALUES") || tokens[i].is("SELECT") || tokens[i].is("WITH") ||

@@ -653,6 +653,21 @@ TEST_F(ExpressionTypesTest, IntersectBindsBeforeUnionAndExceptAndPartsMayBeParen
   EXPECT_EQ(run("SELECT I FROM NV ORDER BY I"), both);
 }
 
+// The rows of a VALUES statement give each column its common type, as the parts of a UNION ALL do.
+TEST_F(ExpressionTypesTest, TheRowsOfValuesTakeTheirColumnsCommonType) {
+  const struct {
+    const char* statement;
+    Rows expected;
+  } cases[] = {
+      {"VALUES 1.50, 2", {{"1.50"}, {"2.00"}}},
+      {"VALUES (1, 2.5), (2.25, 3)", {{"1.00", "2.5"}, {"2.25", "3.0"}}},
+      {"VALUES (1.50, 'a'), (-3, 'b')", {{"1.50", "a"}, {"-3.00", "b"}}},
+      {"VALUES 7, 1.5 + 1", {{"7.0"}, {"2.5"}}},
+      {"VALUES (1), (2)", {{"1"}, {"2"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
+}
+
 // A DECIMAL beside a DOUBLE: compared, both exact values count (9007199254740993 > 9007199254740992);
 // among values of the DOUBLE type (a compound's column, COALESCE, arithmetic) it becomes the double.
 TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesExactlyAndBecomesTheDoubleAmongDoubles) {

@@ -827,11 +827,11 @@ void Translator::groupCompoundParts() {
     return n;
   };
   static const char* const kClauses[] = {"ORDER", "FETCH", "LIMIT", "OFFSET", "FOR", "OPTIMIZE", "WITH"};
-  // Each level: the statement, and the inside of each parenthesis.
-  for (size_t level = 0; level < n; ++level) {
-    const size_t begin = level == 0 ? 0 : level + 1;
-    if (level > 0 && !tokens_[level].isSymbol("(")) continue;
-    const size_t end = level == 0 ? n : closeOf(level);
+  // Each level: the statement (level n), and the inside of each parenthesis.
+  for (size_t level = 0; level <= n; ++level) {
+    if (level < n && !tokens_[level].isSymbol("(")) continue;
+    const size_t begin = level == n ? 0 : level + 1;
+    const size_t end = level == n ? n : closeOf(level);
     std::vector<size_t> operators, starts{begin};
     size_t last = end;
     for (size_t i = begin, depth = 0; i < end; ++i) {
@@ -850,7 +850,17 @@ void Translator::groupCompoundParts() {
         break;
       }
     }
-    if (operators.empty()) continue;
+    if (operators.empty()) {
+      // A statement that is a parenthesised query, with the clauses of the whole after it.
+      if (level == n && n > 1 && tokens_[0].isSymbol("(") && (tokens_[1].is("SELECT") || tokens_[1].isSymbol("("))) {
+        const size_t close = closeOf(0);
+        if (close < n && (close + 1 == n || std::any_of(std::begin(kClauses), std::end(kClauses),
+                                                         [&](const char* w) { return tokens_[close + 1].is(w); }))) {
+          groups.push_back({0, close + 1, false});
+        }
+      }
+      continue;
+    }
     const auto partEnd = [&](size_t k) { return k < operators.size() ? operators[k] : last; };
     for (size_t k = 0; k < starts.size(); ++k) {
       const size_t s = starts[k], e = partEnd(k);

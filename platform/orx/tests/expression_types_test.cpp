@@ -639,6 +639,7 @@ TEST_F(ExpressionTypesTest, IntersectBindsBeforeUnionAndExceptAndPartsMayBeParen
        {{"1"}, {"2"}}},
       {one + " UNION " + two + " INTERSECT " + two + " ORDER BY 1 DESC FETCH FIRST 1 ROWS ONLY", {{"2"}}},
       {one + " UNION (" + two + ") ORDER BY I DESC", {{"2"}, {"1"}}},
+      {"(" + one + " UNION " + two + " INTERSECT " + two + ") ORDER BY 1", both},
       {"SELECT COUNT(*) FROM (" + one + " UNION " + two + " INTERSECT " + two + ") AS Q", {{"2"}}},
       {"SELECT COUNT(*) FROM N1 WHERE I IN (" + one + " EXCEPT " + two + " INTERSECT " + one + ")", {{"1"}}},
       // Each part brought to the compound's DECIMAL(12,1): 2 and 2.5.

@@ -834,9 +834,118 @@ void Translator::checkTypedOperations() {
   tokens_ = std::move(rewritten);
 }
 
+// The dialect does INTERSECT before UNION and EXCEPT and takes a parenthesised query as a part of a
+// compound; SQLite does its set operators from the left and takes no parenthesis there. A run of parts
+// joined by INTERSECT after a UNION or EXCEPT becomes a derived table (SELECT * FROM (...)), and so
+// does a parenthesised part (SELECT * FROM (...)): SQLite takes either as one part, done first.
+void Translator::groupCompoundParts() {
+  struct Group {
+    size_t begin, end;
+    bool wrap;  // false: the part has its parentheses, only SELECT * FROM goes before it
+  };
+  std::vector<Group> groups;
+  size_t n = 0;
+  while (n < tokens_.size() && tokens_[n].kind != TokenKind::End && !tokens_[n].isSymbol(";")) ++n;
+  const auto closeOf = [&](size_t open) {
+    size_t depth = 0;
+    for (size_t i = open; i < n; ++i) {
+      if (tokens_[i].isSymbol("(")) ++depth;
+      else if (tokens_[i].isSymbol(")") && --depth == 0) return i;
+    }
+    return n;
+  };
+  static const char* const kClauses[] = {"ORDER", "FETCH", "LIMIT", "OFFSET", "FOR", "OPTIMIZE", "WITH"};
+  // Each level: the statement (level n), and the inside of each parenthesis.
+  for (size_t level = 0; level <= n; ++level) {
+    if (level < n && !tokens_[level].isSymbol("(")) continue;
+    const size_t begin = level == n ? 0 : level + 1;
+    const size_t end = level == n ? n : closeOf(level);
+    std::vector<size_t> operators, starts{begin};
+    size_t last = end;
+    for (size_t i = begin, depth = 0; i < end; ++i) {
+      const Token& t = tokens_[i];
+      if (t.isSymbol("(")) ++depth;
+      else if (t.isSymbol(")") && depth > 0) --depth;
+      else if (depth > 0) continue;
+      else if (t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT")) {
+        operators.push_back(i);
+        size_t next = i + 1;
+        if (next < end && (tokens_[next].is("ALL") || tokens_[next].is("DISTINCT"))) ++next;
+        starts.push_back(next);
+      } else if (!operators.empty() &&
+                 std::any_of(std::begin(kClauses), std::end(kClauses), [&](const char* w) { return t.is(w); })) {
+        last = i;
+        break;
+      }
+    }
+    if (operators.empty()) {
+      // A statement that is a parenthesised query, with the clauses of the whole after it.
+      if (level == n && n > 1 && tokens_[0].isSymbol("(") && (tokens_[1].is("SELECT") || tokens_[1].isSymbol("("))) {
+        const size_t close = closeOf(0);
+        if (close < n && (close + 1 == n || std::any_of(std::begin(kClauses), std::end(kClauses),
+                                                         [&](const char* w) { return tokens_[close + 1].is(w); }))) {
+          groups.push_back({0, close + 1, false});
+        }
+      }
+      continue;
+    }
+    const auto partEnd = [&](size_t k) { return k < operators.size() ? operators[k] : last; };
+    for (size_t k = 0; k < starts.size(); ++k) {
+      const size_t s = starts[k], e = partEnd(k);
+      if (s < e && tokens_[s].isSymbol("(") && closeOf(s) == e - 1) groups.push_back({s, e, false});
+    }
+    for (size_t k = 1; k < starts.size(); ++k) {
+      if (tokens_[operators[k - 1]].is("INTERSECT") || k >= operators.size() || !tokens_[operators[k]].is("INTERSECT"))
+        continue;
+      size_t m = k;
+      bool empty = starts[k] >= partEnd(k);  // left to be refused as written
+      while (m < operators.size() && tokens_[operators[m]].is("INTERSECT")) {
+        ++m;
+        empty = empty || starts[m] >= partEnd(m);
+      }
+      if (!empty) groups.push_back({starts[k], partEnd(m), true});
+      k = m;
+    }
+  }
+  if (groups.empty()) return;
+  // Of groups that begin at one token, the longer opens first; of those that end at one, the shorter closes first.
+  std::sort(groups.begin(), groups.end(),
+            [](const Group& a, const Group& b) { return a.begin != b.begin ? a.begin < b.begin : a.end > b.end; });
+  const auto token = [&](TokenKind kind, const char* text, size_t offset) {
+    Token t;
+    t.kind = kind;
+    t.text = t.raw = text;
+    t.offset = offset;
+    return t;
+  };
+  std::vector<Token> grouped;
+  grouped.reserve(tokens_.size() + 5 * groups.size());
+  std::vector<size_t> open;  // the ends of the wrapping groups open, innermost last
+  size_t g = 0;
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    const size_t offset = tokens_[i].offset;
+    while (!open.empty() && open.back() == i) {
+      grouped.push_back(token(TokenKind::Symbol, ")", offset));
+      open.pop_back();
+    }
+    for (; g < groups.size() && groups[g].begin == i; ++g) {
+      grouped.push_back(token(TokenKind::Word, "SELECT", offset));
+      grouped.push_back(token(TokenKind::Symbol, "*", offset));
+      grouped.push_back(token(TokenKind::Word, "FROM", offset));
+      if (groups[g].wrap) {
+        grouped.push_back(token(TokenKind::Symbol, "(", offset));
+        open.push_back(groups[g].end);
+      }
+    }
+    grouped.push_back(tokens_[i]);
+  }
+  tokens_ = std::move(grouped);
+}
+
 Translation Translator::run() {
   substituteDefaults();
   checkTypedOperations();
+  groupCompoundParts();
   const Token& first = peek();
   if (first.is("SELECT") || first.isSymbol("(")) {
     translateQuery();

@@ -306,6 +306,7 @@ class Translator {
   void changeSchemaVersion();
   void noOperation();
   void checkTypedOperations();
+  void groupCompoundParts();
   void substituteDefaults();
 
   sqlite3* db_;

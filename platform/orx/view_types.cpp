@@ -186,26 +186,12 @@ class Typer {
   std::vector<QueryColumn> query(size_t begin, size_t end) {
     if (depth_ > kMaxDepth) return {};
     std::vector<std::pair<size_t, size_t>> parts;
-    size_t partBegin = begin;
-    int depth = 0;
-    for (size_t i = begin; i < end; ++i) {
-      if (t_[i].isSymbol("(")) ++depth;
-      else if (t_[i].isSymbol(")")) --depth;
-      else if (depth == 0 && (t_[i].is("UNION") || t_[i].is("EXCEPT") || t_[i].is("INTERSECT"))) {
-        parts.emplace_back(partBegin, i);
-        partBegin = i + 1;
-        if (partBegin < end && (t_[partBegin].is("ALL") || t_[partBegin].is("DISTINCT"))) ++partBegin;
-      } else if (depth == 0 && (t_[i].is("ORDER") || t_[i].is("FETCH") || t_[i].is("FOR") || t_[i].is("OPTIMIZE"))) {
-        if (!parts.empty() || partBegin != begin) {
-          end = i;  // clauses of the whole compound
-          break;
-        }
-      }
-    }
-    parts.emplace_back(partBegin, end);
+    splitParts(begin, end, parts, 0);
     std::vector<QueryColumn> columns;
     std::vector<std::vector<QueryColumn>> arms;  // the columns of the parts after the first
     for (size_t k = 0; k < parts.size(); ++k) {
+      // Each part names the columns of its own FROM list only.
+      sources_.clear();
       std::vector<QueryColumn> part = simple(parts[k].first, parts[k].second);
       if (part.empty()) return {};
       if (k == 0) {
@@ -252,6 +238,48 @@ class Typer {
   Typer* outer_;             // the query a subquery stands in, whose columns it may name
   int nesting_ = 0;
   std::vector<Source> sources_;
+
+  // The SELECT parts of the compound query in [begin, end), those of a parenthesised compound part
+  // among them: the set operators done first are the same values, each brought to the column's type.
+  void splitParts(size_t begin, size_t end, std::vector<std::pair<size_t, size_t>>& parts, int nesting) {
+    std::vector<std::pair<size_t, size_t>> own;
+    size_t partBegin = begin;
+    int depth = 0;
+    for (size_t i = begin; i < end; ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")")) --depth;
+      else if (depth == 0 && (t_[i].is("UNION") || t_[i].is("EXCEPT") || t_[i].is("INTERSECT"))) {
+        own.emplace_back(partBegin, i);
+        partBegin = i + 1;
+        if (partBegin < end && (t_[partBegin].is("ALL") || t_[partBegin].is("DISTINCT"))) ++partBegin;
+      } else if (depth == 0 && (t_[i].is("ORDER") || t_[i].is("FETCH") || t_[i].is("FOR") || t_[i].is("OPTIMIZE"))) {
+        if (!own.empty() || partBegin != begin) {
+          end = i;  // clauses of the whole compound
+          break;
+        }
+      }
+    }
+    own.emplace_back(partBegin, end);
+    for (const auto& [b, e] : own) {
+      if (own.size() > 1 && nesting < kMaxNesting && b < e && t_[b].isSymbol("(") && closing(b, e) == e - 1 &&
+          compound(b + 1, e - 1)) {
+        splitParts(b + 1, e - 1, parts, nesting + 1);
+      } else {
+        parts.emplace_back(b, e);
+      }
+    }
+  }
+
+  // True when [begin, end) joins queries by a set operator.
+  bool compound(size_t begin, size_t end) const {
+    int depth = 0;
+    for (size_t i = begin; i < end; ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")")) --depth;
+      else if (depth == 0 && (t_[i].is("UNION") || t_[i].is("EXCEPT") || t_[i].is("INTERSECT"))) return true;
+    }
+    return false;
+  }
 
   // A result of a CASE, an argument of COALESCE, a column of one part of a compound query: the token
   // of a text literal (SIZE_MAX for anything else) and its type.
@@ -815,6 +843,58 @@ class Typer {
 
  public:
   // The items of the rows of a VALUES statement in [b, e) that are DECIMAL constants.
+  // The rows of a VALUES statement in [b, e): each column's values are brought to its common type, as
+  // the parts of a UNION ALL are (VALUES 1.50, 2 gives 1.50 and 2.00).
+  void valuesRows(size_t b, size_t e) {
+    std::vector<std::vector<std::pair<size_t, size_t>>> rows;
+    size_t rowBegin = b;
+    for (size_t i = b, depth = 0; i <= e; ++i) {
+      if (i < e && t_[i].isSymbol("(")) ++depth;
+      else if (i < e && t_[i].isSymbol(")") && depth > 0) --depth;
+      else if (i == e || (depth == 0 && t_[i].isSymbol(","))) {
+        if (rowBegin >= i) return;
+        std::vector<std::pair<size_t, size_t>> items;
+        if (t_[rowBegin].isSymbol("(") && closing(rowBegin, i) == i - 1 && !t_[rowBegin + 1].is("SELECT")) {
+          size_t itemBegin = rowBegin + 1;
+          for (size_t k = rowBegin + 1, inner = 0; k < i; ++k) {
+            if (t_[k].isSymbol("(")) ++inner;
+            else if (t_[k].isSymbol(")") && inner > 0) --inner;
+            else if (k == i - 1 || (inner == 0 && t_[k].isSymbol(","))) {
+              items.emplace_back(itemBegin, k);
+              itemBegin = k + 1;
+            }
+          }
+        } else {
+          items.emplace_back(rowBegin, i);
+        }
+        if (!rows.empty() && items.size() != rows.front().size()) return;  // refused by the statement
+        rows.push_back(std::move(items));
+        rowBegin = i + 1;
+      }
+    }
+    if (rows.size() < 2) return;
+    Typer types(t_, catalog_, schema_, readType_, depth_ + 1);
+    for (size_t c = 0; c < rows.front().size(); ++c) {
+      std::vector<Branch> branches;
+      Ty u{Ty::Null, {}, 0, 0};
+      for (const auto& row : rows) {
+        const auto [ib, ie] = row[c];
+        if (ib >= ie) return;
+        Ty ty;
+        try {
+          size_t p = ib;
+          ty = types.expression(p, ie);
+          if (p != ie) ty = Ty();
+        } catch (const Unreadable&) {
+          ty = Ty();
+        }
+        branches.push_back({SIZE_MAX, ty, ib, ie});
+        u = commonType(u, ty);
+      }
+      convertBranches(branches, u, true);
+    }
+  }
+
   void valuesConstants(size_t b, size_t e) {
     for (size_t i = b, depth = 0; i < e; ++i) {
       if (t_[i].isSymbol("(")) ++depth;
@@ -1794,6 +1874,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   } else if (first.is("VALUES")) {
     typer.expressions(1, end);
     typer.valuesConstants(1, end);
+    typer.valuesRows(1, end);
   } else if (first.is("INSERT")) {
     const size_t body = depthZero(1, [&](size_t i) {
       return tokens[i].is("VALUES") || tokens[i].is("SELECT") || tokens[i].is("WITH") ||

@@ -741,6 +741,141 @@ TEST_F(ExpressionTypesTest, CompoundAndCommonTypeValuesCompareByValue) {
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V IN (SELECT I FROM ID)"}), "0");
 }
 
+// INTERSECT is done before UNION and EXCEPT, and a parenthesised query is a part like any other.
+TEST_F(ExpressionTypesTest, IntersectBindsBeforeUnionAndExceptAndPartsMayBeParenthesised) {
+  run("CREATE TABLE N1 (I INTEGER)");
+  run("INSERT INTO N1 VALUES (1), (2)");
+  run("CREATE TABLE PQ (K INTEGER, X DECIMAL(5,1))");
+  run("INSERT INTO PQ VALUES (2, 2.5)");
+  const std::string one = "SELECT I FROM N1 WHERE I = 1", two = "SELECT I FROM N1 WHERE I = 2";
+  const Rows both{{"1"}, {"2"}};
+  const struct {
+    std::string query;
+    Rows expected;
+  } cases[] = {
+      {one + " UNION " + two + " INTERSECT " + two + " ORDER BY 1", both},
+      {one + " UNION (" + two + " INTERSECT " + two + ") ORDER BY 1", both},
+      {"(" + one + " UNION " + two + ") INTERSECT " + two, {{"2"}}},
+      {"SELECT I FROM N1 EXCEPT " + one + " INTERSECT " + two + " ORDER BY I", both},
+      {two + " INTERSECT " + one + " UNION " + one, {{"1"}}},
+      {one + " UNION ALL " + two + " INTERSECT " + two + " UNION ALL " + one + " INTERSECT " + two + " ORDER BY 1",
+       {{"1"}, {"2"}}},
+      {one + " UNION " + two + " INTERSECT " + two + " ORDER BY 1 DESC FETCH FIRST 1 ROWS ONLY", {{"2"}}},
+      {one + " UNION (" + two + ") ORDER BY I DESC", {{"2"}, {"1"}}},
+      {"(" + one + " UNION " + two + " INTERSECT " + two + ") ORDER BY 1", both},
+      {"SELECT COUNT(*) FROM (" + one + " UNION " + two + " INTERSECT " + two + ") AS Q", {{"2"}}},
+      {"SELECT COUNT(*) FROM N1 WHERE I IN (" + one + " EXCEPT " + two + " INTERSECT " + one + ")", {{"1"}}},
+      // Each part brought to the compound's DECIMAL(12,1): 2 and 2.5.
+      {"SELECT X FROM PQ UNION (SELECT K FROM PQ INTERSECT " + two + ") ORDER BY 1", {{"2.0"}, {"2.5"}}},
+      {"SELECT X FROM PQ UNION SELECT K FROM PQ INTERSECT " + two + " ORDER BY 1", {{"2.0"}, {"2.5"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.query), c.expected) << c.query;
+  run("CREATE TABLE NI (I INTEGER)");
+  EXPECT_EQ(outcome({"INSERT INTO NI " + one + " UNION " + two + " INTERSECT " + two, "SELECT COUNT(*) FROM NI"}),
+            "2");
+  run("CREATE VIEW NV AS " + one + " UNION " + two + " INTERSECT " + two);
+  EXPECT_EQ(run("SELECT I FROM NV ORDER BY I"), both);
+}
+
+// The rows of a VALUES statement give each column its common type, as the parts of a UNION ALL do.
+TEST_F(ExpressionTypesTest, TheRowsOfValuesTakeTheirColumnsCommonType) {
+  const struct {
+    const char* statement;
+    Rows expected;
+  } cases[] = {
+      {"VALUES 1.50, 2", {{"1.50"}, {"2.00"}}},
+      {"VALUES (1, 2.5), (2.25, 3)", {{"1.00", "2.5"}, {"2.25", "3.0"}}},
+      {"VALUES (1.50, 'a'), (-3, 'b')", {{"1.50", "a"}, {"-3.00", "b"}}},
+      {"VALUES 7, 1.5 + 1", {{"7.0"}, {"2.5"}}},
+      {"VALUES (1), (2)", {{"1"}, {"2"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
+}
+
+// A DECIMAL beside a DOUBLE: compared, both exact values count (9007199254740993 > 9007199254740992);
+// among values of the DOUBLE type (a compound's column, COALESCE, arithmetic) it becomes the double.
+TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesExactlyAndBecomesTheDoubleAmongDoubles) {
+  run("CREATE TABLE DF (D DECIMAL(20,0), F DOUBLE)");
+  run("INSERT INTO DF VALUES (9007199254740993, 9007199254740992)");
+  const struct {
+    const char* condition;
+    const char* count;
+  } cases[] = {
+      {"D = F", "0"},
+      {"D > F", "1"},
+      {"D IN (SELECT F FROM DF)", "0"},
+      {"D BETWEEN F AND F", "0"},
+      {"DOUBLE(D) = F", "1"},
+      {"COALESCE(D, F) = F", "1"},
+      {"D + 0E0 = F", "1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome({std::string("SELECT COUNT(*) FROM DF WHERE ") + c.condition}), c.count) << c.condition;
+  }
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM (SELECT D FROM DF UNION SELECT F FROM DF) AS Q"}), "1");
+}
+
+// Each part of a compound query names the columns of its own FROM list: PA's K and PB's X are both
+// INTEGER 2, though each table has a column of the other's name of type DECIMAL(5,1).
+TEST_F(ExpressionTypesTest, EachPartOfACompoundTypesItsColumnsInItsOwnFromList) {
+  run("CREATE TABLE PA (K INTEGER, X DECIMAL(5,1))");
+  run("INSERT INTO PA VALUES (2, 2.5)");
+  run("CREATE TABLE PB (X INTEGER, K DECIMAL(5,1))");
+  run("INSERT INTO PB VALUES (2, 2.0)");
+  run("CREATE TABLE PC (C INTEGER)");
+  run("INSERT INTO PC VALUES (2)");
+  run("CREATE VIEW PBV AS SELECT X, K FROM PB");
+  const Rows two{{"2"}};
+  const struct {
+    const char* query;
+    Rows expected;
+  } cases[] = {
+      {"SELECT K FROM PA UNION SELECT X FROM PB", two},
+      {"SELECT K FROM PA EXCEPT SELECT X FROM PB", {}},
+      {"SELECT K FROM PA INTERSECT SELECT X FROM PB", two},
+      {"SELECT K FROM PA UNION SELECT X FROM PB AS Q", two},
+      {"SELECT K FROM PA UNION SELECT X FROM PBV", two},
+      {"SELECT K FROM PA UNION SELECT X FROM (SELECT X FROM PB) AS Q", two},
+      {"SELECT K FROM PA UNION SELECT X FROM PB JOIN PC ON C = X", two},
+      {"SELECT K FROM PA UNION SELECT X FROM PB, PC WHERE C = X", two},
+      {"SELECT K FROM PA UNION SELECT X FROM PB UNION SELECT C FROM PC", two},
+      {"SELECT C FROM PC UNION SELECT K FROM PA UNION SELECT X FROM PB", two},
+      {"SELECT COUNT(*) FROM (SELECT K FROM PA UNION SELECT X FROM PB) AS Q", {{"1"}}},
+      {"SELECT COUNT(*) FROM PC WHERE C IN (SELECT K FROM PA EXCEPT SELECT X FROM PB)", {{"0"}}},
+      // INTEGER with DECIMAL(5,1): DECIMAL(12,1) by value, once.
+      {"SELECT K FROM PA UNION SELECT K FROM PB", {{"2.0"}}},
+      {"SELECT X FROM PA UNION SELECT X FROM PB ORDER BY 1", {{"2.0"}, {"2.5"}}},
+      {"SELECT X FROM PB UNION SELECT C FROM PC UNION SELECT K FROM PB", {{"2.0"}}},
+      {"SELECT K FROM PA EXCEPT SELECT K FROM PB", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.query), c.expected) << c.query;
+
+  run("CREATE TABLE GK (X INTEGER NOT NULL PRIMARY KEY)");
+  EXPECT_EQ(outcome({"INSERT INTO GK SELECT K FROM PA UNION SELECT X FROM PB", "SELECT COUNT(*) FROM GK"}), "1");
+  run("CREATE VIEW V AS SELECT K AS X FROM PA UNION SELECT K FROM PB");
+  EXPECT_EQ(viewColumnType(), "DECIMAL(12,1)");
+  EXPECT_EQ(run("SELECT COUNT(*) FROM V WHERE X = 2"), (Rows{{"1"}}));
+
+  // A DECIMAL(p,s) with an integer gives DECIMAL(s + max(p - s, n), s), at most 31 digits, with n 5
+  // for a SMALLINT, 11 for an INTEGER, 19 for a BIGINT.
+  run("CREATE TABLE PW (S SMALLINT, I INTEGER, B BIGINT, D31 DECIMAL(31,1), D20 DECIMAL(20,0))");
+  const struct {
+    const char* parts;
+    const char* type;
+  } types[] = {
+      {"SELECT X FROM PA UNION SELECT I FROM PW", "DECIMAL(12,1)"},
+      {"SELECT S FROM PW UNION SELECT X FROM PA", "DECIMAL(6,1)"},
+      {"SELECT X FROM PA UNION ALL SELECT B FROM PW", "DECIMAL(20,1)"},
+      {"SELECT D31 FROM PW UNION SELECT B FROM PW", "DECIMAL(31,1)"},
+      {"SELECT D20 FROM PW UNION SELECT I FROM PW", "DECIMAL(20,0)"},
+  };
+  for (const auto& t : types) {
+    run("DROP VIEW V");
+    run(std::string("CREATE VIEW V (X) AS ") + t.parts);
+    EXPECT_EQ(viewColumnType(), t.type) << t.parts;
+  }
+}
+
 // An equality of a DECIMAL column with an integer column (SMALLINT, BIGINT) or a DECIMAL of another scale
 // joins by value in every join form, with either side first, with and without indexes of either column:
 // 5.0 meets 5, -0.0 meets 0, values beyond 2^53 and at the ends of BIGINT meet only their own, a fraction

@@ -1381,6 +1381,11 @@ class Typer {
       }
       if (ty.kind == Ty::Known) refuseNonNumber(k, ty.type);
     };
+    // A DECIMAL constant given to a function that computes on a DECIMAL's digits goes as its digits:
+    // SQLite would hand it over as a double, which the function could only compute on as a DOUBLE.
+    auto exactConstant = [&](size_t k) {
+      if (checks_ && k < args.size()) decimalConstant(args[k].first, args[k].second);
+    };
     // Functions whose type does not depend on their arguments still compute them: their operations and
     // comparisons are checked as anywhere else.
     static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "CHAR", "DAYS",
@@ -1453,6 +1458,7 @@ class Typer {
     if (name == "MIN" || name == "MAX" || name == "ABS") {
       OrxType a = name == "ABS" ? number(0) : arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
+      if (name == "ABS") exactConstant(0);
       // ABS of the smallest integer of its type leaves the type: it is checked as 0 + ABS(a).
       if (name == "ABS" && checks_ && numericRank(a) <= 3) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, "SIB"[numericRank(a) - 1]});
@@ -1531,6 +1537,7 @@ class Typer {
       if (name == "ROUND") numberIfTold(1);
       const int rank = numericRank(a);
       if (!rank) throw Unreadable();
+      exactConstant(0);
       // ROUND of a DECIMAL(p,s) gains a digit for a carry (DECIMAL(p+1,s), at most 31); CEILING and
       // FLOOR of one are whole (DECIMAL(p,0)); an integer keeps its type, checked in it as ABS is.
       Ty result = Ty::of(a);
@@ -1547,6 +1554,8 @@ class Typer {
       const int ra = numericRank(a), rb = numericRank(b);
       if (!ra || !rb) throw Unreadable();
       if (ra >= 5 || rb >= 5) return type("DOUBLE");
+      exactConstant(0);
+      exactConstant(1);
       if (ra == 4 || rb == 4) {
         // The remainder has the larger scale and no more whole digits than either operand.
         long long p1 = 0, p2 = 0;
@@ -1582,7 +1591,13 @@ class Typer {
       long long precision = 0;
       int scale = 0;
       asDecimal(a, precision, scale);
-      if (!numericRank(a) || numericRank(a) > 4) throw Unreadable();
+      // A floating-point value has no digits of its own to show: its type gives DIGITS no length.
+      if (numericRank(a) > 4) {
+        refuse("42815", "The argument " + shown(args[0].first, args[0].second) +
+                            " of DIGITS is a floating-point number, where an exact number is required");
+      }
+      if (!numericRank(a)) throw Unreadable();
+      exactConstant(0);
       if (valueType(a) == "SMALLINT") precision = 5;
       if (valueType(a) == "INTEGER") precision = 10;
       if (checks_) checks_->digits.push_back({args[0].first, args[0].second, static_cast<int>(precision), scale});

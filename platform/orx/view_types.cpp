@@ -1409,6 +1409,12 @@ class Typer {
         refuse("42610", "The arguments of " + name + " cannot all be parameter markers: " + shown(open - 1, close + 1));
       }
     }
+    if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" || name == "ABS") {
+      // A parameter marker as the number has nothing beside it to take a type from.
+      if (!args.empty() && args[0].second == args[0].first + 1 && t_[args[0].first].kind == TokenKind::Parameter) {
+        refuse("42610", "The argument of " + name + " cannot be a parameter marker alone: " + shown(open - 1, close + 1));
+      }
+    }
     if (name == "COUNT") return type("INTEGER");
     if (name == "COUNT_BIG") return type("BIGINT");
     if (name == "SUM" || name == "AVG") {
@@ -1550,12 +1556,21 @@ class Typer {
       return result;
     }
     if (name == "MOD") {
-      OrxType a = number(0), b = number(1);
+      if (args.size() != 2) throw Unreadable();
+      // A parameter marker takes the type of the other operand, as in "a + ?".
+      const auto markerAt = [&](size_t k) {
+        return args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Parameter;
+      };
+      if (markerAt(0) && markerAt(1)) {
+        refuse("42610", "The arguments of MOD cannot both be parameter markers: " + shown(open - 1, close + 1));
+      }
+      OrxType a = number(markerAt(0) ? 1 : 0), b = number(markerAt(1) ? 0 : 1);
       const int ra = numericRank(a), rb = numericRank(b);
       if (!ra || !rb) throw Unreadable();
       if (ra >= 5 || rb >= 5) return type("DOUBLE");
       exactConstant(0);
       exactConstant(1);
+      if (checks_ && (markerAt(0) || markerAt(1)) && ra == 4) checks_->markedRemainders.push_back(args[1]);
       if (ra == 4 || rb == 4) {
         // The remainder has the larger scale and no more whole digits than either operand.
         long long p1 = 0, p2 = 0;

@@ -363,6 +363,10 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"ABS(-1.50)", "DECIMAL(3,2)", "1.50", "MA"},
       {"SIGN(0.0)", "DECIMAL(2,1)", "0.0", "MA"},
       {"SIGN(-0.05)", "DECIMAL(3,2)", "-1.00", "MA"},
+      // A marker beside a DECIMAL in MOD has its type; alone as the number of ROUND it has none to take.
+      {"MOD(D, ?)", "DECIMAL(16,3)", "0.400", "T", "0.7"},
+      {"MOD(?, D)", "DECIMAL(16,3)", "0.500", "T", "0.5"},
+      {"ROUND(?, 1)", "DECIMAL(16,3)", "42610", "T", "1"},
       // A floating-point value has no digits for DIGITS to give.
       {"DIGITS(MF)", "CHARACTER(10)", "42815", "MA"},
       {"DIGITS(MF * 2)", "CHARACTER(10)", "42815", "MA"},

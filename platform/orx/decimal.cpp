@@ -528,6 +528,13 @@ bool decimalFromReal(double value, Decimal& out) {
 bool decimalFromDouble(double value, Decimal& out) {
   if (!std::isfinite(value)) return false;
   char text[kShortestRealSize];
+  // From 2^53 up every double is a whole number, and the plain shortest text writes one of fewer than
+  // 23 digits with all of its binary digits (129156382702605024 where 1.2915638270260502e17 is enough):
+  // the scientific form has the shortest digits at every size.
+  if (std::fabs(value) >= 9007199254740992.0) {
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    return parseDecimal(text, static_cast<size_t>(written.ptr - text), out);
+  }
   return parseDecimal(text, shortestRealText(value, text), out);
 }
 

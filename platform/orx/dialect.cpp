@@ -715,7 +715,7 @@ void Translator::checkTypedOperations() {
                       "\" stands where the types of its expression cannot be told");
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty()) {
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.markedRemainders.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -739,11 +739,6 @@ void Translator::checkTypedOperations() {
   exactComparisons(tokens_, operations, checks.numeric, replacements);
   arithmeticCalls(tokens_, operations, calls, replacements);
   datetimeCalls(checks.datetime, queryStart, calls, replacements);
-  // DIGITS is given its argument's precision and scale: its value alone does not tell them.
-  for (const StatementChecks::DigitsArgument& d : checks.digits) {
-    calls.push_back({d.begin + queryStart, d.end + queryStart, " (",
-                     " ) , " + std::to_string(d.precision) + " , " + std::to_string(d.scale)});
-  }
   std::vector<Token> converted = tokens_;
   for (TemporalOperand& o : checks.temporal) {
     o.begin += queryStart;
@@ -760,6 +755,13 @@ void Translator::checkTypedOperations() {
     literal.text = std::move(stored);
   }
   numericOperands(converted, checks.numeric, calls, replacements);
+  // DIGITS is given its argument's precision and scale: its value alone does not tell them. Added after
+  // the argument's own conversion (a DECIMAL constant's digits), so that it wraps it.
+  for (const StatementChecks::DigitsArgument& d : checks.digits) {
+    calls.push_back({d.begin + queryStart, d.end + queryStart, " (",
+                     " ) , " + std::to_string(d.precision) + " , " + std::to_string(d.scale)});
+  }
+  for (const auto& [b, e] : checks.markedRemainders) calls.push_back({b + queryStart, e + queryStart, " (", " ) , 1"});
   // Values brought to the type of the values beside them wrap whatever computes them.
   for (const ValueConversion& c : checks.conversions) {
     const size_t name = c.name == SIZE_MAX ? SIZE_MAX : c.name + queryStart;

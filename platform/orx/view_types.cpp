@@ -1486,6 +1486,11 @@ class Typer {
       }
       if (ty.kind == Ty::Known) refuseNonNumber(k, ty.type);
     };
+    // A DECIMAL constant given to a function that computes on a DECIMAL's digits goes as its digits:
+    // SQLite would hand it over as a double, which the function could only compute on as a DOUBLE.
+    auto exactConstant = [&](size_t k) {
+      if (checks_ && k < args.size()) decimalConstant(args[k].first, args[k].second);
+    };
     // Functions whose type does not depend on their arguments still compute them: their operations and
     // comparisons are checked as anywhere else.
     static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "CHAR", "DAYS",
@@ -1507,6 +1512,12 @@ class Typer {
       if (std::all_of(args.begin(), args.end(),
                       [&](const auto& a) { return a.second == a.first + 1 && t_[a.first].kind == TokenKind::Parameter; })) {
         refuse("42610", "The arguments of " + name + " cannot all be parameter markers: " + shown(open - 1, close + 1));
+      }
+    }
+    if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" || name == "ABS") {
+      // A parameter marker as the number has nothing beside it to take a type from.
+      if (!args.empty() && args[0].second == args[0].first + 1 && t_[args[0].first].kind == TokenKind::Parameter) {
+        refuse("42610", "The argument of " + name + " cannot be a parameter marker alone: " + shown(open - 1, close + 1));
       }
     }
     if (name == "COUNT") return type("INTEGER");
@@ -1580,6 +1591,7 @@ class Typer {
     if (name == "MIN" || name == "MAX" || name == "ABS") {
       OrxType a = name == "ABS" ? number(0) : arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
+      if (name == "ABS") exactConstant(0);
       // ABS of the smallest integer of its type leaves the type: it is checked as 0 + ABS(a).
       if (name == "ABS" && checks_ && numericRank(a) <= 3) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, "SIB"[numericRank(a) - 1]});
@@ -1666,6 +1678,7 @@ class Typer {
       if (name == "ROUND") numberIfTold(1);
       const int rank = numericRank(a);
       if (!rank) throw Unreadable();
+      exactConstant(0);
       // ROUND of a DECIMAL(p,s) gains a digit for a carry (DECIMAL(p+1,s), at most 31); CEILING and
       // FLOOR of one are whole (DECIMAL(p,0)); an integer keeps its type, checked in it as ABS is.
       Ty result = Ty::of(a);
@@ -1678,10 +1691,21 @@ class Typer {
       return result;
     }
     if (name == "MOD") {
-      OrxType a = number(0), b = number(1);
+      if (args.size() != 2) throw Unreadable();
+      // A parameter marker takes the type of the other operand, as in "a + ?".
+      const auto markerAt = [&](size_t k) {
+        return args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Parameter;
+      };
+      if (markerAt(0) && markerAt(1)) {
+        refuse("42610", "The arguments of MOD cannot both be parameter markers: " + shown(open - 1, close + 1));
+      }
+      OrxType a = number(markerAt(0) ? 1 : 0), b = number(markerAt(1) ? 0 : 1);
       const int ra = numericRank(a), rb = numericRank(b);
       if (!ra || !rb) throw Unreadable();
       if (ra >= 5 || rb >= 5) return type("DOUBLE");
+      exactConstant(0);
+      exactConstant(1);
+      if (checks_ && (markerAt(0) || markerAt(1)) && ra == 4) checks_->markedRemainders.push_back(args[1]);
       if (ra == 4 || rb == 4) {
         // The remainder has the larger scale and no more whole digits than either operand.
         long long p1 = 0, p2 = 0;
@@ -1723,7 +1747,13 @@ class Typer {
       long long precision = 0;
       int scale = 0;
       asDecimal(a, precision, scale);
-      if (!numericRank(a) || numericRank(a) > 4) throw Unreadable();
+      // A floating-point value has no digits of its own to show: its type gives DIGITS no length.
+      if (numericRank(a) > 4) {
+        refuse("42815", "The argument " + shown(args[0].first, args[0].second) +
+                            " of DIGITS is a floating-point number, where an exact number is required");
+      }
+      if (!numericRank(a)) throw Unreadable();
+      exactConstant(0);
       if (valueType(a) == "SMALLINT") precision = 5;
       if (valueType(a) == "INTEGER") precision = 10;
       if (checks_) checks_->digits.push_back({args[0].first, args[0].second, static_cast<int>(precision), scale});

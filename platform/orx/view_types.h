@@ -137,6 +137,9 @@ struct StatementChecks {
     int scale = 0;
   };
   std::vector<DigitsArgument> digits;
+  //! Second arguments (tokens [first, second)) of MODs where a parameter marker stands beside a DECIMAL:
+  //! the marker has the DECIMAL's type, so the call is told to read a double bound to it by its digits.
+  std::vector<std::pair<size_t, size_t>> markedRemainders;
   //! The first operation the server refuses (a datetime with an operand or operator that has no
   //! meaning for it): its SQLSTATE and text; empty when there is none.
   std::string refusalState, refusal;

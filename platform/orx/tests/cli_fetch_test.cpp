@@ -318,6 +318,8 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
        {{SQL_DECIMAL, 28, 3}, {SQL_BIGINT, 19, 0}}},
       {"SELECT I, SUM(D * S) FROM T GROUP BY I", {{SQL_INTEGER, 10, 0}, {SQL_DECIMAL, 31, 3}}},
       {"SELECT D + E FROM T UNION ALL SELECT D - E FROM T", {{SQL_DECIMAL, 17, 3}}},
+      // A marker beside a DECIMAL in MOD has the DECIMAL's type, as in D + ?.
+      {"SELECT MOD(D, ?), MOD(?, E), D + ? FROM T", {{SQL_DECIMAL, 16, 3}, {SQL_DECIMAL, 16, 3}, {SQL_DECIMAL, 17, 3}}},
   };
   for (const Columns& q : queries) {
     SQLHSTMT stmt = prepared(q.query);
@@ -332,6 +334,27 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       EXPECT_EQ(scale, q.expected[i][2]) << q.query << " " << i + 1;
     }
     SQLFreeStmt(stmt, SQL_DROP);
+  }
+  // A double bound to it is the DECIMAL its digits write: MOD(1.100, 0.7) is 0.400, not a double's
+  // remainder.
+  SQLHSTMT stmt = prepared("SELECT MOD(D, ?) FROM T");
+  SQLDOUBLE divisor = 0.7;
+  ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &divisor, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  char remainder[32] = {0};
+  ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, remainder, sizeof remainder, nullptr), SQL_SUCCESS);
+  EXPECT_STREQ(remainder, "0.400");
+  SQLFreeStmt(stmt, SQL_DROP);
+  // A marker alone as the number of ROUND, CEILING and the like, or as both operands of MOD, has nothing
+  // to take a type from: refused as "-?" is.
+  for (const char* text : {"SELECT ROUND(?, 1) FROM T", "SELECT CEILING(?) FROM T", "SELECT ABS(?) FROM T",
+                           "SELECT MOD(?, ?) FROM T"}) {
+    SQLHSTMT refused = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &refused), SQL_SUCCESS);
+    EXPECT_EQ(SQLPrepare(refused, sql(text), SQL_NTS), SQL_ERROR) << text;
+    EXPECT_EQ(firstDiag(nullptr, nullptr, refused).state, "42610") << text;
+    SQLFreeStmt(refused, SQL_DROP);
   }
 }
 

@@ -31,6 +31,7 @@ const std::map<std::string, std::string>& sourceColumns() {
       {"FD", "ID INTEGER, FF DOUBLE, FR REAL"},
       {"FV", "ID INTEGER, FH DOUBLE"},
       {"BI", "ID INTEGER, BB BIGINT, BJ INTEGER"},
+      {"MA", "MI BIGINT, MD DECIMAL(28,1), MQ DECIMAL(5,2), MS DECIMAL(2,1), MF DOUBLE"},
   };
   return columns;
 }
@@ -61,6 +62,9 @@ class ExpressionTypesTest : public DialectDatabase {
     // Graphic strings and a CLOB whose texts are numbers.
     run("CREATE TABLE GR (" + sourceColumns().at("GR") + ")");
     run("INSERT INTO GR VALUES ('3', '4', '5', '6')");
+    // Operands of MOD whose remainder a double cannot tell.
+    run("CREATE TABLE MA (" + sourceColumns().at("MA") + ")");
+    run("INSERT INTO MA VALUES (9007199254740993, -728300953342344.8, 999.99, 0.1, 1.5E0)");
     run("CREATE VIEW TV AS SELECT I * 2 AS M2, D + E AS SD, HOUR(TS) AS HR, ABS(I - 1000) AS AB FROM T");
     // Doubles whose digits a text with a fraction names only approximately, and the smallest BIGINT.
     run("CREATE TABLE FD (" + sourceColumns().at("FD") + ")");
@@ -430,6 +434,27 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"CEILING(NE) > 1234567890123456789", nullptr, "1", "RN"},
       {"MOD(NE, 7) = 5.1234567895", nullptr, "1", "RN"},
       {"ABS(NA) = 9223372036854775809", nullptr, "1", "RN"},
+      // A DECIMAL constant as an argument is a DECIMAL of the digits it is written with, on either side.
+      {"MOD(MD, 921.48)", "DECIMAL(5,2)", "-712.64", "MA"},
+      {"MOD(MD, 921.480)", "DECIMAL(6,3)", "-712.640", "MA"},
+      {"MOD(MD, -921.48)", "DECIMAL(5,2)", "-712.64", "MA"},
+      {"MOD(MI, 2.5)", "DECIMAL(2,1)", "0.5", "MA"},
+      {"MOD(MQ, 0.07)", "DECIMAL(3,2)", "0.04", "MA"},
+      {"MOD(1.1, MS)", "DECIMAL(2,1)", "0.0", "MA"},
+      {"MOD(MD, 921.48) = -712.64", nullptr, "1", "MA"},
+      {"ROUND(12.345, 2)", "DECIMAL(6,3)", "12.350", "MA"},
+      {"CEILING(-0.5)", "DECIMAL(2,0)", "0", "MA"},
+      {"FLOOR(-0.5)", "DECIMAL(2,0)", "-1", "MA"},
+      {"ABS(-1.50)", "DECIMAL(3,2)", "1.50", "MA"},
+      {"SIGN(0.0)", "DECIMAL(2,1)", "0.0", "MA"},
+      {"SIGN(-0.05)", "DECIMAL(3,2)", "-1.00", "MA"},
+      // A marker beside a DECIMAL in MOD has its type; alone as the number of ROUND it has none to take.
+      {"MOD(D, ?)", "DECIMAL(16,3)", "0.400", "T", "0.7"},
+      {"MOD(?, D)", "DECIMAL(16,3)", "0.500", "T", "0.5"},
+      {"ROUND(?, 1)", "DECIMAL(16,3)", "42610", "T", "1"},
+      // A floating-point value has no digits for DIGITS to give.
+      {"DIGITS(MF)", "CHARACTER(10)", "42815", "MA"},
+      {"DIGITS(MF * 2)", "CHARACTER(10)", "42815", "MA"},
       // A view's column computed exactly, in an expression of its own.
       {"SD * 2", "DECIMAL(28,3)", "6.600", "TV"},
       // Conditions: the number of rows (or groups) they hold for.
@@ -1053,6 +1078,11 @@ TEST_F(ExpressionTypesTest, DigitsHaveTheDigitsOfTheirArgumentsType) {
       {"DIGITS(NG)", "1234567890123456789012345678901"},
       {"DIGITS(NQ * 2)", "0000000000001998"},
       {"DIGITS(NS + 1)", "0000032767"},
+      // A constant has the digits it is written with: 12.5 is a DECIMAL(3,1).
+      {"DIGITS(12.5)", "125"},
+      {"DIGITS(-0.05)", "005"},
+      {"DIGITS(1.5)", "15"},
+      {"DIGITS(0.001)", "0001"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome({std::string("SELECT ") + c.expression + " FROM RN"}), c.digits) << c.expression;

@@ -436,6 +436,37 @@ TEST_F(StoredValuePathsTest, ADoubleBecomesADecimalByItsShortestDigits) {
     EXPECT_EQ(failed.empty() ? first(std::string("SELECT ") + b.column + " FROM V.G") : failed, b.stored)
         << b.column << " <- " << b.value << " as " << b.sqlType;
   }
+  // Whole-number doubles of every size give their shortest digits too, not the binary value's (Python's
+  // repr: 1.2915638270260502e17, not 129156382702605024), on every path.
+  const struct {
+    const char* literal;
+    double value;
+    const char* whole;
+  } wholes[] = {
+      {"1.2915638270260502E17", 1.2915638270260502e17, "129156382702605020"},
+      {"1.2345678901234568E18", 1.2345678901234568e18, "1234567890123456800"},
+      {"1.2345678901234568E20", 1.2345678901234568e20, "123456789012345680000"},
+      {"1.2345678901234568E22", 1.2345678901234568e22, "12345678901234568000000"},
+      {"1.8014398509481984E16", 1.8014398509481984e16, "18014398509481984"},
+      {"-9.007199254740993E15", -9.007199254740993e15, "-9007199254740992"},
+  };
+  for (const auto& w : wholes) {
+    const std::string whole = w.whole;
+    run("DELETE FROM V.G");
+    run((std::string("INSERT INTO V.G (X, F) VALUES (0, ") + w.literal + ")").c_str());
+    EXPECT_EQ(first("SELECT CAST(F AS DECIMAL(31,0)) FROM V.G"), whole) << w.literal;
+    EXPECT_EQ(first("SELECT CAST(F AS DECIMAL(31,2)) FROM V.G"), whole + ".00") << w.literal;
+    EXPECT_EQ(state("UPDATE V.G SET D = F"), "");
+    EXPECT_EQ(first("SELECT D FROM V.G"), whole) << w.literal << " by UPDATE";
+    EXPECT_EQ(state("INSERT INTO V.G (X, D) SELECT 1, F FROM V.G"), "");
+    EXPECT_EQ(first("SELECT D FROM V.G WHERE X = 1"), whole) << w.literal << " by INSERT ... SELECT";
+    for (SQLSMALLINT sqlType : {SQLSMALLINT{SQL_DOUBLE}, SQLSMALLINT{SQL_DECIMAL}}) {
+      run("DELETE FROM V.G");
+      SQLDOUBLE v = w.value;
+      const std::string failed = bound("V.G", "D", SQL_C_DOUBLE, sqlType, &v, 0);
+      EXPECT_EQ(failed.empty() ? first("SELECT D FROM V.G") : failed, whole) << w.literal << " as " << sqlType;
+    }
+  }
 }
 
 // Infinity and NaN are values of no SQL type: a C double or float holding one is refused with 22003,

@@ -7,6 +7,7 @@
 #include "platform/orx/procedure_call.h"
 #include "platform/orx/routine_function.h"
 #include "platform/orx/routine_stored_lob.h"
+#include "platform/orx/sql_functions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,6 +73,20 @@ bool enclosingArgumentList(const TokenAt& token, size_t begin, size_t end, size_
     if (t.isSymbol(")")) ++depth;
     if (t.isSymbol("(") && depth-- == 0) return true;
     if (t.isSymbol(",") && depth == 0) ++ordinal;
+  }
+}
+
+
+// The number of arguments of the call whose '(' is token open (token(i) reads them, End past the last).
+template <class TokenAt> size_t argumentCount(const TokenAt& token, size_t open) {
+  if (token(open + 1).isSymbol(")")) return 0;
+  size_t count = 1;
+  for (size_t i = open + 1, depth = 0;; ++i) {
+    const Token& t = token(i);
+    if (t.kind == TokenKind::End) return count;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && depth-- == 0) return count;
+    if (depth == 0 && t.isSymbol(",")) ++count;
   }
 }
 
@@ -713,10 +728,9 @@ bool Translator::rowExpression(size_t begin, size_t end) const {
         if (i > 0 && token(i - 1).isSymbol(".")) return false;  // a routine of a schema
         if (std::any_of(std::begin(kPassing), std::end(kPassing), [&t](const char* w) { return t.is(w); })) break;
         {
-          auto forms = catalog_.rows("SELECT count(*), coalesce(sum(type = 's' AND (flags & ?2) <> 0), 0) FROM "
-                                     "pragma_function_list WHERE name = lower(?1)",
-                                     {t.text, std::to_string(SQLITE_DETERMINISTIC)});
-          if (forms.empty() || forms[0][0] == "0" || forms[0][0] != forms[0][1]) return false;
+          // The function the dialect calls for the name (CEILING: ORX_CEILING), else the name itself.
+          const char* called = sqliteFunctionName(t.text);
+          if (!scalarDeterministic(called ? called : t.text, argumentCount(token, i + 1))) return false;
         }
         break;
       default:
@@ -724,6 +738,18 @@ bool Translator::rowExpression(size_t begin, size_t end) const {
     }
   }
   return true;
+}
+
+// Whether the connection calls name with that many arguments as a scalar deterministic function
+// only: the forms SQLite picks for the call (those of that many arguments, else those of any number)
+// are all scalar and deterministic. MAX of one argument is an aggregate, of two a scalar function.
+bool Translator::scalarDeterministic(const std::string& name, size_t arguments) const {
+  auto forms = catalog_.rows(
+      "SELECT count(*), coalesce(sum(type = 's' AND (flags & ?2) <> 0), 0) FROM pragma_function_list WHERE "
+      "name = lower(?1) AND (narg = CAST(?3 AS INTEGER) OR (narg = -1 AND NOT EXISTS (SELECT 1 FROM "
+      "pragma_function_list WHERE name = lower(?1) AND narg = CAST(?3 AS INTEGER))))",
+      {name, std::to_string(SQLITE_DETERMINISTIC), std::to_string(arguments)});
+  return !forms.empty() && forms[0][0] != "0" && forms[0][0] == forms[0][1];
 }
 
 // Whether tokens [begin, end) of the statement, an item of the select list of a derived table over a
@@ -1050,6 +1076,7 @@ bool Translator::computedExpression(const std::vector<Token>& tokens, size_t beg
                                        "NOCASE", "BINARY", "GLOB", "CAST"};
   static const char* const kRoutines[] = {kRoutineFunction, kRoutineChainFunction, kStoredLobFunction,
                                           kStoredValueFunction};
+  const auto token = [&tokens](size_t i) -> const Token& { return i < tokens.size() ? tokens[i] : tokens.back(); };
   for (size_t i = begin; i < end; ++i) {
     const Token& t = tokens[i];
     const bool call = i + 1 < tokens.size() && tokens[i + 1].isSymbol("(");
@@ -1062,7 +1089,8 @@ bool Translator::computedExpression(const std::vector<Token>& tokens, size_t beg
         if (t.isSymbol(";")) return false;
         break;
       case TokenKind::Delimited:
-        if (call && !isQuotedIfnull(t)) return false;
+        // A function the view's text names quoted ("TRIM", "ROUND"): SQLite calls it by that name.
+        if (call && !isQuotedIfnull(t) && !scalarDeterministic(t.text, argumentCount(token, i + 1))) return false;
         break;
       case TokenKind::Word:
         if (!call) {
@@ -1072,13 +1100,7 @@ bool Translator::computedExpression(const std::vector<Token>& tokens, size_t beg
         if (t.is("CAST")) break;
         if (std::any_of(std::begin(kRoutines), std::end(kRoutines), [&t](const char* w) { return t.is(w); }))
           return false;
-        {
-          // Every form of the function is scalar and deterministic (MAX of one argument is an aggregate).
-          auto forms = catalog_.rows("SELECT count(*), coalesce(sum(type = 's' AND (flags & ?2) <> 0), 0) FROM "
-                                     "pragma_function_list WHERE name = lower(?1)",
-                                     {t.text, std::to_string(SQLITE_DETERMINISTIC)});
-          if (forms.empty() || forms[0][0] == "0" || forms[0][0] != forms[0][1]) return false;
-        }
+        if (!scalarDeterministic(t.text, argumentCount(token, i + 1))) return false;
         break;
       default:
         return false;

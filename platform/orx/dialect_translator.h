@@ -252,6 +252,7 @@ class Translator {
   };
   bool plainView(const std::string& view, PlainView& plain) const;
   bool computedExpression(const std::vector<Token>& tokens, size_t begin, size_t end) const;
+  bool scalarDeterministic(const std::string& name, size_t arguments) const;
   //! A column of a view that passes models on (see viewPassesModels).
   struct PassedModel {
     PlainView plain;

@@ -479,7 +479,10 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
       HandedOn& handed = derivedRowids_[handing];
       handed.fromDerived = fromDerived;
       if (!path.expression && !path.statementExpression) continue;
-      for (const ColumnReference& reference : path.passed.references) {
+      std::vector<const ColumnReference*> references;
+      handedOnReferences(path.passed, references);
+      for (const ColumnReference* named : references) {
+        const ColumnReference& reference = *named;
         if (!reference.table.empty()) continue;
         // The derived table of an expression of its own takes the column from its table.
         if (path.statementExpression && !fromDerived)
@@ -1440,10 +1443,28 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
   // A view's text names the storage class a CAST makes (see emitCast): BLOB keeps a binary value.
   const auto keepsBlob = [&token](size_t first, size_t last) { return last == first + 1 && token(first).is("BLOB"); };
   bool models = false;
-  for (ColumnReference& reference : passed.references) {
+  passed.nested.assign(passed.references.size(), nullptr);
+  for (size_t k = 0; k < passed.references.size(); ++k) {
+    ColumnReference& reference = passed.references[k];
     reference.handedOn = handedOnName(depth, reference.column);
     std::string table = plain.source, source = reference.column;
-    if (plain.sourceIsView && !viewModelColumn(plain.source, reference.column, 1, table, source)) continue;
+    if (plain.sourceIsView && !viewModelColumn(plain.source, reference.column, 1, table, source)) {
+      // A column of the source view that passes models on itself: its expression in the reference's
+      // place, where the reference passes it on or only tests it for null (the expression then
+      // computed as it is); else the column as the source view hands it on.
+      auto inner = std::make_shared<PassedModel>();
+      if (!viewPassesModels(plain.source, reference.column, *inner, depth + 1)) continue;
+      if (!nullTested(token, reference.begin, reference.end)) {
+        size_t from = reference.begin, to = reference.end;
+        for (int step = 0; step < 64 && !(from == begin && to == end) && passedOutward(token, from, to, keepsBlob);
+             ++step) {
+        }
+        if (from != begin || to != end) continue;
+        models = true;
+      }
+      passed.nested[k] = std::move(inner);
+      continue;
+    }
     if (table == writtenTable_ || !storedLobTable(table) ||
         catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
                       "upper(type) = 'BLOB'",
@@ -1475,9 +1496,12 @@ std::string Translator::passedModelText(const PassedModel& passed, const std::st
   };
   std::string text = " (";
   size_t at = passed.begin;
-  for (const ColumnReference& reference : passed.references) {
+  for (size_t k = 0; k < passed.references.size(); ++k) {
+    const ColumnReference& reference = passed.references[k];
     text += between(at, reference.begin);
-    if (reference.table.empty()) {
+    if (k < passed.nested.size() && passed.nested[k]) {
+      text += passedModelText(*passed.nested[k], alias);
+    } else if (reference.table.empty()) {
       text += " " + alias + "." + quoteIdentifier(reference.handedOn) + " ";
     } else {
       text += std::string(" ") + kStoredValueFunction + " (" + quoteLiteral(reference.table) + ", " +
@@ -1488,6 +1512,17 @@ std::string Translator::passedModelText(const PassedModel& passed, const std::st
     at = reference.end;
   }
   return text + between(at, passed.end) + " )";
+}
+
+// The references of passed's expression and of the expressions nested in it (see viewPassesModels)
+// that are written into a statement, each read from what the view written as its query hands on.
+void Translator::handedOnReferences(const PassedModel& passed, std::vector<const ColumnReference*>& references) {
+  for (size_t k = 0; k < passed.references.size(); ++k) {
+    if (k < passed.nested.size() && passed.nested[k])
+      handedOnReferences(*passed.nested[k], references);
+    else
+      references.push_back(&passed.references[k]);
+  }
 }
 
 // Whether the view of the FROM list of the SELECT at token select is written as the query it stands for

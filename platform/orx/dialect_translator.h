@@ -8,6 +8,7 @@
 #include "platform/orx/view_types.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -258,7 +259,11 @@ class Translator {
     PlainView plain;
     size_t begin = 0, end = 0;  //!< its expression's tokens
     std::vector<ColumnReference> references;
+    //! Per reference: where it names a column of its source view that passes models on itself, that
+    //! column's expression, written in its place; else null.
+    std::vector<std::shared_ptr<PassedModel>> nested;
   };
+  static void handedOnReferences(const PassedModel& passed, std::vector<const ColumnReference*>& references);
   bool viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed, int depth = 0);
   std::string passedModelText(const PassedModel& passed, const std::string& alias) const;
   static std::string handedOnName(int depth, const std::string& column);

@@ -475,17 +475,21 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   if (derived && !derivedModelColumn(*named, select, column.text, table, source, path)) return false;
   // Each derived table of the chain hands on the row ids, and the columns a passing expression names.
   const auto handOn = [this, &path]() {
+    // The columns an expression names: from the derived table of the expression outward (a view's,
+    // from the innermost one).
+    bool named = !path.statementExpression;
     for (const auto& [handing, fromDerived] : path.selects) {
       HandedOn& handed = derivedRowids_[handing];
       handed.fromDerived = fromDerived;
-      if (!path.expression && !path.statementExpression) continue;
+      named = named || handing == path.expressionSelect;
+      if (!named || (!path.expression && !path.statementExpression)) continue;
       std::vector<const ColumnReference*> references;
       handedOnReferences(path.passed, references);
       for (const ColumnReference* named : references) {
         const ColumnReference& reference = *named;
         if (!reference.table.empty()) continue;
         // The derived table of an expression of its own takes the column from its table.
-        if (path.statementExpression && !fromDerived)
+        if (path.statementExpression && handing == path.expressionSelect)
           handed.sourced[reference.handedOn] = reference.column;
         else
           handed.columns.insert(reference.handedOn);
@@ -763,7 +767,8 @@ bool Translator::scalarDeterministic(const std::string& name, size_t arguments) 
 // No number, comparison or other operator: how those compute depends on the types of what they compute
 // with, which only the derived table's own text tells. A column other than a model is a binary value or
 // tested for null alone. Into passed: the expression and its references.
-bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed) {
+bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed,
+                                          size_t select, RowidPath* inner) {
   static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END", "IS", "NOT", "NULL", "AND", "OR"};
   static const char* const kPassing[] = {"COALESCE", "VALUE", "IFNULL", "NULLIF", "CAST"};
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
@@ -804,6 +809,43 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
         return false;
       column = token(i + 2).text;
       referenceEnd = i + 3;
+    }
+    if (inner) {
+      // Over a derived table: a model is a column it shows as its table's column stands (the row ids
+      // handed on by it, inner); any other column is only tested for null.
+      ColumnReference reference;
+      reference.begin = i;
+      reference.end = referenceEnd;
+      reference.column = column;
+      reference.nullTest = nullTested(token, i, referenceEnd);
+      std::string table, source;
+      RowidPath through;
+      if (derivedModelColumn(from, select, column, table, source, through) && !through.expression &&
+          !through.statementExpression && table != writtenTable_ && storedLobTable(table) &&
+          !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
+                         "upper(type) = 'BLOB'",
+                         {table, source})
+               .empty()) {
+        if (!inner->selects.empty() && (inner->selects != through.selects || inner->view != through.view))
+          return false;
+        inner->selects = through.selects;
+        inner->view = through.view;
+        reference.table = table;
+        reference.source = source;
+        size_t outer = i, last = referenceEnd;
+        for (int step = 0; step < 64 && !reference.nullTest && !(outer == begin && last == end) &&
+                           passedOutward(token, outer, last, keepsBlob);
+             ++step) {
+        }
+        if (!reference.nullTest && (outer != begin || last != end)) return false;
+        models = models || !reference.nullTest;
+      } else {
+        if (!reference.nullTest) return false;
+        reference.handedOn = std::string(kDerivedColumn) + column;
+      }
+      passed.references.push_back(reference);
+      i = referenceEnd - 1;
+      continue;
     }
     auto declared = catalog_.rows("SELECT name, upper(type) = 'BLOB' FROM pragma_table_info(?1, 'main') WHERE name = "
                                   "?2 COLLATE NOCASE",
@@ -974,8 +1016,20 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
   if (!found) return false;
   if (expressionEnd > expressionBegin) {
     // An expression of its table's row that passes a model on: written where the statement names it.
-    if (!ofTable || !derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed)) return false;
+    if (!ofTable) {
+      // Over a derived table of its table's rows: that one hands the row ids on to this one.
+      if (!from.table.empty() ||
+          !derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed, derived.select, &path) ||
+          path.selects.empty())
+        return false;
+      path.statementExpression = true;
+      path.expressionSelect = derived.select;
+      path.selects.emplace_back(derived.select, true);
+      return true;
+    }
+    if (!derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed)) return false;
     path.statementExpression = true;
+    path.expressionSelect = derived.select;
     path.selects.emplace_back(derived.select, false);
     return true;
   }

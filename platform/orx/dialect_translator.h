@@ -278,11 +278,14 @@ class Translator {
     //! The model comes through an expression of the innermost derived table's select list instead
     //! (passed: its tokens in the statement, see derivedPassingExpression).
     bool statementExpression = false;
+    //! The SELECT of that derived table, which takes the other columns it names from its FROM.
+    size_t expressionSelect = std::string::npos;
     PassedModel passed;
   };
   bool typeKeepsBlob(size_t first, size_t last) const;
   bool rowExpression(size_t begin, size_t end) const;
-  bool derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed);
+  bool derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed,
+                                size_t select = std::string::npos, RowidPath* inner = nullptr);
   std::string derivedExpressionText(const PassedModel& passed, const std::string& alias);
   //! The prefix of the names a derived table hands on the columns of its table as, for an expression
   //! of its select list.

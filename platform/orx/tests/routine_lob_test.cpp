@@ -772,6 +772,13 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
       {"a view of a null guard and a NULLIF over a view of an IFNULL, in a derived table",
        "SELECT TST.DIGEST(COALESCE({A}, X'08'), NULL)" + scoredBy + "(SELECT ID, MODEL FROM TST.VNIF) M WHERE M.ID = R.K" +
            grouped},
+      {"a derived table of a NULLIF over a derived table", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, NULLIF(MODEL, X'00') AS Y FROM (SELECT ID, MODEL FROM TST.MODELS) Q) M WHERE M.ID = R.K" +
+           grouped, "M.Y"},
+      {"a derived table of a null guard over a derived table over a view",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT K, CASE WHEN X IS NULL OR K IS NULL THEN X'09' ELSE COALESCE(X, NULL) END AS Y FROM (SELECT ID AS K, "
+           "MODEL AS X FROM TST.V2) Q) M WHERE M.K = R.K" + grouped, "M.Y"},
       {"a view computing columns by functions of other names and arities beside the model",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
            "TST.VFN2 M WHERE M.ID = R.K AND M.T = CHAR(R.K) AND M.A >= 2 AND M.G = SIGN(R.K)" + grouped},
@@ -842,7 +849,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
       EXPECT_TRUE(readsTheModelColumn(byValue)) << byValue;
       const Outcome expected = rowsOf(byValue), got = rowsOf(byRowId);
       EXPECT_EQ(got.rows, expected.rows);
-      EXPECT_EQ(got.state, "");
+      EXPECT_EQ(got.state, "") << got.text;
       EXPECT_EQ(expected.rows.size() > 1, true);
     }
   }

@@ -7,6 +7,7 @@
 #include "platform/orx/procedure_call.h"
 #include "platform/orx/routine_function.h"
 #include "platform/orx/routine_stored_lob.h"
+#include "platform/orx/sql_functions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,6 +73,20 @@ bool enclosingArgumentList(const TokenAt& token, size_t begin, size_t end, size_
     if (t.isSymbol(")")) ++depth;
     if (t.isSymbol("(") && depth-- == 0) return true;
     if (t.isSymbol(",") && depth == 0) ++ordinal;
+  }
+}
+
+
+// The number of arguments of the call whose '(' is token open (token(i) reads them, End past the last).
+template <class TokenAt> size_t argumentCount(const TokenAt& token, size_t open) {
+  if (token(open + 1).isSymbol(")")) return 0;
+  size_t count = 1;
+  for (size_t i = open + 1, depth = 0;; ++i) {
+    const Token& t = token(i);
+    if (t.kind == TokenKind::End) return count;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && depth-- == 0) return count;
+    if (depth == 0 && t.isSymbol(",")) ++count;
   }
 }
 
@@ -460,14 +475,21 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   if (derived && !derivedModelColumn(*named, select, column.text, table, source, path)) return false;
   // Each derived table of the chain hands on the row ids, and the columns a passing expression names.
   const auto handOn = [this, &path]() {
+    // The columns an expression names: from the derived table of the expression outward (a view's,
+    // from the innermost one).
+    bool named = !path.statementExpression;
     for (const auto& [handing, fromDerived] : path.selects) {
       HandedOn& handed = derivedRowids_[handing];
       handed.fromDerived = fromDerived;
-      if (!path.expression && !path.statementExpression) continue;
-      for (const ColumnReference& reference : path.passed.references) {
+      named = named || handing == path.expressionSelect;
+      if (!named || (!path.expression && !path.statementExpression)) continue;
+      std::vector<const ColumnReference*> references;
+      handedOnReferences(path.passed, references);
+      for (const ColumnReference* named : references) {
+        const ColumnReference& reference = *named;
         if (!reference.table.empty()) continue;
         // The derived table of an expression of its own takes the column from its table.
-        if (path.statementExpression && !fromDerived)
+        if (path.statementExpression && handing == path.expressionSelect)
           handed.sourced[reference.handedOn] = reference.column;
         else
           handed.columns.insert(reference.handedOn);
@@ -713,10 +735,9 @@ bool Translator::rowExpression(size_t begin, size_t end) const {
         if (i > 0 && token(i - 1).isSymbol(".")) return false;  // a routine of a schema
         if (std::any_of(std::begin(kPassing), std::end(kPassing), [&t](const char* w) { return t.is(w); })) break;
         {
-          auto forms = catalog_.rows("SELECT count(*), coalesce(sum(type = 's' AND (flags & ?2) <> 0), 0) FROM "
-                                     "pragma_function_list WHERE name = lower(?1)",
-                                     {t.text, std::to_string(SQLITE_DETERMINISTIC)});
-          if (forms.empty() || forms[0][0] == "0" || forms[0][0] != forms[0][1]) return false;
+          // The function the dialect calls for the name (CEILING: ORX_CEILING), else the name itself.
+          const char* called = sqliteFunctionName(t.text);
+          if (!scalarDeterministic(called ? called : t.text, argumentCount(token, i + 1))) return false;
         }
         break;
       default:
@@ -724,6 +745,18 @@ bool Translator::rowExpression(size_t begin, size_t end) const {
     }
   }
   return true;
+}
+
+// Whether the connection calls name with that many arguments as a scalar deterministic function
+// only: the forms SQLite picks for the call (those of that many arguments, else those of any number)
+// are all scalar and deterministic. MAX of one argument is an aggregate, of two a scalar function.
+bool Translator::scalarDeterministic(const std::string& name, size_t arguments) const {
+  auto forms = catalog_.rows(
+      "SELECT count(*), coalesce(sum(type = 's' AND (flags & ?2) <> 0), 0) FROM pragma_function_list WHERE "
+      "name = lower(?1) AND (narg = CAST(?3 AS INTEGER) OR (narg = -1 AND NOT EXISTS (SELECT 1 FROM "
+      "pragma_function_list WHERE name = lower(?1) AND narg = CAST(?3 AS INTEGER))))",
+      {name, std::to_string(SQLITE_DETERMINISTIC), std::to_string(arguments)});
+  return !forms.empty() && forms[0][0] != "0" && forms[0][0] == forms[0][1];
 }
 
 // Whether tokens [begin, end) of the statement, an item of the select list of a derived table over a
@@ -734,7 +767,8 @@ bool Translator::rowExpression(size_t begin, size_t end) const {
 // No number, comparison or other operator: how those compute depends on the types of what they compute
 // with, which only the derived table's own text tells. A column other than a model is a binary value or
 // tested for null alone. Into passed: the expression and its references.
-bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed) {
+bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed,
+                                          size_t select, RowidPath* inner) {
   static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END", "IS", "NOT", "NULL", "AND", "OR"};
   static const char* const kPassing[] = {"COALESCE", "VALUE", "IFNULL", "NULLIF", "CAST"};
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
@@ -775,6 +809,43 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
         return false;
       column = token(i + 2).text;
       referenceEnd = i + 3;
+    }
+    if (inner) {
+      // Over a derived table: a model is a column it shows as its table's column stands (the row ids
+      // handed on by it, inner); any other column is only tested for null.
+      ColumnReference reference;
+      reference.begin = i;
+      reference.end = referenceEnd;
+      reference.column = column;
+      reference.nullTest = nullTested(token, i, referenceEnd);
+      std::string table, source;
+      RowidPath through;
+      if (derivedModelColumn(from, select, column, table, source, through) && !through.expression &&
+          !through.statementExpression && table != writtenTable_ && storedLobTable(table) &&
+          !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
+                         "upper(type) = 'BLOB'",
+                         {table, source})
+               .empty()) {
+        if (!inner->selects.empty() && (inner->selects != through.selects || inner->view != through.view))
+          return false;
+        inner->selects = through.selects;
+        inner->view = through.view;
+        reference.table = table;
+        reference.source = source;
+        size_t outer = i, last = referenceEnd;
+        for (int step = 0; step < 64 && !reference.nullTest && !(outer == begin && last == end) &&
+                           passedOutward(token, outer, last, keepsBlob);
+             ++step) {
+        }
+        if (!reference.nullTest && (outer != begin || last != end)) return false;
+        models = models || !reference.nullTest;
+      } else {
+        if (!reference.nullTest) return false;
+        reference.handedOn = std::string(kDerivedColumn) + column;
+      }
+      passed.references.push_back(reference);
+      i = referenceEnd - 1;
+      continue;
     }
     auto declared = catalog_.rows("SELECT name, upper(type) = 'BLOB' FROM pragma_table_info(?1, 'main') WHERE name = "
                                   "?2 COLLATE NOCASE",
@@ -945,8 +1016,20 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
   if (!found) return false;
   if (expressionEnd > expressionBegin) {
     // An expression of its table's row that passes a model on: written where the statement names it.
-    if (!ofTable || !derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed)) return false;
+    if (!ofTable) {
+      // Over a derived table of its table's rows: that one hands the row ids on to this one.
+      if (!from.table.empty() ||
+          !derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed, derived.select, &path) ||
+          path.selects.empty())
+        return false;
+      path.statementExpression = true;
+      path.expressionSelect = derived.select;
+      path.selects.emplace_back(derived.select, true);
+      return true;
+    }
+    if (!derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed)) return false;
     path.statementExpression = true;
+    path.expressionSelect = derived.select;
     path.selects.emplace_back(derived.select, false);
     return true;
   }
@@ -1050,6 +1133,7 @@ bool Translator::computedExpression(const std::vector<Token>& tokens, size_t beg
                                        "NOCASE", "BINARY", "GLOB", "CAST"};
   static const char* const kRoutines[] = {kRoutineFunction, kRoutineChainFunction, kStoredLobFunction,
                                           kStoredValueFunction};
+  const auto token = [&tokens](size_t i) -> const Token& { return i < tokens.size() ? tokens[i] : tokens.back(); };
   for (size_t i = begin; i < end; ++i) {
     const Token& t = tokens[i];
     const bool call = i + 1 < tokens.size() && tokens[i + 1].isSymbol("(");
@@ -1062,7 +1146,8 @@ bool Translator::computedExpression(const std::vector<Token>& tokens, size_t beg
         if (t.isSymbol(";")) return false;
         break;
       case TokenKind::Delimited:
-        if (call && !isQuotedIfnull(t)) return false;
+        // A function the view's text names quoted ("TRIM", "ROUND"): SQLite calls it by that name.
+        if (call && !isQuotedIfnull(t) && !scalarDeterministic(t.text, argumentCount(token, i + 1))) return false;
         break;
       case TokenKind::Word:
         if (!call) {
@@ -1072,13 +1157,7 @@ bool Translator::computedExpression(const std::vector<Token>& tokens, size_t beg
         if (t.is("CAST")) break;
         if (std::any_of(std::begin(kRoutines), std::end(kRoutines), [&t](const char* w) { return t.is(w); }))
           return false;
-        {
-          // Every form of the function is scalar and deterministic (MAX of one argument is an aggregate).
-          auto forms = catalog_.rows("SELECT count(*), coalesce(sum(type = 's' AND (flags & ?2) <> 0), 0) FROM "
-                                     "pragma_function_list WHERE name = lower(?1)",
-                                     {t.text, std::to_string(SQLITE_DETERMINISTIC)});
-          if (forms.empty() || forms[0][0] == "0" || forms[0][0] != forms[0][1]) return false;
-        }
+        if (!scalarDeterministic(t.text, argumentCount(token, i + 1))) return false;
         break;
       default:
         return false;
@@ -1418,10 +1497,28 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
   // A view's text names the storage class a CAST makes (see emitCast): BLOB keeps a binary value.
   const auto keepsBlob = [&token](size_t first, size_t last) { return last == first + 1 && token(first).is("BLOB"); };
   bool models = false;
-  for (ColumnReference& reference : passed.references) {
+  passed.nested.assign(passed.references.size(), nullptr);
+  for (size_t k = 0; k < passed.references.size(); ++k) {
+    ColumnReference& reference = passed.references[k];
     reference.handedOn = handedOnName(depth, reference.column);
     std::string table = plain.source, source = reference.column;
-    if (plain.sourceIsView && !viewModelColumn(plain.source, reference.column, 1, table, source)) continue;
+    if (plain.sourceIsView && !viewModelColumn(plain.source, reference.column, 1, table, source)) {
+      // A column of the source view that passes models on itself: its expression in the reference's
+      // place, where the reference passes it on or only tests it for null (the expression then
+      // computed as it is); else the column as the source view hands it on.
+      auto inner = std::make_shared<PassedModel>();
+      if (!viewPassesModels(plain.source, reference.column, *inner, depth + 1)) continue;
+      if (!nullTested(token, reference.begin, reference.end)) {
+        size_t from = reference.begin, to = reference.end;
+        for (int step = 0; step < 64 && !(from == begin && to == end) && passedOutward(token, from, to, keepsBlob);
+             ++step) {
+        }
+        if (from != begin || to != end) continue;
+        models = true;
+      }
+      passed.nested[k] = std::move(inner);
+      continue;
+    }
     if (table == writtenTable_ || !storedLobTable(table) ||
         catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
                       "upper(type) = 'BLOB'",
@@ -1453,9 +1550,12 @@ std::string Translator::passedModelText(const PassedModel& passed, const std::st
   };
   std::string text = " (";
   size_t at = passed.begin;
-  for (const ColumnReference& reference : passed.references) {
+  for (size_t k = 0; k < passed.references.size(); ++k) {
+    const ColumnReference& reference = passed.references[k];
     text += between(at, reference.begin);
-    if (reference.table.empty()) {
+    if (k < passed.nested.size() && passed.nested[k]) {
+      text += passedModelText(*passed.nested[k], alias);
+    } else if (reference.table.empty()) {
       text += " " + alias + "." + quoteIdentifier(reference.handedOn) + " ";
     } else {
       text += std::string(" ") + kStoredValueFunction + " (" + quoteLiteral(reference.table) + ", " +
@@ -1466,6 +1566,17 @@ std::string Translator::passedModelText(const PassedModel& passed, const std::st
     at = reference.end;
   }
   return text + between(at, passed.end) + " )";
+}
+
+// The references of passed's expression and of the expressions nested in it (see viewPassesModels)
+// that are written into a statement, each read from what the view written as its query hands on.
+void Translator::handedOnReferences(const PassedModel& passed, std::vector<const ColumnReference*>& references) {
+  for (size_t k = 0; k < passed.references.size(); ++k) {
+    if (k < passed.nested.size() && passed.nested[k])
+      handedOnReferences(*passed.nested[k], references);
+    else
+      references.push_back(&passed.references[k]);
+  }
 }
 
 // Whether the view of the FROM list of the SELECT at token select is written as the query it stands for

@@ -8,6 +8,7 @@
 #include "platform/orx/view_types.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -252,12 +253,17 @@ class Translator {
   };
   bool plainView(const std::string& view, PlainView& plain) const;
   bool computedExpression(const std::vector<Token>& tokens, size_t begin, size_t end) const;
+  bool scalarDeterministic(const std::string& name, size_t arguments) const;
   //! A column of a view that passes models on (see viewPassesModels).
   struct PassedModel {
     PlainView plain;
     size_t begin = 0, end = 0;  //!< its expression's tokens
     std::vector<ColumnReference> references;
+    //! Per reference: where it names a column of its source view that passes models on itself, that
+    //! column's expression, written in its place; else null.
+    std::vector<std::shared_ptr<PassedModel>> nested;
   };
+  static void handedOnReferences(const PassedModel& passed, std::vector<const ColumnReference*>& references);
   bool viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed, int depth = 0);
   std::string passedModelText(const PassedModel& passed, const std::string& alias) const;
   static std::string handedOnName(int depth, const std::string& column);
@@ -272,11 +278,14 @@ class Translator {
     //! The model comes through an expression of the innermost derived table's select list instead
     //! (passed: its tokens in the statement, see derivedPassingExpression).
     bool statementExpression = false;
+    //! The SELECT of that derived table, which takes the other columns it names from its FROM.
+    size_t expressionSelect = std::string::npos;
     PassedModel passed;
   };
   bool typeKeepsBlob(size_t first, size_t last) const;
   bool rowExpression(size_t begin, size_t end) const;
-  bool derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed);
+  bool derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed,
+                                size_t select = std::string::npos, RowidPath* inner = nullptr);
   std::string derivedExpressionText(const PassedModel& passed, const std::string& alias);
   //! The prefix of the names a derived table hands on the columns of its table as, for an expression
   //! of its select list.

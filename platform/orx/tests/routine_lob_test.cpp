@@ -767,6 +767,21 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
            grouped},
       {"a view over a derived table", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VDT M WHERE M.ID = R.K" +
                                           grouped},
+      {"a view of a COALESCE over a view of a COALESCE", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+                                                         "TST.VCC2 M WHERE M.ID = R.K" + grouped},
+      {"a view of a null guard and a NULLIF over a view of an IFNULL, in a derived table",
+       "SELECT TST.DIGEST(COALESCE({A}, X'08'), NULL)" + scoredBy + "(SELECT ID, MODEL FROM TST.VNIF) M WHERE M.ID = R.K" +
+           grouped},
+      {"a derived table of a NULLIF over a derived table", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, NULLIF(MODEL, X'00') AS Y FROM (SELECT ID, MODEL FROM TST.MODELS) Q) M WHERE M.ID = R.K" +
+           grouped, "M.Y"},
+      {"a derived table of a null guard over a derived table over a view",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT K, CASE WHEN X IS NULL OR K IS NULL THEN X'09' ELSE COALESCE(X, NULL) END AS Y FROM (SELECT ID AS K, "
+           "MODEL AS X FROM TST.V2) Q) M WHERE M.K = R.K" + grouped, "M.Y"},
+      {"a view computing columns by functions of other names and arities beside the model",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "TST.VFN2 M WHERE M.ID = R.K AND M.T = CHAR(R.K) AND M.A >= 2 AND M.G = SIGN(R.K)" + grouped},
       {"a view of a COALESCE over a derived table over a view",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VDTC M WHERE M.K = R.K" + grouped},
       {"a derived table of a COALESCE", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
@@ -789,7 +804,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
   for (bool keyed : {false, true}) {
     SCOPED_TRACE(keyed ? "keyed" : "no key");
     for (const char* view :
-         {"TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
+         {"TST.VNIF", "TST.VCC2", "TST.VFN2", "TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
       exec((std::string("DROP VIEW ") + view).c_str());
     exec("DROP TABLE TST.MODELS");
     run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -814,6 +829,11 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
     run("CREATE VIEW TST.VSUM AS SELECT ID + 1 AS K, MODEL FROM TST.MODELS");
     run("CREATE VIEW TST.VIF AS SELECT ID, IFNULL(MODEL, NULL) AS MODEL FROM TST.MODELS");
     run("CREATE VIEW TST.VFN AS SELECT UPPER('a' || ID) AS U, LENGTH(ID) + 1 AS L, ID, MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VCC2 AS SELECT ID, COALESCE(MODEL, NULL) AS MODEL FROM TST.VC");
+    run("CREATE VIEW TST.VNIF AS SELECT ID, CASE WHEN MODEL IS NULL THEN X'07' ELSE NULLIF(MODEL, X'00') END AS "
+        "MODEL FROM TST.VIF");
+    run("CREATE VIEW TST.VFN2 AS SELECT TRIM(CHAR(ID)) AS T, ROUND(ID, 0) AS R, SIGN(ID) AS G, MAX(ID, 2) AS A, "
+        "SUBSTRING(CHAR(ID), 1, 1) AS S, ID, MODEL FROM TST.MODELS");
     // Views whose FROM is a derived table.
     run("CREATE VIEW TST.VDT AS SELECT ID, MODEL FROM (SELECT ID, MODEL FROM TST.MODELS) Q");
     run("CREATE VIEW TST.VDTC AS SELECT K, MODEL FROM (SELECT ID AS K, COALESCE(MODEL, X'06') AS MODEL FROM TST.V1 "
@@ -829,7 +849,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
       EXPECT_TRUE(readsTheModelColumn(byValue)) << byValue;
       const Outcome expected = rowsOf(byValue), got = rowsOf(byRowId);
       EXPECT_EQ(got.rows, expected.rows);
-      EXPECT_EQ(got.state, "");
+      EXPECT_EQ(got.state, "") << got.text;
       EXPECT_EQ(expected.rows.size() > 1, true);
     }
   }

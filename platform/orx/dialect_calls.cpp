@@ -773,6 +773,15 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
   static const char* const kPassing[] = {"COALESCE", "VALUE", "IFNULL", "NULLIF", "CAST"};
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   const auto keepsBlob = [this](size_t first, size_t last) { return typeKeepsBlob(first, last); };
+  // A model column passes on to the whole expression unchanged, or is only tested for null.
+  const auto passesWhole = [&](bool nullTest, size_t at, size_t referenceEnd) {
+    size_t outer = at, last = referenceEnd;
+    for (int step = 0; step < 64 && !nullTest && !(outer == begin && last == end) &&
+                       passedOutward(token, outer, last, keepsBlob);
+         ++step) {
+    }
+    return nullTest || (outer == begin && last == end);
+  };
   passed.begin = begin;
   passed.end = end;
   passed.references.clear();
@@ -832,12 +841,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
         inner->view = through.view;
         reference.table = table;
         reference.source = source;
-        size_t outer = i, last = referenceEnd;
-        for (int step = 0; step < 64 && !reference.nullTest && !(outer == begin && last == end) &&
-                           passedOutward(token, outer, last, keepsBlob);
-             ++step) {
-        }
-        if (!reference.nullTest && (outer != begin || last != end)) return false;
+        if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
         models = models || !reference.nullTest;
       } else {
         if (!reference.nullTest) return false;
@@ -860,12 +864,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
     if (binary && from.table != writtenTable_ && storedLobTable(from.table)) {
       reference.table = from.table;
       reference.source = declared[0][0];
-      size_t outer = i, last = referenceEnd;
-      for (int step = 0; step < 64 && !reference.nullTest && !(outer == begin && last == end) &&
-                         passedOutward(token, outer, last, keepsBlob);
-           ++step) {
-      }
-      if (!reference.nullTest && (outer != begin || last != end)) return false;
+      if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
       models = models || !reference.nullTest;
     } else {
       if (!binary && !reference.nullTest) return false;

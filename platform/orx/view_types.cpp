@@ -1123,6 +1123,11 @@ class Typer {
         if (left.kind == Ty::Duration || right.kind == Ty::Duration) {
           refuse("42816", "A labeled duration cannot be concatenated: " + shown(begin, p));
         }
+        // A DECIMAL constant concatenated is the text of its DECIMAL value (1.10, not 1.1).
+        if (checks_) {
+          decimalConstant(begin, at);
+          decimalConstant(at + 1, p);
+        }
         left = concatenation(left, right);
         continue;
       }
@@ -1368,6 +1373,7 @@ class Typer {
   }
 
   Ty cast(size_t& p, size_t e) {
+    const size_t operand = p + 2;
     const size_t close = closing(p + 1, e);
     if (close >= e) throw Unreadable();
     size_t as = 0;
@@ -1392,6 +1398,8 @@ class Typer {
     p = close + 1;
     std::optional<OrxType> type = readType_(std::move(typeTokens));
     if (!type) throw Unreadable();
+    // A DECIMAL constant cast to a character string is the text of its DECIMAL value.
+    if (checks_ && isCharacter(*type)) decimalConstant(operand, as);
     return Ty::of(*type);
   }
 
@@ -1496,6 +1504,8 @@ class Typer {
     static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "CHAR", "DAYS",
                                            "MIDNIGHT_SECONDS", "HOUR", "MINUTE", "SECOND", "FLOAT", "DOUBLE",
                                            "INTEGER", "INT", "TIMESTAMP", "DATE", "TIME"};
+    // CHAR of a DECIMAL constant is the text of its DECIMAL value (CHAR(1.10) is 1.10).
+    if (name == "CHAR") exactConstant(0);
     if (checks_ && std::any_of(std::begin(kUntyped), std::end(kUntyped), [&](const char* n) { return name == n; })) {
       for (size_t k = 0; k < args.size(); ++k) {
         size_t b = args[k].first;

@@ -302,6 +302,12 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"C + 1", "INTEGER", "42819"},
       // A concatenation is a character string, of numbers too.
       {"D || E", "VARCHAR(36)", "1.1002.200"},
+      // A DECIMAL constant made a character string is the text of its DECIMAL value.
+      {"1.10 || 'x'", "VARCHAR(6)", "1.10x"},
+      {"'x' || 00012.340", "VARCHAR(11)", "x12.340"},
+      {"CHAR(1.10) = '1.10'", nullptr, "1"},
+      {"CAST(-0.50 AS VARCHAR(9))", "VARCHAR(9)", "-0.50"},
+      {"CHAR(D) = CHAR(1.100)", nullptr, "1"},
       {"(D || E) + 1", "DECIMAL(17,3)", "42819"},
       {"D || E + 1", "DECIMAL(17,3)", "42819"},
       {"I || D * E", "DECIMAL(17,3)", "42819"},

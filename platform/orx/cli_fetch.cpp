@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -339,6 +340,34 @@ void rowTargets(const Statement& stmt, const ColumnBinding& b, size_t row, char*
   }
 }
 
+// Whether result column c of the statement is described REAL, told once per prepared statement.
+bool describedReal(Statement& stmt, size_t c) {
+  if (stmt.call || stmt.mainIndex >= stmt.compiled.size() || !stmt.compiled[stmt.mainIndex])
+    return false;
+  if (stmt.realColumns.size() != stmt.current.size())
+    stmt.realColumns.assign(stmt.current.size(), -1);
+  signed char& known = stmt.realColumns[c];
+  if (known < 0)
+    known = columnType(stmt, static_cast<int>(c)).sqlType == SQL_REAL ? 1 : 0;
+  return known == 1;
+}
+
+// A REAL value as a character string: the value is a single-precision number, shown with the digits
+// that tell it from its neighbouring singles (0.1, not the 0.10000000149011612 its double would show).
+// A double a REAL column kept from an earlier release, which no single holds, is shown as a double.
+bool realShownAsSingle(Statement& stmt, size_t c, const Value& value, Value& shown) {
+  if (value.type != SQLITE_FLOAT || !describedReal(stmt, c))
+    return false;
+  const float single = static_cast<float>(value.real);
+  if (!std::isfinite(value.real) || static_cast<double>(single) != value.real)
+    return false;
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, single);
+  shown.type = SQLITE_TEXT;
+  shown.bytes.assign(text, written.ptr);
+  return true;
+}
+
 // Writes the current row into the bound buffers of row-set row `row`. Returns the worst outcome;
 // a failed conversion leaves a diagnostic naming the column.
 Outcome deliverRow(Statement& stmt, size_t row) {
@@ -362,10 +391,13 @@ Outcome deliverRow(Statement& stmt, size_t row) {
       worst = Outcome::BadValue;
       continue;
     }
-    if (b.cType == SQL_C_CHAR && writeWholeCharacters(value, base, b.bufferLength, indicator, b.lastDigits))
+    Value single;
+    const bool shownAsSingle = b.cType == SQL_C_CHAR && realShownAsSingle(stmt, c, value, single);
+    if (b.cType == SQL_C_CHAR && !shownAsSingle &&
+        writeWholeCharacters(value, base, b.bufferLength, indicator, b.lastDigits))
       continue;
     size_t offset = 0;
-    outcome = writeValue(value, b.cType, base, b.bufferLength, indicator, offset);
+    outcome = writeValue(shownAsSingle ? single : value, b.cType, base, b.bufferLength, indicator, offset);
     if (outcome == Outcome::Truncated) {
       stmt.warn("01004", "data truncated in column " + std::to_string(c + 1));
       if (worst == Outcome::Ok)
@@ -740,7 +772,9 @@ extern "C" SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c
     if (current.type == SQLITE_NULL && !indicator)
       return stmt->fail("22002", "indicator variable required but not supplied");
     size_t offset = stmt->getDataOffset[index];
-    Outcome outcome = writeValue(current, cType, value, bufferLength, indicator, offset);
+    Value single;
+    const bool shownAsSingle = cType == SQL_C_CHAR && realShownAsSingle(*stmt, index, current, single);
+    Outcome outcome = writeValue(shownAsSingle ? single : current, cType, value, bufferLength, indicator, offset);
     stmt->getDataOffset[index] = offset;
     if (outcome == Outcome::Truncated)
       return stmt->warn("01004", "data truncated: more data of column " + std::to_string(icol) + " follows");

@@ -163,6 +163,7 @@ void Statement::clearStatements() {
   sql.clear();
   resultTypes.clear();
   resultTypesRead = false;
+  realColumns.clear();
   prepared = false;
   call.reset();
   isQuery = false;

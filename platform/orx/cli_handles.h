@@ -248,6 +248,8 @@ struct Statement : Handle, PendingCursor {
   //! read when a column that is no table's column is first described; empty until then.
   std::vector<std::string> resultTypes;
   bool resultTypesRead = false;
+  //! Per result column: 1 when it is described REAL, 0 when not, -1 until first asked (describedReal).
+  std::vector<signed char> realColumns;
   std::shared_ptr<const CallStatement> call; //!< CALL: the procedure run instead of the SQLite statements
   // cursor
   bool cursorOpen = false;                //!< rows may be fetched

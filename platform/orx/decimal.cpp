@@ -515,9 +515,7 @@ const char* storedNumber(char type, bool isWhole, long long whole, double real, 
   return nullptr;
 }
 
-double nearestReal(double value) {
-  return std::fabs(value) < FLT_MIN ? static_cast<double>(static_cast<float>(value)) + 0.0 : value;
-}
+double nearestReal(double value) { return static_cast<double>(static_cast<float>(value)) + 0.0; }
 
 bool decimalFromReal(double value, Decimal& out) {
   char text[64];

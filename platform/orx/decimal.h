@@ -58,8 +58,8 @@ const char* readTypedNumber(char type, const char* text, size_t length, long lon
 //! a letter names stores it: integer types give integer (a double cut toward zero), the others real.
 //! Null on success, else "22003" for a value beyond the type (infinity and NaN included).
 const char* storedNumber(char type, bool isWhole, long long whole, double real, long long& integer, double& outReal);
-//! A double as a REAL holds it when its magnitude lies below REAL's smallest normal one: the nearest
-//! value a REAL holds (0 included); any other value as it is.
+//! A double (of a magnitude no greater than REAL's largest) as a REAL holds it: the nearest single
+//! precision value, 0 included, never a negative zero.
 double nearestReal(double value);
 //! True for the letters of integer types.
 inline bool isIntegerTypeCode(char type) { return type == 'S' || type == 'I' || type == 'B'; }

@@ -5,6 +5,7 @@
 
 #include "platform/orx/c_boundary.h"
 #include "platform/orx/decimal.h"
+#include "platform/orx/shortest_real.h"
 
 #include <algorithm>
 #include <charconv>
@@ -143,6 +144,11 @@ bool scaledFromDecimal(const Decimal& d, ScaledDecimal& out) {
 // ORX_AS_NUMBER(value, exact): see registerDecimalArithmetic.
 void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_FLOAT && sqlite3_value_int(argv[1]) == 3) {
+    char digits[kShortestRealSize];
+    const size_t size = shortestRealText(sqlite3_value_double(argv[0]), digits);
+    return sqlite3_result_text(ctx, digits, static_cast<int>(size), SQLITE_TRANSIENT);
+  }
   if (type == SQLITE_NULL || type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
     return sqlite3_result_value(ctx, argv[0]);
   }
@@ -155,7 +161,7 @@ void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     return sqlite3_result_error(ctx, message.c_str(), -1);
   }
   const int mode = sqlite3_value_int(argv[1]);
-  if (mode == 1) return sqlite3_result_value(ctx, argv[0]);
+  if (mode == 1 || mode == 3) return sqlite3_result_value(ctx, argv[0]);
   ScaledDecimal scaled;
   if (mode == 2 && !scaledFromValue(argv[0], scaled) && scaled.scale > 0) {
     // Beside an integer, a value with a fraction compares with every integer as any number between its

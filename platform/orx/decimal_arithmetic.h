@@ -45,7 +45,8 @@ bool addScaled(ScaledDecimal& a, const ScaledDecimal& b);
 //! Registers ORX_AS_NUMBER(value, exact): a text compared with a number read as a number (22018 when it is
 //! none); exact 1 keeps its digits as they are written (beside a DECIMAL), 0 gives an integer or a double,
 //! 2 (beside an integer) gives a value with a fraction as the number halfway between its neighbouring
-//! integers, which compares with every integer as the value itself does. And ORX_INTEGER_KEY(decimal): the
+//! integers, which compares with every integer as the value itself does; 3 (a double beside a DECIMAL)
+//! gives a double as the shortest digits that read back as it, a text as exact 1 does. And ORX_INTEGER_KEY(decimal): the
 //! value an integer column holds where it equals the DECIMAL (its text, or the integer or double a DECIMAL
 //! column of an earlier release kept): the integer when the value is whole and within 64 bits, else a value
 //! no integer equals; NULL for NULL.

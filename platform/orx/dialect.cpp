@@ -264,7 +264,8 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
   for (const NumericOperand& o : operands) {
     if (!o.literal) {
       calls.push_back({o.begin, o.end, std::string(o.exact ? kExactOpen : "") + " ORX_AS_NUMBER (",
-                       std::string(o.exact ? ", 1 )" : o.integer ? ", 2 )" : ", 0 )") + (o.exact ? kExactClose : "")});
+                       std::string(o.shortest ? ", 3 )" : o.exact ? ", 1 )" : o.integer ? ", 2 )" : ", 0 )") +
+                           (o.exact ? kExactClose : "")});
       continue;
     }
     Token& literal = tokens[o.begin];

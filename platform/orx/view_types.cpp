@@ -321,6 +321,39 @@ class Typer {
     return true;
   }
 
+  // Character strings among numbers (and NULLs and markers): each is read as a number and converted to
+  // the numbers' common type, as a column of that type takes it (a literal is read once, here: 22018
+  // when it is no number). That type, or no type (Unknown) when the branches are not such.
+  Ty textsBesideNumbers(const std::vector<Branch>& branches) {
+    Ty numbers{Ty::Null, {}, 0, 0};
+    bool texts = false;
+    for (const Branch& b : branches) {
+      if (b.ty.kind == Ty::Marker) continue;
+      if (b.ty.kind == Ty::Known && isText(b.ty.type)) {
+        texts = true;
+        continue;
+      }
+      numbers = commonType(numbers, b.ty);
+      if (numbers.kind == Ty::Unknown) return Ty();
+    }
+    if (!texts || numbers.kind != Ty::Known || numbers.type.metatype != 'S') return Ty();
+    const int rank = numericRank(numbers.type);
+    if (!rank) return Ty();
+    if (checks_) {
+      for (const Branch& b : branches) {
+        if (b.ty.kind != Ty::Known || !isText(b.ty.type) || b.begin >= b.end || b.begin == SIZE_MAX) continue;
+        if (b.literal != SIZE_MAX) checks_->numeric.push_back({b.begin, b.end, true, true});
+        ValueConversion c{b.begin, b.end, "SIBDRF"[rank - 1], 0, 0, b.name};
+        if (rank == 4) {
+          c.precision = static_cast<int>(numbers.type.length);
+          c.scale = numbers.type.scale;
+        }
+        checks_->conversions.push_back(c);
+      }
+    }
+    return numbers;
+  }
+
   // The type of the branches together (Unreadable when they have none).
   // A parameter marker among them takes the type of the others, as the server types it: a text bound to
   // it is read as that type (a number beside numbers, a datetime beside datetimes), not left a text that
@@ -328,12 +361,14 @@ class Typer {
   Ty commonOf(const std::vector<Branch>& branches) {
     Ty result{Ty::Null, {}, 0, 0};
     if (temporalBranches(branches, result)) return result;
+    const Ty numbers = textsBesideNumbers(branches);
     size_t markers = 0;
     for (const Branch& b : branches) {
       if (b.ty.kind == Ty::Marker) {
         ++markers;
         continue;
       }
+      if (numbers.kind == Ty::Known && b.ty.kind == Ty::Known && isText(b.ty.type)) continue;
       result = commonType(result, b.ty);
       if (result.kind == Ty::Unknown) throw Unreadable();
     }
@@ -1626,6 +1661,16 @@ class Typer {
         const size_t noted = checks_->numeric.size();
         comparison(&a, &b);
         if (a.ty.kind != Ty::Known) throw Unreadable();
+        // A DECIMAL (a text) and a REAL or DOUBLE are never equal to SQLite's NULLIF: they are compared
+        // by value, the DECIMAL's digits with the double's shortest ones, or the DECIMAL read as a number.
+        const auto numericOf = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+        const int ra = numericOf(a.ty), rb = numericOf(b.ty);
+        if (ra == 4 && rb >= 5 && !numberConstant(a)) {
+          NumericOperand shortest{b.begin, b.end, true, false};
+          shortest.shortest = true;
+          checks_->numeric.push_back(shortest);
+        }
+        if (rb == 4 && ra >= 5 && !numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, false, false});
         // An integer compared as its digits is given back as them: the value is checked in its type,
         // which makes it an integer again.
         const int rank = a.ty.type.metatype == 'S' ? numericRank(a.ty.type) : 0;
@@ -1727,6 +1772,10 @@ class Typer {
         noteDecimal(open - 1, open - 1, close + 1, result);
         return result;
       }
+      // Beside an integer the value bound to the marker is converted to its type, as in "I + ?": the
+      // remainder of integers is never one of a fraction.
+      if (markerAt(0)) integerMarker(args[0].first, args[0].second, b);
+      if (markerAt(1)) integerMarker(args[1].first, args[1].second, a);
       return type(ra == 3 || rb == 3 ? "BIGINT" : "INTEGER");
     }
     if (name == "PI" && args.empty()) return type("DOUBLE");
@@ -1828,6 +1877,18 @@ class Typer {
     if (a.kind != Ty::Known || b.kind != Ty::Known) return Ty();
     const OrxType& x = a.type;
     const OrxType& y = b.type;
+    // Two graphic strings make a graphic string, its length counted in characters as theirs are.
+    if (isGraphic(x) && isGraphic(y)) {
+      const long long length = x.length + y.length;
+      if (valueType(x) == "DBCLOB" || valueType(y) == "DBCLOB" || length > 16336) {
+        return Ty::of(builtinType("DBCLOB", length));
+      }
+      if (valueType(x) == "LONG VARGRAPHIC" || valueType(y) == "LONG VARGRAPHIC") {
+        return Ty::of(builtinType("LONG VARGRAPHIC"));
+      }
+      const bool fixed = valueType(x) == "GRAPHIC" && valueType(y) == "GRAPHIC" && length <= 127;
+      return Ty::of(builtinType(fixed ? "GRAPHIC" : "VARGRAPHIC", length));
+    }
     // Numbers are concatenated as their texts: the result is a character string whatever its operands.
     if (!isCharacter(x) && !isCharacter(y) && !(numericRank(x) && numericRank(y))) return Ty();
     const long long length = textLengthOf(x) + textLengthOf(y);

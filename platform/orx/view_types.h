@@ -63,6 +63,8 @@ struct NumericOperand {
   bool literal = false;
   //! Compared with an integer: a value with a fraction is compared exactly, as one between two integers.
   bool integer = false;
+  //! Compared with a DECIMAL as the DECIMAL's digits are (exact set): a double as its shortest digits.
+  bool shortest = false;
 };
 
 //! An operand of a comparison whose other operand is a DATE, TIME or TIMESTAMP: it is read as a value

@@ -217,7 +217,7 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"MOD(D, 2)", 1, {}, "!42815", nullptr},
       {"SQRT(T)", 1, {}, "!42815", nullptr},
       // A labeled duration in an expression whose types cannot be told is not left to SQLite.
-      {"D + (CASE WHEN N > 0 THEN 1 ELSE 'a' END) DAYS", 1, {}, "!42816", nullptr},
+      {"D + (CASE WHEN N > 0 THEN 1 ELSE D END) DAYS", 1, {}, "!42816", nullptr},
   };
   for (const DatetimeCase& c : cases) {
     SCOPED_TRACE(c.expression + std::string(" on row ") + std::to_string(c.row));

@@ -32,6 +32,7 @@ const std::map<std::string, std::string>& sourceColumns() {
       {"FV", "ID INTEGER, FH DOUBLE"},
       {"BI", "ID INTEGER, BB BIGINT, BJ INTEGER"},
       {"MA", "MI BIGINT, MD DECIMAL(28,1), MQ DECIMAL(5,2), MS DECIMAL(2,1), MF DOUBLE"},
+      {"ND", "DC DECIMAL(5,2), DF DOUBLE, DR REAL, DI INTEGER, DX DOUBLE"},
   };
   return columns;
 }
@@ -72,6 +73,9 @@ class ExpressionTypesTest : public DialectDatabase {
     run("CREATE VIEW FV AS SELECT ID, FF / 2 AS FH FROM FD");
     run("CREATE TABLE BI (" + sourceColumns().at("BI") + ")");
     run("INSERT INTO BI VALUES (1, 5, 5), (2, -9223372036854775808, -100)");
+    // A DECIMAL and doubles equal to it in value, and a double a few units beyond 0.3.
+    run("CREATE TABLE ND (" + sourceColumns().at("ND") + ")");
+    run("INSERT INTO ND VALUES (1.50, 1.5, 0.25, 1, 0.30000000000000004)");
   }
 
   // The first value of the last statement's first row ("<none>" without rows), or the SQLSTATE the
@@ -205,6 +209,11 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"I + ?", "INTEGER", "-200", "T", " -8e2 "},
       {"? * B", "BIGINT", "18000000000", "T", "2"},
       {"I + ?", "INTEGER", "22018", "T", "many"},
+      // So does a marker beside an integer in MOD: the remainder of integers has no fraction.
+      {"MOD(B, ?)", "BIGINT", "5", "T", "7.9"},
+      {"MOD(?, I)", "INTEGER", "7", "T", "7.9"},
+      {"MOD(S, ?)", "INTEGER", "22003", "T", "40000"},
+      {"MOD(I, ?)", "INTEGER", "22018", "T", "many"},
       // Operands that are all parameter markers have no type to take: the statement is refused.
       {"? + ?", "INTEGER", "42610", "T", "1"},
       {"? * ? + D", "DECIMAL(17,3)", "42610", "T", "1"},
@@ -238,6 +247,20 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"COALESCE(?, S) > 40000", nullptr, "22003", "T", "50000"},
       {"CASE WHEN I > 0 THEN ? ELSE S END", "SMALLINT", "22003", "T", "40000"},
       {"CASE WHEN I > 0 THEN ? ELSE B END", "BIGINT", "9223372036854775807", "T", "9223372036854775807"},
+      // A character string among numbers is read as a number, converted to their common type as the marker
+      // is; a literal is read when the statement is prepared.
+      {"COALESCE(NULLIF(I, 600), '12')", "INTEGER", "12"},
+      {"COALESCE(NULLIF(I, 600), '1.5')", "INTEGER", "1"},
+      {"COALESCE(NULLIF(I, 600), 'abc')", "INTEGER", "22018"},
+      {"COALESCE(I, 'abc')", "INTEGER", "22018"},
+      {"VALUE(NULLIF(S, 12), '40000')", "SMALLINT", "22003"},
+      {"COALESCE(Z, '1.2345')", "DECIMAL(16,3)", "1.234"},
+      {"COALESCE(NULLIF(F, 0.1), ' 1.5 ')", "DOUBLE", "1.5"},
+      {"COALESCE(NULLIF(I, 600), C)", "INTEGER", "1000"},
+      {"COALESCE(NULLIF(I, 600), H)", "INTEGER", "3"},
+      {"CASE WHEN I > 0 THEN '9.9' ELSE I END", "INTEGER", "9"},
+      {"CASE WHEN I > 0 THEN C ELSE D END", "DECIMAL(16,3)", "1000.000"},
+      {"CASE WHEN I < 0 THEN 'x' ELSE D END", "DECIMAL(16,3)", "22018"},
       {"MAX(?, I)", "INTEGER", "700", "T", "700.9"},
       {"MIN(?, S)", "SMALLINT", "22003", "T", "-40000"},
       // A DECIMAL constant standing alone keeps the scale it is written in.
@@ -287,6 +310,18 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"NULLIF(-I, -600.0)", "INTEGER", "<null>"},
       {"NULLIF(BK, 9007199254740992.5)", "BIGINT", "9007199254740992", "E"},
       {"NULLIF(BK, 9007199254740992.0)", "BIGINT", "<null>", "E"},
+      // ... and a DECIMAL with a REAL or DOUBLE as doubles.
+      {"NULLIF(DC, DF)", "DECIMAL(5,2)", "<null>", "ND"},
+      {"NULLIF(DF, DC)", "DOUBLE", "<null>", "ND"},
+      {"NULLIF(DC, DF + 1)", "DECIMAL(5,2)", "1.50", "ND"},
+      {"NULLIF(DC, DR * 6)", "DECIMAL(5,2)", "<null>", "ND"},
+      {"NULLIF(DC + 0, DF)", "DECIMAL(14,2)", "<null>", "ND"},
+      {"NULLIF(DC - 1.2, DX)", "DECIMAL(6,2)", "0.30", "ND"},
+      {"NULLIF(DX * 0 + 0.3, DC - 1.2)", "DOUBLE", "<null>", "ND"},
+      {"NULLIF(DX, DC - 1.2)", "DOUBLE", "0.30000000000000004", "ND"},
+      {"NULLIF(DC, DI)", "DECIMAL(5,2)", "1.50", "ND"},
+      {"NULLIF(DI, DC - 0.5)", "INTEGER", "<null>", "ND"},
+      {"NULLIF(DC - 0.5, DI)", "DECIMAL(6,2)", "<null>", "ND"},
       {"CASE I WHEN 600.00 THEN 1 ELSE 0 END", "INTEGER", "1"},
       {"CASE 600.00 WHEN I * 1 THEN 1 ELSE 0 END", "INTEGER", "1"},
       {"CASE BK WHEN 9007199254740992.5 THEN 1 ELSE BK - 9007199254740992 END", "BIGINT", "0", "E"},
@@ -359,6 +394,13 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"POWER(GC, 2)", "DOUBLE", "42815", "GR"},
       {"ROUND(GV)", "INTEGER", "42815", "GR"},
       {"ABS(GL)", "INTEGER", "42815", "GR"},
+      // ... a concatenation of graphic strings too.
+      {"ABS(GV || GV)", "INTEGER", "42815", "GR"},
+      {"ROUND(GV || GV, 0)", "INTEGER", "42815", "GR"},
+      {"MOD(GV || GV, 5)", "INTEGER", "42815", "GR"},
+      {"SUM(GV || GV)", "INTEGER", "42815", "GR"},
+      {"CEILING(GC || GC)", "INTEGER", "42815", "GR"},
+      {"SQRT(GV || GC)", "DOUBLE", "42815", "GR"},
       {"GV + 1", "INTEGER", "42819", "GR"},
       // The hyperbolic functions, TRUNC and ATAN2 refuse texts and datetimes as the others do; SQLite's
       // functions the dialect has not are no functions.

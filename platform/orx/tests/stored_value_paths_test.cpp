@@ -59,6 +59,10 @@ const ValuePathCase kCases[] = {
     {"REAL", "", "2.5", "2.5"},
     {"REAL", "", "-1e30", "-1e+30"},
     {"REAL", "", "1e300", "22003"},
+    // A REAL is single precision: the single nearest the value, shown with its own shortest digits.
+    {"REAL", "", "16777217", "16777216"},
+    {"REAL", "", "33554435", "33554436"},
+    {"REAL", "", "0.1", "0.1"},
     {"REAL", "", "-1e300", "22003"},
     {"DOUBLE", "", "2.5", "2.5"},
     {"DOUBLE", "", "1e300", "1e+300"},
@@ -172,6 +176,9 @@ protected:
     return at == std::string::npos ? "" : said.substr(at + 9, 5);
   }
 
+  // What through() reads back from the table's column C.
+  std::string storedAs = "C";
+
   // What path makes of the case in table (emptied first): the value stored or the SQLSTATE; "" when
   // the path cannot carry the value (a C type that does not hold it).
   std::string through(Path path, const ValuePathCase& c, const std::string& table) {
@@ -236,7 +243,7 @@ protected:
                                                      : "UPDATE " + table + " SET (X, C) = (1, DEFAULT)");
         }
       }
-      if (failed.empty()) failed = first("SELECT C FROM " + table);
+      if (failed.empty()) failed = first("SELECT " + storedAs + " FROM " + table);
       state("DROP TABLE " + table);  // none when the CREATE failed
       run(("CREATE TABLE " + table + " (X INTEGER, C " + c.type + c.tail + ")").c_str());
       return failed;
@@ -317,7 +324,7 @@ protected:
       break;
     }
     }
-    return failed.empty() ? first("SELECT C FROM " + table) : failed;
+    return failed.empty() ? first("SELECT " + storedAs + " FROM " + table) : failed;
   }
 };
 
@@ -342,6 +349,30 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
       std::string got = through(path, c, table);
       if (got.empty()) continue;
       EXPECT_EQ(got, expected) << c.type << c.tail << " <- " << c.value << " (" << pathName(path) << ")";
+    }
+  }
+}
+
+// What a REAL column holds is the single nearest the value given, on every path: as a DOUBLE it has the
+// single's exact value (Python: struct.unpack('f', struct.pack('f', x))).
+TEST_F(StoredValuePathsTest, ARealHoldsTheNearestSingleOnEveryPath) {
+  const ValuePathCase cases[] = {
+      {"REAL", "", "0.1", "0.10000000149011612"},
+      {"REAL", "", "16777217", "16777216"},
+      {"REAL", "", "-1e30", "-1.0000000150474662e+30"},
+      {"REAL", "", "2.5", "2.5"},
+  };
+  storedAs = "C * 1E0";
+  int n = 0;
+  for (const ValuePathCase& c : cases) {
+    const std::string table = "V.S" + std::to_string(++n);
+    run(("CREATE TABLE " + table + " (X INTEGER, C " + std::string(c.type) + ")").c_str());
+    for (Path path : {Path::Literal, Path::Expression, Path::Query, Path::Update, Path::Default, Path::Text,
+                      Path::Float, Path::Double, Path::UpdateDouble, Path::Load, Path::UpdateCase, Path::UpdateText,
+                      Path::UpdateRow, Path::UpdateQueryRow, Path::DefaultKeyword}) {
+      std::string got = through(path, c, table);
+      if (got.empty()) continue;
+      EXPECT_EQ(got, c.stored) << c.value << " (" << pathName(path) << ")";
     }
   }
 }

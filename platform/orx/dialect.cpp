@@ -2004,8 +2004,8 @@ void Translator::emitCast(std::string& out, size_t select) {
     // compares by value (a number beside it read as text, two decimals by their values) wherever it goes.
     out += " ( CAST ( ORX_DECIMAL (" + text + ", " + std::to_string(type.length) + ", " + std::to_string(type.scale) +
            " ) AS TEXT ) COLLATE ORX_DECIMAL )";
-  } else if (isBlankPadded(type)) {
-    out += " ORX_PAD ( CAST (" + text + " AS TEXT ), " + std::to_string(type.length) + " )";
+  } else if (isBlankPadded(type) || isGraphicPadded(type)) {
+    out += " ORX_PAD ( CAST (" + text + " AS TEXT ), " + std::to_string(type.length) + (isBlankPadded(type) ? " )" : ", 1 )");
   } else if (char code = numberTypeCode(type)) {
     out += std::string(" ORX_NUMBER (") + text + ", '" + code + "' )";
   } else if (char kind = type.affinity == "BLOB" ? 0 : temporalTypeCode(type.builtinName)) {

@@ -101,6 +101,8 @@ std::string whereView(const QualifiedName& n) {
 // Bit data is stored as BLOB and keeps its bytes as written.
 bool isBlankPadded(const OrxType& type) { return type.builtinName == "CHARACTER" && type.affinity != "BLOB"; }
 
+bool isGraphicPadded(const OrxType& type) { return type.builtinName == "GRAPHIC" && type.affinity != "BLOB"; }
+
 bool castKeepsBlob(const OrxType& type) {
   return type.affinity == "BLOB" && type.builtinName != "DECIMAL" && !isBlankPadded(type) && !numberTypeCode(type);
 }
@@ -224,6 +226,7 @@ char numberTypeCode(const OrxType& type) {
 
 std::string normalForm(const OrxType& type) {
   if (isBlankPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ")";
+  if (isGraphicPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ", 1)";
   if (char code = numberTypeCode(type)) return std::string("ORX_NUMBER(%, '") + code + "')";
   if (type.builtinName == "DECIMAL") {
     return "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")";
@@ -246,6 +249,10 @@ void Translator::addNormalizedColumn(const std::string& column, const OrxType& t
 
 // The normalized columns of an existing table (built-in types and distinct types over them).
 void Translator::loadNormalizedColumns(const QualifiedName& name) {
+  // A GRAPHIC column of a table made by an earlier release compares its trailing blanks: its values are
+  // kept as written. The table's definition tells (read for its first GRAPHIC column).
+  std::string definition;
+  bool definitionRead = false;
   for (const auto& row : catalog_.rows(
            "SELECT c.COLNAME, COALESCE(d.SOURCENAME, c.TYPENAME), c.LENGTH, c.SCALE, "
            "COALESCE(d.AFFINITY, CASE c.SUBTYPE WHEN 'B' THEN 'BLOB' ELSE 'TEXT' END) FROM main.\"SYSORX.COLUMNS\" c "
@@ -257,6 +264,15 @@ void Translator::loadNormalizedColumns(const QualifiedName& name) {
     type.length = std::atoll(row[2].c_str());
     type.scale = std::atoi(row[3].c_str());
     type.affinity = row[4];
+    if (isGraphicPadded(type)) {
+      if (!definitionRead) {
+        auto sql = catalog_.rows("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?",
+                                 {sqliteName(name.schema, name.name)});
+        if (!sql.empty()) definition = sql[0][0];
+        definitionRead = true;
+      }
+      if (definition.find(quoteIdentifier(row[0]) + " TEXT COLLATE RTRIM") == std::string::npos) continue;
+    }
     addNormalizedColumn(row[0], type);
   }
 }
@@ -318,7 +334,7 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   // and makes up a key for a row that gives none (or NULL), past the column's type too. INT has the
   // same affinity; the catalog keeps the column's ORX type.
   std::string sql = quoteIdentifier(column) + " " + (type.affinity == "INTEGER" ? "INT" : type.affinity);
-  if (isBlankPadded(type)) sql += " COLLATE RTRIM";
+  if (isBlankPadded(type) || isGraphicPadded(type)) sql += " COLLATE RTRIM";
   if (type.builtinName == "DECIMAL") sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DECIMAL";
   // Datetime values are stored in one form and compare with a text of any spelling as values.
   if (temporalTypeCode(type.builtinName)) sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DATETIME";
@@ -403,7 +419,11 @@ std::string Translator::defaultValue(const OrxType& type) {
     return quoteLiteral(text);
   };
   auto padded = [&](std::string text) {
-    if (static_cast<long long>(text.size()) < type.length) text.resize(static_cast<size_t>(type.length), ' ');
+    // To n bytes, or for a GRAPHIC(n) to n characters (the bytes that begin a UTF-8 character).
+    const long long count = isGraphicPadded(type) ? std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }) : static_cast<long long>(text.size());
+    if (count < type.length) text.append(static_cast<size_t>(type.length - count), ' ');
     return quoteLiteral(text);
   };
   // A number is the value the column stores, so a row that takes it holds what an INSERT of it holds.
@@ -433,7 +453,7 @@ std::string Translator::defaultValue(const OrxType& type) {
       }
       return quoteLiteral(stored);
     }
-    return isBlankPadded(type) ? padded(text) : quoteLiteral(text);
+    return isBlankPadded(type) || isGraphicPadded(type) ? padded(text) : quoteLiteral(text);
   }
   if (t.kind == TokenKind::Hex) return "X'" + take().text + "'";
   bool signed_ = (t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number;
@@ -456,7 +476,7 @@ std::string Translator::defaultValue(const OrxType& type) {
     return "(" + (form.empty() ? value : inNormalForm(form, value)) + ")";
   }
   if (decimal) return quoteLiteral(formatDecimal(Decimal(), type.scale));
-  if (isBlankPadded(type)) return padded("");
+  if (isBlankPadded(type) || isGraphicPadded(type)) return padded("");
   if (type.affinity == "INTEGER" || type.affinity == "REAL" || type.affinity == "NUMERIC") return "0";
   if (type.typeName == "TIMESTAMP" || type.typeName == "DATE" || type.typeName == "TIME") {
     return "(ORX_CURRENT_" + type.typeName + "())";

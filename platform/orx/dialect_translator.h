@@ -395,6 +395,8 @@ bool isSqlKeyword(const std::string& word);
 bool endsTableReference(const Token& t);
 //! True for fixed-length character types (not bit data): their values are blank-padded to their length.
 bool isBlankPadded(const OrxType& type);
+//! GRAPHIC(n): values padded with blanks to n characters, as CHAR(n) values are to n bytes.
+bool isGraphicPadded(const OrxType& type);
 //! True for the types a CAST to which keeps a binary value as it is (CAST ... AS BLOB, see emitCast).
 bool castKeepsBlob(const OrxType& type);
 //! The letter ORX_NUMBER knows a numeric type by ('S', 'I', 'B', 'R', 'D'); 0 for other types.

@@ -998,10 +998,10 @@ void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // ORX_PAD(value, n): a character value blank-padded to n bytes (fixed-length character columns keep
-// their values padded). A number is padded as the text a character column stores for it; NULL, bit data
+// their values padded); ORX_PAD(value, n, 1) pads to n characters, as a GRAPHIC(n) value is. A number is padded as the text a character column stores for it; NULL, bit data
 // and texts of n bytes or more come back as they are. Called for every CHAR value written, so short
 // values are padded on the stack and copied once, into the result SQLite keeps.
-void fnPad(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL || type == SQLITE_BLOB) return sqlite3_result_value(ctx, argv[0]);
   // A text is read as bytes: SQLite would otherwise copy a bound text to terminate it.
@@ -1011,7 +1011,14 @@ void fnPad(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (!text && bytes > 0) return sqlite3_result_error_nomem(ctx);
   if (!text) text = "";
   sqlite3_int64 length = sqlite3_value_int64(argv[1]);
-  if (length <= static_cast<sqlite3_int64>(bytes) || length > 32767) {
+  if (length > 32767) return sqlite3_result_text64(ctx, text, bytes, SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (argc > 2 && sqlite3_value_int(argv[2]) == 1) {
+    // Characters: the bytes that begin none (UTF-8 continuation bytes) are not counted.
+    sqlite3_int64 characters = 0;
+    for (size_t i = 0; i < bytes; ++i) characters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    length = static_cast<sqlite3_int64>(bytes) + std::max<sqlite3_int64>(0, length - characters);
+  }
+  if (length <= static_cast<sqlite3_int64>(bytes)) {
     return sqlite3_result_text64(ctx, text, bytes, SQLITE_TRANSIENT, SQLITE_UTF8);
   }
   char small[256];
@@ -1068,6 +1075,7 @@ const FunctionEntry kFunctions[] = {
     {"FLOOR", "ORX_FLOOR", 1, true, fnWhole<false>},
     {"SIGN", "ORX_SIGN", 1, true, fnSign},
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
+    {nullptr, "ORX_PAD", 3, true, fnPad},
 };
 
 // SQLite's own functions that ORX statements use under the same meaning.

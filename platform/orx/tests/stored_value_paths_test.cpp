@@ -650,5 +650,42 @@ TEST_F(StoredValuePathsTest, GraphicColumnsTakeTheirLengthInCharactersOnEveryPat
   }
 }
 
+// A GRAPHIC(n) value is padded with blanks to n characters on every path, as a CHAR(n) value is to n
+// bytes, and compares without its trailing blanks. A GRAPHIC column of a table made by an earlier
+// release, which compares them, keeps its values as written.
+TEST_F(StoredValuePathsTest, GraphicValuesArePaddedToTheirLengthOnEveryPath) {
+  run("CREATE TABLE V.GP (ID INTEGER, G GRAPHIC(4), W VARGRAPHIC(4), E GRAPHIC(3) DEFAULT '\xC3\xA9')");
+  const std::string accented = "\xC3\xA9" "a";  // two characters, three bytes
+  run("INSERT INTO V.GP (ID, G, W) VALUES (1, '34', '34')");
+  run(("INSERT INTO V.GP (ID, G) VALUES (2, '" + accented + "')").c_str());
+  run("INSERT INTO V.GP (ID, G) SELECT 3, W FROM V.GP WHERE ID = 1");
+  run("INSERT INTO V.GP (ID, G) VALUES (4, 'x')");
+  run("UPDATE V.GP SET G = 'z' WHERE ID = 4");
+  EXPECT_EQ(bound("V.GP", "G", SQL_C_CHAR, SQL_VARCHAR, accented.data(), static_cast<SQLINTEGER>(accented.size())), "");
+  EXPECT_EQ(load("V.GP", "ID,G", "6,y"), "");
+  EXPECT_EQ(first("SELECT '[' || G || ']' FROM V.GP WHERE ID = 1"), "[34  ]");
+  EXPECT_EQ(first("SELECT '[' || G || ']' FROM V.GP WHERE ID = 2"), "[" + accented + "  ]");
+  EXPECT_EQ(first("SELECT '[' || G || ']' FROM V.GP WHERE ID = 3"), "[34  ]");
+  EXPECT_EQ(first("SELECT '[' || G || ']' FROM V.GP WHERE ID = 4"), "[z   ]");
+  EXPECT_EQ(first("SELECT '[' || G || ']' FROM V.GP WHERE ID IS NULL"), "[" + accented + "  ]");
+  EXPECT_EQ(first("SELECT '[' || G || ']' FROM V.GP WHERE ID = 6"), "[y   ]");
+  EXPECT_EQ(first("SELECT '[' || E || '|' || W || ']' FROM V.GP WHERE ID = 1"), "[\xC3\xA9  |34]");
+  EXPECT_EQ(first("SELECT '[' || CAST(W AS GRAPHIC(3)) || ']' FROM V.GP WHERE ID = 1"), "[34 ]");
+  EXPECT_EQ(first("SELECT COUNT(*) || ' ' || MIN(LENGTH(G)) || ' ' || MAX(LENGTH(G)) FROM V.GP"), "6 4 4");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.GP WHERE G = '34'"), "2");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.GP WHERE G = W"), "1");
+  EXPECT_EQ(state("INSERT INTO V.GP (ID, G) VALUES (7, 'abcde')"), "22001");
+
+  run("CREATE TABLE OLD.GP (ID INTEGER, G GRAPHIC(4))");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/TESTDB.db").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE \"OLD.GP\"; CREATE TABLE \"OLD.GP\" (\"ID\" INT, \"G\" TEXT)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  run("INSERT INTO OLD.GP VALUES (1, '34')");
+  EXPECT_EQ(first("SELECT '[' || G || ']' FROM OLD.GP WHERE G = '34'"), "[34]");
+}
+
 } // namespace
 } // namespace orx_test

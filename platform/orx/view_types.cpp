@@ -1663,7 +1663,9 @@ class Typer {
         if (a.ty.kind != Ty::Known) throw Unreadable();
         // A DECIMAL (a text) and a REAL or DOUBLE are never equal to SQLite's NULLIF: they are compared
         // by value, the DECIMAL's digits with the double's shortest ones, or the DECIMAL read as a number.
-        const auto numericOf = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+        const auto numericOf = [](const Ty& ty) {
+          return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0;
+        };
         const int ra = numericOf(a.ty), rb = numericOf(b.ty);
         if (ra == 4 && rb >= 5 && !numberConstant(a)) {
           NumericOperand shortest{b.begin, b.end, true, false};

@@ -544,6 +544,15 @@ bool isQuotedIfnull(const Token& t) {
   return t.kind == TokenKind::Delimited && sqlite3_stricmp(t.text.c_str(), "IFNULL") == 0;
 }
 
+// A word of an expression's conditions and CASE that a '(' may follow without naming a function:
+// WHEN (A = 1), NOT (A IS NULL), A IN (1, 2), THEN (A).
+bool expressionWord(const Token& t) {
+  static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE",    "END",  "AND",    "OR",
+                                       "NOT",  "IS",   "IN",   "BETWEEN", "LIKE", "ESCAPE", "GLOB"};
+  return t.kind == TokenKind::Word &&
+         std::any_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); });
+}
+
 // One step out from the expression at tokens [begin, end) (token(i) reads them, End past the last)
 // through what passes its value on unchanged: a result of a CASE, an argument of COALESCE, VALUE or
 // IFNULL, an argument of NULLIF (the second one is only compared, but a value read by row id compares
@@ -701,7 +710,7 @@ bool Translator::rowExpression(size_t begin, size_t end) const {
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   for (size_t i = begin; i < end; ++i) {
     const Token& t = token(i);
-    const bool call = token(i + 1).isSymbol("(");
+    const bool call = token(i + 1).isSymbol("(") && !expressionWord(t);
     switch (t.kind) {
       case TokenKind::String:
       case TokenKind::Number:
@@ -788,7 +797,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
   bool models = false;
   for (size_t i = begin; i < end; ++i) {
     const Token& t = token(i);
-    const bool call = token(i + 1).isSymbol("(");
+    const bool call = token(i + 1).isSymbol("(") && !expressionWord(t);
     if (t.kind == TokenKind::String || t.kind == TokenKind::Hex || t.isSymbol("(") || t.isSymbol(")") ||
         t.isSymbol(","))
       continue;
@@ -1060,48 +1069,6 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
 
 namespace {
 
-// Whether tokens [begin, end) of a view's text are an expression of its source's row alone that a
-// statement may write in its own text: names of columns, constants, operators, CASE, COALESCE, IFNULL
-// and NULLIF, and the database's own functions the dialect writes integer arithmetic and numbers
-// compared with texts as (their DECIMAL results in the text and collation of a DECIMAL column); no
-// other function (an aggregate would make the view's rows others), no subquery. Its names are column
-// names (the dialect writes every name quoted).
-bool passingExpression(const std::vector<Token>& tokens, size_t begin, size_t end) {
-  static const char* const kWords[] = {"CASE", "WHEN",    "THEN", "ELSE",    "END",  "AND",    "OR",
-                                       "NOT",  "IS",      "NULL", "IN",      "BETWEEN", "LIKE", "ESCAPE",
-                                       "AS",   "BLOB",    "TEXT", "INTEGER", "REAL", "NUMERIC", "COLLATE",
-                                       "ORX_DECIMAL"};
-  static const char* const kFunctions[] = {"COALESCE", "IFNULL", "NULLIF", "CAST", "ORX_INTEGER_ARITHMETIC",
-                                           "ORX_AS_NUMBER", "ORX_INTEGER_KEY"};
-  bool names = false;
-  for (size_t i = begin; i < end; ++i) {
-    const Token& t = tokens[i];
-    const bool call = i + 1 < tokens.size() && tokens[i + 1].isSymbol("(");
-    switch (t.kind) {
-      case TokenKind::String:
-      case TokenKind::Number:
-      case TokenKind::Hex:
-        break;
-      case TokenKind::Symbol:
-        if (t.isSymbol(";")) return false;
-        break;
-      case TokenKind::Delimited:
-        if (call && !isQuotedIfnull(t)) return false;
-        names = names || !call;
-        break;
-      case TokenKind::Word:
-        if (call ? std::none_of(std::begin(kFunctions), std::end(kFunctions), [&t](const char* w) { return t.is(w); })
-                 : std::none_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); })) {
-          return false;
-        }
-        break;
-      default:
-        return false;
-    }
-  }
-  return names;
-}
-
 // The column references of tokens [begin, end) of a view's text, "C" or "Q"."C" with Q the qualifier
 // of its source; false where a name is qualified otherwise.
 bool columnReferences(const std::vector<Token>& tokens, size_t begin, size_t end, const std::string& qualifier,
@@ -1121,48 +1088,60 @@ bool columnReferences(const std::vector<Token>& tokens, size_t begin, size_t end
 
 }  // namespace
 
-// Whether tokens [begin, end) of a view's text are an expression of its source's row alone that calls
-// functions, computed where the view's rows are read as it is written there: what passingExpression
-// takes, and calls of the connection's scalar deterministic functions (UPPER, LENGTH, SUBSTR, ...);
-// no aggregate or window function (which would make the view's rows others), no routine, no subquery.
-bool Translator::computedExpression(const std::vector<Token>& tokens, size_t begin, size_t end) const {
-  static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE",   "END",     "AND",    "OR",   "NOT",
-                                       "IS",   "NULL", "IN",   "BETWEEN", "LIKE",   "ESCAPE", "AS",   "BLOB",
-                                       "TEXT", "INTEGER", "REAL", "NUMERIC", "COLLATE", "ORX_DECIMAL", "RTRIM",
-                                       "NOCASE", "BINARY", "GLOB", "CAST"};
+// Whether tokens [begin, end) of a view's text are an expression of its source's row alone: names of
+// columns (the dialect writes every name quoted), constants, operators, CASE, and calls of COALESCE,
+// IFNULL, NULLIF, CAST and the database's own functions the dialect writes integer arithmetic and
+// numbers compared with texts as (their DECIMAL results in the text and collation of a DECIMAL
+// column). Such an expression that names a column a statement may write in its own text (Passing);
+// one that also calls the connection's scalar deterministic functions (UPPER, LENGTH, SUBSTR, ...) is
+// computed where the view's rows are read, as it is written there (Computed). Neither calls an
+// aggregate or window function (which would make the view's rows others), a routine or a subquery.
+Translator::ViewExpression Translator::viewExpression(const std::vector<Token>& tokens, size_t begin,
+                                                      size_t end) const {
+  static const char* const kWords[] = {"NULL", "AS",          "BLOB",  "TEXT",   "INTEGER", "REAL",  "NUMERIC",
+                                       "COLLATE", "ORX_DECIMAL", "RTRIM", "NOCASE", "BINARY",  "CAST"};
+  static const char* const kPassing[] = {"COALESCE", "IFNULL", "NULLIF", "CAST", "ORX_INTEGER_ARITHMETIC",
+                                         "ORX_AS_NUMBER", "ORX_INTEGER_KEY"};
   static const char* const kRoutines[] = {kRoutineFunction, kRoutineChainFunction, kStoredLobFunction,
                                           kStoredValueFunction};
   const auto token = [&tokens](size_t i) -> const Token& { return i < tokens.size() ? tokens[i] : tokens.back(); };
+  const auto among = [](const Token& t, const auto& words) {
+    return std::any_of(std::begin(words), std::end(words), [&t](const char* w) { return t.is(w); });
+  };
+  bool names = false, computes = false;
   for (size_t i = begin; i < end; ++i) {
     const Token& t = tokens[i];
-    const bool call = i + 1 < tokens.size() && tokens[i + 1].isSymbol("(");
+    const bool call = i + 1 < tokens.size() && tokens[i + 1].isSymbol("(") && !expressionWord(t);
     switch (t.kind) {
       case TokenKind::String:
       case TokenKind::Number:
       case TokenKind::Hex:
         break;
       case TokenKind::Symbol:
-        if (t.isSymbol(";")) return false;
+        if (t.isSymbol(";")) return ViewExpression::Other;
         break;
       case TokenKind::Delimited:
         // A function the view's text names quoted ("TRIM", "ROUND"): SQLite calls it by that name.
-        if (call && !isQuotedIfnull(t) && !scalarDeterministic(t.text, argumentCount(token, i + 1))) return false;
+        names = names || !call;
+        if (!call || isQuotedIfnull(t)) break;
+        if (!scalarDeterministic(t.text, argumentCount(token, i + 1))) return ViewExpression::Other;
+        computes = true;
         break;
       case TokenKind::Word:
         if (!call) {
-          if (std::none_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); })) return false;
+          if (!expressionWord(t) && !among(t, kWords)) return ViewExpression::Other;
           break;
         }
-        if (t.is("CAST")) break;
-        if (std::any_of(std::begin(kRoutines), std::end(kRoutines), [&t](const char* w) { return t.is(w); }))
-          return false;
-        if (!scalarDeterministic(t.text, argumentCount(token, i + 1))) return false;
+        if (among(t, kPassing)) break;
+        if (among(t, kRoutines) || !scalarDeterministic(t.text, argumentCount(token, i + 1)))
+          return ViewExpression::Other;
+        computes = true;
         break;
       default:
-        return false;
+        return ViewExpression::Other;
     }
   }
-  return true;
+  return names && !computes ? ViewExpression::Passing : ViewExpression::Computed;
 }
 
 namespace {
@@ -1179,8 +1158,8 @@ std::string derivedSource(const std::string& select) {
 
 // Whether the view (its SQLite name, or a derived table of a view's text as derivedSource names it)
 // shows rows of one table, view or derived table of that kind as they stand: one SELECT of columns (or
-// *) of one source, or expressions of each of its rows alone (passingExpression, or computedExpression
-// for a column computed beside the models), with conditions, an order or a limit of its own at most; no
+// *) of one source, or expressions of each of its rows alone (viewExpression: passing models on, or
+// computed beside them), with conditions, an order or a limit of its own at most; no
 // grouping, no DISTINCT, no join, no compound. Its source, the source column each of its columns shows
 // (or its expression) and the text after the source into plain.
 bool Translator::plainView(const std::string& view, PlainView& plain) const {
@@ -1209,7 +1188,7 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
   if (!token(i).is("AS") || !token(i + 1).is("SELECT")) return false;
   i += 2;
   if (token(i).is("ALL")) ++i;
-  // The items: *, Q.* or [Q.]C [[AS] N], or an expression of the kind passingExpression takes; an empty
+  // The items: *, Q.* or [Q.]C [[AS] N], or an expression of its row alone (viewExpression); an empty
   // name stands for every column of the source, an item's span its expression's tokens.
   std::vector<std::string> items;
   std::vector<std::pair<size_t, size_t>> spans;
@@ -1258,8 +1237,9 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
           shown.back() = token(end - 1).text;
           end -= 1;
         }
-        const bool passing = passingExpression(tokens, item, end);
-        if (!passing && !computedExpression(tokens, item, end)) return false;
+        const ViewExpression expression = viewExpression(tokens, item, end);
+        if (expression == ViewExpression::Other) return false;
+        const bool passing = expression == ViewExpression::Passing;
         items.emplace_back(passing ? "?" : "=");
         spans.emplace_back(item, end);
         if (token(i).is("FROM")) break;

@@ -488,8 +488,10 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
       for (const ColumnReference* named : references) {
         const ColumnReference& reference = *named;
         if (!reference.table.empty()) continue;
-        // The derived table of an expression of its own takes the column from its table.
-        if (path.statementExpression && handing == path.expressionSelect)
+        // The derived table of an expression of its own takes the column from its table (what a view's
+        // column it names names, the view hands on).
+        if (path.statementExpression && handing == path.expressionSelect &&
+            reference.handedOn.compare(0, std::strlen(kDerivedColumn), kDerivedColumn) == 0)
           handed.sourced[reference.handedOn] = reference.column;
         else
           handed.columns.insert(reference.handedOn);
@@ -775,7 +777,10 @@ bool Translator::scalarDeterministic(const std::string& name, size_t arguments) 
 // that test for null alone, COALESCE, VALUE, IFNULL, NULLIF and CASTs to types that keep a binary value.
 // No number, comparison or other operator: how those compute depends on the types of what they compute
 // with, which only the derived table's own text tells. A column other than a model is a binary value or
-// tested for null alone. Into passed: the expression and its references.
+// tested for null alone. Over a derived table (inner: the path of the row ids it hands on), a model is
+// a column it shows as its table's column stands; over a view (inner given), also a column of the view
+// that passes models on, whose expression takes the reference's place. Into passed: the expression,
+// its references and the view expressions nested in it.
 bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed,
                                           size_t select, RowidPath* inner) {
   static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END", "IS", "NOT", "NULL", "AND", "OR"};
@@ -794,6 +799,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
   passed.begin = begin;
   passed.end = end;
   passed.references.clear();
+  passed.nested.clear();
   bool models = false;
   for (size_t i = begin; i < end; ++i) {
     const Token& t = token(i);
@@ -827,6 +833,39 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
         return false;
       column = token(i + 2).text;
       referenceEnd = i + 3;
+    }
+    if (inner && !from.table.empty()) {
+      // Over a view: a model is a column it shows as its table's column stands, or a column of it that
+      // passes models on (its expression in the reference's place, the view's columns it names handed
+      // on); any other column is only tested for null.
+      ColumnReference reference;
+      reference.begin = i;
+      reference.end = referenceEnd;
+      reference.column = column;
+      reference.nullTest = nullTested(token, i, referenceEnd);
+      std::string table, source;
+      auto nested = std::make_shared<PassedModel>();
+      if (viewModelColumn(from.table, column, 0, table, source) && table != writtenTable_ && storedLobTable(table) &&
+          !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
+                         "upper(type) = 'BLOB'",
+                         {table, source})
+               .empty()) {
+        reference.table = table;
+        reference.source = source;
+        if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
+        models = models || !reference.nullTest;
+      } else if (viewPassesModels(from.table, column, *nested)) {
+        if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
+        models = models || !reference.nullTest;
+        passed.nested.resize(passed.references.size());
+        passed.nested.push_back(std::move(nested));
+      } else {
+        if (!reference.nullTest) return false;
+        reference.handedOn = std::string(kDerivedColumn) + column;
+      }
+      passed.references.push_back(reference);
+      i = referenceEnd - 1;
+      continue;
     }
     if (inner) {
       // Over a derived table: a model is a column it shows as its table's column stands (the row ids
@@ -887,17 +926,21 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
 
 // The expression of passed, of a derived table's select list (see derivedPassingExpression), written
 // where the statement names it as a column of the derived table of alias: each model it names read by
-// the row id the derived table hands on, each other column read as the derived table hands it on.
+// the row id the derived table hands on, each other column read as the derived table hands it on, a
+// view's column that passes models on as its expression (see passedModelText).
 std::string Translator::derivedExpressionText(const PassedModel& passed, const std::string& alias) {
   std::vector<Token> parts;
   size_t at = passed.begin;
-  for (const ColumnReference& reference : passed.references) {
+  for (size_t k = 0; k < passed.references.size(); ++k) {
+    const ColumnReference& reference = passed.references[k];
     for (size_t i = at; i < reference.begin; ++i) parts.push_back(tokens_[i]);
     Token read;
     read.kind = TokenKind::Internal;
     read.offset = tokens_[reference.begin].offset;
     read.raw = tokens_[reference.begin].raw;
-    if (reference.table.empty()) {
+    if (k < passed.nested.size() && passed.nested[k]) {
+      read.text = passedModelText(*passed.nested[k], alias);
+    } else if (reference.table.empty()) {
       read.text = " ( " + alias + "." + quoteIdentifier(reference.handedOn) + " )";
     } else {
       read.text = std::string(" ") + kStoredValueFunction + " (" + quoteLiteral(reference.table) + ", " +
@@ -1025,11 +1068,19 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
   if (expressionEnd > expressionBegin) {
     // An expression of its table's row that passes a model on: written where the statement names it.
     if (!ofTable) {
-      // Over a derived table of its table's rows: that one hands the row ids on to this one.
-      if (!from.table.empty() ||
-          !derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed, derived.select, &path) ||
-          path.selects.empty())
+      // Over a derived table of its table's rows, which hands the row ids on to this one, or over a
+      // view written as the query it stands for, which hands on those and what its own columns that
+      // pass models on name.
+      const bool view = !from.table.empty();
+      if (view) {
+        if (from.at == std::string::npos || tokens_.front().is("CREATE")) return false;
+        for (const Token& t : tokens_)
+          if (t.is("NATURAL")) return false;
+      }
+      if (!derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed, derived.select, &path) ||
+          (!view && path.selects.empty()))
         return false;
+      if (view) path.view = from.at;
       path.statementExpression = true;
       path.expressionSelect = derived.select;
       path.selects.emplace_back(derived.select, true);

@@ -679,7 +679,8 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
 // derived table (in a derived table, over a view), an expression that passes it on unchanged (COALESCE,
 // NULLIF, a CASE, a CAST to the model's type; in the statement or as a view's column), a null guard
 // (CASE WHEN the model IS [NOT] NULL ..., also in parentheses or under NOT), a view's CASE on a condition
-// in parentheses or an IN list, NULLIF of two models, a view that computes its key beside the
+// in parentheses or an IN list, a derived table's expression over a view's column, NULLIF of two
+// models, a view that computes its key beside the
 // model, and a model's LENGTH (of such an expression too) beside a grouped score: the plan never reads the model column, so no sorter carries the model
 // with each row, and the rows are those of the same query with the model read by SQLite, as (M.MODEL).
 // Without a key and with one; model 4 has none.
@@ -830,6 +831,20 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
            "(SELECT ID, CASE WHEN (MODEL IS NOT NULL AND NOT (MODEL IS NULL)) THEN MODEL END AS X FROM TST.MODELS) M "
            "WHERE M.ID = R.K" + grouped,
+       "M.X"},
+      // A derived table's passing column over a view's passing column, or over another derived table's.
+      {"a derived table of a null guard over a view of an IFNULL",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, CASE WHEN MODEL IS NOT NULL THEN MODEL END AS X FROM TST.VIF) M WHERE M.ID = R.K" + grouped,
+       "M.X"},
+      {"a derived table of a COALESCE over a view of the table's rows",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, COALESCE(MODEL, NULL) AS X FROM TST.V2 WHERE ID < 9) M WHERE M.ID = R.K" + grouped,
+       "M.X"},
+      {"a derived table testing a view's CASE for null and another column, in a derived table",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, X FROM (SELECT ID, CASE WHEN MODEL IS NULL OR ID IS NULL THEN X'0B' ELSE MODEL END AS X "
+           "FROM TST.VK) Q) M WHERE M.ID = R.K" + grouped,
        "M.X"},
   };
   for (bool keyed : {false, true}) {

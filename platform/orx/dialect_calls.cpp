@@ -475,26 +475,27 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   if (derived && !derivedModelColumn(*named, select, column.text, table, source, path)) return false;
   // Each derived table of the chain hands on the row ids, and the columns a passing expression names.
   const auto handOn = [this, &path]() {
-    // The columns an expression names: from the derived table of the expression outward (a view's,
-    // from the innermost one).
-    bool named = !path.statementExpression;
-    for (const auto& [handing, fromDerived] : path.selects) {
+    // The columns an expression names: a derived table's expression takes those of its own FROM
+    // from it, and the derived tables outside it hand them on; what a view's expression names, every
+    // derived table from the innermost one (over the view) hands on.
+    std::vector<std::pair<const ColumnReference*, size_t>> references;
+    if (path.expression || path.statementExpression) handedOnReferences(path.passed, references);
+    for (size_t at = 0; at < path.selects.size(); ++at) {
+      const size_t handing = path.selects[at].first;
       HandedOn& handed = derivedRowids_[handing];
-      handed.fromDerived = fromDerived;
-      named = named || handing == path.expressionSelect;
-      if (!named || (!path.expression && !path.statementExpression)) continue;
-      std::vector<const ColumnReference*> references;
-      handedOnReferences(path.passed, references);
-      for (const ColumnReference* named : references) {
-        const ColumnReference& reference = *named;
-        if (!reference.table.empty()) continue;
-        // The derived table of an expression of its own takes the column from its table (what a view's
-        // column it names names, the view hands on).
-        if (path.statementExpression && handing == path.expressionSelect &&
-            reference.handedOn.compare(0, std::strlen(kDerivedColumn), kDerivedColumn) == 0)
-          handed.sourced[reference.handedOn] = reference.column;
-        else
-          handed.columns.insert(reference.handedOn);
+      handed.fromDerived = path.selects[at].second;
+      for (const auto& [reference, owner] : references) {
+        if (!reference->table.empty()) continue;
+        if (owner == std::string::npos) {
+          handed.columns.insert(reference->handedOn);
+          continue;
+        }
+        size_t taken = 0;
+        while (taken < path.selects.size() && path.selects[taken].first != owner) ++taken;
+        if (taken == at)
+          handed.sourced[reference->handedOn] = reference->column;
+        else if (taken < at)
+          handed.columns.insert(reference->handedOn);
       }
     }
     if (path.view != std::string::npos) modelViews_[path.view] = true;
@@ -778,9 +779,10 @@ bool Translator::scalarDeterministic(const std::string& name, size_t arguments) 
 // No number, comparison or other operator: how those compute depends on the types of what they compute
 // with, which only the derived table's own text tells. A column other than a model is a binary value or
 // tested for null alone. Over a derived table (inner: the path of the row ids it hands on), a model is
-// a column it shows as its table's column stands; over a view (inner given), also a column of the view
-// that passes models on, whose expression takes the reference's place. Into passed: the expression,
-// its references and the view expressions nested in it.
+// a column it shows as its table's column stands, or one that is itself an expression passing models
+// on; over a view (inner given), a column of the view as it stands or passing models on. Such an
+// expression takes the reference's place. Into passed: the expression, its references and the
+// expressions nested in it.
 bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed,
                                           size_t select, RowidPath* inner) {
   static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END", "IS", "NOT", "NULL", "AND", "OR"};
@@ -798,8 +800,11 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
   };
   passed.begin = begin;
   passed.end = end;
+  passed.select = select;
   passed.references.clear();
   passed.nested.clear();
+  // A column the derived table hands on for the expression, by a name of this derived table's own.
+  const std::string handedOn = std::string(kDerivedColumn) + std::to_string(select) + ".";
   bool models = false;
   for (size_t i = begin; i < end; ++i) {
     const Token& t = token(i);
@@ -861,15 +866,16 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
         passed.nested.push_back(std::move(nested));
       } else {
         if (!reference.nullTest) return false;
-        reference.handedOn = std::string(kDerivedColumn) + column;
+        reference.handedOn = handedOn + column;
       }
       passed.references.push_back(reference);
       i = referenceEnd - 1;
       continue;
     }
     if (inner) {
-      // Over a derived table: a model is a column it shows as its table's column stands (the row ids
-      // handed on by it, inner); any other column is only tested for null.
+      // Over a derived table: a model is a column it shows as its table's column stands, or one that
+      // passes models on itself (the row ids handed on by it, inner); any other column is only tested
+      // for null.
       ColumnReference reference;
       reference.begin = i;
       reference.end = referenceEnd;
@@ -877,23 +883,31 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
       reference.nullTest = nullTested(token, i, referenceEnd);
       std::string table, source;
       RowidPath through;
-      if (derivedModelColumn(from, select, column, table, source, through) && !through.expression &&
-          !through.statementExpression && table != writtenTable_ && storedLobTable(table) &&
-          !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
-                         "upper(type) = 'BLOB'",
-                         {table, source})
-               .empty()) {
+      const bool shown = derivedModelColumn(from, select, column, table, source, through);
+      const bool expression = shown && (through.expression || through.statementExpression);
+      if (shown && (expression || (table != writtenTable_ && storedLobTable(table) &&
+                                   !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 "
+                                                  "COLLATE NOCASE AND upper(type) = 'BLOB'",
+                                                  {table, source})
+                                        .empty()))) {
         if (!inner->selects.empty() && (inner->selects != through.selects || inner->view != through.view))
           return false;
         inner->selects = through.selects;
         inner->view = through.view;
-        reference.table = table;
-        reference.source = source;
         if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
         models = models || !reference.nullTest;
+        if (expression) {
+          // An expression of that derived table (or a view's it shows) that passes models on: in the
+          // reference's place.
+          passed.nested.resize(passed.references.size());
+          passed.nested.push_back(std::make_shared<PassedModel>(std::move(through.passed)));
+        } else {
+          reference.table = table;
+          reference.source = source;
+        }
       } else {
         if (!reference.nullTest) return false;
-        reference.handedOn = std::string(kDerivedColumn) + column;
+        reference.handedOn = handedOn + column;
       }
       passed.references.push_back(reference);
       i = referenceEnd - 1;
@@ -916,7 +930,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
       models = models || !reference.nullTest;
     } else {
       if (!binary && !reference.nullTest) return false;
-      reference.handedOn = std::string(kDerivedColumn) + reference.column;
+      reference.handedOn = handedOn + reference.column;
     }
     passed.references.push_back(reference);
     i = referenceEnd - 1;
@@ -939,7 +953,8 @@ std::string Translator::derivedExpressionText(const PassedModel& passed, const s
     read.offset = tokens_[reference.begin].offset;
     read.raw = tokens_[reference.begin].raw;
     if (k < passed.nested.size() && passed.nested[k]) {
-      read.text = passedModelText(*passed.nested[k], alias);
+      const PassedModel& nested = *passed.nested[k];
+      read.text = nested.plain.sql.empty() ? derivedExpressionText(nested, alias) : passedModelText(nested, alias);
     } else if (reference.table.empty()) {
       read.text = " ( " + alias + "." + quoteIdentifier(reference.handedOn) + " )";
     } else {
@@ -1086,7 +1101,7 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
       path.selects.emplace_back(derived.select, true);
       return true;
     }
-    if (!derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed)) return false;
+    if (!derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed, derived.select)) return false;
     path.statementExpression = true;
     path.expressionSelect = derived.select;
     path.selects.emplace_back(derived.select, false);
@@ -1598,14 +1613,17 @@ std::string Translator::passedModelText(const PassedModel& passed, const std::st
   return text + between(at, passed.end) + " )";
 }
 
-// The references of passed's expression and of the expressions nested in it (see viewPassesModels)
-// that are written into a statement, each read from what the view written as its query hands on.
-void Translator::handedOnReferences(const PassedModel& passed, std::vector<const ColumnReference*>& references) {
+// The references of passed's expression and of the expressions nested in it (see viewPassesModels and
+// derivedPassingExpression) that are written into a statement, each read from what the view written as
+// its query or the derived table hands on; with each, the SELECT of the derived table whose expression
+// names it (npos: a view's).
+void Translator::handedOnReferences(const PassedModel& passed,
+                                    std::vector<std::pair<const ColumnReference*, size_t>>& references) {
   for (size_t k = 0; k < passed.references.size(); ++k) {
     if (k < passed.nested.size() && passed.nested[k])
       handedOnReferences(*passed.nested[k], references);
     else
-      references.push_back(&passed.references[k]);
+      references.emplace_back(&passed.references[k], passed.select);
   }
 }
 

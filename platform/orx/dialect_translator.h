@@ -263,8 +263,12 @@ class Translator {
     //! Per reference: where it names a column of its source view that passes models on itself, that
     //! column's expression, written in its place; else null.
     std::vector<std::shared_ptr<PassedModel>> nested;
+    //! Of an expression of a derived table's select list in the statement: that SELECT; else npos
+    //! (a view's expression, its text in plain).
+    size_t select = std::string::npos;
   };
-  static void handedOnReferences(const PassedModel& passed, std::vector<const ColumnReference*>& references);
+  static void handedOnReferences(const PassedModel& passed,
+                                 std::vector<std::pair<const ColumnReference*, size_t>>& references);
   bool viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed, int depth = 0);
   std::string passedModelText(const PassedModel& passed, const std::string& alias) const;
   static std::string handedOnName(int depth, const std::string& column);

@@ -679,7 +679,8 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
 // derived table (in a derived table, over a view), an expression that passes it on unchanged (COALESCE,
 // NULLIF, a CASE, a CAST to the model's type; in the statement or as a view's column), a null guard
 // (CASE WHEN the model IS [NOT] NULL ..., also in parentheses or under NOT), a view's CASE on a condition
-// in parentheses or an IN list, a derived table's expression over a view's column, NULLIF of two
+// in parentheses or an IN list, a derived table's expression over a view's column or over another
+// derived table's expression, NULLIF of two
 // models, a view that computes its key beside the
 // model, and a model's LENGTH (of such an expression too) beside a grouped score: the plan never reads the model column, so no sorter carries the model
 // with each row, and the rows are those of the same query with the model read by SQLite, as (M.MODEL).
@@ -837,6 +838,17 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
            "(SELECT ID, CASE WHEN MODEL IS NOT NULL THEN MODEL END AS X FROM TST.VIF) M WHERE M.ID = R.K" + grouped,
        "M.X"},
+      {"a derived table of a COALESCE over a derived table of a NULLIF",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, COALESCE(X, NULL) AS Y FROM (SELECT ID, NULLIF(MODEL, NULL) AS X FROM TST.MODELS) Q) M "
+           "WHERE M.ID = R.K" + grouped,
+       "M.Y"},
+      {"a derived table of a null guard over a derived table of a view's CASE, in a derived table",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, Y FROM (SELECT ID, CASE WHEN X IS NULL OR ID IS NULL THEN X'0C' ELSE X END AS Y FROM "
+           "(SELECT ID, CASE WHEN ID IS NULL THEN NULL ELSE MODEL END AS X FROM TST.VK WHERE ID < 9) Q) P) M "
+           "WHERE M.ID = R.K" + grouped,
+       "M.Y"},
       {"a derived table of a COALESCE over a view of the table's rows",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
            "(SELECT ID, COALESCE(MODEL, NULL) AS X FROM TST.V2 WHERE ID < 9) M WHERE M.ID = R.K" + grouped,

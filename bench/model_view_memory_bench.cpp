@@ -1,7 +1,8 @@
 // Peak memory of a grouped score whose model is reached through a view (beside columns it computes by
-// functions, over a derived table), a derived table (of an expression, of *), an expression that passes
-// it on (in the statement or as a view's column: COALESCE, IFNULL, NULLIF, CASE, a CAST to the model's
-// type, also around a COALESCE, a null guard), or beside its LENGTH, against the same
+// functions, over a derived table), a derived table (of an expression, of *, of an expression over a
+// view's or another derived table's), an expression that passes it on (in the statement or as a view's
+// column: COALESCE, IFNULL, NULLIF, CASE, also on a condition in parentheses, under NOT or an IN list,
+// a CAST to the model's type, also around a COALESCE, a null guard), or beside its LENGTH, against the same
 // score over the model table itself, at 1,000 and 10,000 rows: a tree of about 0.8 MB stored (a PMML
 // tree of 11 MB imported by DM_impClasFile) in a table without a key, B.ROWS of row documents each
 // different, and each statement in an orxsql process of its own, as a user runs it. Each form should
@@ -80,6 +81,9 @@ struct ViewDatabase {
                 "CREATE VIEW B.VIF AS SELECT ID, IFNULL(MODEL, NULL) AS MODEL FROM B.MODELS",
                 "CREATE VIEW B.VFN AS SELECT UPPER(ID) AS U, LENGTH(ID) + 1 AS L, ID, MODEL FROM B.MODELS",
                 "CREATE VIEW B.VDT AS SELECT ID, MODEL FROM (SELECT ID, MODEL FROM B.MODELS) Q",
+                "CREATE VIEW B.VQP AS SELECT ID, CASE WHEN (ID = 'm') THEN MODEL END AS MODEL FROM B.MODELS",
+                "CREATE VIEW B.VQN AS SELECT ID, CASE WHEN NOT (MODEL IS NULL) THEN MODEL END AS MODEL FROM B.VIF",
+                "CREATE VIEW B.VQIN AS SELECT ID, CASE WHEN ID IN ('m', 'x') THEN MODEL END AS MODEL FROM B.MODELS",
                 "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))",
                 "INSERT INTO B.MODELS VALUES ('n', VEKMX.DM_impClasFile('other.xml'))"})
                 .exitStatus != 0 ||
@@ -132,6 +136,16 @@ const Form kForms[] = {
     {"derived table of a COALESCE", "M.X", "(SELECT ID, COALESCE(MODEL, NULL) AS X FROM B.MODELS) M", nullptr,
      nullptr},
     {"derived table of *", "M.MODEL", "(SELECT * FROM B.MODELS) M", nullptr, nullptr},
+    {"view of a CASE on a condition in parentheses", "M.MODEL", "B.VQP M", nullptr, nullptr},
+    {"view of a null guard under NOT", "M.MODEL", "B.VQN M", nullptr, nullptr},
+    {"view of a CASE on an IN list", "M.MODEL", "B.VQIN M", nullptr, nullptr},
+    {"derived table of a null guard in parentheses", "M.X",
+     "(SELECT ID, CASE WHEN (MODEL IS NULL) THEN NULL ELSE MODEL END AS X FROM B.MODELS) M", nullptr, nullptr},
+    {"derived table of a null guard over a view's IFNULL", "M.X",
+     "(SELECT ID, CASE WHEN MODEL IS NOT NULL THEN MODEL END AS X FROM B.VIF) M", nullptr, nullptr},
+    {"derived table of a COALESCE over a derived table's NULLIF", "M.Y",
+     "(SELECT ID, COALESCE(X, NULL) AS Y FROM (SELECT ID, NULLIF(MODEL, NULL) AS X FROM B.MODELS) Q) M", nullptr,
+     nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.

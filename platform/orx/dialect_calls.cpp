@@ -475,24 +475,27 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   if (derived && !derivedModelColumn(*named, select, column.text, table, source, path)) return false;
   // Each derived table of the chain hands on the row ids, and the columns a passing expression names.
   const auto handOn = [this, &path]() {
-    // The columns an expression names: from the derived table of the expression outward (a view's,
-    // from the innermost one).
-    bool named = !path.statementExpression;
-    for (const auto& [handing, fromDerived] : path.selects) {
+    // The columns an expression names: a derived table's expression takes those of its own FROM
+    // from it, and the derived tables outside it hand them on; what a view's expression names, every
+    // derived table from the innermost one (over the view) hands on.
+    std::vector<std::pair<const ColumnReference*, size_t>> references;
+    if (path.expression || path.statementExpression) handedOnReferences(path.passed, references);
+    for (size_t at = 0; at < path.selects.size(); ++at) {
+      const size_t handing = path.selects[at].first;
       HandedOn& handed = derivedRowids_[handing];
-      handed.fromDerived = fromDerived;
-      named = named || handing == path.expressionSelect;
-      if (!named || (!path.expression && !path.statementExpression)) continue;
-      std::vector<const ColumnReference*> references;
-      handedOnReferences(path.passed, references);
-      for (const ColumnReference* named : references) {
-        const ColumnReference& reference = *named;
-        if (!reference.table.empty()) continue;
-        // The derived table of an expression of its own takes the column from its table.
-        if (path.statementExpression && handing == path.expressionSelect)
-          handed.sourced[reference.handedOn] = reference.column;
-        else
-          handed.columns.insert(reference.handedOn);
+      handed.fromDerived = path.selects[at].second;
+      for (const auto& [reference, owner] : references) {
+        if (!reference->table.empty()) continue;
+        if (owner == std::string::npos) {
+          handed.columns.insert(reference->handedOn);
+          continue;
+        }
+        size_t taken = 0;
+        while (taken < path.selects.size() && path.selects[taken].first != owner) ++taken;
+        if (taken == at)
+          handed.sourced[reference->handedOn] = reference->column;
+        else if (taken < at)
+          handed.columns.insert(reference->handedOn);
       }
     }
     if (path.view != std::string::npos) modelViews_[path.view] = true;
@@ -542,6 +545,15 @@ namespace {
 // IFNULL as a statement's text writes it: a name SQLite calls as its own function.
 bool isQuotedIfnull(const Token& t) {
   return t.kind == TokenKind::Delimited && sqlite3_stricmp(t.text.c_str(), "IFNULL") == 0;
+}
+
+// A word of an expression's conditions and CASE that a '(' may follow without naming a function:
+// WHEN (A = 1), NOT (A IS NULL), A IN (1, 2), THEN (A).
+bool expressionWord(const Token& t) {
+  static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE",    "END",  "AND",    "OR",
+                                       "NOT",  "IS",   "IN",   "BETWEEN", "LIKE", "ESCAPE", "GLOB"};
+  return t.kind == TokenKind::Word &&
+         std::any_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); });
 }
 
 // One step out from the expression at tokens [begin, end) (token(i) reads them, End past the last)
@@ -701,7 +713,7 @@ bool Translator::rowExpression(size_t begin, size_t end) const {
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   for (size_t i = begin; i < end; ++i) {
     const Token& t = token(i);
-    const bool call = token(i + 1).isSymbol("(");
+    const bool call = token(i + 1).isSymbol("(") && !expressionWord(t);
     switch (t.kind) {
       case TokenKind::String:
       case TokenKind::Number:
@@ -766,7 +778,11 @@ bool Translator::scalarDeterministic(const std::string& name, size_t arguments) 
 // that test for null alone, COALESCE, VALUE, IFNULL, NULLIF and CASTs to types that keep a binary value.
 // No number, comparison or other operator: how those compute depends on the types of what they compute
 // with, which only the derived table's own text tells. A column other than a model is a binary value or
-// tested for null alone. Into passed: the expression and its references.
+// tested for null alone. Over a derived table (inner: the path of the row ids it hands on), a model is
+// a column it shows as its table's column stands, or one that is itself an expression passing models
+// on; over a view (inner given), a column of the view as it stands or passing models on. Such an
+// expression takes the reference's place. Into passed: the expression, its references and the
+// expressions nested in it.
 bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed,
                                           size_t select, RowidPath* inner) {
   static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END", "IS", "NOT", "NULL", "AND", "OR"};
@@ -784,11 +800,15 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
   };
   passed.begin = begin;
   passed.end = end;
+  passed.select = select;
   passed.references.clear();
+  passed.nested.clear();
+  // A column the derived table hands on for the expression, by a name of this derived table's own.
+  const std::string handedOn = std::string(kDerivedColumn) + std::to_string(select) + ".";
   bool models = false;
   for (size_t i = begin; i < end; ++i) {
     const Token& t = token(i);
-    const bool call = token(i + 1).isSymbol("(");
+    const bool call = token(i + 1).isSymbol("(") && !expressionWord(t);
     if (t.kind == TokenKind::String || t.kind == TokenKind::Hex || t.isSymbol("(") || t.isSymbol(")") ||
         t.isSymbol(","))
       continue;
@@ -819,9 +839,43 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
       column = token(i + 2).text;
       referenceEnd = i + 3;
     }
+    if (inner && !from.table.empty()) {
+      // Over a view: a model is a column it shows as its table's column stands, or a column of it that
+      // passes models on (its expression in the reference's place, the view's columns it names handed
+      // on); any other column is only tested for null.
+      ColumnReference reference;
+      reference.begin = i;
+      reference.end = referenceEnd;
+      reference.column = column;
+      reference.nullTest = nullTested(token, i, referenceEnd);
+      std::string table, source;
+      auto nested = std::make_shared<PassedModel>();
+      if (viewModelColumn(from.table, column, 0, table, source) && table != writtenTable_ && storedLobTable(table) &&
+          !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
+                         "upper(type) = 'BLOB'",
+                         {table, source})
+               .empty()) {
+        reference.table = table;
+        reference.source = source;
+        if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
+        models = models || !reference.nullTest;
+      } else if (viewPassesModels(from.table, column, *nested)) {
+        if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
+        models = models || !reference.nullTest;
+        passed.nested.resize(passed.references.size());
+        passed.nested.push_back(std::move(nested));
+      } else {
+        if (!reference.nullTest) return false;
+        reference.handedOn = handedOn + column;
+      }
+      passed.references.push_back(reference);
+      i = referenceEnd - 1;
+      continue;
+    }
     if (inner) {
-      // Over a derived table: a model is a column it shows as its table's column stands (the row ids
-      // handed on by it, inner); any other column is only tested for null.
+      // Over a derived table: a model is a column it shows as its table's column stands, or one that
+      // passes models on itself (the row ids handed on by it, inner); any other column is only tested
+      // for null.
       ColumnReference reference;
       reference.begin = i;
       reference.end = referenceEnd;
@@ -829,23 +883,31 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
       reference.nullTest = nullTested(token, i, referenceEnd);
       std::string table, source;
       RowidPath through;
-      if (derivedModelColumn(from, select, column, table, source, through) && !through.expression &&
-          !through.statementExpression && table != writtenTable_ && storedLobTable(table) &&
-          !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
-                         "upper(type) = 'BLOB'",
-                         {table, source})
-               .empty()) {
+      const bool shown = derivedModelColumn(from, select, column, table, source, through);
+      const bool expression = shown && (through.expression || through.statementExpression);
+      if (shown && (expression || (table != writtenTable_ && storedLobTable(table) &&
+                                   !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 "
+                                                  "COLLATE NOCASE AND upper(type) = 'BLOB'",
+                                                  {table, source})
+                                        .empty()))) {
         if (!inner->selects.empty() && (inner->selects != through.selects || inner->view != through.view))
           return false;
         inner->selects = through.selects;
         inner->view = through.view;
-        reference.table = table;
-        reference.source = source;
         if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
         models = models || !reference.nullTest;
+        if (expression) {
+          // An expression of that derived table (or a view's it shows) that passes models on: in the
+          // reference's place.
+          passed.nested.resize(passed.references.size());
+          passed.nested.push_back(std::make_shared<PassedModel>(std::move(through.passed)));
+        } else {
+          reference.table = table;
+          reference.source = source;
+        }
       } else {
         if (!reference.nullTest) return false;
-        reference.handedOn = std::string(kDerivedColumn) + column;
+        reference.handedOn = handedOn + column;
       }
       passed.references.push_back(reference);
       i = referenceEnd - 1;
@@ -868,7 +930,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
       models = models || !reference.nullTest;
     } else {
       if (!binary && !reference.nullTest) return false;
-      reference.handedOn = std::string(kDerivedColumn) + reference.column;
+      reference.handedOn = handedOn + reference.column;
     }
     passed.references.push_back(reference);
     i = referenceEnd - 1;
@@ -878,17 +940,22 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
 
 // The expression of passed, of a derived table's select list (see derivedPassingExpression), written
 // where the statement names it as a column of the derived table of alias: each model it names read by
-// the row id the derived table hands on, each other column read as the derived table hands it on.
+// the row id the derived table hands on, each other column read as the derived table hands it on, a
+// view's column that passes models on as its expression (see passedModelText).
 std::string Translator::derivedExpressionText(const PassedModel& passed, const std::string& alias) {
   std::vector<Token> parts;
   size_t at = passed.begin;
-  for (const ColumnReference& reference : passed.references) {
+  for (size_t k = 0; k < passed.references.size(); ++k) {
+    const ColumnReference& reference = passed.references[k];
     for (size_t i = at; i < reference.begin; ++i) parts.push_back(tokens_[i]);
     Token read;
     read.kind = TokenKind::Internal;
     read.offset = tokens_[reference.begin].offset;
     read.raw = tokens_[reference.begin].raw;
-    if (reference.table.empty()) {
+    if (k < passed.nested.size() && passed.nested[k]) {
+      const PassedModel& nested = *passed.nested[k];
+      read.text = nested.plain.sql.empty() ? derivedExpressionText(nested, alias) : passedModelText(nested, alias);
+    } else if (reference.table.empty()) {
       read.text = " ( " + alias + "." + quoteIdentifier(reference.handedOn) + " )";
     } else {
       read.text = std::string(" ") + kStoredValueFunction + " (" + quoteLiteral(reference.table) + ", " +
@@ -1016,17 +1083,25 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
   if (expressionEnd > expressionBegin) {
     // An expression of its table's row that passes a model on: written where the statement names it.
     if (!ofTable) {
-      // Over a derived table of its table's rows: that one hands the row ids on to this one.
-      if (!from.table.empty() ||
-          !derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed, derived.select, &path) ||
-          path.selects.empty())
+      // Over a derived table of its table's rows, which hands the row ids on to this one, or over a
+      // view written as the query it stands for, which hands on those and what its own columns that
+      // pass models on name.
+      const bool view = !from.table.empty();
+      if (view) {
+        if (from.at == std::string::npos || tokens_.front().is("CREATE")) return false;
+        for (const Token& t : tokens_)
+          if (t.is("NATURAL")) return false;
+      }
+      if (!derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed, derived.select, &path) ||
+          (!view && path.selects.empty()))
         return false;
+      if (view) path.view = from.at;
       path.statementExpression = true;
       path.expressionSelect = derived.select;
       path.selects.emplace_back(derived.select, true);
       return true;
     }
-    if (!derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed)) return false;
+    if (!derivedPassingExpression(expressionBegin, expressionEnd, from, path.passed, derived.select)) return false;
     path.statementExpression = true;
     path.expressionSelect = derived.select;
     path.selects.emplace_back(derived.select, false);
@@ -1060,48 +1135,6 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
 
 namespace {
 
-// Whether tokens [begin, end) of a view's text are an expression of its source's row alone that a
-// statement may write in its own text: names of columns, constants, operators, CASE, COALESCE, IFNULL
-// and NULLIF, and the database's own functions the dialect writes integer arithmetic and numbers
-// compared with texts as (their DECIMAL results in the text and collation of a DECIMAL column); no
-// other function (an aggregate would make the view's rows others), no subquery. Its names are column
-// names (the dialect writes every name quoted).
-bool passingExpression(const std::vector<Token>& tokens, size_t begin, size_t end) {
-  static const char* const kWords[] = {"CASE", "WHEN",    "THEN", "ELSE",    "END",  "AND",    "OR",
-                                       "NOT",  "IS",      "NULL", "IN",      "BETWEEN", "LIKE", "ESCAPE",
-                                       "AS",   "BLOB",    "TEXT", "INTEGER", "REAL", "NUMERIC", "COLLATE",
-                                       "ORX_DECIMAL"};
-  static const char* const kFunctions[] = {"COALESCE", "IFNULL", "NULLIF", "CAST", "ORX_INTEGER_ARITHMETIC",
-                                           "ORX_AS_NUMBER", "ORX_INTEGER_KEY"};
-  bool names = false;
-  for (size_t i = begin; i < end; ++i) {
-    const Token& t = tokens[i];
-    const bool call = i + 1 < tokens.size() && tokens[i + 1].isSymbol("(");
-    switch (t.kind) {
-      case TokenKind::String:
-      case TokenKind::Number:
-      case TokenKind::Hex:
-        break;
-      case TokenKind::Symbol:
-        if (t.isSymbol(";")) return false;
-        break;
-      case TokenKind::Delimited:
-        if (call && !isQuotedIfnull(t)) return false;
-        names = names || !call;
-        break;
-      case TokenKind::Word:
-        if (call ? std::none_of(std::begin(kFunctions), std::end(kFunctions), [&t](const char* w) { return t.is(w); })
-                 : std::none_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); })) {
-          return false;
-        }
-        break;
-      default:
-        return false;
-    }
-  }
-  return names;
-}
-
 // The column references of tokens [begin, end) of a view's text, "C" or "Q"."C" with Q the qualifier
 // of its source; false where a name is qualified otherwise.
 bool columnReferences(const std::vector<Token>& tokens, size_t begin, size_t end, const std::string& qualifier,
@@ -1121,48 +1154,60 @@ bool columnReferences(const std::vector<Token>& tokens, size_t begin, size_t end
 
 }  // namespace
 
-// Whether tokens [begin, end) of a view's text are an expression of its source's row alone that calls
-// functions, computed where the view's rows are read as it is written there: what passingExpression
-// takes, and calls of the connection's scalar deterministic functions (UPPER, LENGTH, SUBSTR, ...);
-// no aggregate or window function (which would make the view's rows others), no routine, no subquery.
-bool Translator::computedExpression(const std::vector<Token>& tokens, size_t begin, size_t end) const {
-  static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE",   "END",     "AND",    "OR",   "NOT",
-                                       "IS",   "NULL", "IN",   "BETWEEN", "LIKE",   "ESCAPE", "AS",   "BLOB",
-                                       "TEXT", "INTEGER", "REAL", "NUMERIC", "COLLATE", "ORX_DECIMAL", "RTRIM",
-                                       "NOCASE", "BINARY", "GLOB", "CAST"};
+// Whether tokens [begin, end) of a view's text are an expression of its source's row alone: names of
+// columns (the dialect writes every name quoted), constants, operators, CASE, and calls of COALESCE,
+// IFNULL, NULLIF, CAST and the database's own functions the dialect writes integer arithmetic and
+// numbers compared with texts as (their DECIMAL results in the text and collation of a DECIMAL
+// column). Such an expression that names a column a statement may write in its own text (Passing);
+// one that also calls the connection's scalar deterministic functions (UPPER, LENGTH, SUBSTR, ...) is
+// computed where the view's rows are read, as it is written there (Computed). Neither calls an
+// aggregate or window function (which would make the view's rows others), a routine or a subquery.
+Translator::ViewExpression Translator::viewExpression(const std::vector<Token>& tokens, size_t begin,
+                                                      size_t end) const {
+  static const char* const kWords[] = {"NULL", "AS",          "BLOB",  "TEXT",   "INTEGER", "REAL",  "NUMERIC",
+                                       "COLLATE", "ORX_DECIMAL", "RTRIM", "NOCASE", "BINARY",  "CAST"};
+  static const char* const kPassing[] = {"COALESCE", "IFNULL", "NULLIF", "CAST", "ORX_INTEGER_ARITHMETIC",
+                                         "ORX_AS_NUMBER", "ORX_INTEGER_KEY"};
   static const char* const kRoutines[] = {kRoutineFunction, kRoutineChainFunction, kStoredLobFunction,
                                           kStoredValueFunction};
   const auto token = [&tokens](size_t i) -> const Token& { return i < tokens.size() ? tokens[i] : tokens.back(); };
+  const auto among = [](const Token& t, const auto& words) {
+    return std::any_of(std::begin(words), std::end(words), [&t](const char* w) { return t.is(w); });
+  };
+  bool names = false, computes = false;
   for (size_t i = begin; i < end; ++i) {
     const Token& t = tokens[i];
-    const bool call = i + 1 < tokens.size() && tokens[i + 1].isSymbol("(");
+    const bool call = i + 1 < tokens.size() && tokens[i + 1].isSymbol("(") && !expressionWord(t);
     switch (t.kind) {
       case TokenKind::String:
       case TokenKind::Number:
       case TokenKind::Hex:
         break;
       case TokenKind::Symbol:
-        if (t.isSymbol(";")) return false;
+        if (t.isSymbol(";")) return ViewExpression::Other;
         break;
       case TokenKind::Delimited:
         // A function the view's text names quoted ("TRIM", "ROUND"): SQLite calls it by that name.
-        if (call && !isQuotedIfnull(t) && !scalarDeterministic(t.text, argumentCount(token, i + 1))) return false;
+        names = names || !call;
+        if (!call || isQuotedIfnull(t)) break;
+        if (!scalarDeterministic(t.text, argumentCount(token, i + 1))) return ViewExpression::Other;
+        computes = true;
         break;
       case TokenKind::Word:
         if (!call) {
-          if (std::none_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); })) return false;
+          if (!expressionWord(t) && !among(t, kWords)) return ViewExpression::Other;
           break;
         }
-        if (t.is("CAST")) break;
-        if (std::any_of(std::begin(kRoutines), std::end(kRoutines), [&t](const char* w) { return t.is(w); }))
-          return false;
-        if (!scalarDeterministic(t.text, argumentCount(token, i + 1))) return false;
+        if (among(t, kPassing)) break;
+        if (among(t, kRoutines) || !scalarDeterministic(t.text, argumentCount(token, i + 1)))
+          return ViewExpression::Other;
+        computes = true;
         break;
       default:
-        return false;
+        return ViewExpression::Other;
     }
   }
-  return true;
+  return names && !computes ? ViewExpression::Passing : ViewExpression::Computed;
 }
 
 namespace {
@@ -1179,8 +1224,8 @@ std::string derivedSource(const std::string& select) {
 
 // Whether the view (its SQLite name, or a derived table of a view's text as derivedSource names it)
 // shows rows of one table, view or derived table of that kind as they stand: one SELECT of columns (or
-// *) of one source, or expressions of each of its rows alone (passingExpression, or computedExpression
-// for a column computed beside the models), with conditions, an order or a limit of its own at most; no
+// *) of one source, or expressions of each of its rows alone (viewExpression: passing models on, or
+// computed beside them), with conditions, an order or a limit of its own at most; no
 // grouping, no DISTINCT, no join, no compound. Its source, the source column each of its columns shows
 // (or its expression) and the text after the source into plain.
 bool Translator::plainView(const std::string& view, PlainView& plain) const {
@@ -1209,7 +1254,7 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
   if (!token(i).is("AS") || !token(i + 1).is("SELECT")) return false;
   i += 2;
   if (token(i).is("ALL")) ++i;
-  // The items: *, Q.* or [Q.]C [[AS] N], or an expression of the kind passingExpression takes; an empty
+  // The items: *, Q.* or [Q.]C [[AS] N], or an expression of its row alone (viewExpression); an empty
   // name stands for every column of the source, an item's span its expression's tokens.
   std::vector<std::string> items;
   std::vector<std::pair<size_t, size_t>> spans;
@@ -1258,8 +1303,9 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
           shown.back() = token(end - 1).text;
           end -= 1;
         }
-        const bool passing = passingExpression(tokens, item, end);
-        if (!passing && !computedExpression(tokens, item, end)) return false;
+        const ViewExpression expression = viewExpression(tokens, item, end);
+        if (expression == ViewExpression::Other) return false;
+        const bool passing = expression == ViewExpression::Passing;
         items.emplace_back(passing ? "?" : "=");
         spans.emplace_back(item, end);
         if (token(i).is("FROM")) break;
@@ -1567,14 +1613,17 @@ std::string Translator::passedModelText(const PassedModel& passed, const std::st
   return text + between(at, passed.end) + " )";
 }
 
-// The references of passed's expression and of the expressions nested in it (see viewPassesModels)
-// that are written into a statement, each read from what the view written as its query hands on.
-void Translator::handedOnReferences(const PassedModel& passed, std::vector<const ColumnReference*>& references) {
+// The references of passed's expression and of the expressions nested in it (see viewPassesModels and
+// derivedPassingExpression) that are written into a statement, each read from what the view written as
+// its query or the derived table hands on; with each, the SELECT of the derived table whose expression
+// names it (npos: a view's).
+void Translator::handedOnReferences(const PassedModel& passed,
+                                    std::vector<std::pair<const ColumnReference*, size_t>>& references) {
   for (size_t k = 0; k < passed.references.size(); ++k) {
     if (k < passed.nested.size() && passed.nested[k])
       handedOnReferences(*passed.nested[k], references);
     else
-      references.push_back(&passed.references[k]);
+      references.emplace_back(&passed.references[k], passed.select);
   }
 }
 

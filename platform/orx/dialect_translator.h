@@ -245,14 +245,15 @@ class Translator {
     std::string qualifier;             //!< what its text names the source by (its alias, else its name)
     //! Per column that is an expression (its column empty): its tokens, [first, second); else {0, 0}.
     std::vector<std::pair<size_t, size_t>> expressions;
-    //! Per column: an expression that calls functions (computedExpression), computed where the view's
+    //! Per column: an expression that calls functions (viewExpression), computed where the view's
     //! rows are read, never written into a statement.
     std::vector<bool> computed;
     std::string sql;            //!< its text
     std::vector<Token> tokens;  //!< of its text
   };
   bool plainView(const std::string& view, PlainView& plain) const;
-  bool computedExpression(const std::vector<Token>& tokens, size_t begin, size_t end) const;
+  enum class ViewExpression { Passing, Computed, Other };
+  ViewExpression viewExpression(const std::vector<Token>& tokens, size_t begin, size_t end) const;
   bool scalarDeterministic(const std::string& name, size_t arguments) const;
   //! A column of a view that passes models on (see viewPassesModels).
   struct PassedModel {
@@ -262,8 +263,12 @@ class Translator {
     //! Per reference: where it names a column of its source view that passes models on itself, that
     //! column's expression, written in its place; else null.
     std::vector<std::shared_ptr<PassedModel>> nested;
+    //! Of an expression of a derived table's select list in the statement: that SELECT; else npos
+    //! (a view's expression, its text in plain).
+    size_t select = std::string::npos;
   };
-  static void handedOnReferences(const PassedModel& passed, std::vector<const ColumnReference*>& references);
+  static void handedOnReferences(const PassedModel& passed,
+                                 std::vector<std::pair<const ColumnReference*, size_t>>& references);
   bool viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed, int depth = 0);
   std::string passedModelText(const PassedModel& passed, const std::string& alias) const;
   static std::string handedOnName(int depth, const std::string& column);

@@ -469,6 +469,14 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE VIEW S.VDTC AS SELECT K, MODEL FROM (SELECT ID AS K, COALESCE(MODEL, NULL) AS MODEL FROM S.V1 "
       "WHERE ID > 0) Q WHERE K < 9");
   run("CREATE VIEW S.VDTG AS SELECT ID, MODEL FROM (SELECT ID, MODEL FROM S.MODELS GROUP BY ID, MODEL) Q");
+  // Conditions in parentheses, under NOT, with an IN list; a subquery or the model in parentheses of
+  // its own after such a word.
+  run("CREATE VIEW S.VQP AS SELECT ID, CASE WHEN NOT (MODEL IS NULL) AND (ID IN (1, 2)) THEN MODEL END AS MODEL "
+      "FROM S.MODELS");
+  run("CREATE VIEW S.VQS AS SELECT ID, CASE WHEN ID IN (SELECT ID FROM S.DATA) THEN MODEL END AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VQX AS SELECT ID, CASE WHEN NOT (EXISTS (SELECT 1 FROM S.DATA)) THEN MODEL END AS MODEL "
+      "FROM S.MODELS");
+  run("CREATE VIEW S.VQM AS SELECT ID, CASE WHEN ID > 0 THEN (MODEL) END AS MODEL FROM S.MODELS");
   const std::string data = " FROM S.DATA D, S.MODELS M";
   struct Case {
     std::string query;
@@ -577,6 +585,25 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VDT M WHERE M.ID = 1 GROUP BY 1", 1, 0},
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VDTC M WHERE M.K = 1 GROUP BY 1", 0, 1},
       {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.VDTG M", 0, 0},
+      // A CASE on conditions in parentheses, under NOT or with an IN list passes the model on; a subquery
+      // there, or the model in parentheses of its own, keeps the view as it is.
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VQP M GROUP BY 1", 0, 2},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.VQS M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.VQX M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, S.VQM M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN NOT (MODEL IS NULL) THEN MODEL END AS X FROM "
+       "S.MODELS) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN (ID > 0) THEN MODEL END AS X FROM S.MODELS) M",
+       0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID IN (SELECT ID FROM S.DATA) THEN MODEL END AS X "
+       "FROM S.MODELS) M", 0, 0},
+      // A derived table's passing expression over a view's column, or over another derived table's.
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN MODEL IS NULL THEN NULL ELSE MODEL END AS X "
+       "FROM S.VK) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT COALESCE(MODEL, NULL) AS X FROM S.VS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT COALESCE(MODEL, NULL) AS X FROM S.VQS) M", 0, 0},
+      {"SELECT S.APPLY(M.Y, D.ID) FROM S.DATA D, (SELECT NULLIF(X, NULL) AS Y FROM (SELECT COALESCE(MODEL, NULL) AS X "
+       "FROM S.MODELS) Q) M", 0, 1},
       // A CAST around another passing expression.
       {"SELECT S.APPLY(CAST(COALESCE(M.MODEL, N.MODEL) AS S.MT), D.ID), COUNT(*) FROM S.DATA D, S.MODELS M, "
        "S.MODELS N GROUP BY 1", 0, 2},

@@ -678,7 +678,10 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
 // A model reached through a view (of a view, with columns renamed, with conditions of its own), a
 // derived table (in a derived table, over a view), an expression that passes it on unchanged (COALESCE,
 // NULLIF, a CASE, a CAST to the model's type; in the statement or as a view's column), a null guard
-// (CASE WHEN the model IS [NOT] NULL ...), NULLIF of two models, a view that computes its key beside the
+// (CASE WHEN the model IS [NOT] NULL ..., also in parentheses or under NOT), a view's CASE on a condition
+// in parentheses or an IN list, a derived table's expression over a view's column or over another
+// derived table's expression, NULLIF of two
+// models, a view that computes its key beside the
 // model, and a model's LENGTH (of such an expression too) beside a grouped score: the plan never reads the model column, so no sorter carries the model
 // with each row, and the rows are those of the same query with the model read by SQLite, as (M.MODEL).
 // Without a key and with one; model 4 has none.
@@ -800,11 +803,66 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
            "M.K1 = R.K + 1 AND M.U = 'A' || R.K" + grouped},
       {"a derived table of *", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT * FROM TST.MODELS) M WHERE M.ID = R.K" +
                                    grouped},
+      // Conditions in parentheses, under NOT or with an IN list in a view's or a derived table's CASE.
+      {"a view of a CASE on a condition in parentheses", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+                                                             "TST.VQP M WHERE M.ID = R.K" + grouped},
+      {"a view of a null guard in parentheses", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+                                                    "TST.VQN M WHERE M.ID = R.K" + grouped},
+      {"a view of a null guard under NOT over a view of an IFNULL", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+                                                                        "TST.VQNOT M WHERE M.ID = R.K" + grouped},
+      {"a view of null guards joined by AND, one under NOT, over a view of an IFNULL",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VQAND M WHERE M.ID = R.K" + grouped},
+      {"a view of NOT of IS NOT NULL", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VQNN M WHERE M.ID = R.K" +
+                                           grouped},
+      {"a view of a CASE on an IN list", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VQIN M WHERE M.ID = R.K" +
+                                             grouped},
+      {"a view of null guards under NOT in parentheses over a view of a COALESCE",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VQOR M WHERE M.ID = R.K" + grouped},
+      {"a derived table of a null guard in parentheses",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, CASE WHEN (MODEL IS NULL) THEN NULL ELSE MODEL END AS X FROM TST.MODELS) M WHERE M.ID = R.K" +
+           grouped,
+       "M.X"},
+      {"a derived table of a null guard under NOT over a derived table",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, CASE WHEN NOT (MODEL IS NULL) THEN MODEL END AS X FROM (SELECT ID, MODEL FROM TST.MODELS) Q) M "
+           "WHERE M.ID = R.K" + grouped,
+       "M.X"},
+      {"a derived table of null guards under NOT and AND in parentheses",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, CASE WHEN (MODEL IS NOT NULL AND NOT (MODEL IS NULL)) THEN MODEL END AS X FROM TST.MODELS) M "
+           "WHERE M.ID = R.K" + grouped,
+       "M.X"},
+      // A derived table's passing column over a view's passing column, or over another derived table's.
+      {"a derived table of a null guard over a view of an IFNULL",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, CASE WHEN MODEL IS NOT NULL THEN MODEL END AS X FROM TST.VIF) M WHERE M.ID = R.K" + grouped,
+       "M.X"},
+      {"a derived table of a COALESCE over a derived table of a NULLIF",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, COALESCE(X, NULL) AS Y FROM (SELECT ID, NULLIF(MODEL, NULL) AS X FROM TST.MODELS) Q) M "
+           "WHERE M.ID = R.K" + grouped,
+       "M.Y"},
+      {"a derived table of a null guard over a derived table of a view's CASE, in a derived table",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, Y FROM (SELECT ID, CASE WHEN X IS NULL OR ID IS NULL THEN X'0C' ELSE X END AS Y FROM "
+           "(SELECT ID, CASE WHEN ID IS NULL THEN NULL ELSE MODEL END AS X FROM TST.VK WHERE ID < 9) Q) P) M "
+           "WHERE M.ID = R.K" + grouped,
+       "M.Y"},
+      {"a derived table of a COALESCE over a view of the table's rows",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, COALESCE(MODEL, NULL) AS X FROM TST.V2 WHERE ID < 9) M WHERE M.ID = R.K" + grouped,
+       "M.X"},
+      {"a derived table testing a view's CASE for null and another column, in a derived table",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, X FROM (SELECT ID, CASE WHEN MODEL IS NULL OR ID IS NULL THEN X'0B' ELSE MODEL END AS X "
+           "FROM TST.VK) Q) M WHERE M.ID = R.K" + grouped,
+       "M.X"},
   };
   for (bool keyed : {false, true}) {
     SCOPED_TRACE(keyed ? "keyed" : "no key");
     for (const char* view :
-         {"TST.VNIF", "TST.VCC2", "TST.VFN2", "TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
+         {"TST.VQP", "TST.VQN", "TST.VQNOT", "TST.VQAND", "TST.VQNN", "TST.VQIN", "TST.VQOR", "TST.VNIF", "TST.VCC2", "TST.VFN2", "TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
       exec((std::string("DROP VIEW ") + view).c_str());
     exec("DROP TABLE TST.MODELS");
     run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -838,6 +896,18 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
     run("CREATE VIEW TST.VDT AS SELECT ID, MODEL FROM (SELECT ID, MODEL FROM TST.MODELS) Q");
     run("CREATE VIEW TST.VDTC AS SELECT K, MODEL FROM (SELECT ID AS K, COALESCE(MODEL, X'06') AS MODEL FROM TST.V1 "
         "WHERE ID >= 0) Q WHERE K < 9");
+    // Views whose CASE tests a condition in parentheses, under NOT or with an IN list.
+    run("CREATE VIEW TST.VQP AS SELECT ID, CASE WHEN (ID < 3) THEN MODEL END AS MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VQN AS SELECT ID, CASE WHEN (MODEL IS NULL) THEN NULL ELSE MODEL END AS MODEL "
+        "FROM TST.MODELS");
+    run("CREATE VIEW TST.VQNOT AS SELECT ID, CASE WHEN NOT (MODEL IS NULL) THEN MODEL END AS MODEL FROM TST.VIF");
+    run("CREATE VIEW TST.VQAND AS SELECT ID, CASE WHEN MODEL IS NOT NULL AND NOT (MODEL IS NULL) THEN MODEL END AS "
+        "MODEL FROM TST.VIF");
+    run("CREATE VIEW TST.VQNN AS SELECT ID, CASE WHEN NOT (MODEL IS NOT NULL) THEN NULL ELSE MODEL END AS MODEL "
+        "FROM TST.MODELS");
+    run("CREATE VIEW TST.VQIN AS SELECT ID, CASE WHEN ID IN (1, 3) THEN MODEL END AS MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VQOR AS SELECT ID, CASE WHEN MODEL IS NULL OR NOT (MODEL IS NOT NULL) THEN X'0A' ELSE MODEL "
+        "END AS MODEL FROM TST.VC");
     for (const Form& form : forms) {
       SCOPED_TRACE(form.what);
       const char* model = form.model                                                   ? form.model

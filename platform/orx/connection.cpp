@@ -510,6 +510,9 @@ std::string sqlstateFor(int code, const char* message) {
     return "23000";
   if (contains(message, "no such column"))
     return "42703";
+  // A column name that more than one table of the FROM list has.
+  if (contains(message, "ambiguous column name"))
+    return "42702";
   if (contains(message, "no such function"))
     return "42884";
   if (contains(message, "no such"))

@@ -2133,7 +2133,7 @@ TypeReader Translator::typeReader() {
 
 std::vector<std::string> Translator::resultTypes() {
   const Token& first = tokens_.front();
-  if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("("))) return {};
+  if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES"))) return {};
   const TypeReader readType = typeReader();
   std::vector<std::string> types;
   for (const QueryColumn& column : queryColumns(tokens_, 0, catalog_, session_.currentSchema, readType)) {

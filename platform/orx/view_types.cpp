@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <unordered_map>
 
 namespace orx {
@@ -192,7 +193,7 @@ class Typer {
     for (size_t k = 0; k < parts.size(); ++k) {
       // Each part names the columns of its own FROM list only.
       sources_.clear();
-      std::vector<QueryColumn> part = simple(parts[k].first, parts[k].second);
+      std::vector<QueryColumn> part = simple(parts[k].first, parts[k].second, parts.size() > 1);
       if (part.empty()) return {};
       if (k == 0) {
         columns = std::move(part);
@@ -209,9 +210,18 @@ class Typer {
                                   (head.end - head.begin == 1 || t_[head.end - 2].isSymbol("."))
                               ? head.end - 1
                               : SIZE_MAX;
-      std::vector<Branch> branches{{head.literal, typeOf(head), head.begin, head.end, name}};
-      for (const std::vector<QueryColumn>& arm : arms) {
-        branches.push_back({arm[c].literal, typeOf(arm[c]), arm[c].begin, arm[c].end});
+      // A VALUES part gives one value of each of its rows.
+      const auto rowsOf = [&](size_t k) -> const std::vector<Branch>* {
+        const auto found = valuesBranches_.find(parts[k].first);
+        return found == valuesBranches_.end() || c >= found->second.size() ? nullptr : &found->second[c];
+      };
+      std::vector<Branch> branches;
+      if (const std::vector<Branch>* rows = rowsOf(0)) branches = *rows;
+      else branches.push_back({head.literal, typeOf(head), head.begin, head.end, name});
+      for (size_t k = 1; k < parts.size(); ++k) {
+        const QueryColumn& arm = arms[k - 1][c];
+        if (const std::vector<Branch>* rows = rowsOf(k)) branches.insert(branches.end(), rows->begin(), rows->end());
+        else branches.push_back({arm.literal, typeOf(arm), arm.begin, arm.end});
       }
       Ty u;
       if (!temporalBranches(branches, u)) {
@@ -289,6 +299,8 @@ class Typer {
     size_t begin = SIZE_MAX, end = SIZE_MAX;  // its tokens, where it may be converted or is a parameter marker
     size_t name = SIZE_MAX;                   // the token of the column name it gives, if any
   };
+  // Per VALUES part read (by the token of its VALUES), per column: the value of each row.
+  std::map<size_t, std::vector<std::vector<Branch>>> valuesBranches_;
 
   size_t literalAt(size_t b, size_t e) const {
     return e == b + 1 && t_[b].kind == TokenKind::String ? b : SIZE_MAX;
@@ -394,11 +406,13 @@ class Typer {
     return end;
   }
 
-  // One SELECT (possibly parenthesised) in [begin, end).
-  std::vector<QueryColumn> simple(size_t begin, size_t end) {
+  // One SELECT or VALUES (possibly parenthesised) in [begin, end); of a compound's parts (compound) a
+  // VALUES leaves the conversion of its rows to the compound's column types.
+  std::vector<QueryColumn> simple(size_t begin, size_t end, bool compound = false) {
     if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
       return Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_, outer_).query(begin + 1, end - 1);
     }
+    if (begin < end && t_[begin].is("VALUES")) return valuesPart(begin, end, !compound);
     size_t i = begin;
     for (int depth = 0; !stop(i, end); ++i) {
       if (t_[i].isSymbol("(")) ++depth;
@@ -842,17 +856,16 @@ class Typer {
   }
 
  public:
-  // The items of the rows of a VALUES statement in [b, e) that are DECIMAL constants.
-  // The rows of a VALUES statement in [b, e): each column's values are brought to its common type, as
-  // the parts of a UNION ALL are (VALUES 1.50, 2 gives 1.50 and 2.00).
-  void valuesRows(size_t b, size_t e) {
+  // The items of the rows of VALUES rows in [b, e), per row; empty when they cannot be read (a row of
+  // another number of columns, refused by the statement).
+  std::vector<std::vector<std::pair<size_t, size_t>>> valuesItems(size_t b, size_t e) const {
     std::vector<std::vector<std::pair<size_t, size_t>>> rows;
     size_t rowBegin = b;
     for (size_t i = b, depth = 0; i <= e; ++i) {
       if (i < e && t_[i].isSymbol("(")) ++depth;
       else if (i < e && t_[i].isSymbol(")") && depth > 0) --depth;
       else if (i == e || (depth == 0 && t_[i].isSymbol(","))) {
-        if (rowBegin >= i) return;
+        if (rowBegin >= i) return {};
         std::vector<std::pair<size_t, size_t>> items;
         if (t_[rowBegin].isSymbol("(") && closing(rowBegin, i) == i - 1 && !t_[rowBegin + 1].is("SELECT")) {
           size_t itemBegin = rowBegin + 1;
@@ -860,6 +873,7 @@ class Typer {
             if (t_[k].isSymbol("(")) ++inner;
             else if (t_[k].isSymbol(")") && inner > 0) --inner;
             else if (k == i - 1 || (inner == 0 && t_[k].isSymbol(","))) {
+              if (itemBegin >= k) return {};
               items.emplace_back(itemBegin, k);
               itemBegin = k + 1;
             }
@@ -867,19 +881,32 @@ class Typer {
         } else {
           items.emplace_back(rowBegin, i);
         }
-        if (!rows.empty() && items.size() != rows.front().size()) return;  // refused by the statement
+        if (!rows.empty() && items.size() != rows.front().size()) return {};
         rows.push_back(std::move(items));
         rowBegin = i + 1;
       }
     }
-    if (rows.size() < 2) return;
+    return rows;
+  }
+
+  // The columns of VALUES rows (the VALUES at begin, its rows up to end): each column has the common
+  // type of its rows' values, as the parts of a UNION ALL have; alone (no part of a compound), each
+  // value is brought to that type here (VALUES 1.50, 2 gives 1.50 and 2.00).
+  std::vector<QueryColumn> valuesPart(size_t begin, size_t end, bool alone) {
+    const size_t b = begin + 1;
+    const std::vector<std::vector<std::pair<size_t, size_t>>> rows = valuesItems(b, end);
+    if (rows.empty()) return {};
+    if (checks_) {
+      expressions(b, end);
+      valuesConstants(b, end);
+    }
     Typer types(t_, catalog_, schema_, readType_, depth_ + 1);
+    std::vector<QueryColumn> columns;
+    std::vector<std::vector<Branch>> perColumn;
     for (size_t c = 0; c < rows.front().size(); ++c) {
       std::vector<Branch> branches;
-      Ty u{Ty::Null, {}, 0, 0};
       for (const auto& row : rows) {
         const auto [ib, ie] = row[c];
-        if (ib >= ie) return;
         Ty ty;
         try {
           size_t p = ib;
@@ -888,11 +915,26 @@ class Typer {
         } catch (const Unreadable&) {
           ty = Ty();
         }
-        branches.push_back({SIZE_MAX, ty, ib, ie});
-        u = commonType(u, ty);
+        branches.push_back({literalAt(ib, ie), ty, ib, ie});
       }
-      convertBranches(branches, u, true);
+      Ty u;
+      if (!temporalBranches(branches, u)) {
+        u = Ty{Ty::Null, {}, 0, 0};
+        for (const Branch& branch : branches) u = commonType(u, branch.ty);
+      }
+      QueryColumn column;
+      column.type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
+      if (rows.size() == 1) {
+        column.begin = rows[0][c].first;
+        column.end = rows[0][c].second;
+        column.literal = branches[0].literal;
+      }
+      if (alone && rows.size() > 1) convertBranches(branches, u, true);
+      columns.push_back(std::move(column));
+      perColumn.push_back(std::move(branches));
     }
+    valuesBranches_[begin] = std::move(perColumn);
+    return columns;
   }
 
   void valuesConstants(size_t b, size_t e) {
@@ -1828,6 +1870,19 @@ class Typer {
     if (a.kind != Ty::Known || b.kind != Ty::Known) return Ty();
     const OrxType& x = a.type;
     const OrxType& y = b.type;
+    // Graphic strings concatenated (a character string beside one taken as graphic) give a graphic
+    // string, its length the sum of the two in characters.
+    if ((isGraphic(x) || isGraphic(y)) && (isGraphic(x) || isText(x)) && (isGraphic(y) || isText(y))) {
+      const long long length = x.length + y.length;
+      const auto either = [&](const char* a, const char* b) {
+        return valueType(x) == a || valueType(y) == a || valueType(x) == b || valueType(y) == b;
+      };
+      if (either("DBCLOB", "CLOB")) return Ty::of(builtinType("DBCLOB", std::min<long long>(length, 1073741823)));
+      if (either("LONG VARGRAPHIC", "LONG VARCHAR") || length > 16336) return Ty::of(builtinType("LONG VARGRAPHIC"));
+      const auto fixed = [](const OrxType& t) { return valueType(t) == "GRAPHIC" || valueType(t) == "CHARACTER"; };
+      if (fixed(x) && fixed(y) && length <= 127) return Ty::of(builtinType("GRAPHIC", length));
+      return Ty::of(builtinType("VARGRAPHIC", length));
+    }
     // Numbers are concatenated as their texts: the result is a character string whatever its operands.
     if (!isCharacter(x) && !isCharacter(y) && !(numericRank(x) && numericRank(y))) return Ty();
     const long long length = textLengthOf(x) + textLengthOf(y);
@@ -1912,9 +1967,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   if (first.is("SELECT") || first.is("WITH") || first.isSymbol("(")) {
     typer.query(0, end);
   } else if (first.is("VALUES")) {
-    typer.expressions(1, end);
-    typer.valuesConstants(1, end);
-    typer.valuesRows(1, end);
+    typer.query(0, end);
   } else if (first.is("INSERT")) {
     const size_t body = depthZero(1, [&](size_t i) {
       return tokens[i].is("VALUES") || tokens[i].is("SELECT") || tokens[i].is("WITH") ||

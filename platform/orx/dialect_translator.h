@@ -315,6 +315,9 @@ class Translator {
   void changeSchemaVersion();
   void noOperation();
   void checkTypedOperations();
+  void parenthesiseValuesRows();
+  void nameDerivedColumns();
+  void selectValuesParts();
   void groupCompoundParts();
   void substituteDefaults();
 

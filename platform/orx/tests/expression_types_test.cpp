@@ -823,6 +823,45 @@ TEST_F(ExpressionTypesTest, TheRowsOfValuesTakeTheirColumnsCommonType) {
   for (const auto& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
 }
 
+// VALUES rows are a part of a compound query and a derived table like a SELECT: their values are
+// brought to the column's common type with the other parts' (a DECIMAL(5,2) beside the INTEGER 2 is a
+// DECIMAL(13,2): 2.00), and a derived table may name its columns. Expected values from Python's decimal.
+TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
+  run("CREATE TABLE VD (D DECIMAL(5,2), I INTEGER)");
+  run("INSERT INTO VD VALUES (1.25, 2)");
+  run("CREATE TABLE VS (X DECIMAL(9,2))");
+  const struct {
+    const char* query;
+    Rows expected;
+  } cases[] = {
+      {"SELECT D FROM VD UNION VALUES 2 ORDER BY 1", {{"1.25"}, {"2.00"}}},
+      {"SELECT D FROM VD UNION ALL VALUES 2, 3.5 ORDER BY 1", {{"1.25"}, {"2.00"}, {"3.50"}}},
+      {"SELECT D FROM VD UNION ALL VALUES (2), (3.5) ORDER BY 1 DESC", {{"3.50"}, {"2.00"}, {"1.25"}}},
+      {"SELECT I FROM VD UNION VALUES 2.0 ORDER BY 1", {{"2.0"}}},
+      {"VALUES 1.50 UNION VALUES 2 ORDER BY 1", {{"1.50"}, {"2.00"}}},
+      {"VALUES 2 UNION ALL VALUES 1.50 ORDER BY 1", {{"1.50"}, {"2.00"}}},
+      {"VALUES (1, 'a') UNION ALL VALUES (2, 'b'), (3.5, 'c') ORDER BY 1 DESC",
+       {{"3.5", "c"}, {"2.0", "b"}, {"1.0", "a"}}},
+      // 1, 2 and 2.0 as DECIMAL(12,1); 2.0 equals 2.
+      {"VALUES 1, 2, 2.0 EXCEPT VALUES 2", {{"1.0"}}},
+      {"(SELECT D FROM VD) UNION VALUES 1.25", {{"1.25"}}},
+      {"SELECT * FROM (VALUES 1.50, 2) AS Q(A) ORDER BY A", {{"1.50"}, {"2.00"}}},
+      {"SELECT A + 1 FROM (VALUES 1.50, 2) Q (A) WHERE A > 1.6", {{"3.00"}}},
+      {"SELECT Q.B, Q.A FROM (VALUES (1, 'x'), (2.5, 'y')) AS Q (A, B) ORDER BY Q.A DESC", {{"y", "2.5"}, {"x", "1.0"}}},
+      {"SELECT COUNT(*) FROM (VALUES 1, 2, 3) AS Q", {{"3"}}},
+      {"SELECT B * 2 FROM (SELECT D, I FROM VD) AS Q (A, B)", {{"4"}}},
+      {"SELECT MAX(A) FROM (SELECT D FROM VD UNION ALL VALUES 3) AS Q (A)", {{"3.00"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.query), c.expected) << c.query;
+  // Stored by value, in the column's scale.
+  EXPECT_EQ(outcome({"INSERT INTO VS SELECT D FROM VD UNION VALUES 1.25, 7", "SELECT COUNT(*) FROM VS"}), "2");
+  EXPECT_EQ(run("SELECT X FROM VS ORDER BY X"), (Rows{{"1.25"}, {"7.00"}}));
+  run("CREATE VIEW VV AS SELECT D FROM VD UNION ALL VALUES 2");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'VV'"),
+            (Rows{{"DECIMAL", "13", "2"}}));
+  EXPECT_EQ(run("SELECT D FROM VV ORDER BY D"), (Rows{{"1.25"}, {"2.00"}}));
+}
+
 // A DECIMAL beside a DOUBLE: compared, both exact values count (9007199254740993 > 9007199254740992);
 // among values of the DOUBLE type (a compound's column, COALESCE, arithmetic) it becomes the double.
 TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesExactlyAndBecomesTheDoubleAmongDoubles) {

@@ -704,6 +704,24 @@ void Translator::checkTypedOperations() {
   StatementChecks checks = statementChecks(
       std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
       session_.currentSchema, readType);
+  if (!checks.stars.empty()) {
+    // A compound's part selecting '*' whose columns are converted: written as its columns, read again.
+    std::vector<Token> expanded;
+    expanded.reserve(tokens_.size());
+    size_t star = 0;
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+      if (star < checks.stars.size() && i == checks.stars[star].begin + queryStart) {
+        expanded.insert(expanded.end(), checks.stars[star].columns.begin(), checks.stars[star].columns.end());
+        i = checks.stars[star].end + queryStart - 1;
+        ++star;
+        continue;
+      }
+      expanded.push_back(tokens_[i]);
+    }
+    tokens_ = std::move(expanded);
+    checks = statementChecks(std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()),
+                             catalog_, session_.currentSchema, readType);
+  }
   if (!checks.refusalState.empty()) fail(checks.refusalState, checks.refusal);
   std::set<size_t> durationWords;
   for (const DatetimeOperation& o : checks.datetime) {
@@ -1114,6 +1132,13 @@ void Translator::groupCompoundParts() {
 }
 
 Translation Translator::run() {
+  for (size_t i = 0; i + 1 < tokens_.size(); ++i) {
+    // SQLite keeps no count of duplicate rows across a difference or an intersection.
+    if ((tokens_[i].is("EXCEPT") || tokens_[i].is("INTERSECT")) && tokens_[i + 1].is("ALL")) {
+      fail("42601", tokens_[i].text + " ALL is not supported by the embedded ORX: write " + tokens_[i].text +
+                        " (without duplicates) or a NOT EXISTS / EXISTS condition");
+    }
+  }
   substituteDefaults();
   parenthesiseValuesRows();
   checkTypedOperations();

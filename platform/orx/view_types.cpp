@@ -37,6 +37,7 @@ struct Ty {
 // A table, view or derived table of a FROM list.
 struct Source {
   std::string schema, table, alias;
+  bool qualified = false;  // a table named with its schema
   std::vector<QueryColumn> columns;
   bool resolved = false;  // its columns are known
 };
@@ -228,11 +229,32 @@ class Typer {
         u = branches[0].ty;
         for (size_t k = 1; k < branches.size(); ++k) u = commonType(u, branches[k].ty);
       }
+      if (!arms.empty()) {
+        // A column of a part's '*' is converted once the '*' is written as its columns.
+        for (size_t k = 0; k < parts.size(); ++k) {
+          const auto stars = starItems_.find(parts[k].first);
+          if (stars == starItems_.end()) continue;
+          const QueryColumn& own = k == 0 ? head : arms[k - 1][c];
+          ValueConversion conversion;
+          for (StarRecord& r : stars->second) {
+            if (c >= r.first && c < r.last && converted(typeOf(own), u, true, conversion)) r.needed = true;
+          }
+        }
+      }
       columns[c].type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
       if (!arms.empty()) {
         convertBranches(branches, u, true);
         columns[c].literal = SIZE_MAX;
         columns[c].begin = columns[c].end = SIZE_MAX;  // a column of several parts
+      }
+    }
+    if (checks_ && !arms.empty()) {
+      for (size_t k = 0; k < parts.size(); ++k) {
+        const auto stars = starItems_.find(parts[k].first);
+        if (stars == starItems_.end()) continue;
+        for (const StarRecord& r : stars->second) {
+          if (r.needed && !r.columns.empty()) checks_->stars.push_back({r.begin, r.end, r.columns});
+        }
       }
     }
     return columns;
@@ -299,6 +321,15 @@ class Typer {
     size_t begin = SIZE_MAX, end = SIZE_MAX;  // its tokens, where it may be converted or is a parameter marker
     size_t name = SIZE_MAX;                   // the token of the column name it gives, if any
   };
+  // A '*' item [begin, end) of a compound's part, standing for the part's columns [first, last), and
+  // the columns it is written as (none: it cannot be); needed: one of them is converted.
+  struct StarRecord {
+    size_t begin, end, first, last;
+    std::vector<Token> columns;
+    bool needed;
+  };
+  // Per part of a compound read (by its first token): its '*' items.
+  std::map<size_t, std::vector<StarRecord>> starItems_;
   // Per VALUES part read (by the token of its VALUES), per column: the value of each row.
   std::map<size_t, std::vector<std::vector<Branch>>> valuesBranches_;
 
@@ -378,18 +409,28 @@ class Typer {
     const int rank = numericRank(result.type);
     if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return;
     for (const Branch& b : branches) {
-      if (b.begin == SIZE_MAX || b.begin >= b.end || b.ty.kind != Ty::Known || b.ty.type.metatype != 'S') continue;
-      const int own = numericRank(b.ty.type);
+      if (b.begin == SIZE_MAX || b.begin >= b.end) continue;
       ValueConversion c{b.begin, b.end, 'F', 0, 0, b.name};
-      if (rank == 4 && parts && own >= 1 && (own <= 3 || b.ty.type.scale != result.type.scale)) {
-        c.type = 'D';
-        c.precision = static_cast<int>(result.type.length);
-        c.scale = result.type.scale;
-      } else if (rank == 4 || !(own == 4 || (parts && own >= 1 && own <= 3))) {
-        continue;
-      }
-      checks_->conversions.push_back(c);
+      if (converted(b.ty, result, parts, c)) checks_->conversions.push_back(c);
     }
+  }
+
+  // True when a value of type own among values of the common type result is converted to it (c its
+  // type, precision and scale).
+  static bool converted(const Ty& own, const Ty& result, bool parts, ValueConversion& c) {
+    if (result.kind != Ty::Known || result.type.metatype != 'S') return false;
+    const int rank = numericRank(result.type);
+    if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return false;
+    if (own.kind != Ty::Known || own.type.metatype != 'S') return false;
+    const int ownRank = numericRank(own.type);
+    if (rank == 4 && parts && ownRank >= 1 && (ownRank <= 3 || own.type.scale != result.type.scale)) {
+      c.type = 'D';
+      c.precision = static_cast<int>(result.type.length);
+      c.scale = result.type.scale;
+      return true;
+    }
+    c.type = 'F';
+    return rank != 4 && (ownRank == 4 || (parts && ownRank >= 1 && ownRank <= 3));
   }
 
   bool stop(size_t i, size_t end) const {
@@ -440,9 +481,12 @@ class Typer {
     std::vector<QueryColumn> columns;
     for (const auto& [b, e] : items) {
       if (b >= e) return {};
+      const size_t first = columns.size();
       if (!expandStar(b, e, columns)) return {};
-      if (e - b == 1 && t_[b].isSymbol("*")) continue;
-      if (e - b >= 3 && t_[e - 1].isSymbol("*") && t_[e - 2].isSymbol(".")) continue;
+      if ((e - b == 1 && t_[b].isSymbol("*")) || (e - b >= 3 && t_[e - 1].isSymbol("*") && t_[e - 2].isSymbol("."))) {
+        if (compound && checks_) starItems_[begin].push_back({b, e, first, columns.size(), starColumns(b, e), false});
+        continue;
+      }
       columns.push_back(item(b, e));
     }
     if (checks_ && from != end) expressions(from + 1, end);
@@ -991,6 +1035,45 @@ class Typer {
     return found;
   }
 
+  // The columns a '*' or 'Q.*' item [b, e) stands for, each qualified by its table's correlation name
+  // or (unqualified) table name, ',' between them; empty when one cannot be written so (a derived table
+  // without a correlation name, a table named with its schema, a column without a name).
+  std::vector<Token> starColumns(size_t b, size_t e) const {
+    const bool qualified = e - b >= 3;
+    std::vector<std::string> parts;
+    for (size_t k = b; qualified && k + 2 < e; k += 2) parts.push_back(t_[k].text);
+    const auto name = [&](const std::string& text) {
+      Token n;
+      n.kind = TokenKind::Delimited;
+      n.text = text;
+      n.raw = quoteIdentifier(text);
+      n.offset = t_[b].offset;
+      return n;
+    };
+    const auto symbol = [&](const char* text) {
+      Token n;
+      n.kind = TokenKind::Symbol;
+      n.text = n.raw = text;
+      n.offset = t_[b].offset;
+      return n;
+    };
+    std::vector<Token> out;
+    for (const Source& src : sources_) {
+      if (qualified && !names(src, parts)) continue;
+      std::string qualifier = src.alias;
+      if (qualifier.empty() && !src.table.empty() && !src.qualified) qualifier = src.table;
+      if (qualifier.empty()) return {};
+      for (const QueryColumn& c : src.columns) {
+        if (c.name.empty()) return {};
+        if (!out.empty()) out.push_back(symbol(","));
+        out.push_back(name(qualifier));
+        out.push_back(symbol("."));
+        out.push_back(name(c.name));
+      }
+    }
+    return out;
+  }
+
   // True when the qualifier parts (table or correlation name, or schema and table) name source s.
   bool names(const Source& s, const std::vector<std::string>& parts) const {
     if (parts.size() == 1) return s.alias.empty() ? s.table == parts[0] : s.alias == parts[0];
@@ -1029,6 +1112,7 @@ class Typer {
           i += 2;
         }
         if (parts.size() > 2) return false;
+        s.qualified = parts.size() == 2;
         s.schema = parts.size() == 2 ? parts[0] : schema_;
         s.table = parts.back();
         tableColumns(s);
@@ -2008,6 +2092,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   numericOperandsOnce(checks);
   // A part read for two purposes (a derived table, then its condition's operand) is converted once.
   oncePerSpan(checks.conversions);
+  oncePerSpan(checks.stars);
   return checks;
 }
 

@@ -342,6 +342,8 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
     const char* inText;
   } const cases[] = {
       {"SELEC * FROM T", "42601", "SELEC"},
+      {"(SELECT K FROM T) EXCEPT ALL SELECT K FROM T", "42601", "EXCEPT ALL"},
+      {"SELECT K FROM T INTERSECT ALL SELECT K FROM T", "42601", "INTERSECT ALL"},
       {"SELECT * FROM NOSUCHTABLE", "42704", "NOSUCHTABLE"},
       {"CREATE TABLE T (K INTEGER)", "42710", "T"},
       {"INSERT INTO T VALUES (1, 'b')", "23505", ""},

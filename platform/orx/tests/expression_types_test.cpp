@@ -862,6 +862,35 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
   EXPECT_EQ(run("SELECT D FROM VV ORDER BY D"), (Rows{{"1.25"}, {"2.00"}}));
 }
 
+// A part that selects '*' or 'Q.*' is converted to the compound's types as a part naming its columns
+// is: beside a DECIMAL(5,2) the INTEGER 2 is 2.00. Expected values from Python's decimal.
+TEST_F(ExpressionTypesTest, APartSelectingStarIsConvertedAsOtherParts) {
+  run("CREATE TABLE SD (D DECIMAL(5,2))");
+  run("INSERT INTO SD VALUES (1.25), (2.5)");
+  run("CREATE TABLE SK (I INTEGER, J INTEGER)");
+  run("INSERT INTO SK VALUES (2, 3)");
+  run("CREATE TABLE SF (F DOUBLE)");
+  run("INSERT INTO SF VALUES (0.5)");
+  run("CREATE VIEW SKV AS SELECT I, J FROM SK");
+  const struct {
+    const char* query;
+    Rows expected;
+  } cases[] = {
+      {"SELECT D, D FROM SD UNION ALL SELECT * FROM SK ORDER BY 1", {{"1.25", "1.25"}, {"2.00", "3.00"}, {"2.50", "2.50"}}},
+      {"SELECT D, D FROM SD UNION ALL SELECT X.* FROM SK X ORDER BY 2", {{"1.25", "1.25"}, {"2.50", "2.50"}, {"2.00", "3.00"}}},
+      {"SELECT D, D FROM SD UNION ALL SELECT * FROM SKV ORDER BY 1", {{"1.25", "1.25"}, {"2.00", "3.00"}, {"2.50", "2.50"}}},
+      {"SELECT I FROM SK EXCEPT SELECT * FROM SD", {{"2.00"}}},
+      {"SELECT * FROM SK UNION SELECT D, D + 1 FROM SD ORDER BY 1", {{"1.25", "2.25"}, {"2.00", "3.00"}, {"2.50", "3.50"}}},
+      {"SELECT D FROM SD UNION SELECT * FROM (SELECT I FROM SK) AS Q ORDER BY 1", {{"1.25"}, {"2.00"}, {"2.50"}}},
+      {"SELECT D FROM SD UNION SELECT * FROM (SELECT J FROM SK) Q (Z) ORDER BY 1", {{"1.25"}, {"2.50"}, {"3.00"}}},
+      {"SELECT D FROM SD INTERSECT SELECT * FROM SF", {}},
+      {"SELECT F FROM SF UNION SELECT * FROM SD ORDER BY 1", {{"0.5"}, {"1.25"}, {"2.5"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.query), c.expected) << c.query;
+  run("CREATE VIEW SU AS SELECT D, D AS E FROM SD UNION ALL SELECT * FROM SK");
+  EXPECT_EQ(run("SELECT D, E FROM SU WHERE D = 2 ORDER BY D"), (Rows{{"2.00", "3.00"}}));
+}
+
 // A DECIMAL beside a DOUBLE: compared, both exact values count (9007199254740993 > 9007199254740992);
 // among values of the DOUBLE type (a compound's column, COALESCE, arithmetic) it becomes the double.
 TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesExactlyAndBecomesTheDoubleAmongDoubles) {

@@ -1006,7 +1006,7 @@ void Translator::nameDerivedColumns() {
   std::vector<bool> dropped(t.size(), false);
   for (size_t n = 0; n < found.size(); ++n) {
     const Named& f = found[n];
-    const std::string table = quoteIdentifier("ORX.COLUMNS." + std::to_string(n + 1));
+    const std::string table = quoteIdentifier("ORX.DERIVED." + std::to_string(n + 1));
     std::string columns;
     for (size_t k = f.names + 1; k < f.namesClose; k += 2) columns += (columns.empty() ? "" : ", ") + quoteIdentifier(t[k].text);
     opens[f.open] = " WITH " + table + " (" + columns + ") AS (";

@@ -587,7 +587,7 @@ class Typer {
           comparison(low, left);
         }
       } else if (t.is("IN") && left && s + 2 < t_.size() && t_[s + 1].isSymbol("(") &&
-                 (t_[s + 2].is("SELECT") || t_[s + 2].is("WITH"))) {
+                 (t_[s + 2].is("SELECT") || t_[s + 2].is("WITH") || t_[s + 2].is("VALUES"))) {
         // A text in the values of a subquery of datetimes is read as their type.
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;

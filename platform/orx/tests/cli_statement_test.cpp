@@ -351,6 +351,9 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT K FROM T, T2", "42702", "K"},
       {"SELECT S FROM T JOIN T2 ON K = R", "42702", "K"},
       {"CREATE VIEW AV AS SELECT K, S FROM T, T2", "42702", "K"},
+      {"SELECT K FROM T UNION VALUES (1, 2)", "42826", ""},
+      {"SELECT * FROM (VALUES (1, 2)) AS Q (A)", "42811", ""},
+      {"SELECT * FROM (SELECT K FROM T) AS Q (A, B)", "42811", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exec(c.text), SQL_ERROR) << c.text;

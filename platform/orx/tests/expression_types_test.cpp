@@ -851,6 +851,11 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
       {"SELECT COUNT(*) FROM (VALUES 1, 2, 3) AS Q", {{"3"}}},
       {"SELECT B * 2 FROM (SELECT D, I FROM VD) AS Q (A, B)", {{"4"}}},
       {"SELECT MAX(A) FROM (SELECT D FROM VD UNION ALL VALUES 3) AS Q (A)", {{"3.00"}}},
+      // The values of an IN list's VALUES compare with the operand by value.
+      {"SELECT D FROM VD WHERE D IN (VALUES 1, 1.25)", {{"1.25"}}},
+      {"SELECT D FROM VD WHERE D NOT IN (VALUES (1), (2))", {{"1.25"}}},
+      {"SELECT I FROM VD WHERE I IN (VALUES 2.0, 1.5)", {{"2"}}},
+      {"SELECT I FROM VD WHERE I IN (VALUES 2.5)", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.query), c.expected) << c.query;
   // Stored by value, in the column's scale.

@@ -929,7 +929,8 @@ void Translator::selectValuesParts() {
   t = std::move(rewritten);
 }
 
-// VALUES as a part of a compound query or as a derived table (anywhere but the whole statement alone):
+// VALUES as a part of a compound query, a derived table or a view's query (anywhere but the whole
+// statement alone or an INSERT's rows):
 // SQLite takes only parenthesised rows there, so each row not written as a parenthesised list gets
 // its parentheses ("VALUES 1.50, 2" becomes "VALUES (1.50), (2)"). The VALUES that starts the
 // statement is taken so too when a set operator follows its rows.
@@ -943,7 +944,8 @@ void Translator::parenthesiseValuesRows() {
     if (v == 0) {
       if (end >= t.size() || !(t[end].is("UNION") || t[end].is("EXCEPT") || t[end].is("INTERSECT"))) continue;
     } else {
-      if (!t[v - 1].isSymbol("(") && !afterSetOperator(t, v)) continue;  // an INSERT's rows
+      // A view's query is VALUES too; an INSERT's rows are left as they are.
+      if (!t[v - 1].isSymbol("(") && !afterSetOperator(t, v) && !(t[v - 1].is("AS") && t[0].is("CREATE"))) continue;
     }
     size_t rowBegin = v + 1;
     for (size_t i = v + 1, depth = 0; i <= end; ++i) {

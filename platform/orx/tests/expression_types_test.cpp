@@ -861,6 +861,8 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
   // Stored by value, in the column's scale.
   EXPECT_EQ(outcome({"INSERT INTO VS SELECT D FROM VD UNION VALUES 1.25, 7", "SELECT COUNT(*) FROM VS"}), "2");
   EXPECT_EQ(run("SELECT X FROM VS ORDER BY X"), (Rows{{"1.25"}, {"7.00"}}));
+  run("CREATE VIEW VW AS VALUES 1.50, 2");
+  EXPECT_EQ(run("SELECT * FROM VW ORDER BY 1"), (Rows{{"1.50"}, {"2.00"}}));
   run("CREATE VIEW VV AS SELECT D FROM VD UNION ALL VALUES 2");
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'VV'"),
             (Rows{{"DECIMAL", "13", "2"}}));

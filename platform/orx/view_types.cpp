@@ -1036,8 +1036,8 @@ class Typer {
   }
 
   // The columns a '*' or 'Q.*' item [b, e) stands for, each qualified by its table's correlation name
-  // or (unqualified) table name, ',' between them; empty when one cannot be written so (a derived table
-  // without a correlation name, a table named with its schema, a column without a name).
+  // or name, ',' between them; empty when one cannot be written so (a derived table without a
+  // correlation name, a column without a name).
   std::vector<Token> starColumns(size_t b, size_t e) const {
     const bool qualified = e - b >= 3;
     std::vector<std::string> parts;
@@ -1060,14 +1060,19 @@ class Typer {
     std::vector<Token> out;
     for (const Source& src : sources_) {
       if (qualified && !names(src, parts)) continue;
-      std::string qualifier = src.alias;
-      if (qualifier.empty() && !src.table.empty() && !src.qualified) qualifier = src.table;
-      if (qualifier.empty()) return {};
+      // The correlation name, or the table's name as written (with its schema where it has one).
+      std::vector<std::string> qualifier{src.alias};
+      if (src.alias.empty() && !src.table.empty()) {
+        qualifier = src.qualified ? std::vector<std::string>{src.schema, src.table} : std::vector<std::string>{src.table};
+      }
+      if (qualifier.front().empty()) return {};
       for (const QueryColumn& c : src.columns) {
         if (c.name.empty()) return {};
         if (!out.empty()) out.push_back(symbol(","));
-        out.push_back(name(qualifier));
-        out.push_back(symbol("."));
+        for (const std::string& part : qualifier) {
+          out.push_back(name(part));
+          out.push_back(symbol("."));
+        }
         out.push_back(name(c.name));
       }
     }

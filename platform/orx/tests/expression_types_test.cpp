@@ -879,6 +879,8 @@ TEST_F(ExpressionTypesTest, APartSelectingStarIsConvertedAsOtherParts) {
   run("CREATE TABLE SF (F DOUBLE)");
   run("INSERT INTO SF VALUES (0.5)");
   run("CREATE VIEW SKV AS SELECT I, J FROM SK");
+  run("CREATE TABLE OTHER.SK (I INTEGER)");
+  run("INSERT INTO OTHER.SK VALUES (4)");
   const struct {
     const char* query;
     Rows expected;
@@ -891,6 +893,8 @@ TEST_F(ExpressionTypesTest, APartSelectingStarIsConvertedAsOtherParts) {
       {"SELECT D FROM SD UNION SELECT * FROM (SELECT I FROM SK) AS Q ORDER BY 1", {{"1.25"}, {"2.00"}, {"2.50"}}},
       {"SELECT D FROM SD UNION SELECT * FROM (SELECT J FROM SK) Q (Z) ORDER BY 1", {{"1.25"}, {"2.50"}, {"3.00"}}},
       {"SELECT D FROM SD INTERSECT SELECT * FROM SF", {}},
+      {"SELECT D FROM SD UNION SELECT * FROM OTHER.SK ORDER BY 1", {{"1.25"}, {"2.50"}, {"4.00"}}},
+      {"SELECT D FROM SD UNION SELECT OTHER.SK.* FROM OTHER.SK ORDER BY 1", {{"1.25"}, {"2.50"}, {"4.00"}}},
       {"SELECT F FROM SF UNION SELECT * FROM SD ORDER BY 1", {{"0.5"}, {"1.25"}, {"2.5"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.query), c.expected) << c.query;

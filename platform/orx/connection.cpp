@@ -510,6 +510,15 @@ std::string sqlstateFor(int code, const char* message) {
     return "23000";
   if (contains(message, "no such column"))
     return "42703";
+  // A column name that more than one table of the FROM list has.
+  if (contains(message, "ambiguous column name"))
+    return "42702";
+  // The parts of a compound query of different numbers of columns; names for the columns of a derived
+  // table that has another number of them.
+  if (contains(message, "do not have the same number of result columns"))
+    return "42826";
+  if (contains(message, "ORX.DERIVED.") && contains(message, " values for "))
+    return "42811";
   if (contains(message, "no such function"))
     return "42884";
   if (contains(message, "no such"))

@@ -705,6 +705,24 @@ void Translator::checkTypedOperations() {
   StatementChecks checks = statementChecks(
       std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
       session_.currentSchema, readType);
+  if (!checks.stars.empty()) {
+    // A compound's part selecting '*' whose columns are converted: written as its columns, read again.
+    std::vector<Token> expanded;
+    expanded.reserve(tokens_.size());
+    size_t star = 0;
+    for (size_t i = 0; i < tokens_.size(); ++i) {
+      if (star < checks.stars.size() && i == checks.stars[star].begin + queryStart) {
+        expanded.insert(expanded.end(), checks.stars[star].columns.begin(), checks.stars[star].columns.end());
+        i = checks.stars[star].end + queryStart - 1;
+        ++star;
+        continue;
+      }
+      expanded.push_back(tokens_[i]);
+    }
+    tokens_ = std::move(expanded);
+    checks = statementChecks(std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()),
+                             catalog_, session_.currentSchema, readType);
+  }
   if (!checks.refusalState.empty()) fail(checks.refusalState, checks.refusal);
   std::set<size_t> durationWords;
   for (const DatetimeOperation& o : checks.datetime) {
@@ -837,6 +855,177 @@ void Translator::checkTypedOperations() {
   tokens_ = std::move(rewritten);
 }
 
+namespace {
+
+Token internalToken(std::string text, size_t offset) {
+  Token t;
+  t.kind = TokenKind::Internal;
+  t.text = std::move(text);
+  t.offset = offset;
+  return t;
+}
+
+Token symbolToken(const char* text, size_t offset) {
+  Token t;
+  t.kind = TokenKind::Symbol;
+  t.text = t.raw = text;
+  t.offset = offset;
+  return t;
+}
+
+// The index of the ')' closing the '(' at open, or tokens.size() when none does.
+size_t closingOf(const std::vector<Token>& tokens, size_t open) {
+  size_t depth = 0;
+  for (size_t i = open; i < tokens.size() && tokens[i].kind != TokenKind::End; ++i) {
+    if (tokens[i].isSymbol("(")) ++depth;
+    else if (tokens[i].isSymbol(")") && --depth == 0) return i;
+  }
+  return tokens.size();
+}
+
+// The end of the rows of a VALUES whose first row starts at i: a set operator, a clause of the whole
+// query, the ')' around it, or the statement's end.
+size_t valuesRowsEnd(const std::vector<Token>& t, size_t i) {
+  for (size_t depth = 0; i < t.size() && t[i].kind != TokenKind::End && !t[i].isSymbol(";"); ++i) {
+    if (t[i].isSymbol("(")) ++depth;
+    else if (t[i].isSymbol(")") && depth-- == 0) return i;
+    else if (depth == 0 && (t[i].is("UNION") || t[i].is("EXCEPT") || t[i].is("INTERSECT") || t[i].is("ORDER") ||
+                            t[i].is("FETCH") || t[i].is("FOR") || t[i].is("OPTIMIZE") || t[i].is("LIMIT") ||
+                            t[i].is("OFFSET"))) {
+      return i;
+    }
+  }
+  return i;
+}
+
+// True when tokens[v] follows a set operator (with its ALL or DISTINCT).
+bool afterSetOperator(const std::vector<Token>& t, size_t v) {
+  const auto setOperator = [](const Token& x) { return x.is("UNION") || x.is("EXCEPT") || x.is("INTERSECT"); };
+  if (v >= 1 && setOperator(t[v - 1])) return true;
+  return v >= 2 && (t[v - 1].is("ALL") || t[v - 1].is("DISTINCT")) && setOperator(t[v - 2]);
+}
+
+}  // namespace
+
+// VALUES after a set operator is a query of its own to SQLite ("SELECT * FROM (VALUES ...)"): it takes
+// no ORDER BY of the whole after VALUES rows.
+void Translator::selectValuesParts() {
+  std::vector<Token>& t = tokens_;
+  std::vector<size_t> opens(t.size() + 1), closes(t.size() + 1);
+  bool any = false;
+  for (size_t v = 1; v < t.size() && t[v].kind != TokenKind::End; ++v) {
+    if (!t[v].is("VALUES") || !afterSetOperator(t, v)) continue;
+    ++opens[v];
+    ++closes[valuesRowsEnd(t, v + 1)];
+    any = true;
+  }
+  if (!any) return;
+  std::vector<Token> rewritten;
+  rewritten.reserve(t.size() + 4);
+  for (size_t i = 0; i < t.size(); ++i) {
+    for (size_t k = 0; k < closes[i]; ++k) rewritten.push_back(internalToken(" )", t[i].offset));
+    for (size_t k = 0; k < opens[i]; ++k) rewritten.push_back(internalToken(" SELECT * FROM (", t[i].offset));
+    rewritten.push_back(t[i]);
+  }
+  t = std::move(rewritten);
+}
+
+// VALUES as a part of a compound query, a derived table or a view's query (anywhere but the whole
+// statement alone or an INSERT's rows):
+// SQLite takes only parenthesised rows there, so each row not written as a parenthesised list gets
+// its parentheses ("VALUES 1.50, 2" becomes "VALUES (1.50), (2)"). The VALUES that starts the
+// statement is taken so too when a set operator follows its rows.
+void Translator::parenthesiseValuesRows() {
+  std::vector<Token>& t = tokens_;
+  const auto rowsEnd = [&](size_t i) { return valuesRowsEnd(t, i); };
+  std::vector<std::pair<size_t, size_t>> wraps;  // the rows [begin, end) to parenthesise
+  for (size_t v = 0; v < t.size() && t[v].kind != TokenKind::End; ++v) {
+    if (!t[v].is("VALUES")) continue;
+    const size_t end = rowsEnd(v + 1);
+    if (v == 0) {
+      if (end >= t.size() || !(t[end].is("UNION") || t[end].is("EXCEPT") || t[end].is("INTERSECT"))) continue;
+    } else {
+      // A view's query is VALUES too; an INSERT's rows are left as they are.
+      if (!t[v - 1].isSymbol("(") && !afterSetOperator(t, v) && !(t[v - 1].is("AS") && t[0].is("CREATE"))) continue;
+    }
+    size_t rowBegin = v + 1;
+    for (size_t i = v + 1, depth = 0; i <= end; ++i) {
+      if (i < end && t[i].isSymbol("(")) ++depth;
+      else if (i < end && t[i].isSymbol(")") && depth > 0) --depth;
+      else if (i == end || (depth == 0 && t[i].isSymbol(","))) {
+        const bool list = i > rowBegin + 1 && t[rowBegin].isSymbol("(") && closingOf(t, rowBegin) == i - 1 &&
+                          !t[rowBegin + 1].is("SELECT") && !t[rowBegin + 1].is("WITH");
+        if (i > rowBegin && !list) wraps.emplace_back(rowBegin, i);
+        rowBegin = i + 1;
+      }
+    }
+  }
+  if (wraps.empty()) return;
+  std::vector<size_t> opens(t.size() + 1), closes(t.size() + 1);
+  for (const auto& [b, e] : wraps) {
+    ++opens[b];
+    ++closes[e];
+  }
+  std::vector<Token> rewritten;
+  rewritten.reserve(t.size() + 2 * wraps.size());
+  for (size_t i = 0; i < t.size(); ++i) {
+    for (size_t k = 0; k < closes[i]; ++k) rewritten.push_back(symbolToken(")", t[i].offset));
+    for (size_t k = 0; k < opens[i]; ++k) rewritten.push_back(symbolToken("(", t[i].offset));
+    rewritten.push_back(t[i]);
+  }
+  t = std::move(rewritten);
+}
+
+// A derived table with names for its columns, "(query) AS Q (A, B)", which SQLite does not take: the
+// query becomes a common table expression of those column names inside the parentheses,
+// "(WITH X (A, B) AS (query) SELECT * FROM X) AS Q".
+void Translator::nameDerivedColumns() {
+  std::vector<Token>& t = tokens_;
+  struct Named {
+    size_t open, close, names, namesClose;
+  };
+  std::vector<Named> found;
+  for (size_t i = 0; i < t.size() && t[i].kind != TokenKind::End; ++i) {
+    if (!t[i].isSymbol("(") || i + 1 >= t.size() ||
+        !(t[i + 1].is("SELECT") || t[i + 1].is("VALUES") || t[i + 1].is("WITH") || t[i + 1].isSymbol("(")))
+      continue;
+    const size_t close = closingOf(t, i);
+    if (close >= t.size()) continue;
+    size_t a = close + 1;
+    if (a < t.size() && t[a].is("AS")) ++a;
+    if (a + 1 >= t.size() || !t[a].isName() || (t[a].kind == TokenKind::Word && isSqlKeyword(t[a].text)) ||
+        !t[a + 1].isSymbol("("))
+      continue;
+    const size_t namesClose = closingOf(t, a + 1);
+    if (namesClose >= t.size()) continue;
+    bool names = namesClose > a + 2;
+    for (size_t k = a + 2; k < namesClose && names; ++k) {
+      names = (k - a) % 2 == 0 ? t[k].isName() : t[k].isSymbol(",");
+    }
+    if (names) found.push_back({i, close, a + 1, namesClose});
+  }
+  if (found.empty()) return;
+  std::vector<std::string> opens(t.size()), closes(t.size());
+  std::vector<bool> dropped(t.size(), false);
+  for (size_t n = 0; n < found.size(); ++n) {
+    const Named& f = found[n];
+    const std::string table = quoteIdentifier("ORX.DERIVED." + std::to_string(n + 1));
+    std::string columns;
+    for (size_t k = f.names + 1; k < f.namesClose; k += 2) columns += (columns.empty() ? "" : ", ") + quoteIdentifier(t[k].text);
+    opens[f.open] = " WITH " + table + " (" + columns + ") AS (";
+    closes[f.close] = " ) SELECT * FROM " + table;
+    for (size_t k = f.names; k <= f.namesClose; ++k) dropped[k] = true;
+  }
+  std::vector<Token> rewritten;
+  rewritten.reserve(t.size() + 2 * found.size());
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (!closes[i].empty()) rewritten.push_back(internalToken(closes[i], t[i].offset));
+    if (!dropped[i]) rewritten.push_back(t[i]);
+    if (!opens[i].empty()) rewritten.push_back(internalToken(opens[i], t[i].offset));
+  }
+  t = std::move(rewritten);
+}
+
 // The dialect does INTERSECT before UNION and EXCEPT and takes a parenthesised query as a part of a
 // compound; SQLite does its set operators from the left and takes no parenthesis there. A run of parts
 // joined by INTERSECT after a UNION or EXCEPT becomes a derived table (SELECT * FROM (...)), and so
@@ -946,8 +1135,18 @@ void Translator::groupCompoundParts() {
 }
 
 Translation Translator::run() {
+  for (size_t i = 0; i + 1 < tokens_.size(); ++i) {
+    // SQLite keeps no count of duplicate rows across a difference or an intersection.
+    if ((tokens_[i].is("EXCEPT") || tokens_[i].is("INTERSECT")) && tokens_[i + 1].is("ALL")) {
+      fail("42601", tokens_[i].text + " ALL is not supported by the embedded ORX: write " + tokens_[i].text +
+                        " (without duplicates) or a NOT EXISTS / EXISTS condition");
+    }
+  }
   substituteDefaults();
+  parenthesiseValuesRows();
   checkTypedOperations();
+  selectValuesParts();
+  nameDerivedColumns();
   groupCompoundParts();
   const Token& first = peek();
   if (first.is("SELECT") || first.isSymbol("(")) {
@@ -998,6 +1197,33 @@ void Translator::translateQuery() {
 // VALUES row, row, ... as a statement: each row an expression or a parenthesised list of them, every
 // row with the same number of columns, named "1", "2", ... as the columns of any other expression.
 void Translator::translateValues() {
+  // VALUES rows joined to other queries by a set operator (their rows parenthesised already): the
+  // compound as SQLite writes it, its columns named as those of VALUES alone.
+  for (size_t i = pos_, depth = 0; i < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
+    if (tokens_[i].isSymbol("(")) ++depth;
+    else if (tokens_[i].isSymbol(")") && depth > 0) --depth;
+    else if (depth == 0 && (tokens_[i].is("UNION") || tokens_[i].is("EXCEPT") || tokens_[i].is("INTERSECT"))) {
+      size_t columns = 1;
+      if (pos_ + 1 < tokens_.size() && tokens_[pos_ + 1].isSymbol("(")) {
+        for (size_t k = pos_ + 2, level = 0; k < tokens_.size() && tokens_[k].kind != TokenKind::End; ++k) {
+          if (tokens_[k].isSymbol("(")) ++level;
+          else if (tokens_[k].isSymbol(")") && level-- == 0) break;
+          else if (level == 0 && tokens_[k].isSymbol(",")) ++columns;
+        }
+      }
+      std::string body;
+      storedLobs_ = true;
+      emitRest(body);
+      expectEnd();
+      std::string names;
+      for (size_t c = 1; c <= columns; ++c) names += (c > 1 ? ", " : "") + quoteIdentifier(std::to_string(c));
+      const std::string sql = "WITH \"ORX.VALUES\" (" + names + ") AS (" + body + ") SELECT * FROM \"ORX.VALUES\"";
+      checkSyntax(sql);
+      result_.isQuery = true;
+      add(sql);
+      return;
+    }
+  }
   take();
   std::vector<std::vector<Token>> rows{{}};
   int depth = 0;
@@ -2134,7 +2360,7 @@ TypeReader Translator::typeReader() {
 
 std::vector<std::string> Translator::resultTypes() {
   const Token& first = tokens_.front();
-  if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("("))) return {};
+  if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES"))) return {};
   const TypeReader readType = typeReader();
   std::vector<std::string> types;
   for (const QueryColumn& column : queryColumns(tokens_, 0, catalog_, session_.currentSchema, readType)) {

@@ -611,6 +611,7 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
     sqlite3_finalize(stmt);
     if (message.find("no such function") != std::string::npos) fail("42884", message);
     if (message.find("no such column") != std::string::npos) fail("42703", message);
+    if (message.find("ambiguous column name") != std::string::npos) fail("42702", message);
     if (message.find("no such table") != std::string::npos) fail("42704", message);
     return rows;
   }

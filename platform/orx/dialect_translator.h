@@ -320,6 +320,9 @@ class Translator {
   void changeSchemaVersion();
   void noOperation();
   void checkTypedOperations();
+  void parenthesiseValuesRows();
+  void nameDerivedColumns();
+  void selectValuesParts();
   void groupCompoundParts();
   void substituteDefaults();
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <unordered_map>
 
 namespace orx {
@@ -36,6 +37,7 @@ struct Ty {
 // A table, view or derived table of a FROM list.
 struct Source {
   std::string schema, table, alias;
+  bool qualified = false;  // a table named with its schema
   std::vector<QueryColumn> columns;
   bool resolved = false;  // its columns are known
 };
@@ -192,7 +194,7 @@ class Typer {
     for (size_t k = 0; k < parts.size(); ++k) {
       // Each part names the columns of its own FROM list only.
       sources_.clear();
-      std::vector<QueryColumn> part = simple(parts[k].first, parts[k].second);
+      std::vector<QueryColumn> part = simple(parts[k].first, parts[k].second, parts.size() > 1);
       if (part.empty()) return {};
       if (k == 0) {
         columns = std::move(part);
@@ -209,20 +211,50 @@ class Typer {
                                   (head.end - head.begin == 1 || t_[head.end - 2].isSymbol("."))
                               ? head.end - 1
                               : SIZE_MAX;
-      std::vector<Branch> branches{{head.literal, typeOf(head), head.begin, head.end, name}};
-      for (const std::vector<QueryColumn>& arm : arms) {
-        branches.push_back({arm[c].literal, typeOf(arm[c]), arm[c].begin, arm[c].end});
+      // A VALUES part gives one value of each of its rows.
+      const auto rowsOf = [&](size_t k) -> const std::vector<Branch>* {
+        const auto found = valuesBranches_.find(parts[k].first);
+        return found == valuesBranches_.end() || c >= found->second.size() ? nullptr : &found->second[c];
+      };
+      std::vector<Branch> branches;
+      if (const std::vector<Branch>* rows = rowsOf(0)) branches = *rows;
+      else branches.push_back({head.literal, typeOf(head), head.begin, head.end, name});
+      for (size_t k = 1; k < parts.size(); ++k) {
+        const QueryColumn& arm = arms[k - 1][c];
+        if (const std::vector<Branch>* rows = rowsOf(k)) branches.insert(branches.end(), rows->begin(), rows->end());
+        else branches.push_back({arm.literal, typeOf(arm), arm.begin, arm.end});
       }
       Ty u;
       if (!temporalBranches(branches, u)) {
         u = branches[0].ty;
         for (size_t k = 1; k < branches.size(); ++k) u = commonType(u, branches[k].ty);
       }
+      if (!arms.empty()) {
+        // A column of a part's '*' is converted once the '*' is written as its columns.
+        for (size_t k = 0; k < parts.size(); ++k) {
+          const auto stars = starItems_.find(parts[k].first);
+          if (stars == starItems_.end()) continue;
+          const QueryColumn& own = k == 0 ? head : arms[k - 1][c];
+          ValueConversion conversion;
+          for (StarRecord& r : stars->second) {
+            if (c >= r.first && c < r.last && converted(typeOf(own), u, true, conversion)) r.needed = true;
+          }
+        }
+      }
       columns[c].type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
       if (!arms.empty()) {
         convertBranches(branches, u, true);
         columns[c].literal = SIZE_MAX;
         columns[c].begin = columns[c].end = SIZE_MAX;  // a column of several parts
+      }
+    }
+    if (checks_ && !arms.empty()) {
+      for (size_t k = 0; k < parts.size(); ++k) {
+        const auto stars = starItems_.find(parts[k].first);
+        if (stars == starItems_.end()) continue;
+        for (const StarRecord& r : stars->second) {
+          if (r.needed && !r.columns.empty()) checks_->stars.push_back({r.begin, r.end, r.columns});
+        }
       }
     }
     return columns;
@@ -289,6 +321,17 @@ class Typer {
     size_t begin = SIZE_MAX, end = SIZE_MAX;  // its tokens, where it may be converted or is a parameter marker
     size_t name = SIZE_MAX;                   // the token of the column name it gives, if any
   };
+  // A '*' item [begin, end) of a compound's part, standing for the part's columns [first, last), and
+  // the columns it is written as (none: it cannot be); needed: one of them is converted.
+  struct StarRecord {
+    size_t begin, end, first, last;
+    std::vector<Token> columns;
+    bool needed;
+  };
+  // Per part of a compound read (by its first token): its '*' items.
+  std::map<size_t, std::vector<StarRecord>> starItems_;
+  // Per VALUES part read (by the token of its VALUES), per column: the value of each row.
+  std::map<size_t, std::vector<std::vector<Branch>>> valuesBranches_;
 
   size_t literalAt(size_t b, size_t e) const {
     return e == b + 1 && t_[b].kind == TokenKind::String ? b : SIZE_MAX;
@@ -401,18 +444,28 @@ class Typer {
     const int rank = numericRank(result.type);
     if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return;
     for (const Branch& b : branches) {
-      if (b.begin == SIZE_MAX || b.begin >= b.end || b.ty.kind != Ty::Known || b.ty.type.metatype != 'S') continue;
-      const int own = numericRank(b.ty.type);
+      if (b.begin == SIZE_MAX || b.begin >= b.end) continue;
       ValueConversion c{b.begin, b.end, 'F', 0, 0, b.name};
-      if (rank == 4 && parts && own >= 1 && (own <= 3 || b.ty.type.scale != result.type.scale)) {
-        c.type = 'D';
-        c.precision = static_cast<int>(result.type.length);
-        c.scale = result.type.scale;
-      } else if (rank == 4 || !(own == 4 || (parts && own >= 1 && own <= 3))) {
-        continue;
-      }
-      checks_->conversions.push_back(c);
+      if (converted(b.ty, result, parts, c)) checks_->conversions.push_back(c);
     }
+  }
+
+  // True when a value of type own among values of the common type result is converted to it (c its
+  // type, precision and scale).
+  static bool converted(const Ty& own, const Ty& result, bool parts, ValueConversion& c) {
+    if (result.kind != Ty::Known || result.type.metatype != 'S') return false;
+    const int rank = numericRank(result.type);
+    if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return false;
+    if (own.kind != Ty::Known || own.type.metatype != 'S') return false;
+    const int ownRank = numericRank(own.type);
+    if (rank == 4 && parts && ownRank >= 1 && (ownRank <= 3 || own.type.scale != result.type.scale)) {
+      c.type = 'D';
+      c.precision = static_cast<int>(result.type.length);
+      c.scale = result.type.scale;
+      return true;
+    }
+    c.type = 'F';
+    return rank != 4 && (ownRank == 4 || (parts && ownRank >= 1 && ownRank <= 3));
   }
 
   bool stop(size_t i, size_t end) const {
@@ -429,11 +482,13 @@ class Typer {
     return end;
   }
 
-  // One SELECT (possibly parenthesised) in [begin, end).
-  std::vector<QueryColumn> simple(size_t begin, size_t end) {
+  // One SELECT or VALUES (possibly parenthesised) in [begin, end); of a compound's parts (compound) a
+  // VALUES leaves the conversion of its rows to the compound's column types.
+  std::vector<QueryColumn> simple(size_t begin, size_t end, bool compound = false) {
     if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
       return Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_, outer_).query(begin + 1, end - 1);
     }
+    if (begin < end && t_[begin].is("VALUES")) return valuesPart(begin, end, !compound);
     size_t i = begin;
     for (int depth = 0; !stop(i, end); ++i) {
       if (t_[i].isSymbol("(")) ++depth;
@@ -461,9 +516,12 @@ class Typer {
     std::vector<QueryColumn> columns;
     for (const auto& [b, e] : items) {
       if (b >= e) return {};
+      const size_t first = columns.size();
       if (!expandStar(b, e, columns)) return {};
-      if (e - b == 1 && t_[b].isSymbol("*")) continue;
-      if (e - b >= 3 && t_[e - 1].isSymbol("*") && t_[e - 2].isSymbol(".")) continue;
+      if ((e - b == 1 && t_[b].isSymbol("*")) || (e - b >= 3 && t_[e - 1].isSymbol("*") && t_[e - 2].isSymbol("."))) {
+        if (compound && checks_) starItems_[begin].push_back({b, e, first, columns.size(), starColumns(b, e), false});
+        continue;
+      }
       columns.push_back(item(b, e));
     }
     if (checks_ && from != end) expressions(from + 1, end);
@@ -564,7 +622,7 @@ class Typer {
           comparison(low, left);
         }
       } else if (t.is("IN") && left && s + 2 < t_.size() && t_[s + 1].isSymbol("(") &&
-                 (t_[s + 2].is("SELECT") || t_[s + 2].is("WITH"))) {
+                 (t_[s + 2].is("SELECT") || t_[s + 2].is("WITH") || t_[s + 2].is("VALUES"))) {
         // A text in the values of a subquery of datetimes is read as their type.
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
@@ -877,17 +935,16 @@ class Typer {
   }
 
  public:
-  // The items of the rows of a VALUES statement in [b, e) that are DECIMAL constants.
-  // The rows of a VALUES statement in [b, e): each column's values are brought to its common type, as
-  // the parts of a UNION ALL are (VALUES 1.50, 2 gives 1.50 and 2.00).
-  void valuesRows(size_t b, size_t e) {
+  // The items of the rows of VALUES rows in [b, e), per row; empty when they cannot be read (a row of
+  // another number of columns, refused by the statement).
+  std::vector<std::vector<std::pair<size_t, size_t>>> valuesItems(size_t b, size_t e) const {
     std::vector<std::vector<std::pair<size_t, size_t>>> rows;
     size_t rowBegin = b;
     for (size_t i = b, depth = 0; i <= e; ++i) {
       if (i < e && t_[i].isSymbol("(")) ++depth;
       else if (i < e && t_[i].isSymbol(")") && depth > 0) --depth;
       else if (i == e || (depth == 0 && t_[i].isSymbol(","))) {
-        if (rowBegin >= i) return;
+        if (rowBegin >= i) return {};
         std::vector<std::pair<size_t, size_t>> items;
         if (t_[rowBegin].isSymbol("(") && closing(rowBegin, i) == i - 1 && !t_[rowBegin + 1].is("SELECT")) {
           size_t itemBegin = rowBegin + 1;
@@ -895,6 +952,7 @@ class Typer {
             if (t_[k].isSymbol("(")) ++inner;
             else if (t_[k].isSymbol(")") && inner > 0) --inner;
             else if (k == i - 1 || (inner == 0 && t_[k].isSymbol(","))) {
+              if (itemBegin >= k) return {};
               items.emplace_back(itemBegin, k);
               itemBegin = k + 1;
             }
@@ -902,19 +960,32 @@ class Typer {
         } else {
           items.emplace_back(rowBegin, i);
         }
-        if (!rows.empty() && items.size() != rows.front().size()) return;  // refused by the statement
+        if (!rows.empty() && items.size() != rows.front().size()) return {};
         rows.push_back(std::move(items));
         rowBegin = i + 1;
       }
     }
-    if (rows.size() < 2) return;
+    return rows;
+  }
+
+  // The columns of VALUES rows (the VALUES at begin, its rows up to end): each column has the common
+  // type of its rows' values, as the parts of a UNION ALL have; alone (no part of a compound), each
+  // value is brought to that type here (VALUES 1.50, 2 gives 1.50 and 2.00).
+  std::vector<QueryColumn> valuesPart(size_t begin, size_t end, bool alone) {
+    const size_t b = begin + 1;
+    const std::vector<std::vector<std::pair<size_t, size_t>>> rows = valuesItems(b, end);
+    if (rows.empty()) return {};
+    if (checks_) {
+      expressions(b, end);
+      valuesConstants(b, end);
+    }
     Typer types(t_, catalog_, schema_, readType_, depth_ + 1);
+    std::vector<QueryColumn> columns;
+    std::vector<std::vector<Branch>> perColumn;
     for (size_t c = 0; c < rows.front().size(); ++c) {
       std::vector<Branch> branches;
-      Ty u{Ty::Null, {}, 0, 0};
       for (const auto& row : rows) {
         const auto [ib, ie] = row[c];
-        if (ib >= ie) return;
         Ty ty;
         try {
           size_t p = ib;
@@ -923,11 +994,26 @@ class Typer {
         } catch (const Unreadable&) {
           ty = Ty();
         }
-        branches.push_back({SIZE_MAX, ty, ib, ie});
-        u = commonType(u, ty);
+        branches.push_back({literalAt(ib, ie), ty, ib, ie});
       }
-      convertBranches(branches, u, true);
+      Ty u;
+      if (!temporalBranches(branches, u)) {
+        u = Ty{Ty::Null, {}, 0, 0};
+        for (const Branch& branch : branches) u = commonType(u, branch.ty);
+      }
+      QueryColumn column;
+      column.type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
+      if (rows.size() == 1) {
+        column.begin = rows[0][c].first;
+        column.end = rows[0][c].second;
+        column.literal = branches[0].literal;
+      }
+      if (alone && rows.size() > 1) convertBranches(branches, u, true);
+      columns.push_back(std::move(column));
+      perColumn.push_back(std::move(branches));
     }
+    valuesBranches_[begin] = std::move(perColumn);
+    return columns;
   }
 
   void valuesConstants(size_t b, size_t e) {
@@ -984,6 +1070,50 @@ class Typer {
     return found;
   }
 
+  // The columns a '*' or 'Q.*' item [b, e) stands for, each qualified by its table's correlation name
+  // or name, ',' between them; empty when one cannot be written so (a derived table without a
+  // correlation name, a column without a name).
+  std::vector<Token> starColumns(size_t b, size_t e) const {
+    const bool qualified = e - b >= 3;
+    std::vector<std::string> parts;
+    for (size_t k = b; qualified && k + 2 < e; k += 2) parts.push_back(t_[k].text);
+    const auto name = [&](const std::string& text) {
+      Token n;
+      n.kind = TokenKind::Delimited;
+      n.text = text;
+      n.raw = quoteIdentifier(text);
+      n.offset = t_[b].offset;
+      return n;
+    };
+    const auto symbol = [&](const char* text) {
+      Token n;
+      n.kind = TokenKind::Symbol;
+      n.text = n.raw = text;
+      n.offset = t_[b].offset;
+      return n;
+    };
+    std::vector<Token> out;
+    for (const Source& src : sources_) {
+      if (qualified && !names(src, parts)) continue;
+      // The correlation name, or the table's name as written (with its schema where it has one).
+      std::vector<std::string> qualifier{src.alias};
+      if (src.alias.empty() && !src.table.empty()) {
+        qualifier = src.qualified ? std::vector<std::string>{src.schema, src.table} : std::vector<std::string>{src.table};
+      }
+      if (qualifier.front().empty()) return {};
+      for (const QueryColumn& c : src.columns) {
+        if (c.name.empty()) return {};
+        if (!out.empty()) out.push_back(symbol(","));
+        for (const std::string& part : qualifier) {
+          out.push_back(name(part));
+          out.push_back(symbol("."));
+        }
+        out.push_back(name(c.name));
+      }
+    }
+    return out;
+  }
+
   // True when the qualifier parts (table or correlation name, or schema and table) name source s.
   bool names(const Source& s, const std::vector<std::string>& parts) const {
     if (parts.size() == 1) return s.alias.empty() ? s.table == parts[0] : s.alias == parts[0];
@@ -1022,6 +1152,7 @@ class Typer {
           i += 2;
         }
         if (parts.size() > 2) return false;
+        s.qualified = parts.size() == 2;
         s.schema = parts.size() == 2 ? parts[0] : schema_;
         s.table = parts.back();
         tableColumns(s);
@@ -1879,17 +2010,18 @@ class Typer {
     if (a.kind != Ty::Known || b.kind != Ty::Known) return Ty();
     const OrxType& x = a.type;
     const OrxType& y = b.type;
-    // Two graphic strings make a graphic string, its length counted in characters as theirs are.
-    if (isGraphic(x) && isGraphic(y)) {
+    // Graphic strings concatenated (a character string beside one taken as graphic) give a graphic
+    // string, its length the sum of the two in characters.
+    if ((isGraphic(x) || isGraphic(y)) && (isGraphic(x) || isText(x)) && (isGraphic(y) || isText(y))) {
       const long long length = x.length + y.length;
-      if (valueType(x) == "DBCLOB" || valueType(y) == "DBCLOB" || length > 16336) {
-        return Ty::of(builtinType("DBCLOB", length));
-      }
-      if (valueType(x) == "LONG VARGRAPHIC" || valueType(y) == "LONG VARGRAPHIC") {
-        return Ty::of(builtinType("LONG VARGRAPHIC"));
-      }
-      const bool fixed = valueType(x) == "GRAPHIC" && valueType(y) == "GRAPHIC" && length <= 127;
-      return Ty::of(builtinType(fixed ? "GRAPHIC" : "VARGRAPHIC", length));
+      const auto either = [&](const char* a, const char* b) {
+        return valueType(x) == a || valueType(y) == a || valueType(x) == b || valueType(y) == b;
+      };
+      if (either("DBCLOB", "CLOB")) return Ty::of(builtinType("DBCLOB", std::min<long long>(length, 1073741823)));
+      if (either("LONG VARGRAPHIC", "LONG VARCHAR") || length > 16336) return Ty::of(builtinType("LONG VARGRAPHIC"));
+      const auto fixed = [](const OrxType& t) { return valueType(t) == "GRAPHIC" || valueType(t) == "CHARACTER"; };
+      if (fixed(x) && fixed(y) && length <= 127) return Ty::of(builtinType("GRAPHIC", length));
+      return Ty::of(builtinType("VARGRAPHIC", length));
     }
     // Numbers are concatenated as their texts: the result is a character string whatever its operands.
     if (!isCharacter(x) && !isCharacter(y) && !(numericRank(x) && numericRank(y))) return Ty();
@@ -1975,9 +2107,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   if (first.is("SELECT") || first.is("WITH") || first.isSymbol("(")) {
     typer.query(0, end);
   } else if (first.is("VALUES")) {
-    typer.expressions(1, end);
-    typer.valuesConstants(1, end);
-    typer.valuesRows(1, end);
+    typer.query(0, end);
   } else if (first.is("INSERT")) {
     const size_t body = depthZero(1, [&](size_t i) {
       return tokens[i].is("VALUES") || tokens[i].is("SELECT") || tokens[i].is("WITH") ||
@@ -2018,6 +2148,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   numericOperandsOnce(checks);
   // A part read for two purposes (a derived table, then its condition's operand) is converted once.
   oncePerSpan(checks.conversions);
+  oncePerSpan(checks.stars);
   return checks;
 }
 

@@ -142,6 +142,15 @@ struct StatementChecks {
   //! Second arguments (tokens [first, second)) of MODs where a parameter marker stands beside a DECIMAL:
   //! the marker has the DECIMAL's type, so the call is told to read a double bound to it by its digits.
   std::vector<std::pair<size_t, size_t>> markedRemainders;
+  //! A '*' or 'Q.*' item [begin, end) of a compound query's part whose columns are converted to the
+  //! compound's types: it is written as its columns (columns, each qualified, ',' between them) first,
+  //! and the statement read again.
+  struct StarItem {
+    size_t begin = 0;
+    size_t end = 0;
+    std::vector<Token> columns;
+  };
+  std::vector<StarItem> stars;
   //! The first operation the server refuses (a datetime with an operand or operator that has no
   //! meaning for it): its SQLSTATE and text; empty when there is none.
   std::string refusalState, refusal;

@@ -252,6 +252,8 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
   run("INSERT INTO T VALUES (1.100, 2.200, 1, 2, 3, 0.5, 'ab', 'abc', 'abcd', '2024-03-01', '10:00:00', "
       "'2024-03-01 00:00:00')");
   run("CREATE VIEW TV AS SELECT D + E AS DE, I * S AS IS2 FROM T");
+  run("CREATE TABLE GT (G VARGRAPHIC(10), F GRAPHIC(3), FL GRAPHIC(100))");
+  run("INSERT INTO GT VALUES ('ab', 'c', 'd')");
   struct Case {
     const char* expression;
     SQLSMALLINT type;
@@ -320,6 +322,17 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       {"SELECT D + E FROM T UNION ALL SELECT D - E FROM T", {{SQL_DECIMAL, 17, 3}}},
       // A marker beside a DECIMAL in MOD has the DECIMAL's type, as in D + ?.
       {"SELECT MOD(D, ?), MOD(?, E), D + ? FROM T", {{SQL_DECIMAL, 16, 3}, {SQL_DECIMAL, 16, 3}, {SQL_DECIMAL, 17, 3}}},
+      // Graphic strings concatenated are graphic: GRAPHIC while both are and the sum fits 127.
+      {"SELECT G || G, F || F, F || G, FL || FL, G || V FROM GT, T",
+       {{SQL_VARGRAPHIC, 20, 0}, {SQL_GRAPHIC, 6, 0}, {SQL_VARGRAPHIC, 13, 0}, {SQL_VARGRAPHIC, 200, 0},
+        {SQL_VARGRAPHIC, 30, 0}}},
+      // The rows of VALUES have the common type of each column, as the parts of a UNION ALL: an integer
+      // constant an INTEGER (DECIMAL(11,0) beside a DECIMAL) or a BIGINT by its value.
+      {"VALUES 1.50, 2", {{SQL_DECIMAL, 13, 2}}},
+      {"VALUES (1.50), (2), (3.125)", {{SQL_DECIMAL, 14, 3}}},
+      {"VALUES 1.50, 2.125", {{SQL_DECIMAL, 4, 3}}},
+      {"VALUES (-9223372036854775808, 1)", {{SQL_BIGINT, 19, 0}, {SQL_INTEGER, 10, 0}}},
+      {"VALUES ('abc', 1), ('de', 2)", {{SQL_VARCHAR, 3, 0}, {SQL_INTEGER, 10, 0}}},
   };
   for (const Columns& q : queries) {
     SQLHSTMT stmt = prepared(q.query);

@@ -335,15 +335,25 @@ TEST_F(StatementTest, DataAtExecutionInPieces) {
 TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   run("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(3))");
   run("INSERT INTO T VALUES (1, 'a')");
+  run("CREATE TABLE T2 (K INTEGER, R INTEGER)");
   struct Case {
     const char* text;
     const char* state;
     const char* inText;
   } const cases[] = {
       {"SELEC * FROM T", "42601", "SELEC"},
+      {"(SELECT K FROM T) EXCEPT ALL SELECT K FROM T", "42601", "EXCEPT ALL"},
+      {"SELECT K FROM T INTERSECT ALL SELECT K FROM T", "42601", "INTERSECT ALL"},
       {"SELECT * FROM NOSUCHTABLE", "42704", "NOSUCHTABLE"},
       {"CREATE TABLE T (K INTEGER)", "42710", "T"},
       {"INSERT INTO T VALUES (1, 'b')", "23505", ""},
+      // A column name two tables of the FROM list have, unqualified.
+      {"SELECT K FROM T, T2", "42702", "K"},
+      {"SELECT S FROM T JOIN T2 ON K = R", "42702", "K"},
+      {"CREATE VIEW AV AS SELECT K, S FROM T, T2", "42702", "K"},
+      {"SELECT K FROM T UNION VALUES (1, 2)", "42826", ""},
+      {"SELECT * FROM (VALUES (1, 2)) AS Q (A)", "42811", ""},
+      {"SELECT * FROM (SELECT K FROM T) AS Q (A, B)", "42811", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exec(c.text), SQL_ERROR) << c.text;

@@ -865,6 +865,85 @@ TEST_F(ExpressionTypesTest, TheRowsOfValuesTakeTheirColumnsCommonType) {
   for (const auto& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
 }
 
+// VALUES rows are a part of a compound query and a derived table like a SELECT: their values are
+// brought to the column's common type with the other parts' (a DECIMAL(5,2) beside the INTEGER 2 is a
+// DECIMAL(13,2): 2.00), and a derived table may name its columns. Expected values from Python's decimal.
+TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
+  run("CREATE TABLE VD (D DECIMAL(5,2), I INTEGER)");
+  run("INSERT INTO VD VALUES (1.25, 2)");
+  run("CREATE TABLE VS (X DECIMAL(9,2))");
+  const struct {
+    const char* query;
+    Rows expected;
+  } cases[] = {
+      {"SELECT D FROM VD UNION VALUES 2 ORDER BY 1", {{"1.25"}, {"2.00"}}},
+      {"SELECT D FROM VD UNION ALL VALUES 2, 3.5 ORDER BY 1", {{"1.25"}, {"2.00"}, {"3.50"}}},
+      {"SELECT D FROM VD UNION ALL VALUES (2), (3.5) ORDER BY 1 DESC", {{"3.50"}, {"2.00"}, {"1.25"}}},
+      {"SELECT I FROM VD UNION VALUES 2.0 ORDER BY 1", {{"2.0"}}},
+      {"VALUES 1.50 UNION VALUES 2 ORDER BY 1", {{"1.50"}, {"2.00"}}},
+      {"VALUES 2 UNION ALL VALUES 1.50 ORDER BY 1", {{"1.50"}, {"2.00"}}},
+      {"VALUES (1, 'a') UNION ALL VALUES (2, 'b'), (3.5, 'c') ORDER BY 1 DESC",
+       {{"3.5", "c"}, {"2.0", "b"}, {"1.0", "a"}}},
+      // 1, 2 and 2.0 as DECIMAL(12,1); 2.0 equals 2.
+      {"VALUES 1, 2, 2.0 EXCEPT VALUES 2", {{"1.0"}}},
+      {"(SELECT D FROM VD) UNION VALUES 1.25", {{"1.25"}}},
+      {"SELECT * FROM (VALUES 1.50, 2) AS Q(A) ORDER BY A", {{"1.50"}, {"2.00"}}},
+      {"SELECT A + 1 FROM (VALUES 1.50, 2) Q (A) WHERE A > 1.6", {{"3.00"}}},
+      {"SELECT Q.B, Q.A FROM (VALUES (1, 'x'), (2.5, 'y')) AS Q (A, B) ORDER BY Q.A DESC", {{"y", "2.5"}, {"x", "1.0"}}},
+      {"SELECT COUNT(*) FROM (VALUES 1, 2, 3) AS Q", {{"3"}}},
+      {"SELECT B * 2 FROM (SELECT D, I FROM VD) AS Q (A, B)", {{"4"}}},
+      {"SELECT MAX(A) FROM (SELECT D FROM VD UNION ALL VALUES 3) AS Q (A)", {{"3.00"}}},
+      // The values of an IN list's VALUES compare with the operand by value.
+      {"SELECT D FROM VD WHERE D IN (VALUES 1, 1.25)", {{"1.25"}}},
+      {"SELECT D FROM VD WHERE D NOT IN (VALUES (1), (2))", {{"1.25"}}},
+      {"SELECT I FROM VD WHERE I IN (VALUES 2.0, 1.5)", {{"2"}}},
+      {"SELECT I FROM VD WHERE I IN (VALUES 2.5)", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.query), c.expected) << c.query;
+  // Stored by value, in the column's scale.
+  EXPECT_EQ(outcome({"INSERT INTO VS SELECT D FROM VD UNION VALUES 1.25, 7", "SELECT COUNT(*) FROM VS"}), "2");
+  EXPECT_EQ(run("SELECT X FROM VS ORDER BY X"), (Rows{{"1.25"}, {"7.00"}}));
+  run("CREATE VIEW VW AS VALUES 1.50, 2");
+  EXPECT_EQ(run("SELECT * FROM VW ORDER BY 1"), (Rows{{"1.50"}, {"2.00"}}));
+  run("CREATE VIEW VV AS SELECT D FROM VD UNION ALL VALUES 2");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'VV'"),
+            (Rows{{"DECIMAL", "13", "2"}}));
+  EXPECT_EQ(run("SELECT D FROM VV ORDER BY D"), (Rows{{"1.25"}, {"2.00"}}));
+}
+
+// A part that selects '*' or 'Q.*' is converted to the compound's types as a part naming its columns
+// is: beside a DECIMAL(5,2) the INTEGER 2 is 2.00. Expected values from Python's decimal.
+TEST_F(ExpressionTypesTest, APartSelectingStarIsConvertedAsOtherParts) {
+  run("CREATE TABLE SD (D DECIMAL(5,2))");
+  run("INSERT INTO SD VALUES (1.25), (2.5)");
+  run("CREATE TABLE SK (I INTEGER, J INTEGER)");
+  run("INSERT INTO SK VALUES (2, 3)");
+  run("CREATE TABLE SF (F DOUBLE)");
+  run("INSERT INTO SF VALUES (0.5)");
+  run("CREATE VIEW SKV AS SELECT I, J FROM SK");
+  run("CREATE TABLE OTHER.SK (I INTEGER)");
+  run("INSERT INTO OTHER.SK VALUES (4)");
+  const struct {
+    const char* query;
+    Rows expected;
+  } cases[] = {
+      {"SELECT D, D FROM SD UNION ALL SELECT * FROM SK ORDER BY 1", {{"1.25", "1.25"}, {"2.00", "3.00"}, {"2.50", "2.50"}}},
+      {"SELECT D, D FROM SD UNION ALL SELECT X.* FROM SK X ORDER BY 2", {{"1.25", "1.25"}, {"2.50", "2.50"}, {"2.00", "3.00"}}},
+      {"SELECT D, D FROM SD UNION ALL SELECT * FROM SKV ORDER BY 1", {{"1.25", "1.25"}, {"2.00", "3.00"}, {"2.50", "2.50"}}},
+      {"SELECT I FROM SK EXCEPT SELECT * FROM SD", {{"2.00"}}},
+      {"SELECT * FROM SK UNION SELECT D, D + 1 FROM SD ORDER BY 1", {{"1.25", "2.25"}, {"2.00", "3.00"}, {"2.50", "3.50"}}},
+      {"SELECT D FROM SD UNION SELECT * FROM (SELECT I FROM SK) AS Q ORDER BY 1", {{"1.25"}, {"2.00"}, {"2.50"}}},
+      {"SELECT D FROM SD UNION SELECT * FROM (SELECT J FROM SK) Q (Z) ORDER BY 1", {{"1.25"}, {"2.50"}, {"3.00"}}},
+      {"SELECT D FROM SD INTERSECT SELECT * FROM SF", {}},
+      {"SELECT D FROM SD UNION SELECT * FROM OTHER.SK ORDER BY 1", {{"1.25"}, {"2.50"}, {"4.00"}}},
+      {"SELECT D FROM SD UNION SELECT OTHER.SK.* FROM OTHER.SK ORDER BY 1", {{"1.25"}, {"2.50"}, {"4.00"}}},
+      {"SELECT F FROM SF UNION SELECT * FROM SD ORDER BY 1", {{"0.5"}, {"1.25"}, {"2.5"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.query), c.expected) << c.query;
+  run("CREATE VIEW SU AS SELECT D, D AS E FROM SD UNION ALL SELECT * FROM SK");
+  EXPECT_EQ(run("SELECT D, E FROM SU WHERE D = 2 ORDER BY D"), (Rows{{"2.00", "3.00"}}));
+}
+
 // A DECIMAL beside a DOUBLE: compared, both exact values count (9007199254740993 > 9007199254740992);
 // among values of the DOUBLE type (a compound's column, COALESCE, arithmetic) it becomes the double.
 TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesExactlyAndBecomesTheDoubleAmongDoubles) {

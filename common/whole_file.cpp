@@ -54,6 +54,7 @@ bool vekReadRegularFile(const char* path, std::string& bytes) {
 }
 
 void (*vekReplaceFileBeforeRename)(const char* temporary) = nullptr;
+void (*vekReplaceFileAfterCheck)(const char* temporary) = nullptr;
 
 int vekReplaceFile(const char* path, const void* const* pieces, const size_t* sizes, int count) {
   if (!path || !*path) {
@@ -144,12 +145,23 @@ int vekReplaceFile(const char* path, const void* const* pieces, const size_t* si
       return -3;
     }
   }
+  if (error == 0 && vekReplaceFileAfterCheck != nullptr)
+    vekReplaceFileAfterCheck(temp.c_str());
   if (error == 0 && ::rename(temp.c_str(), path) != 0)
     error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
     errno = error;
     return -2;
+  }
+  // The name can still change hands between the check and the rename, and the rename then puts
+  // whatever was put there in path's place: the output is only what was asked for when path is now the
+  // file written. What path holds otherwise is not this call's, and is left alone.
+  struct stat placed;
+  if (::lstat(path, &placed) != 0 || !S_ISREG(placed.st_mode) || placed.st_dev != mine.st_dev ||
+      placed.st_ino != mine.st_ino) {
+    errno = EEXIST;
+    return -4;
   }
   return 0;
 }

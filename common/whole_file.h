@@ -22,9 +22,14 @@ bool vekReadRegularFile(const char* path, std::string& bytes);
 //! failed; path is then as it was, and no new file is left. -3 when the new file, once written, is no
 //! longer what its name refers to (another user of the folder moved it away and put something else,
 //! a link say, under its name): path is as it was, and what is under that name now, not being this
-//! call's, is left alone.
+//! call's, is left alone. -4 when that happened between the check and the rename, so that the rename
+//! put what was under the name in path's place: path is then not the file written (that file is where
+//! the other user moved it), and what path holds, not being this call's, is left alone.
 int vekReplaceFile(const char* path, const void* const* pieces, const size_t* sizes, int count);
 
 //! For tests: when set, vekReplaceFile calls it with the new file's name once the file is written and
 //! closed, right before it checks the name and renames it over the output.
 extern void (*vekReplaceFileBeforeRename)(const char* temporary);
+//! For tests: when set, vekReplaceFile calls it with the new file's name once the name is found to be
+//! the file written, right before the rename.
+extern void (*vekReplaceFileAfterCheck)(const char* temporary);

@@ -10,10 +10,15 @@
 #include "common/whole_file.h"
 #include "platform/orx/program_end.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 namespace {
 
@@ -26,6 +31,37 @@ bool isNumber(const char* s) {
   int ok = 0;
   vekStringToInteger(s, ok);
   return ok != 0;
+}
+
+// ICU's substitution, noting in *context that a byte sequence was invalid, cut short or had no
+// character, or a character had no bytes in the code page: the text did not convert.
+void noteToUnicode(const void* context, UConverterToUnicodeArgs* args, const char* bytes, int32_t length,
+                   UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason <= UCNV_IRREGULAR)
+    *static_cast<bool*>(const_cast<void*>(context)) = true;
+  UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, bytes, length, reason, status);
+}
+
+void noteFromUnicode(const void* context, UConverterFromUnicodeArgs* args, const UChar* units, int32_t length,
+                     UChar32 character, UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason <= UCNV_IRREGULAR)
+    *static_cast<bool*>(const_cast<void*>(context)) = true;
+  UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, character, reason, status);
+}
+
+// The whole of bytes (zero bytes included: UTF-16 text holds them) as UTF-16 units through c; false
+// when ICU fails. What could not be read is substituted, and noted by c's callback.
+bool toUnits(UConverter& c, const std::string& bytes, std::vector<UChar>& units) {
+  const auto size = static_cast<int32_t>(bytes.size());
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = ucnv_toUChars(&c, nullptr, 0, bytes.data(), size, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+    return false;
+  units.assign(static_cast<size_t>(n) + 1, 0);
+  status = U_ZERO_ERROR;
+  ucnv_toUChars(&c, units.data(), n + 1, bytes.data(), size, &status);
+  units.resize(static_cast<size_t>(n));
+  return U_SUCCESS(status);
 }
 
 int run(int argc, char** argv) {
@@ -62,10 +98,20 @@ int run(int argc, char** argv) {
   }
   std::cout << "code page:      " << VEKString::getConverterName(*source).c_str() << "\n";
 
-  int valid = 0;
-  VEKString text = VEKString::fromCodepage(const_cast<char*>(bytes.c_str()), valid, *source);
+  // Text converts only when nothing of it had to be substituted, either way.
+  bool lost = false, lostBack = false;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(source, noteToUnicode, &lost, nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(source, noteFromUnicode, &lostBack, nullptr, nullptr, &status);
+  std::vector<UChar> units;
+  if (U_FAILURE(status) || bytes.size() > static_cast<size_t>(INT32_MAX) / 2 || !toUnits(*source, bytes, units)) {
+    std::cerr << "vekconv: " << argv[2] << " cannot be converted from " << codePage << "\n";
+    VEKString::deleteConverter(source);
+    return 1;
+  }
+  VEKString text(VEKUTF16ptr(units.data()), static_cast<unsigned>(units.size()), VEKString::getDefaultConverter());
   text.stripTrailingBlanks();
-  std::cout << "converted:      " << (valid ? "yes" : "no") << "\n"
+  std::cout << "converted:      " << (lost ? "no" : "yes") << "\n"
             << "text (UTF-8):   " << text.c_str() << "\n"
             << "bytes in UTF-8: " << text.length() << "\n"
             << "UTF-16 units:   " << text.ulength() << "\n"
@@ -77,7 +123,9 @@ int run(int argc, char** argv) {
   upper.toUpper(VEKString::getDefaultLocale());
   std::cout << "upper case:     " << upper.c_str() << "\n";
 
+  int valid = 0;
   VEKString back = text.toCodepage(valid, *source);
+  valid = valid && !lostBack;
   std::cout << "back to source: " << back.length() << " bytes, " << (valid ? "converted" : "failed") << "\n";
 
   int fits = 0;
@@ -90,7 +138,7 @@ int run(int argc, char** argv) {
   std::cout << "SQLSTATE of a clustering error 3180: " << code.c_str() << "\n";
 
   VEKString::deleteConverter(source);
-  return valid ? 0 : 1;
+  return valid && !lost ? 0 : 1;
 }
 
 // A failure nothing reports otherwise (memory that runs out) ends with its line and exit code 1, that

@@ -293,6 +293,28 @@ TEST_F(FileTest, ReplaceFileRefusesANewFileSwappedBeforeItsRename) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "new");
 }
 
+// The same swap made after the check, right before the rename: the rename puts the link in the
+// output's place, and that is not reported as a file written (-4). The link's target keeps its bytes,
+// the file written is where it was moved, and what the output's name holds now is left alone.
+TEST_F(FileTest, ReplaceFileTellsAnOutputThatIsNotTheFileWrittenAfterTheRename) {
+  write(path("out"), "old");
+  write(path("target"), "keep");
+  swapFolder = dir;
+  swapMade = [](const std::string& t) { ASSERT_EQ(::symlink("target", t.c_str()), 0); };
+  vekReplaceFileAfterCheck = swapTheNewFile;
+  const char* piece = "new";
+  const void* pieces[] = {piece};
+  const size_t sizes[] = {3};
+  EXPECT_EQ(vekReplaceFile(path("out").c_str(), pieces, sizes, 1), -4);
+  vekReplaceFileAfterCheck = nullptr;
+  struct stat s;
+  ASSERT_EQ(::lstat(path("out").c_str(), &s), 0);
+  EXPECT_TRUE(S_ISLNK(s.st_mode));
+  std::ifstream target(path("target")), moved(path("moved"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "keep");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "new");
+}
+
 TEST_F(FileTest, FixedRecordsRoundTrip) {
   std::string p = path("rec.bin");
   FILE* f = VEKUFile::fopenFixRec(p.c_str(), "w+b", 8, 0);

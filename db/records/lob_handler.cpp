@@ -173,8 +173,12 @@ short VEKDBLobHandler::checkTable(VEKString tableName, VEKString lobColName, VEK
   descr->setTable(vekNewStr(table.c_str()));
   if (schema.empty() && !descr->getCurrentUser())
     return -2;
+  // A catalog that cannot be read (memory that ran out, a database that fails) has said why: that is
+  // the failure, not a table that is missing.
   int exists = 0;
-  if (!descr->tableExists(exists) || !exists)
+  if (!descr->tableExists(exists))
+    return -2;
+  if (!exists)
     return VEKMsg::exception(-2, VEK_COMP_DACC, kMsgLobNoTable, tableName.c_str());
   int count = 0;
   if (!descr->getNumberOfColumns(count))

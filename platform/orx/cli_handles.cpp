@@ -67,7 +67,8 @@ SQLRETURN Handle::failSqlite(sqlite3* db, int rc) {
   if (rc == SQLITE_BUSY_SNAPSHOT)
     text = "another connection changed the database after this unit of work read it: roll the unit back "
            "and run it again";
-  std::string sqlstate = sqlstateFor(rc, message);
+  std::string sqlstate = sqlstateFor(db, rc, message);
+  text = failureText(db, rc, text);
   if (text.compare(0, 7, sqlstate + ": ") == 0) // a raised SQLSTATE is the diagnostic's, not its text's
     text.erase(0, 7);
   return fail(sqlstate, text, rc);

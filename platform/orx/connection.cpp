@@ -96,8 +96,13 @@ bool configure(sqlite3* db, SessionError& error) {
   char* message = nullptr;
   int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    error = {"08001", std::string("not an ORX database: ") + (message ? message : sqlite3_errstr(rc)), rc};
+    const std::string reason = message ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
+    // Memory that could not be had says nothing of the file.
+    if (failedForMemory(db, rc))
+      error = {"HY001", "cannot prepare the connection: " + failureText(db, rc, reason), rc};
+    else
+      error = {"08001", "not an ORX database: " + reason, rc};
     return false;
   }
   // ORX_SYNCHRONOUS=OFF (read as the connection opens) leaves the syncs to disk out: for test runs,
@@ -106,8 +111,9 @@ bool configure(sqlite3* db, SessionError& error) {
   if (sync != nullptr && std::strcmp(sync, "OFF") == 0)
     sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   std::string text;
-  if (prepareConnection(db, text) != 0) {
-    error = {"08001", "cannot prepare the connection: " + text, 0};
+  if (const int prepared = prepareConnection(db, text); prepared != 0) {
+    error = {failedForMemory(db, prepared) ? "HY001" : "08001",
+             "cannot prepare the connection: " + failureText(db, prepared, text), 0};
     return false;
   }
   return true;
@@ -121,28 +127,38 @@ bool configure(sqlite3* db, SessionError& error) {
 // would lose the shared locks that tell other processes the log is in use (another process closing
 // its last connection would then copy the log into the file and delete it under this one's writes).
 // SQLite keeps the descriptor of a file its connections hold locked open until their locks are gone.
-bool hasWalDatabaseHeader(const std::string& path) {
+// SQLITE_OK when it does, SQLITE_NOTADB when it does not (or cannot be read), SQLITE_NOMEM when the
+// memory to read it could not be had: a file that cannot be looked at for want of memory is not
+// told to be no database.
+int hasWalDatabaseHeader(const std::string& path) {
   sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
   if (vfs == nullptr)
-    return false;
+    return SQLITE_NOTADB;
   sqlite3_filename name = sqlite3_create_filename(path.c_str(), "", "", 0, nullptr);
   auto* file = static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile));
   if (name == nullptr || file == nullptr) {
     sqlite3_free(file);
     sqlite3_free_filename(name);
-    return false;
+    return SQLITE_NOMEM;
   }
   std::memset(file, 0, static_cast<size_t>(vfs->szOsFile));
   unsigned char header[100];
   int flags = 0;
+  errno = 0;
   int rc = vfs->xOpen(vfs, name, file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags);
   if (rc == SQLITE_OK)
     rc = file->pMethods->xRead(file, header, sizeof header, 0); // a shorter file: SQLITE_IOERR_SHORT_READ
+  const bool memory =
+      (rc & 0xff) == SQLITE_NOMEM || (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ && errno == ENOMEM);
   if (file->pMethods != nullptr)
     file->pMethods->xClose(file);
   sqlite3_free(file);
   sqlite3_free_filename(name);
-  return rc == SQLITE_OK && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
+  if (memory)
+    return SQLITE_NOMEM;
+  return rc == SQLITE_OK && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2
+             ? SQLITE_OK
+             : SQLITE_NOTADB;
 }
 
 // SQLITE_ROW when the open database holds the ORX catalog, SQLITE_DONE when it does not, else the
@@ -196,8 +212,10 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
   }
   // Only `create` makes a database: any other file is refused before anything is written to it.
   const std::string notOrx = "not an ORX database: " + path;
-  if (!hasWalDatabaseHeader(path)) {
-    error = {"08001", notOrx, SQLITE_NOTADB};
+  const std::string cannotOpen = "cannot open database " + path + ": ";
+  if (const int header = hasWalDatabaseHeader(path); header != SQLITE_OK) {
+    error = header == SQLITE_NOMEM ? SessionError{"HY001", cannotOpen + sqlite3_errstr(header), header}
+                                   : SessionError{"08001", notOrx, SQLITE_NOTADB};
     return nullptr;
   }
   sqlite3* db = nullptr;
@@ -208,12 +226,12 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
     setBusyHandler(db);
   int catalog = rc == SQLITE_OK ? findOrxCatalog(db) : rc;
   if (catalog != SQLITE_ROW) {
-    if (rc != SQLITE_OK)
-      error = {"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(rc), rc};
-    else if (catalog == SQLITE_DONE)
+    // Memory that could not be had is told as such, also where SQLite calls it an I/O error.
+    if (rc == SQLITE_OK && catalog == SQLITE_DONE)
       error = {"08001", notOrx, SQLITE_NOTADB};
     else
-      error = {"08001", std::string("cannot open database ") + path + ": " + sqlite3_errstr(catalog), catalog};
+      error = {failedForMemory(db, catalog) ? "HY001" : "08001",
+               cannotOpen + failureText(db, catalog, sqlite3_errstr(catalog)), catalog};
     sqlite3_close_v2(db);
     return nullptr;
   }
@@ -224,8 +242,9 @@ std::shared_ptr<Session> Session::open(const std::string& path, const std::strin
   std::shared_ptr<Session> session(new Session(db, user, path));
   session->busyTimeoutMs_ = busyTimeoutMs();
   sqlite3_rollback_hook(db, &Session::noteRollback, session.get());
-  if (registerRoutineFunction(*session) != SQLITE_OK) {
-    error = {"08001", std::string("cannot prepare the connection: ") + sqlite3_errmsg(db), 0};
+  if (const int registered = registerRoutineFunction(*session); registered != SQLITE_OK) {
+    error = {failedForMemory(db, registered) ? "HY001" : "08001",
+             "cannot prepare the connection: " + failureText(db, registered, sqlite3_errmsg(db)), 0};
     return nullptr;
   }
   return session;
@@ -349,7 +368,7 @@ bool Session::exec(const char* sql, SessionError& error) {
   rollingBack_ = false;
   if (rc == SQLITE_OK)
     return true;
-  error = {sqlstateFor(rc, sqlite3_errmsg(db_)), sqlite3_errmsg(db_), rc};
+  error = {sqlstateFor(db_, rc, sqlite3_errmsg(db_)), failureText(db_, rc, sqlite3_errmsg(db_)), rc};
   return false;
 }
 
@@ -528,6 +547,26 @@ std::string sqlstateFor(int code, const char* message) {
   if (contains(message, "syntax error") || contains(message, "incomplete input") || contains(message, "unrecognized token"))
     return "42601";
   return primary == SQLITE_ERROR ? "42000" : "58004";
+}
+
+bool failedForMemory(sqlite3* db, int code) {
+  const int primary = code & 0xff;
+  if (primary == SQLITE_NOMEM || code == SQLITE_IOERR_NOMEM)
+    return true;
+  // The file layer tells a failed mmap() or a failed buffer of its own as an I/O error (or, opening,
+  // as a file it cannot open); the system error it kept says which.
+  return db != nullptr && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) &&
+         sqlite3_system_errno(db) == ENOMEM;
+}
+
+std::string sqlstateFor(sqlite3* db, int code, const char* message) {
+  return failedForMemory(db, code) ? "HY001" : sqlstateFor(code, message);
+}
+
+std::string failureText(sqlite3* db, int code, const std::string& text) {
+  if ((code & 0xff) == SQLITE_NOMEM || !failedForMemory(db, code))
+    return text;
+  return std::string(sqlite3_errstr(SQLITE_NOMEM)) + " (" + text + ")";
 }
 
 } // namespace orx

@@ -211,5 +211,14 @@ private:
 const char* raisedMessage(const char* message);
 //! SQLSTATE for a SQLite result code and message.
 std::string sqlstateFor(int code, const char* message);
+//! True when code, just returned by a call on db (null: a call without a connection), failed for want of
+//! memory: SQLITE_NOMEM, or an I/O or open failure whose system error was ENOMEM (a mapping of the shared
+//! memory or of the file, or a buffer of the file layer, that the process could not have).
+bool failedForMemory(sqlite3* db, int code);
+//! sqlstateFor(), except that a failure for want of memory is HY001 whatever SQLite called it.
+std::string sqlstateFor(sqlite3* db, int code, const char* message);
+//! The text of a failure: SQLite's own, or for a failure for want of memory that SQLite called
+//! something else, "out of memory" with SQLite's words after it.
+std::string failureText(sqlite3* db, int code, const std::string& text);
 
 } // namespace orx

@@ -415,7 +415,7 @@ long VEKHeadedModel::writeFile(const VEKString& fileName, const uint8_t* const* 
   if (const int rc = vekReplaceFile(fileName.c_str(), pieces.data(), sizes, count); rc != 0) {
     vekModelRaise(this, 1801, fileName.c_str());
     // -2: nothing could be written; -3: the writing failed
-    return rc == -1 ? -2 : rc == -3 ? kNewFileTakenAway : -3;
+    return rc == -1 ? -2 : rc == -3 ? kNewFileTakenAway : rc == -4 ? kOutputNotTheFileWritten : -3;
   }
   return total;
 }

@@ -137,6 +137,9 @@ public:
   //! beside the output, was no longer under its name when it was to be put in place: another user of
   //! the folder moved it and put something else there. The output is as it was.
   static constexpr long kNewFileTakenAway = -20;
+  //! The same, when the new file was taken away only after that check: the rename put what the other
+  //! user put under its name in the output's place, so the output is not the file written.
+  static constexpr long kOutputNotTheFileWritten = -21;
 
   //! The header information is valid: scans the PMML text (inflating it first) when it is not.
   short ensureHeaderInfo();

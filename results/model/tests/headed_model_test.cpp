@@ -289,6 +289,30 @@ TEST_F(HeadedModelTest, ANewFileSwappedForALinkBeforeItsRenameIsNotPutInPlace) {
   }
 }
 
+// The same swap after the writer's check, right before its rename: the rename puts the link in the
+// output's place, and neither writer reports that as written (message 1801); the link's target keeps
+// its bytes.
+TEST_F(HeadedModelTest, AnOutputSwappedForALinkAtTheRenameIsNotReportedAsWritten) {
+  TempDir dir("headedlate");
+  plantedFolder = dir.path;
+  short rc = 0;
+  auto m = fromFile(rc, fixture("tree_2_0_confusion.xml"));
+  ASSERT_EQ(rc, 0);
+  for (const bool pmml : {false, true}) {
+    for (const std::string& name : dir.files())
+      ::unlink(dir.file(name.c_str()).c_str());
+    std::ofstream(dir.file("out")) << "old";
+    std::ofstream(dir.file("target.txt")) << "keep";
+    vekReplaceFileAfterCheck = plantLinkUnderTheNewFile;
+    const long written = pmml ? m->copyPMMLIntoFile(dir.file("out").c_str())
+                              : m->copyHeadedModelIntoFile(dir.file("out").c_str());
+    vekReplaceFileAfterCheck = nullptr;
+    EXPECT_EQ(written, VEKHeadedModel::kOutputNotTheFileWritten) << pmml;
+    EXPECT_EQ(lastMessage(*m), 1801) << pmml;
+    EXPECT_EQ(readBytes(dir.file("target.txt")), "keep") << pmml;
+  }
+}
+
 TEST_F(HeadedModelTest, TrailingBytesSurviveTheNextWrite) {
   auto m = load(tree("", 0));
   std::string stored = storedBytes(*m) + "TAIL";

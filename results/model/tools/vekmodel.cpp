@@ -36,8 +36,10 @@ int usage() {
 
 std::string str(const VEKString& s) { return std::string(s.c_str(), s.length()); }
 
-// The model's message when memory for it could not be had.
+// The model's message when memory for it could not be had, and the one of the database layer (memory
+// the database, or the call reading from it, could not have).
 constexpr long kOutOfMemory = 1802;
+constexpr long kCallOutOfMemory = 1003;
 
 std::string real(double v) {
   char text[32];
@@ -49,7 +51,7 @@ std::string real(double v) {
 // was being done (the file or row named is not at fault): its message alone is the line.
 // id 0: no message.
 int fail(long id, const std::string& message, const std::string& what) {
-  if (id == kOutOfMemory) {
+  if (id == kOutOfMemory || id == kCallOutOfMemory) {
     std::cerr << "vekmodel: " << message << "\n";
     return 2;
   }
@@ -264,6 +266,11 @@ int run(int argc, char** argv) {
       exitCode = fail(model.get(), "cannot write " + std::string(argv[3]) +
                                        ": the new file written beside it was moved away and something else put under "
                                        "its name before it could take the output's place; the output is left as it was");
+    else if (written == VEKHeadedModel::kOutputNotTheFileWritten)
+      exitCode = fail(model.get(), "cannot write " + std::string(argv[3]) +
+                                       ": the new file written beside it was moved away and something else put under "
+                                       "its name, which the rename put in the output's place: " +
+                                       std::string(argv[3]) + " is not the model written");
     else if (written < 0)
       exitCode = fail(model.get(), "cannot write " + std::string(argv[3]));
     else

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# vekconv tells text that converts from text that does not: invalid, cut short or unmappable bytes
+# are "converted: no" and exit code 1, valid text in any code page "converted: yes" and 0. Which
+# bytes are valid text follows Python's codecs (bytes.decode, then str.encode back).
+# Usage: vekconv_texts.sh <build directory>
+set -euo pipefail
+vekconv=$(cd "$1" && pwd)/demo/vekconv
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# code page | bytes (printf form) | converted | exit code | UTF-16 units of the text read
+while IFS='|' read -r codePage bytes converted code units; do
+  printf "$bytes" > "$work/text"
+  rc=0
+  "$vekconv" "$codePage" "$work/text" > "$work/out" 2> "$work/err" || rc=$?
+  got=$(sed -n 's/^converted: *//p' "$work/out")
+  gotUnits=$(sed -n 's/^UTF-16 units: *//p' "$work/out")
+  if [ "$rc" != "$code" ] || [ "$got" != "$converted" ] || [ "$gotUnits" != "$units" ]; then
+    echo "FAILED: $codePage '$bytes': rc $rc, converted '$got', $gotUnits units (expected $code, $converted, $units): $(cat "$work/err")"
+    failures=$((failures + 1))
+  fi
+done <<'CASES'
+UTF-8|ab\xff\xfecd|no|1|6
+UTF-8|ab\xe6\x97|no|1|3
+UTF-8|\xed\xa0\x80|no|1|3
+shift_jis|ab\x81|no|1|3
+ascii|\xa4|no|1|1
+UTF-16|a\0b|no|1|2
+UTF-8|caf\xc3\xa9|yes|0|4
+UTF-8|a\0b|yes|0|3
+windows-1252|Gr\xf6\xdfe Caf\xe9|yes|0|10
+shift_jis|\x93\xfa\x96\x7b|yes|0|2
+EUC-JP|\xc6\xfc\xcb\xdc|yes|0|2
+UTF-16|\xff\xfea\0b\0|yes|0|2
+CASES
+
+echo "vekconv texts: $failures failed"
+[ "$failures" = 0 ]

@@ -1041,7 +1041,7 @@ class Typer {
   void numberText(const Operand& o, bool exact, bool integer) {
     const bool literal = o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String;
     if (literal || o.ty.kind == Ty::Marker ||
-        (o.ty.kind == Ty::Known && o.ty.type.metatype == 'S' && isCharacter(o.ty.type) && o.ty.type.subtype != 'B')) {
+        (o.ty.kind == Ty::Known && isText(o.ty.type))) {
       checks_->numeric.push_back({o.begin, o.end, exact, literal, integer && !exact});
     }
   }
@@ -2012,8 +2012,12 @@ class Typer {
     const OrxType& y = b.type;
     // Graphic strings concatenated (a character string beside one taken as graphic) give a graphic
     // string, its length the sum of the two in characters.
-    if ((isGraphic(x) || isGraphic(y)) && (isGraphic(x) || isText(x)) && (isGraphic(y) || isText(y))) {
-      const long long length = x.length + y.length;
+    // A number beside a graphic string is concatenated as its text, so the result is a graphic string
+    // too: no number, whatever its text holds.
+    const auto joins = [](const OrxType& t) { return isGraphic(t) || isText(t) || numericRank(t); };
+    if ((isGraphic(x) || isGraphic(y)) && joins(x) && joins(y)) {
+      const auto lengthOf = [](const OrxType& t) { return numericRank(t) ? textLengthOf(t) : t.length; };
+      const long long length = lengthOf(x) + lengthOf(y);
       const auto either = [&](const char* a, const char* b) {
         return valueType(x) == a || valueType(y) == a || valueType(x) == b || valueType(y) == b;
       };

@@ -401,6 +401,12 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"SUM(GV || GV)", "INTEGER", "42815", "GR"},
       {"CEILING(GC || GC)", "INTEGER", "42815", "GR"},
       {"SQRT(GV || GC)", "DOUBLE", "42815", "GR"},
+      // ... and of a graphic string and a number, which is a graphic string.
+      {"ABS(GV || 5)", "INTEGER", "42815", "GR"},
+      {"ABS(GV || 5.5)", "INTEGER", "42815", "GR"},
+      {"SUM(GV || 5)", "INTEGER", "42815", "GR"},
+      {"MOD(GV || 2, 5)", "INTEGER", "42815", "GR"},
+      {"CEILING(7 || GC)", "INTEGER", "42815", "GR"},
       {"GV + 1", "INTEGER", "42819", "GR"},
       // The hyperbolic functions, TRUNC and ATAN2 refuse texts and datetimes as the others do; SQLite's
       // functions the dialect has not are no functions.
@@ -581,6 +587,14 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"M2 > '1000'", nullptr, "1", "TV"},
       {"SD = '3.3'", nullptr, "1", "TV"},
       {"HR = '10'", nullptr, "1", "TV"},
+      // A graphic string beside a number is read as a number as a character string is: compared as
+      // texts '33' < '100' and '9' < '32' would not hold.
+      {"GV || GV < 100", nullptr, "1", "GR"},
+      {"GV || GV IN (33, 1)", nullptr, "1", "GR"},
+      {"9 < GV || 2", nullptr, "1", "GR"},
+      {"GV = 3.0", nullptr, "1", "GR"},
+      {"GV || 'x' > 1", nullptr, "22018", "GR"},
+      {"GC || GC = 44", nullptr, "22018", "GR"},
       {"AB = '400'", nullptr, "1", "TV"},
       {"SD + 1 = 4.3", nullptr, "1", "TV"},
       // Beside a DOUBLE or REAL expression, the text is the double its digits name: 0.3 is not

@@ -100,6 +100,18 @@ int collateDecimal(void*, int lengthA, const void* a, int lengthB, const void* b
   return c != 0 ? c : lengthA - lengthB;
 }
 
+// Collation of a DECIMAL compared with a double's shortest digits where the DECIMAL itself must stay as
+// it is (the first argument of NULLIF): each number text as the double nearest it; any other text as
+// ORX_DECIMAL orders it.
+int collateNearestDouble(void* data, int lengthA, const void* a, int lengthB, const void* b) {
+  double x = 0, y = 0;
+  if (!readRealText(static_cast<const char*>(a), static_cast<size_t>(lengthA), x) &&
+      !readRealText(static_cast<const char*>(b), static_cast<size_t>(lengthB), y)) {
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  return collateDecimal(data, lengthA, a, lengthB, b);
+}
+
 // ORX_DECIMAL(value, precision, scale): the stored text of a DECIMAL(precision, scale) value. A double
 // is taken as its shortest digits (a decimal literal reaches SQLite as a double: 0.3 stays 0.3), further
 // fraction digits cut off toward zero.
@@ -647,6 +659,10 @@ int registerDecimalFunctions(sqlite3* db) {
   constexpr int kBloomFilter = 0x00080000;
   sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilter);
   int rc = sqlite3_create_collation_v2(db, "ORX_DECIMAL", SQLITE_UTF8, nullptr, guardedCollation<collateDecimal>, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_collation_v2(db, "ORX_NEAREST_DOUBLE", SQLITE_UTF8, nullptr,
+                                     guardedCollation<collateNearestDouble>, nullptr);
+  }
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_DECIMAL", 3, flags, nullptr, guardedFunction<fnDecimal>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_NUMBER", 2, flags, nullptr, guardedFunction<fnNumber>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_SUM", 1, flags, nullptr, nullptr, guardedFunction<sumStep>, guardedFinal<sumFinal>, nullptr);

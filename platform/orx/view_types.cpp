@@ -642,6 +642,9 @@ class Typer {
         if (own == 4 && theirs >= 1 && theirs <= 3 && item.begin < item.end && item.end != SIZE_MAX) {
           exactOperand({item.begin, item.end, values.ty});
         }
+        // A DECIMAL and the REAL or DOUBLE values of a subquery, either way: as doubles.
+        if (own == 4 && theirs >= 5) nearestDouble(*left);
+        if (own >= 5 && theirs == 4) nearestDouble({item.begin, item.end, values.ty});
       } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
@@ -905,6 +908,19 @@ class Typer {
     // both as decimals: the integer's text and the constant's digits, by value.
     if (ra >= 1 && ra <= 3 && exactBesideInteger(b)) exactInteger(a, b);
     if (rb >= 1 && rb <= 3 && exactBesideInteger(a)) exactInteger(b, a);
+    // A DECIMAL beside a REAL or DOUBLE is compared as the double nearest it, in every form alike; SQLite
+    // would read a column's text as a number, a text beside an expression as a text, by its own rules.
+    if (ra == 4 && rb >= 5) nearestDouble(a);
+    if (rb == 4 && ra >= 5) nearestDouble(b);
+  }
+
+  // A DECIMAL operand [o.begin, o.end) compared as the double nearest its value.
+  void nearestDouble(const Operand& o) {
+    if (o.begin >= o.end || o.end == SIZE_MAX) return;
+    for (const ValueConversion& c : checks_->conversions) {
+      if (c.begin == o.begin && c.end == o.end && c.type == 'F') return;
+    }
+    checks_->conversions.push_back({o.begin, o.end, 'F', 0, 0, SIZE_MAX});
   }
 
   // A lone constant beside an integer that a double would not hold: a number of more than 15 digits
@@ -1790,20 +1806,31 @@ class Typer {
         Operand a{args[0].first, args[0].second, typeSegment(args[0].first, args[0].second)};
         Operand b{args[1].first, args[1].second, typeSegment(args[1].first, args[1].second)};
         const size_t noted = checks_->numeric.size();
+        const size_t convertedBefore = checks_->conversions.size();
         comparison(&a, &b);
         if (a.ty.kind != Ty::Known) throw Unreadable();
-        // A DECIMAL (a text) and a REAL or DOUBLE are never equal to SQLite's NULLIF: they are compared
-        // by value, the DECIMAL's digits with the double's shortest ones, or the DECIMAL read as a number.
+        // A DECIMAL and a REAL or DOUBLE are compared as doubles, as "=" compares them, whichever comes
+        // first. The second argument is converted to the double nearest it; the first is given back as
+        // it is, so it is not converted: it is compared under a collation that reads the DECIMAL's text
+        // and the double's shortest digits each as the double nearest them.
         const auto numericOf = [](const Ty& ty) {
           return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0;
         };
         const int ra = numericOf(a.ty), rb = numericOf(b.ty);
-        if (ra == 4 && rb >= 5 && !numberConstant(a)) {
-          NumericOperand shortest{b.begin, b.end, true, false};
-          shortest.shortest = true;
-          checks_->numeric.push_back(shortest);
+        if (ra == 4 && rb >= 5) {
+          auto& conversions = checks_->conversions;
+          conversions.erase(std::remove_if(conversions.begin() + static_cast<long>(convertedBefore), conversions.end(),
+                                           [&](const ValueConversion& c) { return c.begin == a.begin && c.end == a.end; }),
+                            conversions.end());
+          if (!numberConstant(a)) {
+            NumericOperand shortest{b.begin, b.end, false, false};
+            shortest.shortest = true;
+            checks_->numeric.push_back(shortest);
+            NumericOperand first{a.begin, a.end, false, false};
+            first.nearestDouble = true;
+            checks_->numeric.push_back(first);
+          }
         }
-        if (rb == 4 && ra >= 5 && !numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, false, false});
         // An integer compared as its digits is given back as them: the value is checked in its type,
         // which makes it an integer again.
         const int rank = a.ty.type.metatype == 'S' ? numericRank(a.ty.type) : 0;

@@ -1739,8 +1739,10 @@ class Typer {
       // with one: SQLite would put it after every number.
       Ty result{Ty::Null, {}, 0, 0}, numbers{Ty::Null, {}, 0, 0};
       std::vector<size_t> texts, markers;
+      std::vector<Ty> types;
       for (size_t k = 0; k < args.size(); ++k) {
         const Ty ty = whole(args[k].first, args[k].second);
+        types.push_back(ty);
         if (ty.kind == Ty::Marker) {
           markers.push_back(k);
           continue;
@@ -1767,9 +1769,15 @@ class Typer {
       // its digits: the arguments are compared by value, as DECIMAL digits or, for a DOUBLE, as numbers.
       const int rank = result.type.metatype == 'S' ? numericRank(result.type) : 0;
       if (checks_ && rank >= 4) {
-        for (const auto& [b, e] : args) {
+        for (size_t k = 0; k < args.size(); ++k) {
+          const auto [b, e] = args[k];
           const bool constant = e == b + 1 && (t_[b].kind == TokenKind::Number || t_[b].kind == TokenKind::String);
           if (constant && rank > 4 && t_[b].kind == TokenKind::Number) continue;
+          // A DECIMAL among doubles is the double nearest it, as it is compared with one.
+          if (rank > 4 && types[k].kind == Ty::Known && types[k].type.metatype == 'S' && numericRank(types[k].type) == 4) {
+            nearestDouble({b, e, types[k]});
+            continue;
+          }
           checks_->numeric.push_back({b, e, rank == 4, constant});
         }
       }

@@ -1010,6 +1010,9 @@ TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesAsTheNearestDouble) {
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM DF JOIN DX ON DF.E = DX.F"}), "1");
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM DFV WHERE E = G AND S = G AND NOT S > G"}), "1");
   EXPECT_EQ(outcome({"SELECT NULLIF(E, G + 1) FROM DF"}), "0.70000000000000000001");
+  // The scalar MAX and MIN of a DECIMAL and a DOUBLE are a DOUBLE: the DECIMAL is the double nearest it.
+  EXPECT_EQ(outcome({"SELECT MAX(D, F) FROM DF"}), "9007199254740992");
+  EXPECT_EQ(outcome({"SELECT MIN(F, D) FROM DF"}), "9007199254740992");
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM (SELECT D FROM DF UNION SELECT F FROM DF) AS Q"}), "1");
 }
 

@@ -1830,7 +1830,8 @@ class Typer {
           conversions.erase(std::remove_if(conversions.begin() + static_cast<long>(convertedBefore), conversions.end(),
                                            [&](const ValueConversion& c) { return c.begin == a.begin && c.end == a.end; }),
                             conversions.end());
-          if (!numberConstant(a)) {
+          // A constant of more digits than a double holds is written as its text, as a DECIMAL value is.
+          if (!numberConstant(a) || needsExactLiteral(t_[a.end - 1].text)) {
             NumericOperand shortest{b.begin, b.end, false, false};
             shortest.shortest = true;
             checks_->numeric.push_back(shortest);
@@ -1851,7 +1852,7 @@ class Typer {
         // value, in the form of its type: -0.0 is 0.0, 1.0 is not 1.
         if (rank == 4 && numberConstant(a) &&
             std::none_of(checks_->numeric.begin() + static_cast<long>(noted), checks_->numeric.end(),
-                         [&](const NumericOperand& n) { return n.begin == a.begin && n.end == a.end; })) {
+                         [&](const NumericOperand& n) { return n.begin == a.begin && n.end == a.end && !n.nearestDouble; })) {
           checks_->conversions.push_back(
               {open - 1, close + 1, 'D', static_cast<int>(a.ty.type.length), a.ty.type.scale, SIZE_MAX});
         }

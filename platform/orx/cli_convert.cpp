@@ -230,9 +230,17 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
     break;
   }
   }
-  if (outcome == Outcome::Ok && cType == SQL_C_FLOAT && std::isfinite(real) &&
-      std::fabs(real) > std::numeric_limits<float>::max())
-    outcome = Outcome::OutOfRange;
+  if (outcome == Outcome::Ok && cType == SQL_C_FLOAT && std::isfinite(real)) {
+    // Digits go to the single nearest them, not through the double nearest them.
+    const std::string_view text = value.type == SQLITE_TEXT ? value.data() : std::string_view();
+    const char* failure = value.type == SQLITE_TEXT ? readSingleText(text.data(), text.size(), real)
+                          : withinReal(real)         ? nullptr
+                                                     : "22003";
+    if (failure)
+      outcome = std::strcmp(failure, "22003") == 0 ? Outcome::OutOfRange : Outcome::BadValue;
+    else
+      real = nearestReal(real);
+  }
   if (outcome != Outcome::Ok || !buffer)
     return outcome;
   switch (cType) {

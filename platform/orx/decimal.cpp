@@ -100,6 +100,18 @@ int collateDecimal(void*, int lengthA, const void* a, int lengthB, const void* b
   return c != 0 ? c : lengthA - lengthB;
 }
 
+// Collation of a DECIMAL compared with a double's shortest digits where the DECIMAL itself must stay as
+// it is (the first argument of NULLIF): each number text as the double nearest it; any other text as
+// ORX_DECIMAL orders it.
+int collateNearestDouble(void* data, int lengthA, const void* a, int lengthB, const void* b) {
+  double x = 0, y = 0;
+  if (!readRealText(static_cast<const char*>(a), static_cast<size_t>(lengthA), x) &&
+      !readRealText(static_cast<const char*>(b), static_cast<size_t>(lengthB), y)) {
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  return collateDecimal(data, lengthA, a, lengthB, b);
+}
+
 // ORX_DECIMAL(value, precision, scale): the stored text of a DECIMAL(precision, scale) value. A double
 // is taken as its shortest digits (a decimal literal reaches SQLite as a double: 0.3 stays 0.3), further
 // fraction digits cut off toward zero.
@@ -435,6 +447,10 @@ const char* readDecimalText(const char* text, size_t length, Decimal& out) {
   return nullptr;
 }
 
+// Half a unit beyond REAL's largest value: a value of this magnitude or more rounds (to even, and the
+// largest single is odd) to no single.
+constexpr double kPastReal = 0x1.ffffffp+127;
+
 const char* readRealText(const char* text, size_t length, double& out) {
   Decimal syntax;
   size_t begin = 0;
@@ -483,10 +499,7 @@ const char* readTypedNumber(char type, const char* text, size_t length, long lon
     return readIntegerText(text, length, low, high, integer);
   }
   const char* failure = readRealText(text, length, real);
-  if (!failure && type == 'R') {
-    if (std::fabs(real) > FLT_MAX) return "22003";
-    real = nearestReal(real);
-  }
+  if (!failure && type == 'R') return readSingleText(text, length, real);
   return failure;
 }
 
@@ -494,7 +507,7 @@ const char* storedNumber(char type, bool isWhole, long long whole, double real, 
   if (!isIntegerTypeCode(type)) {
     double v = isWhole ? static_cast<double>(whole) : real;
     // No ORX number is infinite or NaN: SQLite makes infinity of a literal or text beyond a double.
-    if (!std::isfinite(v) || (type == 'R' && std::fabs(v) > FLT_MAX)) return "22003";
+    if (!std::isfinite(v) || (type == 'R' && !withinReal(v))) return "22003";
     outReal = type == 'R' ? nearestReal(v) : v;
     return nullptr;
   }
@@ -515,7 +528,35 @@ const char* storedNumber(char type, bool isWhole, long long whole, double real, 
   return nullptr;
 }
 
-double nearestReal(double value) { return static_cast<double>(static_cast<float>(value)) + 0.0; }
+bool withinReal(double value) { return std::fabs(value) < kPastReal; }
+
+double nearestReal(double value) {
+  // Between REAL's largest value and the halfway point to the next power of two a value rounds down to
+  // the largest; a conversion of it is not defined in C++, so it is not left to the cast.
+  if (std::fabs(value) > FLT_MAX) return std::copysign(static_cast<double>(FLT_MAX), value);
+  return static_cast<double>(static_cast<float>(value)) + 0.0;
+}
+
+const char* readSingleText(const char* text, size_t length, double& out) {
+  // The digits straight to the nearest single: through a double a value just beside a point halfway
+  // between two singles would round twice (8388609.499999999999 to 8388609.5, then to 8388610).
+  // from_chars reads the C locale's form whatever the process's locale is.
+  size_t begin = 0;
+  while (begin < length && isBlank(text[begin])) ++begin;
+  while (length > begin && isBlank(text[length - 1])) --length;
+  const char* first = text + begin + (begin < length && text[begin] == '+' ? 1 : 0);
+  float single = 0;
+  const auto result = std::from_chars(first, text + length, single);
+  if (result.ec == std::errc::result_out_of_range) {
+    double wide = 0;
+    if (readRealText(text, length, wide) || std::fabs(wide) >= 1) return "22003";
+    out = 0;  // below the smallest single: zero, never a negative zero
+    return nullptr;
+  }
+  if (result.ec != std::errc() || result.ptr != text + length) return "22018";
+  out = static_cast<double>(single) + 0.0;
+  return nullptr;
+}
 
 bool decimalFromReal(double value, Decimal& out) {
   char text[64];
@@ -618,6 +659,10 @@ int registerDecimalFunctions(sqlite3* db) {
   constexpr int kBloomFilter = 0x00080000;
   sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilter);
   int rc = sqlite3_create_collation_v2(db, "ORX_DECIMAL", SQLITE_UTF8, nullptr, guardedCollation<collateDecimal>, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_collation_v2(db, "ORX_NEAREST_DOUBLE", SQLITE_UTF8, nullptr,
+                                     guardedCollation<collateNearestDouble>, nullptr);
+  }
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_DECIMAL", 3, flags, nullptr, guardedFunction<fnDecimal>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_NUMBER", 2, flags, nullptr, guardedFunction<fnNumber>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_SUM", 1, flags, nullptr, nullptr, guardedFunction<sumStep>, guardedFinal<sumFinal>, nullptr);

@@ -58,9 +58,15 @@ const char* readTypedNumber(char type, const char* text, size_t length, long lon
 //! a letter names stores it: integer types give integer (a double cut toward zero), the others real.
 //! Null on success, else "22003" for a value beyond the type (infinity and NaN included).
 const char* storedNumber(char type, bool isWhole, long long whole, double real, long long& integer, double& outReal);
-//! A double (of a magnitude no greater than REAL's largest) as a REAL holds it: the nearest single
-//! precision value, 0 included, never a negative zero.
+//! True when a double rounds to a single (REAL) value: its magnitude lies below the point halfway
+//! between REAL's largest value and the next power of two (3.4028235e38 is REAL's largest value).
+bool withinReal(double value);
+//! A double within REAL (withinReal) as a REAL holds it: the nearest single precision value, 0
+//! included, never a negative zero.
 double nearestReal(double value);
+//! Text (a number as readRealText reads it) as a REAL holds it: the single nearest its digits, not the
+//! single nearest the double nearest them. Null on success, else "22003" beyond REAL or "22018".
+const char* readSingleText(const char* text, size_t length, double& out);
 //! True for the letters of integer types.
 inline bool isIntegerTypeCode(char type) { return type == 'S' || type == 'I' || type == 'B'; }
 

@@ -262,6 +262,10 @@ std::string decimalTypeDigits(int precision, int scale) {
 void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperand>& operands,
                      std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements) {
   for (const NumericOperand& o : operands) {
+    if (o.nearestDouble) {
+      calls.push_back({o.begin, o.end, " (", " ) COLLATE ORX_NEAREST_DOUBLE"});
+      continue;
+    }
     if (!o.literal) {
       calls.push_back({o.begin, o.end, std::string(o.exact ? kExactOpen : "") + " ORX_AS_NUMBER (",
                        std::string(o.shortest ? ", 3 )" : o.exact ? ", 1 )" : o.integer ? ", 2 )" : ", 0 )") +

@@ -642,6 +642,9 @@ class Typer {
         if (own == 4 && theirs >= 1 && theirs <= 3 && item.begin < item.end && item.end != SIZE_MAX) {
           exactOperand({item.begin, item.end, values.ty});
         }
+        // A DECIMAL and the REAL or DOUBLE values of a subquery, either way: as doubles.
+        if (own == 4 && theirs >= 5) nearestDouble(*left);
+        if (own >= 5 && theirs == 4) nearestDouble({item.begin, item.end, values.ty});
       } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
@@ -905,6 +908,19 @@ class Typer {
     // both as decimals: the integer's text and the constant's digits, by value.
     if (ra >= 1 && ra <= 3 && exactBesideInteger(b)) exactInteger(a, b);
     if (rb >= 1 && rb <= 3 && exactBesideInteger(a)) exactInteger(b, a);
+    // A DECIMAL beside a REAL or DOUBLE is compared as the double nearest it, in every form alike; SQLite
+    // would read a column's text as a number, a text beside an expression as a text, by its own rules.
+    if (ra == 4 && rb >= 5) nearestDouble(a);
+    if (rb == 4 && ra >= 5) nearestDouble(b);
+  }
+
+  // A DECIMAL operand [o.begin, o.end) compared as the double nearest its value.
+  void nearestDouble(const Operand& o) {
+    if (o.begin >= o.end || o.end == SIZE_MAX) return;
+    for (const ValueConversion& c : checks_->conversions) {
+      if (c.begin == o.begin && c.end == o.end && c.type == 'F') return;
+    }
+    checks_->conversions.push_back({o.begin, o.end, 'F', 0, 0, SIZE_MAX});
   }
 
   // A lone constant beside an integer that a double would not hold: a number of more than 15 digits
@@ -1041,7 +1057,7 @@ class Typer {
   void numberText(const Operand& o, bool exact, bool integer) {
     const bool literal = o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String;
     if (literal || o.ty.kind == Ty::Marker ||
-        (o.ty.kind == Ty::Known && o.ty.type.metatype == 'S' && isCharacter(o.ty.type) && o.ty.type.subtype != 'B')) {
+        (o.ty.kind == Ty::Known && isText(o.ty.type))) {
       checks_->numeric.push_back({o.begin, o.end, exact, literal, integer && !exact});
     }
   }
@@ -1723,8 +1739,10 @@ class Typer {
       // with one: SQLite would put it after every number.
       Ty result{Ty::Null, {}, 0, 0}, numbers{Ty::Null, {}, 0, 0};
       std::vector<size_t> texts, markers;
+      std::vector<Ty> types;
       for (size_t k = 0; k < args.size(); ++k) {
         const Ty ty = whole(args[k].first, args[k].second);
+        types.push_back(ty);
         if (ty.kind == Ty::Marker) {
           markers.push_back(k);
           continue;
@@ -1751,9 +1769,15 @@ class Typer {
       // its digits: the arguments are compared by value, as DECIMAL digits or, for a DOUBLE, as numbers.
       const int rank = result.type.metatype == 'S' ? numericRank(result.type) : 0;
       if (checks_ && rank >= 4) {
-        for (const auto& [b, e] : args) {
+        for (size_t k = 0; k < args.size(); ++k) {
+          const auto [b, e] = args[k];
           const bool constant = e == b + 1 && (t_[b].kind == TokenKind::Number || t_[b].kind == TokenKind::String);
           if (constant && rank > 4 && t_[b].kind == TokenKind::Number) continue;
+          // A DECIMAL among doubles is the double nearest it, as it is compared with one.
+          if (rank > 4 && types[k].kind == Ty::Known && types[k].type.metatype == 'S' && numericRank(types[k].type) == 4) {
+            nearestDouble({b, e, types[k]});
+            continue;
+          }
           checks_->numeric.push_back({b, e, rank == 4, constant});
         }
       }
@@ -1790,20 +1814,32 @@ class Typer {
         Operand a{args[0].first, args[0].second, typeSegment(args[0].first, args[0].second)};
         Operand b{args[1].first, args[1].second, typeSegment(args[1].first, args[1].second)};
         const size_t noted = checks_->numeric.size();
+        const size_t convertedBefore = checks_->conversions.size();
         comparison(&a, &b);
         if (a.ty.kind != Ty::Known) throw Unreadable();
-        // A DECIMAL (a text) and a REAL or DOUBLE are never equal to SQLite's NULLIF: they are compared
-        // by value, the DECIMAL's digits with the double's shortest ones, or the DECIMAL read as a number.
+        // A DECIMAL and a REAL or DOUBLE are compared as doubles, as "=" compares them, whichever comes
+        // first. The second argument is converted to the double nearest it; the first is given back as
+        // it is, so it is not converted: it is compared under a collation that reads the DECIMAL's text
+        // and the double's shortest digits each as the double nearest them.
         const auto numericOf = [](const Ty& ty) {
           return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0;
         };
         const int ra = numericOf(a.ty), rb = numericOf(b.ty);
-        if (ra == 4 && rb >= 5 && !numberConstant(a)) {
-          NumericOperand shortest{b.begin, b.end, true, false};
-          shortest.shortest = true;
-          checks_->numeric.push_back(shortest);
+        if (ra == 4 && rb >= 5) {
+          auto& conversions = checks_->conversions;
+          conversions.erase(std::remove_if(conversions.begin() + static_cast<long>(convertedBefore), conversions.end(),
+                                           [&](const ValueConversion& c) { return c.begin == a.begin && c.end == a.end; }),
+                            conversions.end());
+          // A constant of more digits than a double holds is written as its text, as a DECIMAL value is.
+          if (!numberConstant(a) || needsExactLiteral(t_[a.end - 1].text)) {
+            NumericOperand shortest{b.begin, b.end, false, false};
+            shortest.shortest = true;
+            checks_->numeric.push_back(shortest);
+            NumericOperand first{a.begin, a.end, false, false};
+            first.nearestDouble = true;
+            checks_->numeric.push_back(first);
+          }
         }
-        if (rb == 4 && ra >= 5 && !numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, false, false});
         // An integer compared as its digits is given back as them: the value is checked in its type,
         // which makes it an integer again.
         const int rank = a.ty.type.metatype == 'S' ? numericRank(a.ty.type) : 0;
@@ -1816,7 +1852,7 @@ class Typer {
         // value, in the form of its type: -0.0 is 0.0, 1.0 is not 1.
         if (rank == 4 && numberConstant(a) &&
             std::none_of(checks_->numeric.begin() + static_cast<long>(noted), checks_->numeric.end(),
-                         [&](const NumericOperand& n) { return n.begin == a.begin && n.end == a.end; })) {
+                         [&](const NumericOperand& n) { return n.begin == a.begin && n.end == a.end && !n.nearestDouble; })) {
           checks_->conversions.push_back(
               {open - 1, close + 1, 'D', static_cast<int>(a.ty.type.length), a.ty.type.scale, SIZE_MAX});
         }
@@ -2012,8 +2048,12 @@ class Typer {
     const OrxType& y = b.type;
     // Graphic strings concatenated (a character string beside one taken as graphic) give a graphic
     // string, its length the sum of the two in characters.
-    if ((isGraphic(x) || isGraphic(y)) && (isGraphic(x) || isText(x)) && (isGraphic(y) || isText(y))) {
-      const long long length = x.length + y.length;
+    // A number beside a graphic string is concatenated as its text, so the result is a graphic string
+    // too: no number, whatever its text holds.
+    const auto joins = [](const OrxType& t) { return isGraphic(t) || isText(t) || numericRank(t); };
+    if ((isGraphic(x) || isGraphic(y)) && joins(x) && joins(y)) {
+      const auto lengthOf = [](const OrxType& t) { return numericRank(t) ? textLengthOf(t) : t.length; };
+      const long long length = lengthOf(x) + lengthOf(y);
       const auto either = [&](const char* a, const char* b) {
         return valueType(x) == a || valueType(y) == a || valueType(x) == b || valueType(y) == b;
       };

@@ -65,6 +65,9 @@ struct NumericOperand {
   bool integer = false;
   //! Compared with a DECIMAL as the DECIMAL's digits are (exact set): a double as its shortest digits.
   bool shortest = false;
+  //! A DECIMAL given back as it is, compared with a double's shortest digits (shortest set on the other
+  //! operand) under a collation that reads each text as the double nearest it.
+  bool nearestDouble = false;
 };
 
 //! An operand of a comparison whose other operand is a DATE, TIME or TIMESTAMP: it is read as a value

@@ -401,6 +401,12 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"SUM(GV || GV)", "INTEGER", "42815", "GR"},
       {"CEILING(GC || GC)", "INTEGER", "42815", "GR"},
       {"SQRT(GV || GC)", "DOUBLE", "42815", "GR"},
+      // ... and of a graphic string and a number, which is a graphic string.
+      {"ABS(GV || 5)", "INTEGER", "42815", "GR"},
+      {"ABS(GV || 5.5)", "INTEGER", "42815", "GR"},
+      {"SUM(GV || 5)", "INTEGER", "42815", "GR"},
+      {"MOD(GV || 2, 5)", "INTEGER", "42815", "GR"},
+      {"CEILING(7 || GC)", "INTEGER", "42815", "GR"},
       {"GV + 1", "INTEGER", "42819", "GR"},
       // The hyperbolic functions, TRUNC and ATAN2 refuse texts and datetimes as the others do; SQLite's
       // functions the dialect has not are no functions.
@@ -581,6 +587,14 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"M2 > '1000'", nullptr, "1", "TV"},
       {"SD = '3.3'", nullptr, "1", "TV"},
       {"HR = '10'", nullptr, "1", "TV"},
+      // A graphic string beside a number is read as a number as a character string is: compared as
+      // texts '33' < '100' and '9' < '32' would not hold.
+      {"GV || GV < 100", nullptr, "1", "GR"},
+      {"GV || GV IN (33, 1)", nullptr, "1", "GR"},
+      {"9 < GV || 2", nullptr, "1", "GR"},
+      {"GV = 3.0", nullptr, "1", "GR"},
+      {"GV || 'x' > 1", nullptr, "22018", "GR"},
+      {"GC || GC = 44", nullptr, "22018", "GR"},
       {"AB = '400'", nullptr, "1", "TV"},
       {"SD + 1 = 4.3", nullptr, "1", "TV"},
       // Beside a DOUBLE or REAL expression, the text is the double its digits name: 0.3 is not
@@ -944,19 +958,50 @@ TEST_F(ExpressionTypesTest, APartSelectingStarIsConvertedAsOtherParts) {
   EXPECT_EQ(run("SELECT D, E FROM SU WHERE D = 2 ORDER BY D"), (Rows{{"2.00", "3.00"}}));
 }
 
-// A DECIMAL beside a DOUBLE: compared, both exact values count (9007199254740993 > 9007199254740992);
-// among values of the DOUBLE type (a compound's column, COALESCE, arithmetic) it becomes the double.
-TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesExactlyAndBecomesTheDoubleAmongDoubles) {
-  run("CREATE TABLE DF (D DECIMAL(20,0), F DOUBLE)");
-  run("INSERT INTO DF VALUES (9007199254740993, 9007199254740992)");
+// A DECIMAL beside a REAL or DOUBLE is the double nearest it, in every form of comparison alike (a
+// DECIMAL of more digits than a double holds equals the double its value rounds to), and among values of
+// the DOUBLE type (a compound's column, COALESCE, arithmetic). Expected counts from Python:
+// float(Decimal('9007199254740993')) == 9007199254740992.0, float(Decimal('0.70000000000000000001')) ==
+// 0.7, and the single nearest 0.3 is exactly 0.300000011920928955078125.
+TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesAsTheNearestDouble) {
+  run("CREATE TABLE DF (D DECIMAL(20,0), F DOUBLE, E DECIMAL(31,20), G DOUBLE, R REAL)");
+  run("INSERT INTO DF VALUES (9007199254740993, 9007199254740992, 0.70000000000000000001, 0.7E0, 0.3)");
+  run("CREATE TABLE DX (F DOUBLE)");
+  run("INSERT INTO DX VALUES (0.7E0)");
+  run("CREATE VIEW DFV AS SELECT E, G, E + 0 AS S FROM DF");
   const struct {
     const char* condition;
     const char* count;
   } cases[] = {
-      {"D = F", "0"},
-      {"D > F", "1"},
-      {"D IN (SELECT F FROM DF)", "0"},
-      {"D BETWEEN F AND F", "0"},
+      {"D = F", "1"},
+      {"D > F", "0"},
+      {"D IN (SELECT F FROM DF)", "1"},
+      {"D BETWEEN F AND F", "1"},
+      {"E = G", "1"},
+      {"E > G", "0"},
+      {"G < E", "0"},
+      {"E <> G", "0"},
+      {"E + 0 = G", "1"},
+      {"E = G * 1", "1"},
+      {"E IN (G, 1E0)", "1"},
+      {"E = 0.7E0", "1"},
+      {"E > 0.7E0", "0"},
+      {"E IN (SELECT F FROM DX)", "1"},
+      {"G IN (SELECT E FROM DF)", "1"},
+      {"E > (SELECT F FROM DX)", "0"},
+      {"EXISTS (SELECT 1 FROM DX WHERE DX.F = DF.E)", "1"},
+      {"CASE WHEN E = G THEN 1 ELSE 0 END = 1", "1"},
+      {"CASE G WHEN E THEN 1 ELSE 0 END = 1", "1"},
+      {"CASE E WHEN G THEN 1 ELSE 0 END = 1", "1"},
+      // NULLIF compares as "=" does whichever comes first, and gives its first argument back unchanged.
+      {"NULLIF(E, G) IS NULL", "1"},
+      {"NULLIF(G, E) IS NULL", "1"},
+      {"NULLIF(E, G + 1) = 0.70000000000000000001", "1"},
+      {"NULLIF(0.70000000000000000001, G) IS NULL", "1"},
+      {"NULLIF(G, 0.70000000000000000001) IS NULL", "1"},
+      {"R = CAST(0.300000011920928955078125 AS DECIMAL(31,30))", "1"},
+      {"NULLIF(R, CAST(0.300000011920928955078125 AS DECIMAL(31,30))) IS NULL", "1"},
+      {"NULLIF(CAST(0.300000011920928955078125 AS DECIMAL(31,30)), R) IS NULL", "1"},
       {"DOUBLE(D) = F", "1"},
       {"COALESCE(D, F) = F", "1"},
       {"D + 0E0 = F", "1"},
@@ -964,6 +1009,13 @@ TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesExactlyAndBecomesTheDou
   for (const auto& c : cases) {
     EXPECT_EQ(outcome({std::string("SELECT COUNT(*) FROM DF WHERE ") + c.condition}), c.count) << c.condition;
   }
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM DF JOIN DX ON DF.E = DX.F"}), "1");
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM DFV WHERE E = G AND S = G AND NOT S > G"}), "1");
+  EXPECT_EQ(outcome({"SELECT NULLIF(E, G + 1) FROM DF"}), "0.70000000000000000001");
+  EXPECT_EQ(outcome({"SELECT NULLIF(0.70000000000000000001, G + 1) FROM DF"}), "0.70000000000000000001");
+  // The scalar MAX and MIN of a DECIMAL and a DOUBLE are a DOUBLE: the DECIMAL is the double nearest it.
+  EXPECT_EQ(outcome({"SELECT MAX(D, F) FROM DF"}), "9007199254740992");
+  EXPECT_EQ(outcome({"SELECT MIN(F, D) FROM DF"}), "9007199254740992");
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM (SELECT D FROM DF UNION SELECT F FROM DF) AS Q"}), "1");
 }
 

@@ -64,6 +64,17 @@ const ValuePathCase kCases[] = {
     {"REAL", "", "33554435", "33554436"},
     {"REAL", "", "0.1", "0.1"},
     {"REAL", "", "-1e300", "22003"},
+    // Straight from the digits to the nearest single: through the double nearest them (8388609.5) the
+    // value would round to even, 8388610.
+    {"REAL", "", "8388609.499999999999", "8388609"},
+    {"REAL", "", "-8388609.499999999999", "-8388609"},
+    // REAL's largest value, as it is shown, reads back; beyond it only what rounds past it (the halfway
+    // point to 2^128 is 3.4028235677973366e38) is out of range.
+    {"REAL", "", "3.4028235e38", "3.4028235e+38"},
+    {"REAL", "", "-3.4028235E38", "-3.4028235e+38"},
+    {"REAL", "", "3.4028235677973362e38", "3.4028235e+38"},
+    {"REAL", "", "3.40282357e38", "22003"},
+    {"REAL", "", "-3.40282357e38", "22003"},
     {"DOUBLE", "", "2.5", "2.5"},
     {"DOUBLE", "", "1e300", "1e+300"},
     {"DOUBLE", "", "1e309", "22003"},
@@ -273,13 +284,14 @@ protected:
       break;
     }
     case Path::Double: {
-      if (!std::isfinite(number) || !exactDouble) return "";
+      // A double of a literal with more digits than it holds is another value for a REAL column.
+      if (!std::isfinite(number) || !exactDouble || (inexact && !integerColumn)) return "";
       SQLDOUBLE v = number;
       failed = bound(table, "C", SQL_C_DOUBLE, SQL_DOUBLE, null ? nullptr : &v, 0);
       break;
     }
     case Path::UpdateDouble: {
-      if (!std::isfinite(number) || !exactDouble) return "";
+      if (!std::isfinite(number) || !exactDouble || (inexact && !integerColumn)) return "";
       run(("INSERT INTO " + table + " (X, C) VALUES (0, 1)").c_str());
       SQLDOUBLE v = number;
       failed = boundTo("UPDATE " + table + " SET C = ?", SQL_C_DOUBLE, SQL_DOUBLE, null ? nullptr : &v, 0);
@@ -375,6 +387,41 @@ TEST_F(StoredValuePathsTest, ARealHoldsTheNearestSingleOnEveryPath) {
       EXPECT_EQ(got, c.stored) << c.value << " (" << pathName(path) << ")";
     }
   }
+}
+
+// Digits in a DECIMAL or character column become the single nearest them, as a literal's do, through
+// a CAST, an INSERT ... SELECT and an UPDATE; the largest REAL, shown as text, goes back in.
+TEST_F(StoredValuePathsTest, DigitsOfAColumnBecomeTheNearestSingle) {
+  run("CREATE TABLE V.DS (E DECIMAL(31,20), C VARCHAR(40), R REAL)");
+  run("INSERT INTO V.DS (E, C) VALUES (8388609.499999999999, ' 8388609.499999999999 ')");
+  EXPECT_EQ(first("SELECT CAST(E AS REAL) FROM V.DS"), "8388609");
+  EXPECT_EQ(first("SELECT CAST(C AS REAL) FROM V.DS"), "8388609");
+  run("UPDATE V.DS SET R = E");
+  EXPECT_EQ(first("SELECT R FROM V.DS"), "8388609");
+  run("UPDATE V.DS SET R = C");
+  EXPECT_EQ(first("SELECT R FROM V.DS"), "8388609");
+  run("DELETE FROM V.DS");
+  run("INSERT INTO V.DS (R) SELECT E FROM (VALUES CAST(-8388609.499999999999 AS DECIMAL(31,20))) AS Q (E)");
+  EXPECT_EQ(first("SELECT R FROM V.DS"), "-8388609");
+  run("UPDATE V.DS SET R = 3.4028235e38");
+  const std::string shown = first("SELECT R FROM V.DS");
+  EXPECT_EQ(shown, "3.4028235e+38");
+  EXPECT_EQ(state("UPDATE V.DS SET C = '" + shown + "'"), "");
+  EXPECT_EQ(first("SELECT CAST(C AS REAL) FROM V.DS"), shown);
+  EXPECT_EQ(state("UPDATE V.DS SET R = CAST('-' || C AS REAL)"), "");
+  EXPECT_EQ(first("SELECT R FROM V.DS"), "-" + shown);
+  // Fetched into a float, the text is read to the single nearest its digits too.
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecDirect(stmt, sql("SELECT '8388609.499999999999', C FROM V.DS"), SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  SQLREAL near = 0, largest = 0;
+  SQLINTEGER length = 0;
+  EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_FLOAT, &near, sizeof near, &length), SQL_SUCCESS);
+  EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_FLOAT, &largest, sizeof largest, &length), SQL_SUCCESS);
+  EXPECT_EQ(near, 8388609.0f);
+  EXPECT_EQ(largest, FLT_MAX);
+  SQLFreeStmt(stmt, SQL_DROP);
 }
 
 // The keyword DEFAULT as a value stores what a row that names no value for the column stores: its

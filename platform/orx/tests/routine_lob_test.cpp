@@ -838,6 +838,8 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
                                                                        "TST.VQCAST M WHERE M.ID = R.K" + grouped},
       {"a view of a CASE on functions of its columns, in a derived table",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT ID, MODEL FROM TST.VQFN) M WHERE M.ID = R.K" + grouped},
+      {"a view of a COALESCE over a view of a CASE on functions", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+                                                                       "TST.VQFC M WHERE M.K = R.K" + grouped},
       {"a derived table of a null guard over a view of a CASE on a CAST",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
            "(SELECT ID, CASE WHEN MODEL IS NOT NULL THEN MODEL END AS X FROM TST.VQCAST) M WHERE M.ID = R.K" + grouped,
@@ -871,7 +873,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
   for (bool keyed : {false, true}) {
     SCOPED_TRACE(keyed ? "keyed" : "no key");
     for (const char* view :
-         {"TST.VQCAST", "TST.VQFN", "TST.VQP", "TST.VQN", "TST.VQNOT", "TST.VQAND", "TST.VQNN", "TST.VQIN", "TST.VQOR", "TST.VNIF", "TST.VCC2", "TST.VFN2", "TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
+         {"TST.VQFC", "TST.VQCAST", "TST.VQFN", "TST.VQP", "TST.VQN", "TST.VQNOT", "TST.VQAND", "TST.VQNN", "TST.VQIN", "TST.VQOR", "TST.VNIF", "TST.VCC2", "TST.VFN2", "TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
       exec((std::string("DROP VIEW ") + view).c_str());
     exec("DROP TABLE TST.MODELS");
     run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -925,6 +927,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
         "ID > CAST('4' AS INTEGER) THEN MODEL END AS MODEL FROM TST.MODELS");
     run("CREATE VIEW TST.VQFN AS SELECT ID, CASE WHEN (UPPER(CHAR(ID)) = '1') OR ABS(ID - 3) = 0 THEN MODEL WHEN "
         "LENGTH(TRIM(CHAR(ID))) = 1 AND MAX(ID, 2) = 2 THEN NULLIF(MODEL, X'00') END AS MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VQFC AS SELECT ID AS K, COALESCE(MODEL, X'10') AS MODEL FROM TST.VQFN WHERE ID < 9");
     for (const Form& form : forms) {
       SCOPED_TRACE(form.what);
       const char* model = form.model                                                   ? form.model

@@ -84,6 +84,9 @@ struct ViewDatabase {
                 "CREATE VIEW B.VQP AS SELECT ID, CASE WHEN (ID = 'm') THEN MODEL END AS MODEL FROM B.MODELS",
                 "CREATE VIEW B.VQN AS SELECT ID, CASE WHEN NOT (MODEL IS NULL) THEN MODEL END AS MODEL FROM B.VIF",
                 "CREATE VIEW B.VQIN AS SELECT ID, CASE WHEN ID IN ('m', 'x') THEN MODEL END AS MODEL FROM B.MODELS",
+                "CREATE VIEW B.VQCAST AS SELECT ID, CASE WHEN CAST(ID AS CHAR(1)) = 'm' THEN MODEL END AS MODEL "
+                "FROM B.MODELS",
+                "CREATE VIEW B.VQFN AS SELECT ID, CASE WHEN (UPPER(ID) = 'M') THEN MODEL END AS MODEL FROM B.MODELS",
                 "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))",
                 "INSERT INTO B.MODELS VALUES ('n', VEKMX.DM_impClasFile('other.xml'))"})
                 .exitStatus != 0 ||
@@ -139,6 +142,8 @@ const Form kForms[] = {
     {"view of a CASE on a condition in parentheses", "M.MODEL", "B.VQP M", nullptr, nullptr},
     {"view of a null guard under NOT", "M.MODEL", "B.VQN M", nullptr, nullptr},
     {"view of a CASE on an IN list", "M.MODEL", "B.VQIN M", nullptr, nullptr},
+    {"view of a CASE on a CAST", "M.MODEL", "B.VQCAST M", nullptr, nullptr},
+    {"view of a CASE on a function", "M.MODEL", "B.VQFN M", nullptr, nullptr},
     {"derived table of a null guard in parentheses", "M.X",
      "(SELECT ID, CASE WHEN (MODEL IS NULL) THEN NULL ELSE MODEL END AS X FROM B.MODELS) M", nullptr, nullptr},
     {"derived table of a null guard over a view's IFNULL", "M.X",

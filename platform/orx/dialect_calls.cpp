@@ -1160,7 +1160,8 @@ bool columnReferences(const std::vector<Token>& tokens, size_t begin, size_t end
 // numbers compared with texts as (their DECIMAL results in the text and collation of a DECIMAL
 // column). Such an expression that names a column a statement may write in its own text (Passing);
 // one that also calls the connection's scalar deterministic functions (UPPER, LENGTH, SUBSTR, ...) is
-// computed where the view's rows are read, as it is written there (Computed). Neither calls an
+// computed where the view's rows are read, as it is written there, or where a statement names it when it
+// passes models on (Computed). Neither calls an
 // aggregate or window function (which would make the view's rows others), a routine or a subquery.
 Translator::ViewExpression Translator::viewExpression(const std::vector<Token>& tokens, size_t begin,
                                                       size_t end) const {
@@ -1394,17 +1395,27 @@ bool Translator::plainView(const std::string& view, PlainView& plain) const {
   plain.columns.clear();
   plain.expressions.clear();
   plain.computed.clear();
+  plain.namesSource.clear();
   for (size_t k = 0; k < items.size(); ++k) {
     const std::string& item = items[k];
     if (item.empty()) {
       plain.columns.insert(plain.columns.end(), sourceColumns.begin(), sourceColumns.end());
       plain.expressions.resize(plain.columns.size());
       plain.computed.resize(plain.columns.size());
+      plain.namesSource.resize(plain.columns.size());
       continue;
     }
     plain.computed.push_back(item == "=");
+    plain.namesSource.push_back(false);
     if (item == "=") {
-      // Computed beside the models where the view's rows are read; never written into a statement.
+      // Computed where the view's rows are read; written into a statement only where it passes a
+      // model on, the source's columns it names then handed on.
+      std::vector<ColumnReference> references;
+      plain.namesSource.back() =
+          columnReferences(tokens, spans[k].first, spans[k].second, plain.qualifier, references) &&
+          std::all_of(references.begin(), references.end(), [&sourceColumn, &sourceColumns](const ColumnReference& r) {
+            return sourceColumn(r.column) != sourceColumns.end();
+          });
       plain.columns.emplace_back();
       plain.expressions.push_back(spans[k]);
       continue;
@@ -1483,7 +1494,7 @@ std::string Translator::inlinedView(const std::string& view, int depth, std::vec
     }
     text += ", " + plain.sql.substr(plain.tokens[begin].offset, plain.tokens[end].offset - plain.tokens[begin].offset) +
             " AS " + quoteIdentifier(plain.names[k]);
-    if (plain.computed[k]) continue;
+    if (plain.computed[k] && !plain.namesSource[k]) continue;
     std::vector<ColumnReference> references;
     columnReferences(plain.tokens, begin, end, plain.qualifier, references);
     for (const ColumnReference& reference : references) {
@@ -1530,7 +1541,10 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
     const std::string source = plain.source, inner = plain.columns[shown];
     return viewPassesModels(source, inner, passed, depth + 1);
   }
-  if (plain.computed[shown]) return false;
+  // A column that calls functions passes models on where they stand outside every call (a model
+  // passed through one is computed with, and refused below): the calls are of the conditions and
+  // other operands, computed where the statement names the column as in the view.
+  if (plain.computed[shown] && !plain.namesSource[shown]) return false;
   const auto [begin, end] = plain.expressions[shown];
   passed.begin = begin;
   passed.end = end;

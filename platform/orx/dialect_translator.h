@@ -246,8 +246,11 @@ class Translator {
     //! Per column that is an expression (its column empty): its tokens, [first, second); else {0, 0}.
     std::vector<std::pair<size_t, size_t>> expressions;
     //! Per column: an expression that calls functions (viewExpression), computed where the view's
-    //! rows are read, never written into a statement.
+    //! rows are read; written into a statement only where it passes models on (viewPassesModels).
     std::vector<bool> computed;
+    //! Per computed column: every column its expression names is one of the source's, so that a
+    //! statement may read them handed on under names of their own.
+    std::vector<bool> namesSource;
     std::string sql;            //!< its text
     std::vector<Token> tokens;  //!< of its text
   };

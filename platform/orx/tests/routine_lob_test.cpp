@@ -833,6 +833,17 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
            "(SELECT ID, CASE WHEN (MODEL IS NOT NULL AND NOT (MODEL IS NULL)) THEN MODEL END AS X FROM TST.MODELS) M "
            "WHERE M.ID = R.K" + grouped,
        "M.X"},
+      // CASTs and deterministic functions in a view's CASE conditions, never around the model.
+      {"a view of CASEs on CASTs to texts, numbers and decimals", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+                                                                       "TST.VQCAST M WHERE M.ID = R.K" + grouped},
+      {"a view of a CASE on functions of its columns, in a derived table",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT ID, MODEL FROM TST.VQFN) M WHERE M.ID = R.K" + grouped},
+      {"a view of a COALESCE over a view of a CASE on functions", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+                                                                       "TST.VQFC M WHERE M.K = R.K" + grouped},
+      {"a derived table of a null guard over a view of a CASE on a CAST",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, CASE WHEN MODEL IS NOT NULL THEN MODEL END AS X FROM TST.VQCAST) M WHERE M.ID = R.K" + grouped,
+       "M.X"},
       // A derived table's passing column over a view's passing column, or over another derived table's.
       {"a derived table of a null guard over a view of an IFNULL",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
@@ -862,7 +873,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
   for (bool keyed : {false, true}) {
     SCOPED_TRACE(keyed ? "keyed" : "no key");
     for (const char* view :
-         {"TST.VQP", "TST.VQN", "TST.VQNOT", "TST.VQAND", "TST.VQNN", "TST.VQIN", "TST.VQOR", "TST.VNIF", "TST.VCC2", "TST.VFN2", "TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
+         {"TST.VQFC", "TST.VQCAST", "TST.VQFN", "TST.VQP", "TST.VQN", "TST.VQNOT", "TST.VQAND", "TST.VQNN", "TST.VQIN", "TST.VQOR", "TST.VNIF", "TST.VCC2", "TST.VFN2", "TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
       exec((std::string("DROP VIEW ") + view).c_str());
     exec("DROP TABLE TST.MODELS");
     run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -908,6 +919,15 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
     run("CREATE VIEW TST.VQIN AS SELECT ID, CASE WHEN ID IN (1, 3) THEN MODEL END AS MODEL FROM TST.MODELS");
     run("CREATE VIEW TST.VQOR AS SELECT ID, CASE WHEN MODEL IS NULL OR NOT (MODEL IS NOT NULL) THEN X'0A' ELSE MODEL "
         "END AS MODEL FROM TST.VC");
+    // Each WHEN keeps some models and rejects others, so that a condition computed wrongly changes the
+    // rows.
+    run("CREATE VIEW TST.VQCAST AS SELECT ID, CASE WHEN CAST(ID AS CHAR(1)) = '1' THEN MODEL WHEN (CAST(ID AS "
+        "INTEGER) IN (2, 9)) THEN COALESCE(MODEL, X'0D') WHEN CAST(ID AS DECIMAL(5, 2)) = 3.00 THEN MODEL WHEN "
+        "CAST(ID AS DOUBLE) > 3.5 AND ID = CAST(4 AS INTEGER) THEN X'0E' WHEN CAST(ID AS CHAR(1)) IS NOT NULL AND "
+        "ID > CAST('4' AS INTEGER) THEN MODEL END AS MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VQFN AS SELECT ID, CASE WHEN (UPPER(CHAR(ID)) = '1') OR ABS(ID - 3) = 0 THEN MODEL WHEN "
+        "LENGTH(TRIM(CHAR(ID))) = 1 AND MAX(ID, 2) = 2 THEN NULLIF(MODEL, X'00') END AS MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VQFC AS SELECT ID AS K, COALESCE(MODEL, X'10') AS MODEL FROM TST.VQFN WHERE ID < 9");
     for (const Form& form : forms) {
       SCOPED_TRACE(form.what);
       const char* model = form.model                                                   ? form.model

@@ -661,9 +661,13 @@ void Translator::checkTypedOperations() {
     return;
   }
   bool typed = false;
+  bool rows = tokens_[queryStart].is("VALUES");
   for (size_t i = queryStart + 1; i + 1 < tokens_.size() && !typed; ++i) {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
+    // a text among the numbers of a column of VALUES rows (not an INSERT's, which its columns type)
+    if (t.is("VALUES") && !first.is("INSERT")) rows = true;
+    if (rows && t.kind == TokenKind::String) typed = true;
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
     // a concatenation binds as a product does, and of two markers is refused
     if (t.isSymbol("||") || t.is("CONCAT")) typed = true;

@@ -226,8 +226,12 @@ class Typer {
       }
       Ty u;
       if (!temporalBranches(branches, u)) {
-        u = branches[0].ty;
-        for (size_t k = 1; k < branches.size(); ++k) u = commonType(u, branches[k].ty);
+        // A character string beside numbers is read as a number of their type, as in COALESCE.
+        if (!arms.empty()) u = textsBesideNumbers(branches);
+        if (u.kind != Ty::Known) {
+          u = branches[0].ty;
+          for (size_t k = 1; k < branches.size(); ++k) u = commonType(u, branches[k].ty);
+        }
       }
       if (!arms.empty()) {
         // A column of a part's '*' is converted once the '*' is written as its columns.
@@ -998,8 +1002,12 @@ class Typer {
       }
       Ty u;
       if (!temporalBranches(branches, u)) {
-        u = Ty{Ty::Null, {}, 0, 0};
-        for (const Branch& branch : branches) u = commonType(u, branch.ty);
+        // Of a compound's part, the compound reads a text among numbers.
+        if (alone && rows.size() > 1) u = textsBesideNumbers(branches);
+        if (u.kind != Ty::Known) {
+          u = Ty{Ty::Null, {}, 0, 0};
+          for (const Branch& branch : branches) u = commonType(u, branch.ty);
+        }
       }
       QueryColumn column;
       column.type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;

@@ -1006,7 +1006,13 @@ void Translator::nameDerivedColumns() {
     for (size_t k = a + 2; k < namesClose && names; ++k) {
       names = (k - a) % 2 == 0 ? t[k].isName() : t[k].isSymbol(",");
     }
-    if (names) found.push_back({i, close, a + 1, namesClose});
+    if (!names) continue;
+    // Each name reads one column: one given twice could read neither.
+    std::set<std::string> seen;
+    for (size_t k = a + 2; k < namesClose; k += 2) {
+      if (!seen.insert(t[k].text).second) fail("42711", "The column name \"" + t[k].text + "\" is given twice to \"" + t[a].text + "\"");
+    }
+    found.push_back({i, close, a + 1, namesClose});
   }
   if (found.empty()) return;
   std::vector<std::string> opens(t.size()), closes(t.size());

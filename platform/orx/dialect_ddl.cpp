@@ -620,10 +620,16 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
                                                       catalog_, session_.currentSchema, readType);
   const int n = sqlite3_column_count(stmt);
   const bool byPosition = typed.size() == static_cast<size_t>(n);
+  std::set<std::string> seen;
   for (int i = 0; i < n; ++i) {
     const size_t at = static_cast<size_t>(i);
     const char* column = at < names.size() ? names[at].c_str() : sqlite3_column_name(stmt, i);
     if (!column) continue;
+    // A view's column is read by its name: two of one name would leave the second unreadable.
+    if (!seen.insert(column).second) {
+      sqlite3_finalize(stmt);
+      fail("42711", "The column name \"" + std::string(column) + "\" is used twice in \"" + view.name + "\"");
+    }
     OrxType type;
     bool nullable = true;
     if (byPosition && typed[at].type) {

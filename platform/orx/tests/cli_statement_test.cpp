@@ -354,6 +354,11 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT K FROM T UNION VALUES (1, 2)", "42826", ""},
       {"SELECT * FROM (VALUES (1, 2)) AS Q (A)", "42811", ""},
       {"SELECT * FROM (SELECT K FROM T) AS Q (A, B)", "42811", ""},
+      // A name given to two columns of a derived table or a view.
+      {"SELECT * FROM (SELECT K, S FROM T) AS Q (A, A)", "42711", "\"A\""},
+      {"SELECT A FROM (VALUES (1, 2)) Q (A, A)", "42711", "\"A\""},
+      {"CREATE VIEW DV (A, A) AS SELECT K, S FROM T", "42711", "\"A\""},
+      {"CREATE VIEW DW AS SELECT T.K, T2.K FROM T, T2", "42711", "\"K\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exec(c.text), SQL_ERROR) << c.text;

@@ -1010,6 +1010,7 @@ class Typer {
         }
       }
       QueryColumn column;
+      column.name = "COLUMN" + std::to_string(c + 1);  // as a derived table names it
       column.type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
       if (rows.size() == 1) {
         column.begin = rows[0][c].first;

@@ -344,6 +344,9 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       {"SELECT D, V FROM T UNION ALL SELECT B, C FROM T", {{SQL_DECIMAL, 22, 3}, {SQL_VARCHAR, 20, 0}}},
       {"SELECT X FROM (SELECT I AS X FROM T UNION SELECT B FROM T) Q", {{SQL_BIGINT, 19, 0}}},
       {"SELECT * FROM TU", {{SQL_DECIMAL, 16, 3}}},
+      // A derived table of VALUES rows is described by its columns' types under either name.
+      {"SELECT COLUMN1, Q.COLUMN2 FROM (VALUES (1, 'x'), (2, 'y')) Q", {{SQL_INTEGER, 10, 0}, {SQL_VARCHAR, 1, 0}}},
+      {"SELECT * FROM (VALUES (1, 'x'), (2, 'y')) Q", {{SQL_INTEGER, 10, 0}, {SQL_VARCHAR, 1, 0}}},
   };
   run("CREATE VIEW TU AS SELECT S FROM T UNION SELECT D FROM T");
   for (const Columns& q : queries) {
@@ -762,7 +765,17 @@ TEST_F(FetchTest, ExpressionColumnsAreNamedByPosition) {
       {"SELECT CURRENT TIMESTAMP, CASE WHEN A > 1 THEN 1 ELSE 0 END, (A) FROM S.W", {"1", "2", "3"}},
       {"SELECT A * 2 FROM S.W UNION SELECT N FROM D", {"1"}},
       {"SELECT N FROM D WHERE N IN (SELECT A + 1 FROM S.W) ORDER BY 1 FETCH FIRST 2 ROWS ONLY", {"N"}},
+      // VALUES rows: by position as a statement and as a compound's first part; COLUMN1, ... as a
+      // derived table without names for its columns, or a view's query.
+      {"VALUES 1.50 UNION VALUES 2", {"1"}},
+      {"(VALUES 1.50) UNION (VALUES 2)", {"1"}},
+      {"(VALUES (1, 'a')) UNION ALL SELECT A, \"b c\" FROM S.W ORDER BY 1", {"1", "2"}},
+      {"SELECT * FROM (VALUES (1, 'x'), (2, 'y')) Q", {"COLUMN1", "COLUMN2"}},
+      {"SELECT Q.COLUMN2, COLUMN1 FROM (VALUES (1, 'x'), (2, 'y')) AS Q", {"COLUMN2", "COLUMN1"}},
+      {"SELECT * FROM (VALUES 1.50, 2) Q", {"COLUMN1"}},
+      {"SELECT * FROM VW", {"COLUMN1", "COLUMN2"}},
   };
+  run("CREATE VIEW VW AS VALUES (1.50, 'a'), (2, 'b')");
   for (const Case& c : cases)
     EXPECT_EQ(columnNames(c.sql), c.names) << c.sql;
 }

@@ -668,6 +668,8 @@ void Translator::checkTypedOperations() {
     // a text among the numbers of a column of VALUES rows (not an INSERT's, which its columns type)
     if (t.is("VALUES") && !first.is("INSERT")) rows = true;
     if (rows && t.kind == TokenKind::String) typed = true;
+    // a column of a derived table, which its query may give twice
+    if (before.is("FROM") && t.isSymbol("(") && tokens_[i + 1].is("SELECT")) typed = true;
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
     // a concatenation binds as a product does, and of two markers is refused
     if (t.isSymbol("||") || t.is("CONCAT")) typed = true;

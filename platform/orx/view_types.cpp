@@ -1538,9 +1538,14 @@ class Typer {
         continue;
       }
       if (!s.resolved) throw Unreadable();
+      const QueryColumn* found = nullptr;
       for (const QueryColumn& c : s.columns) {
-        if (c.name == name) return c.type ? Ty::of(*c.type) : Ty();
+        if (c.name != name) continue;
+        // A derived table whose query gives two columns this name: the name reads neither.
+        if (found) note("42702", "The column name \"" + name + "\" stands for two columns of \"" + s.alias + "\"");
+        else found = &c;
       }
+      if (found) return found->type ? Ty::of(*found->type) : Ty();
     }
     // A correlated subquery names a column of the query around it.
     if (outer_) return outer_->column(parts);

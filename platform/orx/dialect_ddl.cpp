@@ -630,8 +630,9 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
     if (!column) continue;
     // A view's column is read by its name: two of one name would leave the second unreadable.
     if (!seen.insert(column).second) {
+      const std::string twice = column;  // the statement owns the name
       sqlite3_finalize(stmt);
-      fail("42711", "The column name \"" + std::string(column) + "\" is used twice in \"" + view.name + "\"");
+      fail("42711", "The column name \"" + twice + "\" is used twice in \"" + view.name + "\"");
     }
     OrxType type;
     bool nullable = true;

@@ -171,14 +171,10 @@ std::string catalogDeclaration(Statement& stmt, int index, std::string* distinct
 }
 
 TypeInfo columnType(Statement& stmt, int index) {
-  std::string declaration = catalogDeclaration(stmt, index, nullptr);
-  if (!declaration.empty())
-    return typeFromDeclaration(declaration.c_str());
-  const char* declared = sqlite3_column_decltype(stmt.compiled[stmt.mainIndex], index);
-  if (declared)
-    return typeFromDeclaration(declared);
-  // An expression has the type the dialect gives it (a DECIMAL sum its precision and scale), not the
-  // type of the value a row happens to hold.
+  // The dialect's type comes first: a column of a compound query (also through a view or a derived
+  // table) has the common type of its parts, which SQLite's declaration (the first part's) does not
+  // give, and an expression has the type the dialect gives it (a DECIMAL sum its precision and scale),
+  // not the type of the value a row happens to hold.
   if (!stmt.resultTypesRead) {
     stmt.resultTypes = resultColumnTypes(stmt.session().db(), SessionInfo{stmt.translatedIn}, stmt.text.data(),
                                          static_cast<long>(stmt.text.size()));
@@ -187,6 +183,12 @@ TypeInfo columnType(Statement& stmt, int index) {
   if (static_cast<size_t>(index) < stmt.resultTypes.size() && !stmt.resultTypes[index].empty() &&
       stmt.resultTypes.size() == static_cast<size_t>(sqlite3_column_count(stmt.compiled[stmt.mainIndex])))
     return typeFromDeclaration(stmt.resultTypes[index].c_str());
+  std::string declaration = catalogDeclaration(stmt, index, nullptr);
+  if (!declaration.empty())
+    return typeFromDeclaration(declaration.c_str());
+  const char* declared = sqlite3_column_decltype(stmt.compiled[stmt.mainIndex], index);
+  if (declared)
+    return typeFromDeclaration(declared);
   const Value* value = nullptr;
   if (stmt.hasCurrent && static_cast<size_t>(index) < stmt.current.size())
     value = &stmt.current[index];

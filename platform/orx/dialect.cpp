@@ -665,9 +665,15 @@ void Translator::checkTypedOperations() {
     return;
   }
   bool typed = false;
+  bool rows = tokens_[queryStart].is("VALUES");
   for (size_t i = queryStart + 1; i + 1 < tokens_.size() && !typed; ++i) {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
+    // a text among the numbers of a column of VALUES rows (not an INSERT's, which its columns type)
+    if (t.is("VALUES") && !first.is("INSERT")) rows = true;
+    if (rows && t.kind == TokenKind::String) typed = true;
+    // a column of a derived table, which its query may give twice
+    if (before.is("FROM") && t.isSymbol("(") && tokens_[i + 1].is("SELECT")) typed = true;
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
     // a concatenation binds as a product does, and of two markers is refused
     if (t.isSymbol("||") || t.is("CONCAT")) typed = true;
@@ -987,6 +993,7 @@ void Translator::nameDerivedColumns() {
   std::vector<Token>& t = tokens_;
   struct Named {
     size_t open, close, names, namesClose;
+    size_t generated = 0;  // VALUES rows without names: their number of columns, named COLUMN1, ...
   };
   std::vector<Named> found;
   for (size_t i = 0; i < t.size() && t[i].kind != TokenKind::End; ++i) {
@@ -997,16 +1004,36 @@ void Translator::nameDerivedColumns() {
     if (close >= t.size()) continue;
     size_t a = close + 1;
     if (a < t.size() && t[a].is("AS")) ++a;
-    if (a + 1 >= t.size() || !t[a].isName() || (t[a].kind == TokenKind::Word && isSqlKeyword(t[a].text)) ||
-        !t[a + 1].isSymbol("("))
+    if (a + 1 >= t.size() || !t[a].isName() || (t[a].kind == TokenKind::Word && isSqlKeyword(t[a].text)))
       continue;
+    if (!t[a + 1].isSymbol("(")) {
+      // VALUES rows with a correlation name only: SQLite would name their columns column1, ...
+      if (!t[i + 1].is("VALUES")) continue;
+      size_t columns = 1;
+      if (t[i + 2].isSymbol("(")) {
+        const size_t rowClose = closingOf(t, i + 2);
+        for (size_t k = i + 3, depth = 0; k < rowClose; ++k) {
+          if (t[k].isSymbol("(")) ++depth;
+          else if (t[k].isSymbol(")")) --depth;
+          else if (depth == 0 && t[k].isSymbol(",")) ++columns;
+        }
+      }
+      found.push_back({i, close, SIZE_MAX, SIZE_MAX, columns});
+      continue;
+    }
     const size_t namesClose = closingOf(t, a + 1);
     if (namesClose >= t.size()) continue;
     bool names = namesClose > a + 2;
     for (size_t k = a + 2; k < namesClose && names; ++k) {
       names = (k - a) % 2 == 0 ? t[k].isName() : t[k].isSymbol(",");
     }
-    if (names) found.push_back({i, close, a + 1, namesClose});
+    if (!names) continue;
+    // Each name reads one column: one given twice could read neither.
+    std::set<std::string> seen;
+    for (size_t k = a + 2; k < namesClose; k += 2) {
+      if (!seen.insert(t[k].text).second) fail("42711", "The column name \"" + t[k].text + "\" is given twice to \"" + t[a].text + "\"");
+    }
+    found.push_back({i, close, a + 1, namesClose});
   }
   if (found.empty()) return;
   std::vector<std::string> opens(t.size()), closes(t.size());
@@ -1015,10 +1042,15 @@ void Translator::nameDerivedColumns() {
     const Named& f = found[n];
     const std::string table = quoteIdentifier("ORX.DERIVED." + std::to_string(n + 1));
     std::string columns;
-    for (size_t k = f.names + 1; k < f.namesClose; k += 2) columns += (columns.empty() ? "" : ", ") + quoteIdentifier(t[k].text);
+    for (size_t c = 1; c <= f.generated; ++c)
+      columns += (columns.empty() ? "" : ", ") + quoteIdentifier("COLUMN" + std::to_string(c));
+    if (f.generated == 0) {
+      for (size_t k = f.names + 1; k < f.namesClose; k += 2)
+        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(t[k].text);
+      for (size_t k = f.names; k <= f.namesClose; ++k) dropped[k] = true;
+    }
     opens[f.open] = " WITH " + table + " (" + columns + ") AS (";
     closes[f.close] = " ) SELECT * FROM " + table;
-    for (size_t k = f.names; k <= f.namesClose; ++k) dropped[k] = true;
   }
   std::vector<Token> rewritten;
   rewritten.reserve(t.size() + 2 * found.size());
@@ -1146,6 +1178,7 @@ Translation Translator::run() {
                         " (without duplicates) or a NOT EXISTS / EXISTS condition");
     }
   }
+  valuesFirst_ = tokens_.size() > 2 && tokens_[0].isSymbol("(") && tokens_[1].is("VALUES");
   substituteDefaults();
   parenthesiseValuesRows();
   checkTypedOperations();
@@ -1194,6 +1227,15 @@ void Translator::translateQuery() {
   emitRest(sql, &namer);
   expectEnd();
   checkSyntax(sql);
+  sqlite3_stmt* stmt = nullptr;
+  if (valuesFirst_ && db_ && sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) == SQLITE_OK &&
+      stmt) {
+    // SQLite names the columns of VALUES rows column1, ...: named by position as VALUES alone.
+    std::string names;
+    for (int c = 1; c <= sqlite3_column_count(stmt); ++c) names += (c > 1 ? ", " : "") + quoteIdentifier(std::to_string(c));
+    sql = "WITH \"ORX.VALUES\" (" + names + ") AS (" + sql + ") SELECT * FROM \"ORX.VALUES\"";
+  }
+  sqlite3_finalize(stmt);
   result_.isQuery = true;
   add(sql);
 }

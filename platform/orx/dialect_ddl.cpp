@@ -559,7 +559,9 @@ void Translator::createView(const QualifiedName& name) {
     if (sqlite3_prepare_v2(db_, query.c_str(), static_cast<int>(query.size()), &stmt, nullptr) == SQLITE_OK && stmt) {
       std::string emitted;
       for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-        columns.emplace_back(sqlite3_column_name(stmt, i) ? sqlite3_column_name(stmt, i) : "");
+        // VALUES rows name their columns COLUMN1, COLUMN2, ... as a derived table of them does.
+        if (tokens[selectStart].is("VALUES")) columns.push_back("COLUMN" + std::to_string(i + 1));
+        else columns.emplace_back(sqlite3_column_name(stmt, i) ? sqlite3_column_name(stmt, i) : "");
         emitted += (i ? ", " : "") + quoteIdentifier(columns.back());
       }
       sql.insert(at, " (" + emitted + ")");
@@ -577,7 +579,8 @@ void Translator::createView(const QualifiedName& name) {
   storedLobs_ = true;
   emitRest(sql);
   // A column without a name takes the text of its expression: as written, not as read by row id.
-  if (columns.empty() && sql.find(kStoredValueFunction, queryStart) != std::string::npos)
+  if (columns.empty() && (sql.find(kStoredValueFunction, queryStart) != std::string::npos ||
+                          tokens_[selectStart].is("VALUES")))
     queryStart += nameColumnsAsWritten(tokens_, queryStart - 3);
   expectEnd();
   if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");
@@ -620,10 +623,17 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
                                                       catalog_, session_.currentSchema, readType);
   const int n = sqlite3_column_count(stmt);
   const bool byPosition = typed.size() == static_cast<size_t>(n);
+  std::set<std::string> seen;
   for (int i = 0; i < n; ++i) {
     const size_t at = static_cast<size_t>(i);
     const char* column = at < names.size() ? names[at].c_str() : sqlite3_column_name(stmt, i);
     if (!column) continue;
+    // A view's column is read by its name: two of one name would leave the second unreadable.
+    if (!seen.insert(column).second) {
+      const std::string twice = column;  // the statement owns the name
+      sqlite3_finalize(stmt);
+      fail("42711", "The column name \"" + twice + "\" is used twice in \"" + view.name + "\"");
+    }
     OrxType type;
     bool nullable = true;
     if (byPosition && typed[at].type) {

@@ -374,6 +374,8 @@ class Translator {
   //! A query or INSERT statement: a large-object argument of a routine call that names a column of a model table
   //! is read by the call itself (ORX_STORED_LOB), not by SQLite for every row.
   bool storedLobs_ = false;
+  //! The statement starts with parenthesised VALUES rows: its columns are named 1, 2, ... as VALUES alone.
+  bool valuesFirst_ = false;
   //! The SQLite table an INSERT writes: its values go as written, never read by row id.
   std::string writtenTable_;
   //! The SELECTs (their token's index) of derived tables that hand on the rowid of their table's rows

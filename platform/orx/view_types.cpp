@@ -226,8 +226,12 @@ class Typer {
       }
       Ty u;
       if (!temporalBranches(branches, u)) {
-        u = branches[0].ty;
-        for (size_t k = 1; k < branches.size(); ++k) u = commonType(u, branches[k].ty);
+        // A character string beside numbers is read as a number of their type, as in COALESCE.
+        if (!arms.empty()) u = textsBesideNumbers(branches);
+        if (u.kind != Ty::Known) {
+          u = branches[0].ty;
+          for (size_t k = 1; k < branches.size(); ++k) u = commonType(u, branches[k].ty);
+        }
       }
       if (!arms.empty()) {
         // A column of a part's '*' is converted once the '*' is written as its columns.
@@ -1014,10 +1018,15 @@ class Typer {
       }
       Ty u;
       if (!temporalBranches(branches, u)) {
-        u = Ty{Ty::Null, {}, 0, 0};
-        for (const Branch& branch : branches) u = commonType(u, branch.ty);
+        // Of a compound's part, the compound reads a text among numbers.
+        if (alone && rows.size() > 1) u = textsBesideNumbers(branches);
+        if (u.kind != Ty::Known) {
+          u = Ty{Ty::Null, {}, 0, 0};
+          for (const Branch& branch : branches) u = commonType(u, branch.ty);
+        }
       }
       QueryColumn column;
+      column.name = "COLUMN" + std::to_string(c + 1);  // as a derived table names it
       column.type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
       if (rows.size() == 1) {
         column.begin = rows[0][c].first;
@@ -1545,9 +1554,14 @@ class Typer {
         continue;
       }
       if (!s.resolved) throw Unreadable();
+      const QueryColumn* found = nullptr;
       for (const QueryColumn& c : s.columns) {
-        if (c.name == name) return c.type ? Ty::of(*c.type) : Ty();
+        if (c.name != name) continue;
+        // A derived table whose query gives two columns this name: the name reads neither.
+        if (found) note("42702", "The column name \"" + name + "\" stands for two columns of \"" + s.alias + "\"");
+        else found = &c;
       }
+      if (found) return found->type ? Ty::of(*found->type) : Ty();
     }
     // A correlated subquery names a column of the query around it.
     if (outer_) return outer_->column(parts);

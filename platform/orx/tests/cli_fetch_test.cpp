@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -333,20 +334,43 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       {"VALUES 1.50, 2.125", {{SQL_DECIMAL, 4, 3}}},
       {"VALUES (-9223372036854775808, 1)", {{SQL_BIGINT, 19, 0}, {SQL_INTEGER, 10, 0}}},
       {"VALUES ('abc', 1), ('de', 2)", {{SQL_VARCHAR, 3, 0}, {SQL_INTEGER, 10, 0}}},
+      // A column of a compound has its parts' common type, whichever part is a table's column: a
+      // DECIMAL(16,3) beside an INTEGER a DECIMAL(16,3) (13 + 3 digits), beside a BIGINT a DECIMAL(22,3).
+      {"SELECT D FROM T UNION VALUES 100000", {{SQL_DECIMAL, 16, 3}}},
+      {"VALUES 100000 UNION SELECT D FROM T", {{SQL_DECIMAL, 16, 3}}},
+      {"SELECT S FROM T UNION SELECT D FROM T", {{SQL_DECIMAL, 16, 3}}},
+      {"SELECT S FROM T UNION SELECT I FROM T", {{SQL_INTEGER, 10, 0}}},
+      {"SELECT D FROM T UNION VALUES 9223372036854775807", {{SQL_DECIMAL, 22, 3}}},
+      {"SELECT D, V FROM T UNION ALL SELECT B, C FROM T", {{SQL_DECIMAL, 22, 3}, {SQL_VARCHAR, 20, 0}}},
+      {"SELECT X FROM (SELECT I AS X FROM T UNION SELECT B FROM T) Q", {{SQL_BIGINT, 19, 0}}},
+      {"SELECT * FROM TU", {{SQL_DECIMAL, 16, 3}}},
+      // A derived table of VALUES rows is described by its columns' types under either name.
+      {"SELECT COLUMN1, Q.COLUMN2 FROM (VALUES (1, 'x'), (2, 'y')) Q", {{SQL_INTEGER, 10, 0}, {SQL_VARCHAR, 1, 0}}},
+      {"SELECT * FROM (VALUES (1, 'x'), (2, 'y')) Q", {{SQL_INTEGER, 10, 0}, {SQL_VARCHAR, 1, 0}}},
   };
+  run("CREATE VIEW TU AS SELECT S FROM T UNION SELECT D FROM T");
   for (const Columns& q : queries) {
-    SQLHSTMT stmt = prepared(q.query);
-    for (size_t i = 0; i < q.expected.size(); ++i) {
-      SQLSMALLINT type = 0, scale = -1;
-      SQLUINTEGER precision = 0;
-      ASSERT_EQ(SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(i + 1), nullptr, 0, nullptr, &type, &precision, &scale,
-                               nullptr),
-                SQL_SUCCESS);
-      EXPECT_EQ(type, q.expected[i][0]) << q.query << " " << i + 1;
-      EXPECT_EQ(precision, static_cast<SQLUINTEGER>(q.expected[i][1])) << q.query << " " << i + 1;
-      EXPECT_EQ(scale, q.expected[i][2]) << q.query << " " << i + 1;
+    // Described alike before a row is fetched and after (a query with markers only before).
+    for (bool fetched : {false, true}) {
+      if (fetched && std::strchr(q.query, '?')) continue;
+      SQLHSTMT stmt = prepared(q.query);
+      if (fetched) {
+        ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << q.query << ": " << firstDiag(nullptr, nullptr, stmt).text;
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << q.query;
+      }
+      for (size_t i = 0; i < q.expected.size(); ++i) {
+        SQLSMALLINT type = 0, scale = -1;
+        SQLUINTEGER precision = 0;
+        ASSERT_EQ(SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(i + 1), nullptr, 0, nullptr, &type, &precision,
+                                 &scale, nullptr),
+                  SQL_SUCCESS);
+        const std::string where = std::string(q.query) + " " + std::to_string(i + 1) + (fetched ? " (fetched)" : "");
+        EXPECT_EQ(type, q.expected[i][0]) << where;
+        EXPECT_EQ(precision, static_cast<SQLUINTEGER>(q.expected[i][1])) << where;
+        EXPECT_EQ(scale, q.expected[i][2]) << where;
+      }
+      SQLFreeStmt(stmt, SQL_DROP);
     }
-    SQLFreeStmt(stmt, SQL_DROP);
   }
   // A double bound to it is the DECIMAL its digits write: MOD(1.100, 0.7) is 0.400, not a double's
   // remainder.
@@ -741,7 +765,17 @@ TEST_F(FetchTest, ExpressionColumnsAreNamedByPosition) {
       {"SELECT CURRENT TIMESTAMP, CASE WHEN A > 1 THEN 1 ELSE 0 END, (A) FROM S.W", {"1", "2", "3"}},
       {"SELECT A * 2 FROM S.W UNION SELECT N FROM D", {"1"}},
       {"SELECT N FROM D WHERE N IN (SELECT A + 1 FROM S.W) ORDER BY 1 FETCH FIRST 2 ROWS ONLY", {"N"}},
+      // VALUES rows: by position as a statement and as a compound's first part; COLUMN1, ... as a
+      // derived table without names for its columns, or a view's query.
+      {"VALUES 1.50 UNION VALUES 2", {"1"}},
+      {"(VALUES 1.50) UNION (VALUES 2)", {"1"}},
+      {"(VALUES (1, 'a')) UNION ALL SELECT A, \"b c\" FROM S.W ORDER BY 1", {"1", "2"}},
+      {"SELECT * FROM (VALUES (1, 'x'), (2, 'y')) Q", {"COLUMN1", "COLUMN2"}},
+      {"SELECT Q.COLUMN2, COLUMN1 FROM (VALUES (1, 'x'), (2, 'y')) AS Q", {"COLUMN2", "COLUMN1"}},
+      {"SELECT * FROM (VALUES 1.50, 2) Q", {"COLUMN1"}},
+      {"SELECT * FROM VW", {"COLUMN1", "COLUMN2"}},
   };
+  run("CREATE VIEW VW AS VALUES (1.50, 'a'), (2, 'b')");
   for (const Case& c : cases)
     EXPECT_EQ(columnNames(c.sql), c.names) << c.sql;
 }

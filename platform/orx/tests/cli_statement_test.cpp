@@ -354,6 +354,14 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT K FROM T UNION VALUES (1, 2)", "42826", ""},
       {"SELECT * FROM (VALUES (1, 2)) AS Q (A)", "42811", ""},
       {"SELECT * FROM (SELECT K FROM T) AS Q (A, B)", "42811", ""},
+      // A name given to two columns of a derived table or a view.
+      {"SELECT * FROM (SELECT K, S FROM T) AS Q (A, A)", "42711", "\"A\""},
+      {"SELECT A FROM (VALUES (1, 2)) Q (A, A)", "42711", "\"A\""},
+      {"CREATE VIEW DV (A, A) AS SELECT K, S FROM T", "42711", "\"A\""},
+      {"CREATE VIEW DW AS SELECT T.K, T2.K FROM T, T2", "42711", "\"K\""},
+      // A name a derived table's query gives two columns reads neither.
+      {"SELECT K FROM (SELECT T.K, T2.K FROM T, T2) Q", "42702", "\"K\""},
+      {"SELECT S FROM (SELECT T.K, T2.K, S FROM T, T2) AS Q WHERE Q.K > 0", "42702", "\"K\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exec(c.text), SQL_ERROR) << c.text;
@@ -362,6 +370,9 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
     EXPECT_LT(last.text.size(), 1024u);
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 1);
+  // Its columns may still be read together, or by the names it gives once.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT T.K, T2.K FROM T, T2) Q"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT T.K, T2.K, S FROM T, T2) Q WHERE S > 'a'"), 0);
 }
 
 TEST_F(StatementTest, FirstPendingDiagnosticIsHandedOutOnce) {

@@ -826,6 +826,34 @@ TEST_F(ExpressionTypesTest, CompoundAndCommonTypeValuesCompareByValue) {
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM ID WHERE ? IN (SELECT D FROM ID)"}, "1.10"), "1");
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM ID WHERE ? IN (SELECT D FROM ID)"}, "1.101"), "0");
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM IV WHERE V IN (SELECT I FROM ID)"}), "0");
+
+  // A character string part beside numbers is read as a number of the column's type, as an argument
+  // of COALESCE is: cut to its scale, 22018 when it is no number, 22003 beyond the type.
+  run("CREATE TABLE UT (D DECIMAL(5,2), N VARCHAR(8), K INTEGER)");
+  run("INSERT INTO UT VALUES (1.25, 'b', 1), (2.50, ' 2.5 ', 2), (NULL, '100000', 3)");
+  const struct {
+    const char* query;
+    const char* expected;  // the first column of the last row, or the SQLSTATE
+  } texts[] = {
+      {"SELECT D FROM UT WHERE K = 1 UNION SELECT N FROM UT WHERE K = 1", "22018"},
+      {"SELECT N FROM UT WHERE K = 1 UNION ALL SELECT D FROM UT WHERE K = 1", "22018"},
+      {"SELECT D FROM UT WHERE K = 1 UNION ALL VALUES 'abc'", "22018"},
+      {"SELECT N FROM UT WHERE K = 3 UNION SELECT D FROM UT WHERE K = 1", "22003"},
+      {"SELECT COUNT(*) FROM (SELECT D FROM UT WHERE K = 2 UNION SELECT N FROM UT WHERE K = 2) Q", "1"},
+      {"SELECT MAX(X) FROM (SELECT D AS X FROM UT UNION ALL VALUES '3.125') Q", "3.12"},
+      {"SELECT D FROM UT WHERE K = 2 EXCEPT SELECT N FROM UT WHERE K = 2", "<none>"},
+      {"SELECT K FROM UT WHERE K = 1 UNION ALL SELECT N FROM UT WHERE K = 2 ORDER BY 1 DESC", "2"},
+      {"VALUES '2', 1.50", "2.00"},
+      {"SELECT MAX(C) FROM (VALUES 1, ' 12 ') Q (C)", "12"},
+      {"VALUES 1, 'x'", "22018"},
+      // Texts beside texts stay texts.
+      {"SELECT N FROM UT WHERE K = 1 UNION VALUES 'abc' ORDER BY 1 DESC", "b"},
+  };
+  for (const auto& c : texts) EXPECT_EQ(outcome({c.query}), c.expected) << c.query;
+  run("CREATE VIEW UTV AS SELECT D FROM UT WHERE K = 2 UNION SELECT N FROM UT WHERE K = 2");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'UTV'"),
+            (Rows{{"DECIMAL", "5", "2"}}));
+  EXPECT_EQ(run("SELECT D FROM UTV"), (Rows{{"2.50"}}));
 }
 
 // INTERSECT is done before UNION and EXCEPT, and a parenthesised query is a part like any other.

@@ -19,6 +19,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/ustring.h>
 
 namespace {
 
@@ -61,6 +62,32 @@ bool toUnits(UConverter& c, const std::string& bytes, std::vector<UChar>& units)
   status = U_ZERO_ERROR;
   ucnv_toUChars(&c, units.data(), n + 1, bytes.data(), size, &status);
   units.resize(static_cast<size_t>(n));
+  return U_SUCCESS(status);
+}
+
+// The UTF-8 bytes of units, zero units included (a VEKString's bytes end at the first zero byte).
+std::string utf8Of(const std::vector<UChar>& units) {
+  int32_t n = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8(nullptr, 0, &n, units.data(), static_cast<int32_t>(units.size()), &status);
+  std::string bytes(static_cast<size_t>(n), '\0');
+  status = U_ZERO_ERROR;
+  u_strToUTF8(bytes.data(), n, &n, units.data(), static_cast<int32_t>(units.size()), &status);
+  return bytes;
+}
+
+// The bytes of units in c's code page, zero units included; false when ICU fails. What has no bytes
+// there is substituted, and noted by c's callback.
+bool fromUnits(UConverter& c, const std::vector<UChar>& units, std::string& bytes) {
+  UErrorCode status = U_ZERO_ERROR;
+  const auto n = static_cast<int32_t>(units.size());
+  const int32_t size = ucnv_fromUChars(&c, nullptr, 0, units.data(), n, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+    return false;
+  bytes.assign(static_cast<size_t>(size) + 1, '\0');
+  status = U_ZERO_ERROR;
+  ucnv_fromUChars(&c, bytes.data(), size + 1, units.data(), n, &status);
+  bytes.resize(static_cast<size_t>(size));
   return U_SUCCESS(status);
 }
 
@@ -110,11 +137,15 @@ int run(int argc, char** argv) {
     return 1;
   }
   VEKString text(VEKUTF16ptr(units.data()), static_cast<unsigned>(units.size()), VEKString::getDefaultConverter());
+  const unsigned read = text.ulength();
   text.stripTrailingBlanks();
+  // The text's lengths and its way back are taken from its units, which hold its zero units too.
+  units.resize(units.size() - (read - text.ulength()));
+  const std::string utf8 = utf8Of(units);
   std::cout << "converted:      " << (lost ? "no" : "yes") << "\n"
-            << "text (UTF-8):   " << text.c_str() << "\n"
-            << "bytes in UTF-8: " << text.length() << "\n"
-            << "UTF-16 units:   " << text.ulength() << "\n"
+            << "text (UTF-8):   " << utf8 << "\n"
+            << "bytes in UTF-8: " << utf8.size() << "\n"
+            << "UTF-16 units:   " << units.size() << "\n"
             << "words:          " << text.numWords() << "\n";
   for (unsigned i = 1; i <= text.numWords(); ++i)
     std::cout << "  word " << i << ":       " << text.word(i).c_str() << "\n";
@@ -123,10 +154,9 @@ int run(int argc, char** argv) {
   upper.toUpper(VEKString::getDefaultLocale());
   std::cout << "upper case:     " << upper.c_str() << "\n";
 
-  int valid = 0;
-  VEKString back = text.toCodepage(valid, *source);
-  valid = valid && !lostBack;
-  std::cout << "back to source: " << back.length() << " bytes, " << (valid ? "converted" : "failed") << "\n";
+  std::string back;
+  const bool valid = fromUnits(*source, units, back) && !lostBack;
+  std::cout << "back to source: " << back.size() << " bytes, " << (valid ? "converted" : "failed") << "\n";
 
   int fits = 0;
   std::cout << "pi, 6 wide:     " << VEKString::fromRealC(3.14159265358979, fits, 15, 6).c_str() << "\n"

@@ -9,30 +9,35 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# code page | bytes (printf form) | converted | exit code | UTF-16 units of the text read
-while IFS='|' read -r codePage bytes converted code units; do
+# code page | bytes (printf form) | converted | exit code | UTF-16 units of the text read | bytes of the
+# way back (- where the text does not convert)
+while IFS='|' read -r codePage bytes converted code units back; do
   printf "$bytes" > "$work/text"
   rc=0
   "$vekconv" "$codePage" "$work/text" > "$work/out" 2> "$work/err" || rc=$?
   got=$(sed -n 's/^converted: *//p' "$work/out")
   gotUnits=$(sed -n 's/^UTF-16 units: *//p' "$work/out")
-  if [ "$rc" != "$code" ] || [ "$got" != "$converted" ] || [ "$gotUnits" != "$units" ]; then
-    echo "FAILED: $codePage '$bytes': rc $rc, converted '$got', $gotUnits units (expected $code, $converted, $units): $(cat "$work/err")"
+  gotBack=$(sed -n 's/^back to source: *\([0-9]*\) bytes.*/\1/p' "$work/out")
+  [ "$back" = "-" ] && gotBack=-
+  if [ "$rc" != "$code" ] || [ "$got" != "$converted" ] || [ "$gotUnits" != "$units" ] || [ "$gotBack" != "$back" ]; then
+    echo "FAILED: $codePage '$bytes': rc $rc, converted '$got', $gotUnits units, $gotBack bytes back (expected $code, $converted, $units, $back): $(cat "$work/err")"
     failures=$((failures + 1))
   fi
 done <<'CASES'
-UTF-8|ab\xff\xfecd|no|1|6
-UTF-8|ab\xe6\x97|no|1|3
-UTF-8|\xed\xa0\x80|no|1|3
-shift_jis|ab\x81|no|1|3
-ascii|\xa4|no|1|1
-UTF-16|a\0b|no|1|2
-UTF-8|caf\xc3\xa9|yes|0|4
-UTF-8|a\0b|yes|0|3
-windows-1252|Gr\xf6\xdfe Caf\xe9|yes|0|10
-shift_jis|\x93\xfa\x96\x7b|yes|0|2
-EUC-JP|\xc6\xfc\xcb\xdc|yes|0|2
-UTF-16|\xff\xfea\0b\0|yes|0|2
+UTF-8|ab\xff\xfecd|no|1|6|-
+UTF-8|ab\xe6\x97|no|1|3|-
+UTF-8|\xed\xa0\x80|no|1|3|-
+shift_jis|ab\x81|no|1|3|-
+ascii|\xa4|no|1|1|-
+UTF-16|a\0b|no|1|2|-
+UTF-8|caf\xc3\xa9|yes|0|4|5
+UTF-8|a\0b|yes|0|3|3
+windows-1252|\0hello world|yes|0|12|12
+UTF-8|\0|yes|0|1|1
+windows-1252|Gr\xf6\xdfe Caf\xe9|yes|0|10|10
+shift_jis|\x93\xfa\x96\x7b|yes|0|2|4
+EUC-JP|\xc6\xfc\xcb\xdc|yes|0|2|4
+UTF-16|\xff\xfea\0b\0|yes|0|2|6
 CASES
 
 echo "vekconv texts: $failures failed"

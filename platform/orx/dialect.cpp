@@ -915,6 +915,21 @@ bool afterSetOperator(const std::vector<Token>& t, size_t v) {
   return v >= 2 && (t[v - 1].is("ALL") || t[v - 1].is("DISTINCT")) && setOperator(t[v - 2]);
 }
 
+// The tokens with closeToken written closes[i] times and then openToken opens[i] times before each
+// tokens[i] (closes and opens hold one count more than there are tokens, for the end).
+template <class MakeToken>
+void insertAround(std::vector<Token>& t, const std::vector<size_t>& opens, const std::vector<size_t>& closes,
+                  MakeToken openToken, MakeToken closeToken) {
+  std::vector<Token> rewritten;
+  rewritten.reserve(t.size() + 4);
+  for (size_t i = 0; i < t.size(); ++i) {
+    for (size_t k = 0; k < closes[i]; ++k) rewritten.push_back(closeToken(t[i].offset));
+    for (size_t k = 0; k < opens[i]; ++k) rewritten.push_back(openToken(t[i].offset));
+    rewritten.push_back(t[i]);
+  }
+  t = std::move(rewritten);
+}
+
 }  // namespace
 
 // VALUES after a set operator is a query of its own to SQLite ("SELECT * FROM (VALUES ...)"): it takes
@@ -930,14 +945,9 @@ void Translator::selectValuesParts() {
     any = true;
   }
   if (!any) return;
-  std::vector<Token> rewritten;
-  rewritten.reserve(t.size() + 4);
-  for (size_t i = 0; i < t.size(); ++i) {
-    for (size_t k = 0; k < closes[i]; ++k) rewritten.push_back(internalToken(" )", t[i].offset));
-    for (size_t k = 0; k < opens[i]; ++k) rewritten.push_back(internalToken(" SELECT * FROM (", t[i].offset));
-    rewritten.push_back(t[i]);
-  }
-  t = std::move(rewritten);
+  using Make = Token (*)(size_t);
+  insertAround(t, opens, closes, Make([](size_t at) { return internalToken(" SELECT * FROM (", at); }),
+               Make([](size_t at) { return internalToken(" )", at); }));
 }
 
 // VALUES as a part of a compound query, a derived table or a view's query (anywhere but the whole
@@ -976,14 +986,9 @@ void Translator::parenthesiseValuesRows() {
     ++opens[b];
     ++closes[e];
   }
-  std::vector<Token> rewritten;
-  rewritten.reserve(t.size() + 2 * wraps.size());
-  for (size_t i = 0; i < t.size(); ++i) {
-    for (size_t k = 0; k < closes[i]; ++k) rewritten.push_back(symbolToken(")", t[i].offset));
-    for (size_t k = 0; k < opens[i]; ++k) rewritten.push_back(symbolToken("(", t[i].offset));
-    rewritten.push_back(t[i]);
-  }
-  t = std::move(rewritten);
+  using Make = Token (*)(size_t);
+  insertAround(t, opens, closes, Make([](size_t at) { return symbolToken("(", at); }),
+               Make([](size_t at) { return symbolToken(")", at); }));
 }
 
 // A derived table with names for its columns, "(query) AS Q (A, B)", which SQLite does not take: the

@@ -236,8 +236,12 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
         // Decimal text stays text, every digit of it: a double would round what DECIMAL columns keep.
         value = Value{SQLITE_TEXT, 0, 0, formatDecimal(exact, exact.scale())};
       } else {
+        // Text for a REAL marker goes straight to the nearest single: through a double first, digits
+        // just beside a point halfway between two singles would round twice.
         double real = 0;
-        failure = readRealText(value.bytes.data(), value.bytes.size(), real);
+        long long ignored = 0;
+        failure = sqlType == SQL_REAL ? readTypedNumber('R', value.bytes.data(), value.bytes.size(), ignored, real)
+                                      : readRealText(value.bytes.data(), value.bytes.size(), real);
         if (!failure)
           value = Value{SQLITE_FLOAT, 0, real, {}};
       }

@@ -98,7 +98,7 @@ const ValuePathCase kCases[] = {
 enum class Path {
   Literal, Expression, Query, Update, Default, Text, Short, Long, Float, Double, DecimalText, UpdateDouble, Load,
   UpdateCase, UpdateText, DoubleAsBigint, FloatAsBigint, UpdateRow, UpdateQueryRow, DefaultKeyword,
-  DefaultKeywordAllColumns, DefaultKeywordFirst, UpdateDefault, UpdateRowDefault
+  DefaultKeywordAllColumns, DefaultKeywordFirst, UpdateDefault, UpdateRowDefault, RealText, UpdateRealText
 };
 
 const char* pathName(Path p) {
@@ -109,7 +109,8 @@ const char* pathName(Path p) {
                                       "FLOAT bound as BIGINT", "UPDATE of a row of values",
                                       "UPDATE of a query's row", "VALUES (0, DEFAULT)",
                                       "VALUES (0, DEFAULT) for every column", "(C, X) VALUES (DEFAULT, 0)",
-                                      "UPDATE SET C = DEFAULT", "UPDATE SET (X, C) = (1, DEFAULT)"};
+                                      "UPDATE SET C = DEFAULT", "UPDATE SET (X, C) = (1, DEFAULT)",
+                                      "text bound as REAL", "UPDATE with text bound as REAL"};
   return names[static_cast<int>(p)];
 }
 
@@ -261,8 +262,10 @@ protected:
     }
     case Path::Text:
     case Path::DecimalText:
-      failed = bound(table, "C", SQL_C_CHAR, path == Path::Text ? SQL_VARCHAR : SQL_DECIMAL, null ? nullptr : c.value,
-                     static_cast<SQLINTEGER>(value.size()));
+    case Path::RealText:
+      failed = bound(table, "C", SQL_C_CHAR,
+                     path == Path::Text ? SQL_VARCHAR : path == Path::RealText ? SQL_REAL : SQL_DECIMAL,
+                     null ? nullptr : c.value, static_cast<SQLINTEGER>(value.size()));
       break;
     case Path::Short: {
       SQLSMALLINT v = static_cast<SQLSMALLINT>(number);
@@ -315,8 +318,10 @@ protected:
       if (!failed.empty()) return failed;
       break;
     case Path::UpdateText:
+    case Path::UpdateRealText:
       run(("INSERT INTO " + table + " (X, C) VALUES (0, 1)").c_str());
-      failed = boundTo("UPDATE " + table + " SET C = ? WHERE X = 0", SQL_C_CHAR, SQL_VARCHAR, null ? nullptr : c.value,
+      failed = boundTo("UPDATE " + table + " SET C = ? WHERE X = 0", SQL_C_CHAR,
+                       path == Path::UpdateText ? SQL_VARCHAR : SQL_REAL, null ? nullptr : c.value,
                        static_cast<SQLINTEGER>(value.size()));
       break;
     case Path::DoubleAsBigint: {
@@ -373,6 +378,10 @@ TEST_F(StoredValuePathsTest, ARealHoldsTheNearestSingleOnEveryPath) {
       {"REAL", "", "16777217", "16777216"},
       {"REAL", "", "-1e30", "-1.0000000150474662e+30"},
       {"REAL", "", "2.5", "2.5"},
+      // Digits just beside a point halfway between two singles: through a double they would round twice.
+      {"REAL", "", "8388609.499999999999", "8388609"},
+      {"REAL", "", "-8388609.500000000001", "-8388610"},
+      {"REAL", "", "16777217.000000001", "16777218"},
   };
   storedAs = "C * 1E0";
   int n = 0;
@@ -381,12 +390,19 @@ TEST_F(StoredValuePathsTest, ARealHoldsTheNearestSingleOnEveryPath) {
     run(("CREATE TABLE " + table + " (X INTEGER, C " + std::string(c.type) + ")").c_str());
     for (Path path : {Path::Literal, Path::Expression, Path::Query, Path::Update, Path::Default, Path::Text,
                       Path::Float, Path::Double, Path::UpdateDouble, Path::Load, Path::UpdateCase, Path::UpdateText,
-                      Path::UpdateRow, Path::UpdateQueryRow, Path::DefaultKeyword}) {
+                      Path::UpdateRow, Path::UpdateQueryRow, Path::DefaultKeyword, Path::RealText,
+                      Path::UpdateRealText}) {
       std::string got = through(path, c, table);
       if (got.empty()) continue;
       EXPECT_EQ(got, c.stored) << c.value << " (" << pathName(path) << ")";
     }
   }
+  // Just below the point halfway from the largest single to 2^128, as text: the largest single, not out
+  // of range. (As a literal with an exponent it is a double, and that double is the halfway point.)
+  const ValuePathCase largest = {"REAL", "", "3.40282356779733661637539395458142568447e38", "3.4028234663852886e+38"};
+  run("CREATE TABLE V.SL (X INTEGER, C REAL)");
+  for (Path path : {Path::Text, Path::UpdateText, Path::RealText, Path::UpdateRealText, Path::Load})
+    EXPECT_EQ(through(path, largest, "V.SL"), largest.stored) << pathName(path);
 }
 
 // Digits in a DECIMAL or character column become the single nearest them, as a literal's do, through

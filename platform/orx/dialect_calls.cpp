@@ -1196,7 +1196,9 @@ Translator::ViewExpression Translator::viewExpression(const std::vector<Token>& 
         break;
       case TokenKind::Word:
         if (!call) {
-          if (!expressionWord(t) && !among(t, kWords)) return ViewExpression::Other;
+          // A collation's name (the dialect's datetime arithmetic compares in ORX_DATETIME) names no column.
+          const bool collation = i > begin && tokens[i - 1].is("COLLATE");
+          if (!collation && !expressionWord(t) && !among(t, kWords)) return ViewExpression::Other;
           break;
         }
         if (among(t, kPassing)) break;

@@ -194,7 +194,8 @@ void Translator::createTable(const QualifiedName& name) {
     }
   } while (acceptSymbol(","));
   expectSymbol(")");
-  std::set<std::string> unique(columns.begin(), columns.end());
+  std::set<std::string> unique;
+  for (const std::string& column : columns) unique.insert(storeNameKey(column));
   if (unique.size() != columns.size()) fail("42711", "A column name is used twice in \"" + name.name + "\"");
   tablePlacement(name, columns, metadata);
   expectEnd();
@@ -629,7 +630,7 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
     const char* column = at < names.size() ? names[at].c_str() : sqlite3_column_name(stmt, i);
     if (!column) continue;
     // A view's column is read by its name: two of one name would leave the second unreadable.
-    if (!seen.insert(column).second) {
+    if (!seen.insert(storeNameKey(column)).second) {
       const std::string twice = column;  // the statement owns the name
       sqlite3_finalize(stmt);
       fail("42711", "The column name \"" + twice + "\" is used twice in \"" + view.name + "\"");
@@ -884,7 +885,7 @@ void Translator::translateAlter() {
   }
   accept("COLUMN");
   std::string column = peek().text;
-  if (!catalog_.rows("SELECT 1 FROM pragma_table_info(?, 'main') WHERE name = ?", {object, column}).empty()) {
+  if (!catalog_.rows("SELECT 1 FROM pragma_table_info(?, 'main') WHERE name = ? COLLATE NOCASE", {object, column}).empty()) {
     fail("42711", "\"" + column + "\" is an existing column of \"" + name.name + "\"");
   }
   std::vector<std::string> metadata;

@@ -1555,8 +1555,9 @@ class Typer {
       }
       if (!s.resolved) throw Unreadable();
       const QueryColumn* found = nullptr;
+      const std::string key = storeNameKey(name);
       for (const QueryColumn& c : s.columns) {
-        if (c.name != name) continue;
+        if (storeNameKey(c.name) != key) continue;
         // A derived table whose query gives two columns this name: the name reads neither.
         if (found) note("42702", "The column name \"" + name + "\" stands for two columns of \"" + s.alias + "\"");
         else found = &c;

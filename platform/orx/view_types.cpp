@@ -142,6 +142,20 @@ Ty commonType(const Ty& a, const Ty& b) {
     }
     return Ty::of(t);
   }
+  // A graphic string beside a character string (not bit data) is read as graphic, whichever comes first,
+  // and holds the longer of the two.
+  if ((isGraphic(x) || isGraphic(y)) && isText(x) && isText(y) && x.typeName != y.typeName) {
+    const long long length = std::max(x.length, y.length);
+    const auto either = [&](const char* graphic, const char* character) {
+      for (const OrxType* t : {&x, &y})
+        if (valueType(*t) == graphic || valueType(*t) == character) return true;
+      return false;
+    };
+    if (either("DBCLOB", "CLOB")) return Ty::of(builtinType("DBCLOB", length));
+    if (either("LONG VARGRAPHIC", "LONG VARCHAR") || length > 16336) return Ty::of(builtinType("LONG VARGRAPHIC"));
+    if (!either("VARGRAPHIC", "VARCHAR") && length <= 127) return Ty::of(builtinType("GRAPHIC", length));
+    return Ty::of(builtinType("VARGRAPHIC", length));
+  }
   if (x.typeName == y.typeName) {
     OrxType t = x;
     t.length = std::max(x.length, y.length);

@@ -239,7 +239,10 @@ class Typer {
         else branches.push_back({arm.literal, typeOf(arm), arm.begin, arm.end});
       }
       Ty u;
-      if (!temporalBranches(branches, u)) {
+      if (arms.empty() && rowsOf(0)) {
+        // VALUES alone has typed (and converted) its rows itself: a text among numbers reads as a number.
+        u = typeOf(head);
+      } else if (!temporalBranches(branches, u)) {
         // A character string beside numbers is read as a number of their type, as in COALESCE.
         if (!arms.empty()) u = textsBesideNumbers(branches);
         if (u.kind != Ty::Known) {

@@ -1064,6 +1064,7 @@ void Translator::nameDerivedColumns() {
     if (!dropped[i]) rewritten.push_back(t[i]);
     if (!opens[i].empty()) rewritten.push_back(internalToken(opens[i], t[i].offset));
   }
+  unnamedTokens_ = std::move(t);
   t = std::move(rewritten);
 }
 

@@ -620,7 +620,10 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
     return rows;
   }
   const TypeReader readType = typeReader();
-  const std::vector<QueryColumn> typed = queryColumns(untypedTokens_.empty() ? tokens_ : untypedTokens_, selectStart,
+  const std::vector<Token>& written = !untypedTokens_.empty()   ? untypedTokens_
+                                      : !unnamedTokens_.empty() ? unnamedTokens_
+                                                                : tokens_;
+  const std::vector<QueryColumn> typed = queryColumns(written, selectStart,
                                                       catalog_, session_.currentSchema, readType);
   const int n = sqlite3_column_count(stmt);
   const bool byPosition = typed.size() == static_cast<size_t>(n);

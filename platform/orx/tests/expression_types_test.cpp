@@ -951,6 +951,22 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'VV'"),
             (Rows{{"DECIMAL", "13", "2"}}));
   EXPECT_EQ(run("SELECT D FROM VV ORDER BY D"), (Rows{{"1.25"}, {"2.00"}}));
+  // A view over a derived table of VALUES rows has their types and their names, COLUMN1 and on.
+  const struct {
+    const char* view;
+    Rows columns;
+  } derived[] = {
+      {"SELECT * FROM (VALUES (1, 'a')) AS Q", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "1"}}},
+      {"SELECT COLUMN1, COLUMN2 FROM (VALUES (1, 'a')) AS Q", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "1"}}},
+      {"SELECT * FROM (VALUES (1, 'a')) AS Q (N, C)", {{"N", "INTEGER", "4"}, {"C", "VARCHAR", "1"}}},
+      {"SELECT Q.* FROM (VALUES (1, 'a'), (2, 'bc')) AS Q", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "2"}}},
+  };
+  for (const auto& d : derived) {
+    run(std::string("CREATE VIEW VQ AS ") + d.view);
+    EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'VQ' ORDER BY COLNO"), d.columns)
+        << d.view;
+    run("DROP VIEW VQ");
+  }
 }
 
 // A part that selects '*' or 'Q.*' is converted to the compound's types as a part naming its columns

@@ -1036,7 +1036,7 @@ void Translator::nameDerivedColumns() {
     // Each name reads one column: one given twice could read neither.
     std::set<std::string> seen;
     for (size_t k = a + 2; k < namesClose; k += 2) {
-      if (!seen.insert(t[k].text).second) fail("42711", "The column name \"" + t[k].text + "\" is given twice to \"" + t[a].text + "\"");
+      if (!seen.insert(storeNameKey(t[k].text)).second) fail("42711", "The column name \"" + t[k].text + "\" is given twice to \"" + t[a].text + "\"");
     }
     found.push_back({i, close, a + 1, namesClose});
   }
@@ -1064,6 +1064,7 @@ void Translator::nameDerivedColumns() {
     if (!dropped[i]) rewritten.push_back(t[i]);
     if (!opens[i].empty()) rewritten.push_back(internalToken(opens[i], t[i].offset));
   }
+  unnamedTokens_ = std::move(t);
   t = std::move(rewritten);
 }
 

@@ -194,7 +194,8 @@ void Translator::createTable(const QualifiedName& name) {
     }
   } while (acceptSymbol(","));
   expectSymbol(")");
-  std::set<std::string> unique(columns.begin(), columns.end());
+  std::set<std::string> unique;
+  for (const std::string& column : columns) unique.insert(storeNameKey(column));
   if (unique.size() != columns.size()) fail("42711", "A column name is used twice in \"" + name.name + "\"");
   tablePlacement(name, columns, metadata);
   expectEnd();
@@ -619,7 +620,10 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
     return rows;
   }
   const TypeReader readType = typeReader();
-  const std::vector<QueryColumn> typed = queryColumns(untypedTokens_.empty() ? tokens_ : untypedTokens_, selectStart,
+  const std::vector<Token>& written = !untypedTokens_.empty()   ? untypedTokens_
+                                      : !unnamedTokens_.empty() ? unnamedTokens_
+                                                                : tokens_;
+  const std::vector<QueryColumn> typed = queryColumns(written, selectStart,
                                                       catalog_, session_.currentSchema, readType);
   const int n = sqlite3_column_count(stmt);
   const bool byPosition = typed.size() == static_cast<size_t>(n);
@@ -629,7 +633,7 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
     const char* column = at < names.size() ? names[at].c_str() : sqlite3_column_name(stmt, i);
     if (!column) continue;
     // A view's column is read by its name: two of one name would leave the second unreadable.
-    if (!seen.insert(column).second) {
+    if (!seen.insert(storeNameKey(column)).second) {
       const std::string twice = column;  // the statement owns the name
       sqlite3_finalize(stmt);
       fail("42711", "The column name \"" + twice + "\" is used twice in \"" + view.name + "\"");
@@ -884,7 +888,7 @@ void Translator::translateAlter() {
   }
   accept("COLUMN");
   std::string column = peek().text;
-  if (!catalog_.rows("SELECT 1 FROM pragma_table_info(?, 'main') WHERE name = ?", {object, column}).empty()) {
+  if (!catalog_.rows("SELECT 1 FROM pragma_table_info(?, 'main') WHERE name = ? COLLATE NOCASE", {object, column}).empty()) {
     fail("42711", "\"" + column + "\" is an existing column of \"" + name.name + "\"");
   }
   std::vector<std::string> metadata;

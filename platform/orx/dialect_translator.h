@@ -335,6 +335,9 @@ class Translator {
   std::vector<Token> tokens_;
   //! A view's tokens before its integer operations became checking calls (empty: none did).
   std::vector<Token> untypedTokens_;
+  // The statement as written before its derived tables' column names became common table expressions:
+  // the dialect types a view's columns from it (a derived table of VALUES rows has its rows' types).
+  std::vector<Token> unnamedTokens_;
   std::string text_;
   OrxType pendingType_;  //!< the structured type being created (its methods may name it)
   //! Columns of the table being defined or written whose values are normalized on every write: the

@@ -142,6 +142,20 @@ Ty commonType(const Ty& a, const Ty& b) {
     }
     return Ty::of(t);
   }
+  // A graphic string beside a character string (not bit data) is read as graphic, whichever comes first,
+  // and holds the longer of the two.
+  if ((isGraphic(x) || isGraphic(y)) && isText(x) && isText(y) && x.typeName != y.typeName) {
+    const long long length = std::max(x.length, y.length);
+    const auto either = [&](const char* graphic, const char* character) {
+      for (const OrxType* t : {&x, &y})
+        if (valueType(*t) == graphic || valueType(*t) == character) return true;
+      return false;
+    };
+    if (either("DBCLOB", "CLOB")) return Ty::of(builtinType("DBCLOB", length));
+    if (either("LONG VARGRAPHIC", "LONG VARCHAR") || length > 16336) return Ty::of(builtinType("LONG VARGRAPHIC"));
+    if (!either("VARGRAPHIC", "VARCHAR") && length <= 127) return Ty::of(builtinType("GRAPHIC", length));
+    return Ty::of(builtinType("VARGRAPHIC", length));
+  }
   if (x.typeName == y.typeName) {
     OrxType t = x;
     t.length = std::max(x.length, y.length);
@@ -225,7 +239,10 @@ class Typer {
         else branches.push_back({arm.literal, typeOf(arm), arm.begin, arm.end});
       }
       Ty u;
-      if (!temporalBranches(branches, u)) {
+      if (arms.empty() && rowsOf(0)) {
+        // VALUES alone has typed (and converted) its rows itself: a text among numbers reads as a number.
+        u = typeOf(head);
+      } else if (!temporalBranches(branches, u)) {
         // A character string beside numbers is read as a number of their type, as in COALESCE.
         if (!arms.empty()) u = textsBesideNumbers(branches);
         if (u.kind != Ty::Known) {
@@ -1555,8 +1572,9 @@ class Typer {
       }
       if (!s.resolved) throw Unreadable();
       const QueryColumn* found = nullptr;
+      const std::string key = storeNameKey(name);
       for (const QueryColumn& c : s.columns) {
-        if (c.name != name) continue;
+        if (storeNameKey(c.name) != key) continue;
         // A derived table whose query gives two columns this name: the name reads neither.
         if (found) note("42702", "The column name \"" + name + "\" stands for two columns of \"" + s.alias + "\"");
         else found = &c;

@@ -170,4 +170,12 @@ char durationUnit(const Token& t);
 //! A built-in type of that name with a length (precision) and scale; length 0: the type's own.
 OrxType builtinType(const std::string& name, long long length = 0, int scale = 0);
 
+//! A column name as the store compares it: the store matches names without regard to ASCII case, so two
+//! names that differ only in case are one name to it and must be treated as a duplicate pair.
+inline std::string storeNameKey(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
 }  // namespace orx

@@ -334,6 +334,10 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       {"VALUES 1.50, 2.125", {{SQL_DECIMAL, 4, 3}}},
       {"VALUES (-9223372036854775808, 1)", {{SQL_BIGINT, 19, 0}, {SQL_INTEGER, 10, 0}}},
       {"VALUES ('abc', 1), ('de', 2)", {{SQL_VARCHAR, 3, 0}, {SQL_INTEGER, 10, 0}}},
+      // A text among numbers is read as a number of the numbers' common type.
+      {"VALUES 1.50, '2'", {{SQL_DECIMAL, 3, 2}}},
+      {"VALUES (1), (2.5), ('3')", {{SQL_DECIMAL, 12, 1}}},
+      {"SELECT * FROM (VALUES 1.50, '2') AS Q", {{SQL_DECIMAL, 3, 2}}},
       // A column of a compound has its parts' common type, whichever part is a table's column: a
       // DECIMAL(16,3) beside an INTEGER a DECIMAL(16,3) (13 + 3 digits), beside a BIGINT a DECIMAL(22,3).
       {"SELECT D FROM T UNION VALUES 100000", {{SQL_DECIMAL, 16, 3}}},
@@ -343,6 +347,9 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       {"SELECT D FROM T UNION VALUES 9223372036854775807", {{SQL_DECIMAL, 22, 3}}},
       {"SELECT D, V FROM T UNION ALL SELECT B, C FROM T", {{SQL_DECIMAL, 22, 3}, {SQL_VARCHAR, 20, 0}}},
       {"SELECT X FROM (SELECT I AS X FROM T UNION SELECT B FROM T) Q", {{SQL_BIGINT, 19, 0}}},
+      // A graphic part with a character part is graphic, as long as the longer, in either order.
+      {"SELECT G FROM GT UNION SELECT V FROM T", {{SQL_VARGRAPHIC, 20, 0}}},
+      {"SELECT V FROM T UNION SELECT G FROM GT", {{SQL_VARGRAPHIC, 20, 0}}},
       {"SELECT * FROM TU", {{SQL_DECIMAL, 16, 3}}},
       // A derived table of VALUES rows is described by its columns' types under either name.
       {"SELECT COLUMN1, Q.COLUMN2 FROM (VALUES (1, 'x'), (2, 'y')) Q", {{SQL_INTEGER, 10, 0}, {SQL_VARCHAR, 1, 0}}},

@@ -359,6 +359,11 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT A FROM (VALUES (1, 2)) Q (A, A)", "42711", "\"A\""},
       {"CREATE VIEW DV (A, A) AS SELECT K, S FROM T", "42711", "\"A\""},
       {"CREATE VIEW DW AS SELECT T.K, T2.K FROM T, T2", "42711", "\"K\""},
+      // The store tells names apart without regard to case: K and "k" are one name here.
+      {"SELECT * FROM (SELECT K, S FROM T) AS Q (A, \"a\")", "42711", "\"a\""},
+      {"CREATE VIEW DY (A, \"a\") AS SELECT K, S FROM T", "42711", "\"a\""},
+      {"CREATE VIEW DZ AS SELECT K, S AS \"k\" FROM T", "42711", "\"k\""},
+      {"SELECT \"k\" FROM (SELECT K, S AS \"k\" FROM T) Q", "42702", "\"k\""},
       // A name a derived table's query gives two columns reads neither.
       {"SELECT K FROM (SELECT T.K, T2.K FROM T, T2) Q", "42702", "\"K\""},
       {"SELECT S FROM (SELECT T.K, T2.K, S FROM T, T2) AS Q WHERE Q.K > 0", "42702", "\"K\""},

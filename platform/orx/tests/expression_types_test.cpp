@@ -124,7 +124,7 @@ class ExpressionTypesTest : public DialectDatabase {
     if (rows.size() != 1) return "<no column>";
     const std::string& name = rows[0][0];
     if (name == "DECIMAL") return name + "(" + rows[0][1] + "," + rows[0][2] + ")";
-    if (name == "VARCHAR") return name + "(" + rows[0][1] + ")";
+    if (name == "VARCHAR" || name == "VARGRAPHIC" || name == "GRAPHIC") return name + "(" + rows[0][1] + ")";
     return name;
   }
 };
@@ -951,6 +951,22 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'VV'"),
             (Rows{{"DECIMAL", "13", "2"}}));
   EXPECT_EQ(run("SELECT D FROM VV ORDER BY D"), (Rows{{"1.25"}, {"2.00"}}));
+  // A view over a derived table of VALUES rows has their types and their names, COLUMN1 and on.
+  const struct {
+    const char* view;
+    Rows columns;
+  } derived[] = {
+      {"SELECT * FROM (VALUES (1, 'a')) AS Q", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "1"}}},
+      {"SELECT COLUMN1, COLUMN2 FROM (VALUES (1, 'a')) AS Q", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "1"}}},
+      {"SELECT * FROM (VALUES (1, 'a')) AS Q (N, C)", {{"N", "INTEGER", "4"}, {"C", "VARCHAR", "1"}}},
+      {"SELECT Q.* FROM (VALUES (1, 'a'), (2, 'bc')) AS Q", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "2"}}},
+  };
+  for (const auto& d : derived) {
+    run(std::string("CREATE VIEW VQ AS ") + d.view);
+    EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'VQ' ORDER BY COLNO"), d.columns)
+        << d.view;
+    run("DROP VIEW VQ");
+  }
 }
 
 // A part that selects '*' or 'Q.*' is converted to the compound's types as a part naming its columns
@@ -1090,7 +1106,8 @@ TEST_F(ExpressionTypesTest, EachPartOfACompoundTypesItsColumnsInItsOwnFromList) 
 
   // A DECIMAL(p,s) with an integer gives DECIMAL(s + max(p - s, n), s), at most 31 digits, with n 5
   // for a SMALLINT, 11 for an INTEGER, 19 for a BIGINT.
-  run("CREATE TABLE PW (S SMALLINT, I INTEGER, B BIGINT, D31 DECIMAL(31,1), D20 DECIMAL(20,0))");
+  run("CREATE TABLE PW (S SMALLINT, I INTEGER, B BIGINT, D31 DECIMAL(31,1), D20 DECIMAL(20,0), "
+      "V20 VARCHAR(20), C3 CHAR(3), G VARGRAPHIC(10), GF GRAPHIC(4))");
   const struct {
     const char* parts;
     const char* type;
@@ -1100,6 +1117,11 @@ TEST_F(ExpressionTypesTest, EachPartOfACompoundTypesItsColumnsInItsOwnFromList) 
       {"SELECT X FROM PA UNION ALL SELECT B FROM PW", "DECIMAL(20,1)"},
       {"SELECT D31 FROM PW UNION SELECT B FROM PW", "DECIMAL(31,1)"},
       {"SELECT D20 FROM PW UNION SELECT I FROM PW", "DECIMAL(20,0)"},
+      // A graphic string with a character string is graphic, as long as the longer, in either order.
+      {"SELECT G FROM PW UNION SELECT V20 FROM PW", "VARGRAPHIC(20)"},
+      {"SELECT V20 FROM PW UNION SELECT G FROM PW", "VARGRAPHIC(20)"},
+      {"SELECT GF FROM PW UNION SELECT G FROM PW", "VARGRAPHIC(10)"},
+      {"SELECT C3 FROM PW UNION SELECT GF FROM PW", "GRAPHIC(4)"},
   };
   for (const auto& t : types) {
     run("DROP VIEW V");

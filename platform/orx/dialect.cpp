@@ -1185,6 +1185,7 @@ Translation Translator::run() {
     }
   }
   valuesFirst_ = tokens_.size() > 2 && tokens_[0].isSymbol("(") && tokens_[1].is("VALUES");
+  refuseColumnsNamedTwice();
   substituteDefaults();
   parenthesiseValuesRows();
   checkTypedOperations();
@@ -1332,6 +1333,54 @@ std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) 
   part.emitRest(text);
   result_.parameterCount += part.result_.parameterCount;
   return text;
+}
+
+// A column named twice in an INSERT's column list or among an UPDATE's SET targets (names that differ
+// only in case are one name here) is refused with 42701: SQLite would keep one of the two values and
+// drop the other without a word.
+void Translator::refuseColumnsNamedTwice() const {
+  const std::vector<Token>& t = tokens_;
+  const auto at = [&t](size_t i) -> const Token& { return i < t.size() ? t[i] : t.back(); };
+  const auto ends = [&at](size_t i) { return at(i).kind == TokenKind::End || at(i).isSymbol(";"); };
+  std::set<std::string> seen;
+  const auto note = [&](const Token& name) {
+    if (!seen.insert(storeNameKey(name.text)).second)
+      fail("42701", "The column \"" + name.text + "\" is named twice as a column the statement writes");
+  };
+  size_t i = 0;
+  if (at(0).is("INSERT") && at(1).is("INTO") && at(2).isName()) {
+    i = at(3).isSymbol(".") && at(4).isName() ? 5 : 3;
+    if (!at(i).isSymbol("(") || at(i + 1).is("SELECT") || at(i + 1).is("VALUES") || at(i + 1).is("WITH")) return;
+    for (++i; !ends(i) && !at(i).isSymbol(")"); ++i) {
+      if (at(i).isName() && (at(i + 1).isSymbol(",") || at(i + 1).isSymbol(")"))) note(at(i));
+    }
+    return;
+  }
+  if (!at(0).is("UPDATE")) return;
+  while (!ends(i) && !at(i).is("SET")) ++i;
+  // The SET list at depth 0, to its WHERE: each item a name or a parenthesised list of names, then '='.
+  size_t depth = 0;
+  bool target = true;
+  for (++i; !ends(i); ++i) {
+    const Token& x = at(i);
+    if (depth == 0 && x.is("WHERE")) break;
+    if (x.isSymbol("(")) {
+      if (target && depth == 0) {
+        for (size_t k = i + 1; !ends(k) && !at(k).isSymbol(")"); ++k) {
+          if (at(k).isName() && (at(k + 1).isSymbol(",") || at(k + 1).isSymbol(")"))) note(at(k));
+        }
+      }
+      ++depth;
+    } else if (x.isSymbol(")")) {
+      if (depth > 0) --depth;
+    } else if (depth == 0 && x.isSymbol(",")) {
+      target = true;
+      continue;
+    } else if (depth == 0 && target && x.isName() && at(i + 1).isSymbol("=")) {
+      note(x);
+    }
+    if (depth == 0 && x.isSymbol("=")) target = false;
+  }
 }
 
 // The keyword DEFAULT as a value of an INSERT's VALUES rows or of an UPDATE's SET stands for its

@@ -328,6 +328,7 @@ class Translator {
   void selectValuesParts();
   void groupCompoundParts();
   void substituteDefaults();
+  void refuseColumnsNamedTwice() const;
 
   sqlite3* db_;
   CatalogReader catalog_;

@@ -367,6 +367,11 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       // A name a derived table's query gives two columns reads neither.
       {"SELECT K FROM (SELECT T.K, T2.K FROM T, T2) Q", "42702", "\"K\""},
       {"SELECT S FROM (SELECT T.K, T2.K, S FROM T, T2) AS Q WHERE Q.K > 0", "42702", "\"K\""},
+      // A column written twice by one statement: one of its values would be lost.
+      {"INSERT INTO T (K, S, K) VALUES (1, 'a', 2)", "42701", "\"K\""},
+      {"INSERT INTO T (K, \"s\", S) VALUES (1, 'a', 'b')", "42701", "\"S\""},
+      {"UPDATE T SET S = 'a', \"s\" = 'b' WHERE K = 1", "42701", "\"s\""},
+      {"UPDATE T SET (K, S) = (1, 'a'), S = 'b'", "42701", "\"S\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exec(c.text), SQL_ERROR) << c.text;

@@ -850,11 +850,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
       reference.nullTest = nullTested(token, i, referenceEnd);
       std::string table, source;
       auto nested = std::make_shared<PassedModel>();
-      if (viewModelColumn(from.table, column, 0, table, source) && table != writtenTable_ && storedLobTable(table) &&
-          !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
-                         "upper(type) = 'BLOB'",
-                         {table, source})
-               .empty()) {
+      if (viewModelColumn(from.table, column, 0, table, source) && storedModelColumn(table, source)) {
         reference.table = table;
         reference.source = source;
         if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
@@ -885,11 +881,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
       RowidPath through;
       const bool shown = derivedModelColumn(from, select, column, table, source, through);
       const bool expression = shown && (through.expression || through.statementExpression);
-      if (shown && (expression || (table != writtenTable_ && storedLobTable(table) &&
-                                   !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 "
-                                                  "COLLATE NOCASE AND upper(type) = 'BLOB'",
-                                                  {table, source})
-                                        .empty()))) {
+      if (shown && (expression || storedModelColumn(table, source))) {
         if (!inner->selects.empty() && (inner->selects != through.selects || inner->view != through.view))
           return false;
         inner->selects = through.selects;
@@ -1580,13 +1572,7 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
       passed.nested[k] = std::move(inner);
       continue;
     }
-    if (table == writtenTable_ || !storedLobTable(table) ||
-        catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
-                      "upper(type) = 'BLOB'",
-                      {table, source})
-            .empty()) {
-      continue;
-    }
+    if (!storedModelColumn(table, source)) continue;
     reference.table = table;
     reference.source = source;
     reference.nullTest = nullTested(token, reference.begin, reference.end);
@@ -1643,6 +1629,16 @@ void Translator::handedOnReferences(const PassedModel& passed,
   }
 }
 
+// Whether column source of table holds models a statement reads by row id: a binary column of a
+// table of stored large objects, other than the table the statement writes.
+bool Translator::storedModelColumn(const std::string& table, const std::string& source) {
+  return table != writtenTable_ && storedLobTable(table) &&
+         !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
+                        "upper(type) = 'BLOB'",
+                        {table, source})
+              .empty();
+}
+
 // Whether the view of the FROM list of the SELECT at token select is written as the query it stands for
 // (inlinedView), so that the models it shows are read by row id: where the statement names a large
 // binary column of a model table through it, the view shows that table's rows as they stand and
@@ -1664,11 +1660,7 @@ bool Translator::readsModelsThrough(size_t select, const ScopeTable& view) {
     }
     std::string table, source;
     PassedModel passed;
-    reads = (viewModelColumn(view.table, tokens_[i + 2].text, 0, table, source) && table != writtenTable_ &&
-             storedLobTable(table) &&
-             !catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 AND upper(type) = 'BLOB'",
-                            {table, source})
-                  .empty()) ||
+    reads = (viewModelColumn(view.table, tokens_[i + 2].text, 0, table, source) && storedModelColumn(table, source)) ||
             viewPassesModels(view.table, tokens_[i + 2].text, passed);
   }
   return reads;

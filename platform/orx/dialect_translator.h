@@ -314,6 +314,7 @@ class Translator {
   };
   const std::vector<ScopeTable>& scopeTables(size_t select);
   bool storedLobTable(const std::string& table);
+  bool storedModelColumn(const std::string& table, const std::string& source);
   //! Rows of a table read to find whether it holds large values (a model table without a key).
   static constexpr int kLargeValueRowsRead = 64;
   bool holdsLargeValues(const std::string& table) const;

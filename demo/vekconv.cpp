@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,49 +92,55 @@ bool fromUnits(UConverter& c, const std::vector<UChar>& units, std::string& byte
   return U_SUCCESS(status);
 }
 
+// The converter of the code page named on the command line, closed at the end of the run.
+struct CloseConverter {
+  void operator()(UConverter* c) const { VEKString::deleteConverter(c); }
+};
+using Converter = std::unique_ptr<UConverter, CloseConverter>;
+
 int run(int argc, char** argv) {
-  if (argc < 3)
+  if (argc < 3 || argc > 5)
     return usage();
+  // Everything below, the command line too, works in UTF-8, whatever the terminal's locale says.
+  if (VEKString::setDefaultConverter(VEKString("UTF-8")) != 0) {
+    std::cerr << "vekconv: no UTF-8 converter\n";
+    return 1;
+  }
+
+  // A code page or a locale that names none is a wrong command line, whatever the file holds: it is
+  // told first, in one line, with the exit code of a wrong command line. An empty name would open the
+  // process's default code page: it names none.
   const char* codePage = argv[1];
+  Converter source;
+  if (*codePage != 0) {
+    int ok = 0;
+    source.reset(isNumber(codePage) ? VEKString::createConverter(static_cast<int>(vekStringToInteger(codePage, ok)))
+                                    : VEKString::createConverter(VEKString(codePage)));
+  }
+  if (!source) {
+    std::cerr << "vekconv: unknown code page '" << codePage << "'\n";
+    return 2;
+  }
+  if (argc > 3 && VEKString::setDefaultLocale(VEKString(argv[3]), VEKString(argc > 4 ? argv[4] : "")) != 0) {
+    std::cerr << "vekconv: unknown locale '" << argv[3] << (argc > 4 ? std::string("' '") + argv[4] : "") << "'\n";
+    return 2;
+  }
   std::string bytes;
   if (!vekReadRegularFile(argv[2], bytes)) {
     std::cerr << "vekconv: cannot read " << argv[2] << "\n";
     return 1;
   }
 
-  // Everything below works in UTF-8, whatever the terminal's locale says.
-  if (VEKString::setDefaultConverter(VEKString("UTF-8")) != 0) {
-    std::cerr << "vekconv: no UTF-8 converter\n";
-    return 1;
-  }
-  if (argc > 3 && VEKString::setDefaultLocale(VEKString(argv[3]), VEKString(argc > 4 ? argv[4] : "")) != 0) {
-    std::cerr << "vekconv: unknown locale " << argv[3] << "\n";
-    return 1;
-  }
-
-  VEKString sourceName(codePage);
-  UConverter* source = nullptr;
-  if (isNumber(codePage)) {
-    int ok = 0;
-    source = VEKString::createConverter(static_cast<int>(vekStringToInteger(codePage, ok)));
-  } else {
-    source = VEKString::createConverter(sourceName);
-  }
-  if (!source) {
-    std::cerr << "vekconv: unknown code page " << codePage << "\n";
-    return 1;
-  }
   std::cout << "code page:      " << VEKString::getConverterName(*source).c_str() << "\n";
 
   // Text converts only when nothing of it had to be substituted, either way.
   bool lost = false, lostBack = false;
   UErrorCode status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(source, noteToUnicode, &lost, nullptr, nullptr, &status);
-  ucnv_setFromUCallBack(source, noteFromUnicode, &lostBack, nullptr, nullptr, &status);
+  ucnv_setToUCallBack(source.get(), noteToUnicode, &lost, nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(source.get(), noteFromUnicode, &lostBack, nullptr, nullptr, &status);
   std::vector<UChar> units;
   if (U_FAILURE(status) || bytes.size() > static_cast<size_t>(INT32_MAX) / 2 || !toUnits(*source, bytes, units)) {
     std::cerr << "vekconv: " << argv[2] << " cannot be converted from " << codePage << "\n";
-    VEKString::deleteConverter(source);
     return 1;
   }
   VEKString text(VEKUTF16ptr(units.data()), static_cast<unsigned>(units.size()), VEKString::getDefaultConverter());
@@ -167,7 +174,6 @@ int run(int argc, char** argv) {
   VEKErrorMap::getExternalError(VEK_CALLTYPE_ROUTINE, 3180, -2, code);
   std::cout << "SQLSTATE of a clustering error 3180: " << code.c_str() << "\n";
 
-  VEKString::deleteConverter(source);
   return valid && !lost ? 0 : 1;
 }
 

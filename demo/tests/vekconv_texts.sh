@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vekconv tells text that converts from text that does not: invalid, cut short or unmappable bytes
 # are "converted: no" and exit code 1, valid text in any code page "converted: yes" and 0. Which
-# bytes are valid text follows Python's codecs (bytes.decode, then str.encode back).
+# bytes are valid text follows Python's codecs (bytes.decode, then str.encode back). A wrong command
+# line ends with exit code 2 and one line that says what is wrong, before the file is looked at.
 # Usage: vekconv_texts.sh <build directory>
 set -euo pipefail
 vekconv=$(cd "$1" && pwd)/demo/vekconv
@@ -38,6 +39,31 @@ windows-1252|Gr\xf6\xdfe Caf\xe9|yes|0|10|10
 shift_jis|\x93\xfa\x96\x7b|yes|0|2|4
 EUC-JP|\xc6\xfc\xcb\xdc|yes|0|2|4
 UTF-16|\xff\xfea\0b\0|yes|0|2|6
+CASES
+
+printf 'text' > "$work/text"
+# arguments (words split at ',', "-" none) | exit code | the whole of standard error ("usage" where it
+# is the usage)
+while IFS='|' read -r arguments code says; do
+  args=()
+  [ "$arguments" = "-" ] || IFS=',' read -r -a args <<< "$arguments"
+  rc=0
+  "$vekconv" "${args[@]}" > "$work/out" 2> "$work/err" || rc=$?
+  err=$(cat "$work/err")
+  [ "$says" = usage ] && err=$(sed -n '1s/^\(usage\):.*/\1/p' "$work/err")
+  if [ "$rc" != "$code" ] || [ "$err" != "$says" ] || [ -s "$work/out" ]; then
+    echo "FAILED: vekconv $arguments: rc $rc, standard error '$(cat "$work/err")' (expected $code, '$says')"
+    failures=$((failures + 1))
+  fi
+done <<CASES
+no-such-code-page,$work/text|2|vekconv: unknown code page 'no-such-code-page'
+99999,$work/text|2|vekconv: unknown code page '99999'
+,$work/text|2|vekconv: unknown code page ''
+no-such-code-page,$work/missing|2|vekconv: unknown code page 'no-such-code-page'
+windows-1252,$work/missing|1|vekconv: cannot read $work/missing
+-|2|usage
+windows-1252|2|usage
+windows-1252,$work/text,de,DE,extra|2|usage
 CASES
 
 echo "vekconv texts: $failures failed"

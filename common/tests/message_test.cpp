@@ -104,6 +104,11 @@ TEST_F(MessageTest, CatalogResolvesNumbersWithArguments) {
   EXPECT_STREQ("The fields A and ? cannot be merged because their names differ.",
                VEKMsg::getMessage(2060, "unused", "A").c_str());
   EXPECT_STREQ("S 1003: Memory allocation error occurred.", VEKMsg::getFullMessage(1003, -3).c_str());
+  // The model's memory message reads as a sentence whether the size asked for is known or not.
+  EXPECT_STREQ("E 1802: Not enough memory for the model (bytes asked for: 4096).",
+               VEKMsg::getFullMessage(1802, -2, "4096").c_str());
+  EXPECT_STREQ("E 1802: Not enough memory for the model (bytes asked for: unknown).",
+               VEKMsg::getFullMessage(1802, -2, "unknown").c_str());
 }
 
 TEST_F(MessageTest, LongResultsGrowTheFormatBuffer) {

@@ -676,6 +676,66 @@ TEST(VekModelTool, APlainDocumentIsNoModelToWriteOut) {
   }
 }
 
+// A document that holds no model (no model element, or none of a kind the system knows) is of no use
+// as a stored model or as its PMML: convert and pmml refuse it as the model imports do (E 8902, exit
+// code 2), read from a PMML file or from a stored model made of it, and the output named keeps what
+// it held, or is not made.
+TEST(VekModelTool, ADocumentThatHoldsNoModelIsNotWrittenOut) {
+  const char* const documents[] = {
+      "<PMML version=\"2.0\"/>",
+      "<?xml version=\"1.0\"?><PMML version=\"2.0\"><Header/><DataDictionary numberOfFields=\"1\">"
+      "<DataField name=\"a\" optype=\"continuous\"/></DataDictionary></PMML>",
+      "<PMML version=\"4.4\"><NaiveBayesModel functionName=\"classification\"/></PMML>",
+  };
+  const Writer writers[] = {{"convert", "in.pmml"}, {"convert", "in.vek"}, {"pmml", "in.pmml"}, {"pmml", "in.vek"}};
+  for (const char* document : documents) {
+    TempDir dir("vekmodelnomodel");
+    std::ofstream(dir.file("in.pmml")) << document;
+    VEKModelContainer c(nullptr);
+    const std::vector<uint8_t> text = utf16be(document);
+    ASSERT_EQ(c.setPMMLText(text.data(), text.size()), 0);
+    ASSERT_EQ(c.createHeadedModel(), 0);
+    const std::vector<uint8_t> bytes = storedModel(c);
+    std::ofstream(dir.file("in.vek"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir.file("out")) << "old";
+    const std::map<std::string, std::string> before = folderState(dir);
+    for (const Writer& writer : writers) {
+      for (const char* output : {"out", "new"}) {
+        const ToolRun run = runTool(dir, std::string(writer.command) + " '" + dir.file(writer.input) + "' '" +
+                                             dir.file(output) + "'");
+        const std::string what = std::string(writer.command) + " " + writer.input + " to " + output + " of " + document;
+        EXPECT_EQ(run.exit, 2) << what;
+        EXPECT_NE(run.err.find("E 8902"), std::string::npos) << what << ": " << run.err;
+        EXPECT_EQ(folderState(dir), before) << what;
+      }
+    }
+  }
+}
+
+// Into a table row alike: the row's model stays as it was, and no row is made.
+TEST_F(HeadedModelRowTest, TheToolWritesNoDocumentThatHoldsNoModelIntoARow) {
+  short rc = 0;
+  auto model = fromFile(rc, fixture("tree_2_0_confusion.xml"));
+  ASSERT_EQ(rc, 0);
+  ASSERT_GT(model->copyHeadedModelIntoDb(db.get(), &locator), 0);
+  const std::string old = storedBytes(*fromRow());
+  TempDir dir("vekmodelnomodelrow");
+  std::ofstream(dir.file("in.pmml")) << "<PMML version=\"2.0\"/>";
+  for (const char* command : {"convert", "pmml"}) {
+    for (const char* id : {"tree1", "new"}) {
+      const ToolRun run = runTool(dir, std::string(command) + " '" + dir.file("in.pmml") +
+                                           "' row:TESTDB/MODELS/MODEL/ID/" + id);
+      EXPECT_EQ(run.exit, 2) << command << " into " << id;
+      EXPECT_NE(run.err.find("E 8902"), std::string::npos) << command << " into " << id << ": " << run.err;
+    }
+  }
+  EXPECT_EQ(storedBytes(*fromRow()), old);
+  locator.setId("new");
+  fromRow();
+  EXPECT_LT(lastRc, 0) << "a row was made";
+}
+
 // An output that is replaced keeps its permission bits, a private file stays private; a new output
 // has mode 0666 less the umask, as any new file. Nothing else is left in the folder.
 TEST(VekModelTool, AReplacedOutputKeepsItsModeAndANewOneTakesTheUmask) {

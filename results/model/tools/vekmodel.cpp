@@ -40,6 +40,9 @@ std::string str(const VEKString& s) { return std::string(s.c_str(), s.length());
 // the database, or the call reading from it, could not have).
 constexpr long kOutOfMemory = 1802;
 constexpr long kCallOutOfMemory = 1003;
+// The message the classification imports refuse a document with that holds no model they take: a
+// document without a model element of a kind the system knows is refused with it here too.
+constexpr long kNoModel = 8902;
 
 std::string real(double v) {
   char text[32];
@@ -181,6 +184,18 @@ int info(VEKHeadedModel& m) {
   return readable ? 0 : fail(causeId, cause, "the PMML of the model cannot be read");
 }
 
+// True when the document read holds no model (a PMML document without a model element of a kind the
+// system knows, as the imports find it), or its header cannot be read: the cause is the model's
+// message. A stored model or PMML file made of it would be of use to no one.
+bool holdsNoModel(VEKHeadedModel& m) {
+  VEK_ResultType type = VEK_RT_NONE;
+  if (m.getType(type) < 0)
+    return true;
+  if (type == VEK_RT_NONE)
+    m.exception(-2, VEK_COMP_SCORING, kNoModel);
+  return type == VEK_RT_NONE;
+}
+
 // A table row named by "row:DB/TABLE/MODELCOL/IDCOL/ID": its database and locator.
 struct Row {
   std::unique_ptr<VEKORXDatabaseDescrCS> db;
@@ -255,6 +270,8 @@ int run(int argc, char** argv) {
     exitCode = fail(model.get(), "cannot load " + std::string(argv[2]));
   } else if (command == "info") {
     exitCode = info(*model);
+  } else if (holdsNoModel(*model)) {
+    exitCode = fail(model.get(), std::string(argv[2]) + " holds no model: nothing is written");
   } else {
     VEKString target(argv[3]);
     bool row = parseRow(argv[3], out);

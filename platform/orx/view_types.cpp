@@ -314,7 +314,14 @@ class Typer {
       }
     }
     own.emplace_back(partBegin, end);
-    for (const auto& [b, e] : own) {
+    for (auto [b, e] : own) {
+      // VALUES rows after a set operator, which the translation has made a query of their own for
+      // SQLite ("SELECT * FROM (VALUES ...)"), are read as the rows they are.
+      if (e - b > 3 && t_[b].kind == TokenKind::Internal && t_[b + 1].is("VALUES") &&
+          t_[e - 1].kind == TokenKind::Internal) {
+        ++b;
+        --e;
+      }
       if (own.size() > 1 && nesting < kMaxNesting && b < e && t_[b].isSymbol("(") && closing(b, e) == e - 1 &&
           compound(b + 1, e - 1)) {
         splitParts(b + 1, e - 1, parts, nesting + 1);

@@ -7,6 +7,7 @@
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/routine_function.h"
+#include "platform/orx/view_types.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -170,19 +171,27 @@ std::string catalogDeclaration(Statement& stmt, int index, std::string* distinct
   return declaration;
 }
 
+// The query's result columns as the dialect reads them, read once; none when their number is not the
+// number of columns SQLite gives.
+const ResultColumns& dialectColumns(Statement& stmt) {
+  if (!stmt.resultColumnsRead) {
+    stmt.resultColumns = resultColumns(stmt.session().db(), SessionInfo{stmt.translatedIn}, stmt.text.data(),
+                                       static_cast<long>(stmt.text.size()));
+    if (stmt.resultColumns.types.size() != static_cast<size_t>(sqlite3_column_count(stmt.compiled[stmt.mainIndex])))
+      stmt.resultColumns = {};
+    stmt.resultColumnsRead = true;
+  }
+  return stmt.resultColumns;
+}
+
 TypeInfo columnType(Statement& stmt, int index) {
   // The dialect's type comes first: a column of a compound query (also through a view or a derived
   // table) has the common type of its parts, which SQLite's declaration (the first part's) does not
   // give, and an expression has the type the dialect gives it (a DECIMAL sum its precision and scale),
   // not the type of the value a row happens to hold.
-  if (!stmt.resultTypesRead) {
-    stmt.resultTypes = resultColumnTypes(stmt.session().db(), SessionInfo{stmt.translatedIn}, stmt.text.data(),
-                                         static_cast<long>(stmt.text.size()));
-    stmt.resultTypesRead = true;
-  }
-  if (static_cast<size_t>(index) < stmt.resultTypes.size() && !stmt.resultTypes[index].empty() &&
-      stmt.resultTypes.size() == static_cast<size_t>(sqlite3_column_count(stmt.compiled[stmt.mainIndex])))
-    return typeFromDeclaration(stmt.resultTypes[index].c_str());
+  const std::vector<std::string>& types = dialectColumns(stmt).types;
+  if (static_cast<size_t>(index) < types.size() && !types[index].empty())
+    return typeFromDeclaration(types[index].c_str());
   std::string declaration = catalogDeclaration(stmt, index, nullptr);
   if (!declaration.empty())
     return typeFromDeclaration(declaration.c_str());
@@ -195,12 +204,19 @@ TypeInfo columnType(Statement& stmt, int index) {
   return typeFromValue(value);
 }
 
-// The name of result column index (from 0): an expression the server names by position gets its number.
+// The name of result column index (from 0): an expression the server names by position gets its number;
+// the second of two columns of a derived table named alike but for case, which SQLite renumbers ("D:1")
+// where a '*' brings them out, the name the query gave it.
 std::string resultColumnName(Statement& stmt, int index) {
   const char* name = sqlite3_column_name(stmt.compiled[stmt.mainIndex], index);
   if (name && std::strcmp(name, kPositionalColumnName) == 0)
     return std::to_string(index + 1);
-  return name ? name : "";
+  if (!name)
+    return "";
+  if (!std::strchr(name, ':'))
+    return name;
+  const std::vector<std::string>& names = dialectColumns(stmt).names;
+  return static_cast<size_t>(index) < names.size() ? writtenColumnName(name, names[index]) : name;
 }
 
 SQLSMALLINT columnNullable(Statement& stmt, int index) {

@@ -162,8 +162,8 @@ void Statement::clearStatements() {
   versionQuery = nullptr;
   compiled.clear();
   sql.clear();
-  resultTypes.clear();
-  resultTypesRead = false;
+  resultColumns = {};
+  resultColumnsRead = false;
   realColumns.clear();
   prepared = false;
   call.reset();

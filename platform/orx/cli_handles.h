@@ -244,10 +244,10 @@ struct Statement : Handle, PendingCursor {
   std::vector<char> markerNumber;         //!< per marker: numeric column type text is read as (0: none)
   std::vector<std::string> paddedValues;  //!< per marker: the padded value of the row being bound
   std::string newSchema;                  //!< SET SCHEMA: current schema once the statement ran
-  //! The declared types of the query's result columns as the dialect types them (resultColumnTypes),
-  //! read when a column that is no table's column is first described; empty until then.
-  std::vector<std::string> resultTypes;
-  bool resultTypesRead = false;
+  //! The query's result columns as the dialect reads them (resultColumns), read when a column that is
+  //! no table's column or has a name SQLite renumbered is first described; empty until then.
+  ResultColumns resultColumns;
+  bool resultColumnsRead = false;
   //! Per result column: 1 when it is described REAL, 0 when not, -1 until first asked (describedReal).
   std::vector<signed char> realColumns;
   std::shared_ptr<const CallStatement> call; //!< CALL: the procedure run instead of the SQLite statements

@@ -2459,11 +2459,11 @@ TypeReader Translator::typeReader() {
   };
 }
 
-std::vector<std::string> Translator::resultTypes() {
+ResultColumns Translator::resultColumns() {
   const Token& first = tokens_.front();
   if (!(first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES"))) return {};
   const TypeReader readType = typeReader();
-  std::vector<std::string> types;
+  ResultColumns result;
   for (const QueryColumn& column : queryColumns(tokens_, 0, catalog_, session_.currentSchema, readType)) {
     std::string declared;
     // A structured type has no built-in type of its values: its column is described as it is read.
@@ -2472,19 +2472,20 @@ std::vector<std::string> Translator::resultTypes() {
       declared = type.builtinName + "(" + std::to_string(type.length) + "," + std::to_string(type.scale) + ")" +
                  (type.subtype == 'B' ? " FOR BIT DATA" : "");
     }
-    types.push_back(std::move(declared));
+    result.types.push_back(std::move(declared));
+    result.names.push_back(column.name);
   }
-  return types;
+  return result;
 }
 
-std::vector<std::string> resultColumnTypes(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
+ResultColumns resultColumns(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
   if (!sql) return {};
   size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
   TokenList list = tokenize(sql, n);
   if (!list.ok || list.tokens.size() == 1) return {};
   try {
     Translator translator(db, session, std::move(list.tokens));
-    return translator.resultTypes();
+    return translator.resultColumns();
   } catch (const TranslationError&) {
     return {};
   }

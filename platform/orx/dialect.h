@@ -56,11 +56,18 @@ extern const char* const kPositionalColumnName;
 //! Translates one ORX SQL statement (length bytes, or up to NUL when length < 0).
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length);
 
-//! The types of a query's result columns as the dialect types its select list, one per column, each
-//! written as the catalog declares a column ("DECIMAL(17,3)", "VARCHAR(40,0)", "CHARACTER(3,0) FOR BIT
-//! DATA"); empty for a column whose type cannot be told. No columns at all when the text is no query
-//! whose shape the dialect reads (length bytes, or up to NUL when length < 0).
-std::vector<std::string> resultColumnTypes(sqlite3* db, const SessionInfo& session, const char* sql, long length);
+//! A query's result columns as the dialect reads its select list, one per column in each list.
+struct ResultColumns {
+  //! Each type written as the catalog declares a column ("DECIMAL(17,3)", "VARCHAR(40,0)",
+  //! "CHARACTER(3,0) FOR BIT DATA"); empty for a column whose type cannot be told.
+  std::vector<std::string> types;
+  //! Each name as the query gives it; empty for a column it gives none.
+  std::vector<std::string> names;
+};
+
+//! The result columns of the query in the text (length bytes, or up to NUL when length < 0); none at
+//! all when the text is no query whose shape the dialect reads.
+ResultColumns resultColumns(sqlite3* db, const SessionInfo& session, const char* sql, long length);
 
 //! Prepares a freshly opened SQLite connection: registers the ORX scalar functions and creates, if
 //! missing, the metadata tables and the catalog views. Idempotent. Returns SQLITE_OK or an SQLite code.

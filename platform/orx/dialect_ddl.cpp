@@ -632,11 +632,13 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
     const size_t at = static_cast<size_t>(i);
     const char* column = at < names.size() ? names[at].c_str() : sqlite3_column_name(stmt, i);
     if (!column) continue;
-    // A view's column is read by its name: two of one name would leave the second unreadable.
-    if (!seen.insert(storeNameKey(column)).second) {
-      const std::string twice = column;  // the statement owns the name
+    // A view's column is read by its name: two of one name would leave the second unreadable. The name
+    // is the one the query gives: where a '*' brings out two columns of a derived table whose names
+    // are equal without case, SQLite has renumbered the second ("K:1").
+    const std::string name = at < names.size() || !byPosition ? column : writtenColumnName(column, typed[at].name);
+    if (!seen.insert(storeNameKey(name)).second) {
       sqlite3_finalize(stmt);
-      fail("42711", "The column name \"" + twice + "\" is used twice in \"" + view.name + "\"");
+      fail("42711", "The column name \"" + name + "\" is used twice in \"" + view.name + "\"");
     }
     OrxType type;
     bool nullable = true;

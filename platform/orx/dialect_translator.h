@@ -86,8 +86,8 @@ class Translator {
   Translation run();
   //! The statement's original text (kept with routine registrations).
   void setText(std::string sql) { text_ = std::move(sql); }
-  //! The declared types of the result columns of the query the tokens hold (see resultColumnTypes).
-  std::vector<std::string> resultTypes();
+  //! The result columns of the query the tokens hold (see resultColumns).
+  ResultColumns resultColumns();
 
  private:
   // Token cursor.

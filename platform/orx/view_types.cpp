@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 namespace orx {
@@ -313,7 +314,14 @@ class Typer {
       }
     }
     own.emplace_back(partBegin, end);
-    for (const auto& [b, e] : own) {
+    for (auto [b, e] : own) {
+      // VALUES rows after a set operator, which the translation has made a query of their own for
+      // SQLite ("SELECT * FROM (VALUES ...)"), are read as the rows they are.
+      if (e - b > 3 && t_[b].kind == TokenKind::Internal && t_[b + 1].is("VALUES") &&
+          t_[e - 1].kind == TokenKind::Internal) {
+        ++b;
+        --e;
+      }
       if (own.size() > 1 && nesting < kMaxNesting && b < e && t_[b].isSymbol("(") && closing(b, e) == e - 1 &&
           compound(b + 1, e - 1)) {
         splitParts(b + 1, e - 1, parts, nesting + 1);
@@ -1579,6 +1587,18 @@ class Typer {
         if (found) note("42702", "The column name \"" + name + "\" stands for two columns of \"" + s.alias + "\"");
         else found = &c;
       }
+      // SQLite renumbers the second of two names equal without case ("D:1"): a name of that shape may
+      // read another column there than it names here, or one it does not name at all.
+      if (name.find(':') != std::string::npos) {
+        std::vector<std::string> written;
+        for (const QueryColumn& c : s.columns) written.push_back(c.name);
+        const std::vector<std::string> stored = storeColumnNames(written);
+        for (size_t i = 0; i < stored.size(); ++i) {
+          if (storeNameKey(stored[i]) != key || found == &s.columns[i]) continue;
+          if (found) note("42702", "The column name \"" + name + "\" cannot be read in \"" + s.alias + "\"");
+          else note("42703", "\"" + name + "\" is not a column of \"" + s.alias + "\"");
+        }
+      }
       if (found) return found->type ? Ty::of(*found->type) : Ty();
     }
     // A correlated subquery names a column of the query around it.
@@ -2222,6 +2242,42 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   oncePerSpan(checks.conversions);
   oncePerSpan(checks.stars);
   return checks;
+}
+
+namespace {
+
+// The length of name without the ":digits" end SQLite replaces when it renumbers a name (a ':' with
+// no digits after it counts too, as SQLite counts it).
+size_t withoutNumber(const std::string& name) {
+  if (name.empty()) return 0;
+  size_t j = name.size() - 1;
+  while (j > 0 && name[j] >= '0' && name[j] <= '9') --j;
+  return name[j] == ':' ? j : name.size();
+}
+
+}  // namespace
+
+std::vector<std::string> storeColumnNames(const std::vector<std::string>& written) {
+  std::set<std::string> taken;
+  std::vector<std::string> names;
+  names.reserve(written.size());
+  for (std::string name : written) {
+    for (unsigned count = 1; !name.empty() && !taken.insert(storeNameKey(name)).second; ++count) {
+      if (count > 4) name.clear();
+      else name = name.substr(0, withoutNumber(name)) + ":" + std::to_string(count);
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::string writtenColumnName(const std::string& given, const std::string& written) {
+  if (written.empty() || given == written) return given;
+  const size_t base = withoutNumber(written);
+  if (given.size() <= base + 1 || given.compare(0, base, written, 0, base) != 0 || given[base] != ':') return given;
+  for (size_t i = base + 1; i < given.size(); ++i)
+    if (given[i] < '0' || given[i] > '9') return given;
+  return written;
 }
 
 std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,

@@ -178,4 +178,14 @@ inline std::string storeNameKey(std::string name) {
   return name;
 }
 
+//! The names SQLite gives the columns of a derived table, view or common table expression whose query
+//! names them `written` (empty: a name the query does not tell, taken to clash with none): the second
+//! and later of names equal without case become "name:1", "name:2", ... (a ":digits" end of the name
+//! replaced). After four tries SQLite numbers at random; such a name is left empty.
+std::vector<std::string> storeColumnNames(const std::vector<std::string>& written);
+
+//! The name a result column that SQLite names `given` has where the query names it `written` (empty:
+//! not told): `written` when `given` is SQLite's renumbering of it (see storeColumnNames), else `given`.
+std::string writtenColumnName(const std::string& given, const std::string& written);
+
 }  // namespace orx

@@ -781,6 +781,12 @@ TEST_F(FetchTest, ExpressionColumnsAreNamedByPosition) {
       {"SELECT Q.COLUMN2, COLUMN1 FROM (VALUES (1, 'x'), (2, 'y')) AS Q", {"COLUMN2", "COLUMN1"}},
       {"SELECT * FROM (VALUES 1.50, 2) Q", {"COLUMN1"}},
       {"SELECT * FROM VW", {"COLUMN1", "COLUMN2"}},
+      // Two columns of a derived table named alike (but for case) keep their names through a '*'; a
+      // name written with a number after a ':' is the query's own.
+      {"SELECT * FROM (SELECT N AS E, X AS E FROM D) Q", {"E", "E"}},
+      {"SELECT Q.*, 1 FROM (SELECT N AS E, X AS \"e\", C AS E FROM D) Q", {"E", "e", "E", "4"}},
+      {"SELECT * FROM (SELECT * FROM (SELECT N AS E, X AS E FROM D) Q) R", {"E", "E"}},
+      {"SELECT * FROM (SELECT N, X AS \"N:1\" FROM D) Q", {"N", "N:1"}},
   };
   run("CREATE VIEW VW AS VALUES (1.50, 'a'), (2, 'b')");
   for (const Case& c : cases)

@@ -336,6 +336,7 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   run("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(3))");
   run("INSERT INTO T VALUES (1, 'a')");
   run("CREATE TABLE T2 (K INTEGER, R INTEGER)");
+  run("CREATE VIEW TV AS SELECT K, S FROM T");
   struct Case {
     const char* text;
     const char* state;
@@ -367,6 +368,18 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       // A name a derived table's query gives two columns reads neither.
       {"SELECT K FROM (SELECT T.K, T2.K FROM T, T2) Q", "42702", "\"K\""},
       {"SELECT S FROM (SELECT T.K, T2.K, S FROM T, T2) AS Q WHERE Q.K > 0", "42702", "\"K\""},
+      // The same pair brought out by a '*' of a derived table, where SQLite numbers the second "k:1".
+      {"CREATE VIEW DS AS SELECT * FROM (SELECT K, S AS \"k\" FROM T) Q", "42711", "\"k\""},
+      {"CREATE VIEW DS AS SELECT Q.* FROM (SELECT K, S AS \"k\" FROM T) Q", "42711", "\"k\""},
+      {"CREATE VIEW DS AS SELECT * FROM (SELECT * FROM (SELECT K, S AS \"k\" FROM T) Q) R", "42711", "\"k\""},
+      {"CREATE VIEW DS AS SELECT * FROM (SELECT * FROM T2, (SELECT S AS \"r\" FROM T) P) Q", "42711", "\"r\""},
+      {"CREATE VIEW DS AS SELECT * FROM (SELECT TV.K, T2.K AS \"k\" FROM TV, T2) Q", "42711", "\"k\""},
+      {"SELECT \"k\" FROM (SELECT * FROM (SELECT K, S AS \"k\" FROM T) Q) R", "42702", "\"k\""},
+      // SQLite's number for the second of the pair is no name of the derived table, or reads another
+      // column than the one the query named so.
+      {"SELECT \"k:1\" FROM (SELECT K, S AS \"k\" FROM T) Q", "42703", "\"k:1\""},
+      {"SELECT Q.\"k:1\" FROM (SELECT * FROM (SELECT K, S AS \"k\" FROM T) R) Q", "42703", "\"k:1\""},
+      {"SELECT \"k:1\" FROM (SELECT K, S AS \"k\", K AS \"k:1\" FROM T) Q", "42702", "\"k:1\""},
       // A column written twice by one statement: one of its values would be lost.
       {"INSERT INTO T (K, S, K) VALUES (1, 'a', 2)", "42701", "\"K\""},
       {"INSERT INTO T (K, \"s\", S) VALUES (1, 'a', 'b')", "42701", "\"S\""},
@@ -383,6 +396,13 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   // Its columns may still be read together, or by the names it gives once.
   EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT T.K, T2.K FROM T, T2) Q"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT T.K, T2.K, S FROM T, T2) Q WHERE S > 'a'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABNAME = 'DS'"), 0);
+  // Named by a view's column list, the pair is read by position; a name written "k:1" is the query's own.
+  run("CREATE VIEW DL (P, R) AS SELECT * FROM (SELECT K, S AS \"k\" FROM T) Q");
+  EXPECT_EQ(blob("SELECT R FROM DL"), "a");
+  run("CREATE VIEW DK AS SELECT * FROM (SELECT K, S AS \"k:1\" FROM T) Q");
+  EXPECT_EQ(blob("SELECT \"k:1\" FROM DK"), "a");
+  EXPECT_EQ(count("SELECT \"k:1\" FROM (SELECT K, K + 6 AS \"k:1\", K + 1 AS \"k\" FROM T) Q"), 7);
 }
 
 TEST_F(StatementTest, FirstPendingDiagnosticIsHandedOutOnce) {

@@ -960,6 +960,14 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
       {"SELECT COLUMN1, COLUMN2 FROM (VALUES (1, 'a')) AS Q", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "1"}}},
       {"SELECT * FROM (VALUES (1, 'a')) AS Q (N, C)", {{"N", "INTEGER", "4"}, {"C", "VARCHAR", "1"}}},
       {"SELECT Q.* FROM (VALUES (1, 'a'), (2, 'bc')) AS Q", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "2"}}},
+      // VALUES rows as parts of a compound: the parts' common type.
+      {"SELECT * FROM (VALUES 1 UNION VALUES 2) AS Q (A)", {{"A", "INTEGER", "4"}}},
+      {"SELECT * FROM (VALUES 1 UNION VALUES 2) AS Q", {{"COLUMN1", "INTEGER", "4"}}},
+      {"SELECT * FROM (VALUES 'ab' UNION VALUES 'abc', 'a') AS Q", {{"COLUMN1", "VARCHAR", "3"}}},
+      {"SELECT * FROM (VALUES 1 UNION ALL VALUES 2.5) AS Q (D)", {{"D", "DECIMAL", "12"}}},
+      {"SELECT * FROM (VALUES (1, 'a') UNION VALUES (2, 'bc') UNION VALUES (3, 'def')) AS Q (N, C)",
+       {{"N", "INTEGER", "4"}, {"C", "VARCHAR", "3"}}},
+      {"VALUES 1 UNION VALUES 2", {{"COLUMN1", "INTEGER", "4"}}},
   };
   for (const auto& d : derived) {
     run(std::string("CREATE VIEW VQ AS ") + d.view);

@@ -744,7 +744,7 @@ void Translator::checkTypedOperations() {
                       "\" stands where the types of its expression cannot be told");
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.markedRemainders.empty()) {
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -790,7 +790,6 @@ void Translator::checkTypedOperations() {
     calls.push_back({d.begin + queryStart, d.end + queryStart, " (",
                      " ) , " + std::to_string(d.precision) + " , " + std::to_string(d.scale)});
   }
-  for (const auto& [b, e] : checks.markedRemainders) calls.push_back({b + queryStart, e + queryStart, " (", " ) , 1"});
   // Values brought to the type of the values beside them wrap whatever computes them.
   for (const ValueConversion& c : checks.conversions) {
     const size_t name = c.name == SIZE_MAX ? SIZE_MAX : c.name + queryStart;

@@ -394,18 +394,8 @@ void fnSign(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // MOD(a, b): the remainder of a / b with the sign of a. Of integers exact at any size; of DECIMALs (or
 // a DECIMAL and an integer) exact on their digits, at the larger scale of the two; with a double
 // operand as fmod. A remainder by zero is NULL, as SQLite's own.
-void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
   NumberArgument a = numberArgument(argv[0]), b = numberArgument(argv[1]);
-  // With a third argument a parameter marker stands beside a DECIMAL and has its type: a double bound
-  // to it is the DECIMAL its digits write, as it is in "D + ?".
-  if (argc == 3) {
-    NumberArgument* both[] = {&a, &b};
-    for (int k = 0; k < 2; ++k) {
-      if (both[k]->kind != NumberArgument::Real) continue;
-      both[k]->failure = scaledFromValue(argv[k], both[k]->exact);
-      both[k]->kind = NumberArgument::Exact;
-    }
-  }
   if (a.failure || b.failure) return numberArgumentError(ctx, a.failure ? a : b, "MOD");
   if (a.kind == NumberArgument::Null || b.kind == NumberArgument::Null) return sqlite3_result_null(ctx);
   if (a.kind == NumberArgument::Integer && b.kind == NumberArgument::Integer) {
@@ -1067,7 +1057,6 @@ const FunctionEntry kFunctions[] = {
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
     {"ABS", "ORX_ABS", 1, true, fnAbs},
     {"MOD", "ORX_MOD", 2, true, fnMod},
-    {nullptr, "ORX_MOD", 3, true, fnMod},  // a parameter marker beside a DECIMAL: a bound double by its digits
     {"ROUND", "ORX_ROUND", 1, true, fnRound},
     {"ROUND", "ORX_ROUND", 2, true, fnRound},
     {"CEILING", "ORX_CEILING", 1, true, fnWhole<true>},

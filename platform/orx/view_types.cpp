@@ -880,6 +880,8 @@ class Typer {
     const int ra = numericRank(x.type), rb = numericRank(y.type);
     if ((ra == 4 || rb == 4) && ra >= 1 && ra <= 4 && rb >= 1 && rb <= 4) {
       noteDecimal(begin, op, end, arithmetic(t_[op].text[0], x, y));
+      if (a.kind == Ty::Marker) decimalMarker(begin, op, b.type);
+      if (b.kind == Ty::Marker) decimalMarker(op + 1, end, a.type);
       return;
     }
     if (ra < 1 || ra > 3 || rb < 1 || rb > 3) return;
@@ -896,6 +898,19 @@ class Typer {
     const int rank = numericRank(type);
     if (rank < 1 || rank > 3) return;
     checks_->conversions.push_back({b, e, "SIB"[rank - 1], 0, 0, SIZE_MAX});
+  }
+
+  // A parameter marker [b, e) beside a DECIMAL takes its precision and scale: the value bound to it is
+  // converted as a column of that type takes it (cut to the scale, 22003 when its whole part does not
+  // fit, 22018 for a text that is no number) before the operation computes with it. Every operator alike,
+  // so that "D * ?" and "COALESCE(?, D)" see the same value, and a bound value's own digits beyond the
+  // scale never widen a sum beyond 31 digits.
+  void decimalMarker(size_t b, size_t e, const OrxType& type) {
+    if (!checks_ || b >= e || numericRank(type) != 4) return;
+    long long precision = 0;
+    int scale = 0;
+    asDecimal(type, precision, scale);
+    checks_->conversions.push_back({b, e, 'D', static_cast<int>(precision), scale, SIZE_MAX});
   }
 
   // An operation of DECIMAL operands (or a DECIMAL with integers), computed exactly in its result's type.
@@ -1073,9 +1088,10 @@ class Typer {
       if (depth > 1 || t_[i].kind != TokenKind::Number) continue;
       size_t first = i;
       if (first > b && (t_[first - 1].isSymbol("-") || t_[first - 1].isSymbol("+"))) --first;
-      const auto bounds = [&](const Token& t) { return t.isSymbol(",") || t.isSymbol("(") || t.isSymbol(")"); };
-      const bool before = first == b || bounds(t_[first - 1]);
-      const bool after = i + 1 >= e || bounds(t_[i + 1]);
+      // Alone between the commas or brackets of its row: "(SELECT D FROM M) + 2.2" adds 2.2, its '+' no
+      // sign of a constant standing alone.
+      const bool before = first == b || t_[first - 1].isSymbol(",") || t_[first - 1].isSymbol("(");
+      const bool after = i + 1 >= e || t_[i + 1].isSymbol(",") || t_[i + 1].isSymbol(")");
       if (before && after) decimalConstant(first, i + 1);
     }
   }
@@ -1468,7 +1484,7 @@ class Typer {
       const size_t close = closing(p, e);
       if (close >= e) throw Unreadable();
       Ty ty;
-      if (p + 1 < close && (t_[p + 1].is("SELECT") || t_[p + 1].is("WITH"))) {
+      if (p + 1 < close && (t_[p + 1].is("SELECT") || t_[p + 1].is("WITH") || t_[p + 1].is("VALUES"))) {
         std::vector<QueryColumn> columns =
             Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_, this).query(p + 1, close);
         if (columns.size() == 1 && columns[0].type) ty = Ty::of(*columns[0].type);
@@ -1981,7 +1997,9 @@ class Typer {
       if (ra >= 5 || rb >= 5) return type("DOUBLE");
       exactConstant(0);
       exactConstant(1);
-      if (checks_ && (markerAt(0) || markerAt(1)) && ra == 4) checks_->markedRemainders.push_back(args[1]);
+      // Beside a DECIMAL the marker has its type, as in "D + ?".
+      if (markerAt(0)) decimalMarker(args[0].first, args[0].second, a);
+      if (markerAt(1)) decimalMarker(args[1].first, args[1].second, a);
       if (ra == 4 || rb == 4) {
         // The remainder has the larger scale and no more whole digits than either operand.
         long long p1 = 0, p2 = 0;

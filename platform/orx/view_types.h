@@ -104,7 +104,7 @@ struct DatetimeOperation {
 
 //! A value brought to the type it takes among others: a column of one part of a compound query to the
 //! compound's column type, a DECIMAL result of a CASE or an argument of COALESCE to the DOUBLE of the
-//! whole, a parameter marker to the integer type it takes. Tokens [begin, end) become a
+//! whole, a parameter marker to the integer or DECIMAL type it takes. Tokens [begin, end) become a
 //! DECIMAL(precision, scale) (type 'D', compared by value), a DOUBLE (type 'F') or a SMALLINT, INTEGER or
 //! BIGINT (type 'S', 'I' or 'B'), as a column of that type takes the value. name, when not SIZE_MAX, is the
 //! token of the column name the item had, which the converted item is given (AS).
@@ -142,9 +142,6 @@ struct StatementChecks {
     int scale = 0;
   };
   std::vector<DigitsArgument> digits;
-  //! Second arguments (tokens [first, second)) of MODs where a parameter marker stands beside a DECIMAL:
-  //! the marker has the DECIMAL's type, so the call is told to read a double bound to it by its digits.
-  std::vector<std::pair<size_t, size_t>> markedRemainders;
   //! A '*' or 'Q.*' item [begin, end) of a compound query's part whose columns are converted to the
   //! compound's types: it is written as its columns (columns, each qualified, ',' between them) first,
   //! and the statement read again.

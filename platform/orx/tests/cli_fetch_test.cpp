@@ -379,17 +379,42 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       SQLFreeStmt(stmt, SQL_DROP);
     }
   }
-  // A double bound to it is the DECIMAL its digits write: MOD(1.100, 0.7) is 0.400, not a double's
-  // remainder.
-  SQLHSTMT stmt = prepared("SELECT MOD(D, ?) FROM T");
-  SQLDOUBLE divisor = 0.7;
-  ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &divisor, 0, nullptr), SQL_SUCCESS);
-  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
-  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
-  char remainder[32] = {0};
-  ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, remainder, sizeof remainder, nullptr), SQL_SUCCESS);
-  EXPECT_STREQ(remainder, "0.400");
-  SQLFreeStmt(stmt, SQL_DROP);
+  // A double or float bound to it is the DECIMAL its shortest digits write, cut to the DECIMAL's scale
+  // as a column of that type takes it: MOD(1.100, 0.7) is 0.400, not a double's remainder, and the
+  // digits beyond the scale reach no operation. Expected values: Python's decimal, the bound value
+  // quantized to the scale (ROUND_DOWN), then the operation in the result's type.
+  const struct {
+    const char* query;
+    bool single;  // bound as a C float, else a double
+    double value;
+    const char* expected;
+  } bound[] = {
+      {"SELECT MOD(D, ?) FROM T", false, 0.7, "0.400"},
+      {"SELECT MOD(D, ?) FROM T", false, 0.1234, "0.116"},
+      {"SELECT D * ? FROM T", false, 0.1234, "0.135300"},
+      {"SELECT D / ? FROM T", false, 0.1234, "8.943089430894308"},
+      {"SELECT D + ? FROM T", false, 1e-40, "1.100"},
+      {"SELECT D - ? FROM T", false, -4.9e-324, "1.100"},
+      {"SELECT CAST(1234567890123456789012345678.91 AS DECIMAL(31,2)) + ? FROM T", false, 0.12345678901234566,
+       "1234567890123456789012345679.03"},
+      {"SELECT CAST(1234567890123456789012345678.91 AS DECIMAL(31,2)) + ? FROM T", true, 0.1,
+       "1234567890123456789012345679.01"},
+  };
+  for (const auto& b : bound) {
+    SQLHSTMT stmt = prepared(b.query);
+    SQLDOUBLE d = b.value;
+    SQLREAL f = static_cast<SQLREAL>(b.value);
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, b.single ? SQL_C_FLOAT : SQL_C_DOUBLE,
+                               b.single ? SQL_REAL : SQL_DOUBLE, 15, 0, b.single ? static_cast<void*>(&f) : &d, 0,
+                               nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << b.query << ": " << firstDiag(nullptr, nullptr, stmt).text;
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    char value[64] = {0};
+    ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, value, sizeof value, nullptr), SQL_SUCCESS);
+    EXPECT_STREQ(value, b.expected) << b.query << " with " << b.value;
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
   // A marker alone as the number of ROUND, CEILING and the like, or as both operands of MOD, has nothing
   // to take a type from: refused as "-?" is.
   for (const char* text : {"SELECT ROUND(?, 1) FROM T", "SELECT CEILING(?) FROM T", "SELECT ABS(?) FROM T",

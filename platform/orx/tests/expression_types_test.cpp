@@ -192,8 +192,26 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"Q / 0", "DECIMAL(31,28)", "<null>"},
       {"D + CAST(NULL AS INTEGER)", "DECIMAL(17,3)", "<null>"},
       {"Z + D", "DECIMAL(17,3)", "<null>"},
+      // A scalar fullselect of VALUES rows has their type, as a SELECT of them does.
+      {"D + (VALUES 2.2)", "DECIMAL(17,3)", "3.300"},
+      {"G + (VALUES 0.01)", "DECIMAL(20,2)", "12345678901234567.90"},
+      {"I + (VALUES 2147483647)", "INTEGER", "22003"},
+      {"I * (VALUES (2))", "INTEGER", "1200"},
       {"D + ?", "DECIMAL(17,3)", "1.105", "T", "0.0051"},
       {"I * ?", "INTEGER", "1800", "T", "3"},
+      // A marker beside a DECIMAL takes its precision and scale in every operator, as in COALESCE(?, D):
+      // the value bound is cut to the scale first (expected values: Python's decimal with the bound text
+      // quantized to that scale, ROUND_DOWN, then the operation's result type), so that its own digits
+      // neither widen a sum past 31 digits nor reach a product, quotient or remainder.
+      {"K + ?", "DECIMAL(31,2)", "12345678901234567890123456789.13", "T", "0.12345678901234566"},
+      {"D + ?", "DECIMAL(17,3)", "1.100", "T", "1e-40"},
+      {"D * ?", "DECIMAL(31,6)", "0.135300", "T", "0.1234"},
+      {"D / ?", "DECIMAL(31,15)", "8.943089430894308", "T", "0.1234"},
+      {"? / D", "DECIMAL(31,15)", "0.111818181818181", "T", "0.1234"},
+      {"MOD(D, ?)", "DECIMAL(16,3)", "0.116", "T", "0.1234"},
+      {"MOD(?, D)", "DECIMAL(16,3)", "0.123", "T", "0.1234"},
+      {"D * ?", "DECIMAL(31,6)", "22003", "T", "12345678901234"},
+      {"D - ?", "DECIMAL(17,3)", "22018", "T", "many"},
       // A marker beside an integer takes its type: the text bound to it is read as a column of that type
       // takes it, a fraction cut toward zero, 22003 beyond the type, 22018 when it is no number.
       {"I + ?", "INTEGER", "600", "T", "0.5"},
@@ -903,6 +921,11 @@ TEST_F(ExpressionTypesTest, TheRowsOfValuesTakeTheirColumnsCommonType) {
       {"VALUES (1.50, 'a'), (-3, 'b')", {{"1.50", "a"}, {"-3.00", "b"}}},
       {"VALUES 7, 1.5 + 1", {{"7.0"}, {"2.5"}}},
       {"VALUES (1), (2)", {{"1"}, {"2"}}},
+      // A scalar subquery first in a row, a constant after it: the '+' adds, no sign of a constant alone.
+      {"VALUES (SELECT D FROM T) + 2.2", {{"3.300"}}},
+      {"VALUES (SELECT D FROM T) - 2.2", {{"-1.100"}}},
+      {"VALUES (SELECT I FROM T) + 2.2", {{"602.2"}}},
+      {"VALUES ((SELECT D FROM T) + 2.2, -2.5)", {{"3.300", "-2.5"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
 }
@@ -931,6 +954,7 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
       {"(SELECT D FROM VD) UNION VALUES 1.25", {{"1.25"}}},
       {"SELECT * FROM (VALUES 1.50, 2) AS Q(A) ORDER BY A", {{"1.50"}, {"2.00"}}},
       {"SELECT A + 1 FROM (VALUES 1.50, 2) Q (A) WHERE A > 1.6", {{"3.00"}}},
+      {"SELECT * FROM (VALUES (SELECT D FROM VD) + 2.2) Q (X)", {{"3.45"}}},
       {"SELECT Q.B, Q.A FROM (VALUES (1, 'x'), (2.5, 'y')) AS Q (A, B) ORDER BY Q.A DESC", {{"y", "2.5"}, {"x", "1.0"}}},
       {"SELECT COUNT(*) FROM (VALUES 1, 2, 3) AS Q", {{"3"}}},
       {"SELECT B * 2 FROM (SELECT D, I FROM VD) AS Q (A, B)", {{"4"}}},

@@ -184,6 +184,14 @@ namespace {
 bool isDurationWord(const Token& t) { return durationUnit(t) != 0; }
 
 bool isDatetimeKind(char k) { return k == 'D' || k == 'T' || k == 'S'; }
+
+// 'D', 'T' or 'S' for a DATE, TIME or TIMESTAMP (a built-in one); 0 for anything else.
+char temporalKind(const Ty& ty) {
+  return ty.kind == Ty::Known && ty.type.metatype == 'S' ? temporalTypeCode(valueType(ty.type)) : 0;
+}
+
+// The rank of a number of a built-in type (a decimal duration among them); 0 for anything else.
+int numberRank(const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; }
 bool isLabeledUnit(char k) { return k != 0 && std::strchr("ymdhnsu", k) != nullptr; }
 
 class Typer {
@@ -652,6 +660,11 @@ class Typer {
         const Operand values{s + 1, close + 1, Ty::of(*columns[0].type)};
         const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
         if (kind) comparison(left, &values);
+        // A datetime against numbers (a duration among them) equals none of them: refused as "=" is,
+        // rather than finding no row (and NOT IN every row).
+        if (!kind && temporalKind(left->ty) && numberRank(values.ty)) {
+          note("42818", "A datetime value cannot be compared with a number: " + shown(left->begin, close + 1));
+        }
         // Beside a DECIMAL the values are compared by value, as with "=": a text or an integer as its
         // digits (SQLite would read the DECIMAL's text as a double beside an integer column, and compare
         // a text with it as texts), a DECIMAL with the integers of the subquery as their digits.

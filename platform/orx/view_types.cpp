@@ -247,7 +247,11 @@ class Typer {
         else branches.push_back({arm.literal, typeOf(arm), arm.begin, arm.end});
       }
       Ty u;
-      if (arms.empty() && rowsOf(0)) {
+      if ((!arms.empty() || rowsOf(0)) && mixesDatetimeAndNumber(typesOf(branches))) {
+        // Left without a type: the statement is refused.
+        note("42825", "Column " + std::to_string(c + 1) + " of the parts of a UNION, EXCEPT or INTERSECT or of VALUES "
+                      "rows has no common type: a datetime value stands beside a number");
+      } else if (arms.empty() && rowsOf(0)) {
         // VALUES alone has typed (and converted) its rows itself: a text among numbers reads as a number.
         u = typeOf(head);
       } else if (!temporalBranches(branches, u)) {
@@ -424,6 +428,30 @@ class Typer {
       }
     }
     return numbers;
+  }
+
+  // Values that stand together (the results of a CASE, the arguments of COALESCE, VALUE and the
+  // scalar MIN and MAX, a column of the parts of a compound query or of VALUES rows) of which one is a
+  // DATE, TIME or TIMESTAMP and another a number (a decimal duration too): they have no common type.
+  // The server refuses them with state; SQLite would give one column a number on one row and a date on
+  // the next. A character string beside a datetime is read as one, and a NULL goes with anything.
+  bool mixesDatetimeAndNumber(const std::vector<Ty>& types) const {
+    bool datetime = false, number = false;
+    for (const Ty& ty : types) {
+      datetime = datetime || temporalKind(ty);
+      number = number || numberRank(ty);
+    }
+    return datetime && number;
+  }
+  static std::vector<Ty> typesOf(const std::vector<Branch>& branches) {
+    std::vector<Ty> types;
+    for (const Branch& b : branches) types.push_back(b.ty);
+    return types;
+  }
+  void refuseMixed(const std::vector<Ty>& types, const char* state, const std::string& what) {
+    if (mixesDatetimeAndNumber(types)) {
+      refuse(state, what + " have no common type: a datetime value stands beside a number");
+    }
   }
 
   // The type of the branches together (Unreadable when they have none).
@@ -1673,6 +1701,7 @@ class Typer {
     if (i >= e || results.empty()) throw Unreadable();
     const size_t begin = p;
     p = i + 1;
+    refuseMixed(typesOf(results), "42804", "The results of " + shown(begin, p));
     Ty result = commonOf(results);
     // A DECIMAL result is brought to its type's scale, and compares by value, as a DECIMAL column does;
     // a DECIMAL result of a DOUBLE CASE is a DOUBLE.
@@ -1796,6 +1825,7 @@ class Typer {
         if (ty.kind == Ty::Known && isText(ty.type)) texts.push_back(k);
         else numbers = commonType(numbers, ty);
       }
+      refuseMixed(types, "42815", "The arguments of " + shown(open - 1, close + 1));
       const int numeric = numbers.kind == Ty::Known && numbers.type.metatype == 'S' ? numericRank(numbers.type) : 0;
       if (result.kind != Ty::Known && numeric && !texts.empty()) {
         result = numbers;
@@ -1847,6 +1877,7 @@ class Typer {
     if (name == "COALESCE" || name == "VALUE") {
       std::vector<Branch> values;
       for (const auto& [b, e] : args) values.push_back({literalAt(b, e), whole(b, e), b, e});
+      refuseMixed(typesOf(values), "42815", "The arguments of " + shown(open - 1, close + 1));
       Ty result = commonOf(values);
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);

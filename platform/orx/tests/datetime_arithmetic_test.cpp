@@ -216,8 +216,25 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"ABS(D)", 1, {}, "!42815", nullptr},
       {"MOD(D, 2)", 1, {}, "!42815", nullptr},
       {"SQRT(T)", 1, {}, "!42815", nullptr},
-      // A labeled duration in an expression whose types cannot be told is not left to SQLite.
-      {"D + (CASE WHEN N > 0 THEN 1 ELSE D END) DAYS", 1, {}, "!42816", nullptr},
+      // Values that stand together have a common type: a datetime beside a number (a decimal duration
+      // too) has none. A text beside a datetime is read as one, and a NULL goes with anything.
+      {"COALESCE(D, N)", 1, {}, "!42815", nullptr},
+      {"VALUE(TS, 1)", 1, {}, "!42815", nullptr},
+      {"COALESCE(T, T2 - T)", 1, {}, "!42815", nullptr},
+      {"COALESCE(NULL, D2 - D, D)", 1, {}, "!42815", nullptr},
+      {"MAX(D, N)", 1, {}, "!42815", nullptr},
+      {"MIN(TS, SD)", 1, {}, "!42815", nullptr},
+      {"CASE WHEN K = 1 THEN N ELSE D END", 1, {}, "!42804", nullptr},
+      {"CASE WHEN K = 1 THEN T ELSE 0.5 END", 1, {}, "!42804", nullptr},
+      {"CASE K WHEN 3 THEN D2 - D ELSE D END", 1, {}, "!42804", nullptr},
+      {"COALESCE(D, '2024-03-01')", 2, {}, "2024-03-01", "DATE"},
+      {"COALESCE(NULL, TS)", 1, {}, "2024-02-29-23.00.00.000000", "TIMESTAMP"},
+      {"CASE WHEN K = 1 THEN T ELSE NULL END", 1, {}, "23.30.00", "TIME"},
+      {"CASE WHEN K = 1 THEN '12:00:00' ELSE T END", 1, {}, "12.00.00", "TIME"},
+      // A labeled duration in an expression whose types cannot be told is not left to SQLite (this CASE
+      // is refused for its results first).
+      {"D + (CASE WHEN N > 0 THEN 1 ELSE D END) DAYS", 1, {}, "!42804", nullptr},
+      {"D + (CASE WHEN N > 0 THEN 1 ELSE UPPER(N) END) DAYS", 1, {}, "!42816", nullptr},
   };
   for (const DatetimeCase& c : cases) {
     SCOPED_TRACE(c.expression + std::string(" on row ") + std::to_string(c.row));
@@ -320,6 +337,37 @@ TEST_F(DatetimeArithmeticTest, ComparesDurationsAsNumbersAndRefusesADatetimeBesi
       listed += (listed.empty() ? "" : ",") + r[0];
     }
     EXPECT_EQ(listed, c.expected);
+  }
+}
+
+// A column of a compound query (or of VALUES rows) holds values of one type: a datetime in one part and
+// a number (a decimal duration too) in another have none, and are refused with 42825 wherever the query
+// stands. A text beside a datetime is read as one; a NULL goes with anything.
+TEST_F(DatetimeArithmeticTest, RefusesADatetimeBesideANumberInOneColumnOfACompound) {
+  struct Query {
+    std::string sql;
+    const char* expected;  // the first value, or "!" and the SQLSTATE
+  };
+  const std::vector<Query> cases = {
+      {"SELECT D FROM E UNION SELECT N FROM E", "!42825"},
+      {"SELECT N FROM E UNION ALL SELECT TS FROM E", "!42825"},
+      {"SELECT T FROM E EXCEPT SELECT T2 - T FROM E", "!42825"},
+      {"SELECT D2 - D FROM E INTERSECT SELECT D FROM E", "!42825"},
+      {"SELECT RD, RI FROM R UNION SELECT * FROM (SELECT K, D FROM E) AS Q", "!42825"},
+      {"SELECT D FROM E UNION VALUES 20240131", "!42825"},
+      {"VALUES (DATE('2024-01-31')), (1)", "!42825"},
+      {"SELECT COUNT(*) FROM (SELECT D FROM E UNION ALL SELECT N FROM E) AS Q", "!42825"},
+      {"SELECT K FROM E WHERE D IN (SELECT D FROM E UNION SELECT N FROM E)", "!42825"},
+      {"INSERT INTO R (RV) SELECT D FROM E UNION SELECT N FROM E", "!42825"},
+      {"CREATE VIEW U AS SELECT D FROM E UNION SELECT N FROM E", "!42825"},
+      {"SELECT MAX(X) FROM (SELECT D AS X FROM E UNION SELECT '2025-01-01' FROM E UNION SELECT NULL FROM E) AS Q",
+       "2025-01-01"},
+      {"SELECT MIN(X) FROM (SELECT TS AS X FROM E UNION ALL VALUES ('2000-01-01 00:00:00')) AS Q",
+       "2000-01-01-00.00.00.000000"},
+  };
+  for (const Query& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(outcome(c.sql), c.expected);
   }
 }
 

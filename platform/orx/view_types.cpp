@@ -454,6 +454,21 @@ class Typer {
     }
   }
 
+  // Whether a value of type value is assigned to a column of type column: not a number (a decimal
+  // duration too) or a BLOB to a DATE, TIME or TIMESTAMP, nor a datetime of another of the three; not a
+  // datetime or a BLOB to a number. The server never converts between these. A character string stays
+  // assignable to a datetime (read as one when it is stored), a BLOB column takes what it took before
+  // (a model column may be given a text or a number, which a routine then reads), and anything whose
+  // type is not told (a NULL, a parameter marker) stays assignable.
+  static bool assignable(const OrxType& column, const Ty& value) {
+    if (value.kind != Ty::Known || column.metatype != 'S' || value.type.metatype != 'S') return true;
+    const char to = temporalTypeCode(valueType(column)), from = temporalTypeCode(valueType(value.type));
+    const bool number = numericRank(value.type) != 0, blob = valueType(value.type) == "BLOB";
+    if (to) return !number && !blob && (!from || from == to);
+    if (numericRank(column)) return !from && !blob;
+    return true;
+  }
+
   // The type of the branches together (Unreadable when they have none).
   // A parameter marker among them takes the type of the others, as the server types it: a text bound to
   // it is read as that type (a number beside numbers, a datetime beside datetimes), not left a text that
@@ -586,6 +601,129 @@ class Typer {
   }
 
  public:
+  // The first assignment of the INSERT or UPDATE in [0, end) whose value is of a type its column never
+  // takes (see assignable): its text, empty when there is none. An assignment whose column or value has
+  // no type that can be told is left to the checks of each value as it is stored.
+  std::string refusedAssignment(size_t end) {
+    const auto nameAt = [&](size_t& i, Source& s) {
+      if (stop(i, end) || !t_[i].isName()) return false;
+      s.schema = schema_;
+      s.table = t_[i++].text;
+      if (!stop(i + 1, end) && t_[i].isSymbol(".") && t_[i + 1].isName()) {
+        s.schema = s.table;
+        s.table = t_[i + 1].text;
+        i += 2;
+      }
+      return true;
+    };
+    const auto columnOf = [](const Source& s, const std::string& name) -> const QueryColumn* {
+      for (const QueryColumn& c : s.columns) {
+        if (storeNameKey(c.name) == storeNameKey(name)) return &c;
+      }
+      return nullptr;
+    };
+    const auto check = [&](const QueryColumn* column, const Ty& value, size_t b, size_t e) {
+      if (!column || !column->type || assignable(*column->type, value)) return std::string();
+      return "The value " + (b < e ? shown(b, e) + " " : std::string()) + "of type " + valueType(value.type) +
+             " cannot be assigned to the column " + column->name + " of type " + valueType(*column->type);
+    };
+    const auto typeOf = [&](size_t b, size_t e) {
+      try {
+        return whole(b, e);
+      } catch (const Unreadable&) {
+        return Ty();
+      }
+    };
+    if (t_[0].is("INSERT")) {
+      size_t i = 1;
+      Source target;
+      if (stop(i, end) || !t_[i++].is("INTO") || !nameAt(i, target)) return {};
+      tableColumns(target);
+      if (!target.resolved) return {};
+      std::vector<const QueryColumn*> columns;
+      if (!stop(i + 1, end) && t_[i].isSymbol("(") && t_[i + 1].isName() && !t_[i + 1].is("SELECT") &&
+          !t_[i + 1].is("WITH") && !t_[i + 1].is("VALUES")) {
+        const size_t close = closing(i, end);
+        if (close >= end) return {};
+        for (const auto& [b, e] : arguments(i, close)) {
+          if (e != b + 1) return {};
+          columns.push_back(columnOf(target, t_[b].text));
+        }
+        i = close + 1;
+      } else {
+        for (const QueryColumn& c : target.columns) columns.push_back(&c);
+      }
+      if (stop(i, end)) return {};
+      if (t_[i].is("VALUES")) {
+        for (const auto& row : valuesItems(i + 1, end)) {
+          if (row.size() != columns.size()) return {};
+          for (size_t k = 0; k < row.size(); ++k) {
+            const std::string refused = check(columns[k], typeOf(row[k].first, row[k].second), row[k].first, row[k].second);
+            if (!refused.empty()) return refused;
+          }
+        }
+        return {};
+      }
+      const std::vector<QueryColumn> values = Typer(t_, catalog_, schema_, readType_, depth_ + 1).query(i, end);
+      if (values.size() != columns.size()) return {};
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (!values[k].type) continue;
+        const bool own = values[k].begin != SIZE_MAX && values[k].begin < values[k].end;
+        const std::string refused = check(columns[k], Ty::of(*values[k].type), own ? values[k].begin : 0, own ? values[k].end : 0);
+        if (!refused.empty()) return refused;
+      }
+      return {};
+    }
+    if (!t_[0].is("UPDATE")) return {};
+    size_t set = 1;
+    for (int depth = 0; !stop(set, end) && !(depth == 0 && t_[set].is("SET")); ++set) {
+      if (t_[set].isSymbol("(")) ++depth;
+      else if (t_[set].isSymbol(")")) --depth;
+    }
+    if (stop(set, end) || !target(1, set)) return {};
+    const Source table = sources_.back();
+    // Each assignment: a column or a list of columns, "=", and a value, a row of values or a query's row.
+    for (size_t i = set + 1; !stop(i, end) && !t_[i].is("WHERE");) {
+      std::vector<const QueryColumn*> columns;
+      if (t_[i].isSymbol("(")) {
+        const size_t close = closing(i, end);
+        if (close >= end) return {};
+        for (const auto& [b, e] : arguments(i, close)) columns.push_back(e == b + 1 ? columnOf(table, t_[b].text) : nullptr);
+        i = close + 1;
+      } else {
+        if (!t_[i].isName()) return {};
+        columns.push_back(columnOf(table, t_[i++].text));
+      }
+      if (stop(i, end) || !t_[i].isSymbol("=")) return {};
+      const size_t b = ++i;
+      for (int depth = 0; !stop(i, end) && !(depth == 0 && (t_[i].isSymbol(",") || t_[i].is("WHERE"))); ++i) {
+        if (t_[i].isSymbol("(")) ++depth;
+        else if (t_[i].isSymbol(")")) --depth;
+      }
+      const size_t e = i;
+      if (!stop(i, end) && t_[i].isSymbol(",")) ++i;
+      if (b >= e) return {};
+      std::vector<std::pair<Ty, std::pair<size_t, size_t>>> values;
+      if (columns.size() == 1) {
+        values.push_back({typeOf(b, e), {b, e}});
+      } else if (t_[b].isSymbol("(") && closing(b, e) == e - 1 && b + 1 < e &&
+                 (t_[b + 1].is("SELECT") || t_[b + 1].is("WITH") || t_[b + 1].is("VALUES"))) {
+        for (const QueryColumn& c : Typer(t_, catalog_, schema_, readType_, depth_ + 1, nullptr, this).query(b + 1, e - 1)) {
+          const bool own = c.begin != SIZE_MAX && c.begin < c.end;
+          values.push_back({c.type ? Ty::of(*c.type) : Ty(), {own ? c.begin : 0, own ? c.end : 0}});
+        }
+      } else if (t_[b].isSymbol("(") && closing(b, e) == e - 1) {
+        for (const auto& [vb, ve] : arguments(b, e - 1)) values.push_back({typeOf(vb, ve), {vb, ve}});
+      }
+      if (values.size() != columns.size()) continue;
+      for (size_t k = 0; k < values.size(); ++k) {
+        const std::string refused = check(columns[k], values[k].first, values[k].second.first, values[k].second.second);
+        if (!refused.empty()) return refused;
+      }
+    }
+    return {};
+  }
+
   // The table an UPDATE or DELETE names in [b, e), with its correlation name; false when unknown.
   bool target(size_t b, size_t e) { return readFrom(b, e) && !sources_.empty() && sources_.back().resolved; }
 
@@ -2266,6 +2404,14 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   oncePerSpan(checks.conversions);
   oncePerSpan(checks.stars);
   return checks;
+}
+
+std::string refusedAssignment(const std::vector<Token>& tokens, const CatalogReader& catalog,
+                              const std::string& currentSchema, const TypeReader& readType) {
+  size_t end = 0;
+  while (end < tokens.size() && tokens[end].kind != TokenKind::End && !tokens[end].isSymbol(";")) ++end;
+  if (end == 0) return {};
+  return Typer(tokens, catalog, currentSchema, readType, 0).refusedAssignment(end);
 }
 
 std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,

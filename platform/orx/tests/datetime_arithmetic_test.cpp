@@ -371,6 +371,61 @@ TEST_F(DatetimeArithmeticTest, RefusesADatetimeBesideANumberInOneColumnOfACompou
   }
 }
 
+// A value of a type its column never takes (a number or a decimal duration to a datetime, a datetime to
+// a number, a datetime to a column of another datetime type) is refused with 42821 when the statement is
+// prepared, whether or not a row qualifies, and nothing is stored. A text to a datetime is read as one
+// value by value (22007 for one that is none); a NULL and a parameter marker go anywhere.
+TEST_F(DatetimeArithmeticTest, RefusesAnAssignmentOfAnIncompatibleTypeWhenPrepared) {
+  struct Assignment {
+    const char* statement;
+    std::vector<std::string> params;
+    const char* expected;  // "<none>" when it runs, else "!" and the SQLSTATE
+  };
+  const std::vector<Assignment> cases = {
+      {"INSERT INTO R (RD) VALUES (20240229)", {}, "!42821"},
+      {"INSERT INTO R (RD, RI) VALUES ('2024-02-29', 1), (20240229, 2)", {}, "!42821"},
+      {"INSERT INTO R (RD) VALUES (CURRENT TIME)", {}, "!42821"},
+      {"INSERT INTO R (RT) VALUES (1.5)", {}, "!42821"},
+      {"INSERT INTO R (RI) VALUES (DATE('2024-02-29'))", {}, "!42821"},
+      {"INSERT INTO R (R2) SELECT D FROM E WHERE 1 = 0", {}, "!42821"},
+      {"INSERT INTO R (RI) SELECT TS FROM E", {}, "!42821"},
+      {"INSERT INTO R (RD) SELECT D2 - D FROM E", {}, "!42821"},
+      {"INSERT INTO R (RS) SELECT D FROM E", {}, "!42821"},
+      {"INSERT INTO R (RT) SELECT TS FROM E WHERE K = 1", {}, "!42821"},
+      {"INSERT INTO R SELECT T, D, TS, DD, TD, SD, N, N, C FROM E", {}, "!42821"},
+      {"UPDATE E SET D = 5", {}, "!42821"},
+      {"UPDATE E SET D = 5 WHERE K = 99", {}, "!42821"},
+      {"UPDATE E SET N = TS", {}, "!42821"},
+      {"UPDATE E SET DD = D2 + 1 DAY WHERE K = 1", {}, "!42821"},
+      {"UPDATE E SET (N, D) = (1, T)", {}, "!42821"},
+      {"UPDATE E SET (N, D) = (SELECT 1, N FROM E WHERE K = 1)", {}, "!42821"},
+      {"UPDATE E X SET D2 = X.DD", {}, "!42821"},
+      // Assignable values.
+      {"INSERT INTO R SELECT D, T, TS, DD, TD, SD, N, N, C FROM E", {}, "<none>"},
+      {"INSERT INTO R (RD, RT, RS) VALUES ('2024-02-29', '10:00:00', '2024-02-29 10:00:00')", {}, "<none>"},
+      {"INSERT INTO R (RD) SELECT D FROM E UNION SELECT D2 + 1 DAY FROM E", {}, "<none>"},
+      {"INSERT INTO R (RV, R8) SELECT D, D2 - D FROM E", {}, "<none>"},
+      {"INSERT INTO R (RD, RI) VALUES (NULL, NULL)", {}, "<none>"},
+      {"INSERT INTO R (RD) VALUES (?)", {"2024-02-29"}, "<none>"},
+      {"UPDATE E SET D = D2 + 1 DAY, N = N + 1, T = '12.00.00' WHERE K = 1", {}, "<none>"},
+      {"UPDATE E SET (D, TS) = (SELECT D2, TS2 FROM E WHERE K = 1)", {}, "<none>"},
+      // A text is read as a datetime value by value.
+      {"INSERT INTO R (RD) VALUES ('abc')", {}, "!22007"},
+      {"INSERT INTO R (RD) SELECT C FROM E WHERE K = 3", {}, "!22007"},
+      {"INSERT INTO R (RD) SELECT C FROM E WHERE 1 = 0", {}, "<none>"},
+  };
+  for (const Assignment& c : cases) {
+    SCOPED_TRACE(c.statement);
+    outcome("DELETE FROM R");
+    const std::string before = outcome("SELECT COUNT(*) FROM E WHERE D = '2024-01-31' AND N = 3");
+    EXPECT_EQ(outcome(c.statement, c.params), c.expected);
+    if (c.expected[0] == '!') {
+      EXPECT_EQ(outcome("SELECT COUNT(*) FROM R"), "0");
+      EXPECT_EQ(outcome("SELECT COUNT(*) FROM E WHERE D = '2024-01-31' AND N = 3"), before);
+    }
+  }
+}
+
 // The sum of timestamp differences is the exact sum of their DECIMAL(20,6) durations; days and seconds
 // come from DAYS and MIDNIGHT_SECONDS.
 TEST_F(DatetimeArithmeticTest, SumsDurationsExactly) {

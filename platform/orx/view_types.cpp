@@ -455,16 +455,17 @@ class Typer {
   }
 
   // Whether a value of type value is assigned to a column of type column: not a number (a decimal
-  // duration too) or a BLOB to a DATE, TIME or TIMESTAMP, nor a datetime of another of the three; not a
-  // datetime or a BLOB to a number. The server never converts between these. A character string stays
-  // assignable to a datetime (read as one when it is stored), a BLOB column takes what it took before
-  // (a model column may be given a text or a number, which a routine then reads), and anything whose
-  // type is not told (a NULL, a parameter marker) stays assignable.
+  // duration too) or a BLOB to a DATE, TIME or TIMESTAMP, nor a datetime of another of the three (but a
+  // timestamp to a DATE or a TIME, which takes its date or its time of day); not a datetime or a BLOB to
+  // a number. The server never converts between these. A character string stays assignable to a
+  // datetime (read as one when it is stored), a BLOB column takes what it took before (a model column
+  // may be given a text or a number, which a routine then reads), and anything whose type is not told
+  // (a NULL, a parameter marker) stays assignable.
   static bool assignable(const OrxType& column, const Ty& value) {
     if (value.kind != Ty::Known || column.metatype != 'S' || value.type.metatype != 'S') return true;
     const char to = temporalTypeCode(valueType(column)), from = temporalTypeCode(valueType(value.type));
     const bool number = numericRank(value.type) != 0, blob = valueType(value.type) == "BLOB";
-    if (to) return !number && !blob && (!from || from == to);
+    if (to) return !number && !blob && (!from || from == to || from == 'S');
     if (numericRank(column)) return !from && !blob;
     return true;
   }

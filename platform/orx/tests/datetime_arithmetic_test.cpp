@@ -372,9 +372,10 @@ TEST_F(DatetimeArithmeticTest, RefusesADatetimeBesideANumberInOneColumnOfACompou
 }
 
 // A value of a type its column never takes (a number or a decimal duration to a datetime, a datetime to
-// a number, a datetime to a column of another datetime type) is refused with 42821 when the statement is
-// prepared, whether or not a row qualifies, and nothing is stored. A text to a datetime is read as one
-// value by value (22007 for one that is none); a NULL and a parameter marker go anywhere.
+// a number, a DATE or a TIME to a column of another datetime type) is refused with 42821 when the
+// statement is prepared, whether or not a row qualifies, and nothing is stored. A timestamp gives a DATE
+// column its date and a TIME column its time of day. A text to a datetime is read as one value by value
+// (22007 for one that is none); a NULL and a parameter marker go anywhere.
 TEST_F(DatetimeArithmeticTest, RefusesAnAssignmentOfAnIncompatibleTypeWhenPrepared) {
   struct Assignment {
     const char* statement;
@@ -391,7 +392,8 @@ TEST_F(DatetimeArithmeticTest, RefusesAnAssignmentOfAnIncompatibleTypeWhenPrepar
       {"INSERT INTO R (RI) SELECT TS FROM E", {}, "!42821"},
       {"INSERT INTO R (RD) SELECT D2 - D FROM E", {}, "!42821"},
       {"INSERT INTO R (RS) SELECT D FROM E", {}, "!42821"},
-      {"INSERT INTO R (RT) SELECT TS FROM E WHERE K = 1", {}, "!42821"},
+      {"INSERT INTO R (RT) SELECT D FROM E WHERE K = 1", {}, "!42821"},
+      {"INSERT INTO R (RS) VALUES (CURRENT TIME)", {}, "!42821"},
       {"INSERT INTO R SELECT T, D, TS, DD, TD, SD, N, N, C FROM E", {}, "!42821"},
       {"UPDATE E SET D = 5", {}, "!42821"},
       {"UPDATE E SET D = 5 WHERE K = 99", {}, "!42821"},
@@ -406,6 +408,7 @@ TEST_F(DatetimeArithmeticTest, RefusesAnAssignmentOfAnIncompatibleTypeWhenPrepar
       {"INSERT INTO R (RD) SELECT D FROM E UNION SELECT D2 + 1 DAY FROM E", {}, "<none>"},
       {"INSERT INTO R (RV, R8) SELECT D, D2 - D FROM E", {}, "<none>"},
       {"INSERT INTO R (RD, RI) VALUES (NULL, NULL)", {}, "<none>"},
+      {"INSERT INTO R (RD, RT) SELECT TS, TS FROM E WHERE K = 1", {}, "<none>"},
       {"INSERT INTO R (RD) VALUES (?)", {"2024-02-29"}, "<none>"},
       {"UPDATE E SET D = D2 + 1 DAY, N = N + 1, T = '12.00.00' WHERE K = 1", {}, "<none>"},
       {"UPDATE E SET (D, TS) = (SELECT D2, TS2 FROM E WHERE K = 1)", {}, "<none>"},

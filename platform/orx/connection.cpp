@@ -85,6 +85,13 @@ std::string upperCasedName(std::string text) {
 
 bool contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
 
+// SQLite's own limits on a statement's nesting and length: its parser's stack, the depth of an
+// expression tree, the terms of a compound query or a list. The statement is too complex (54001).
+bool tooComplex(const char* message) {
+  return contains(message, "parser stack overflow") || contains(message, "Expression tree is too large") ||
+         contains(message, "too many terms");
+}
+
 // WAL, busy timeout and the dialect's functions and catalog on a freshly opened connection.
 bool configure(sqlite3* db, SessionError& error) {
   setBusyHandler(db);
@@ -546,6 +553,8 @@ std::string sqlstateFor(int code, const char* message) {
     return "42710";
   if (contains(message, "syntax error") || contains(message, "incomplete input") || contains(message, "unrecognized token"))
     return "42601";
+  if (tooComplex(message))
+    return "54001";
   return primary == SQLITE_ERROR ? "42000" : "58004";
 }
 
@@ -564,6 +573,8 @@ std::string sqlstateFor(sqlite3* db, int code, const char* message) {
 }
 
 std::string failureText(sqlite3* db, int code, const std::string& text) {
+  if (tooComplex(text.c_str()))
+    return "The statement is too long or too complex (" + text + ")";
   if ((code & 0xff) == SQLITE_NOMEM || !failedForMemory(db, code))
     return text;
   return std::string(sqlite3_errstr(SQLITE_NOMEM)) + " (" + text + ")";

@@ -710,7 +710,15 @@ void Translator::checkTypedOperations() {
       typed = true;
     }
   }
-  if (!typed) return;
+  // A value of a type its column never takes is refused when the statement is prepared, whether or not
+  // a row is written; after what the value's own expression is refused for.
+  const std::string refusedValue = first.is("INSERT") || first.is("UPDATE")
+                                       ? refusedAssignment(tokens_, catalog_, session_.currentSchema, typeReader())
+                                       : std::string();
+  if (!typed) {
+    if (!refusedValue.empty()) fail("42821", refusedValue);
+    return;
+  }
   const TypeReader readType = typeReader();
   StatementChecks checks = statementChecks(
       std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
@@ -734,6 +742,7 @@ void Translator::checkTypedOperations() {
                              catalog_, session_.currentSchema, readType);
   }
   if (!checks.refusalState.empty()) fail(checks.refusalState, checks.refusal);
+  if (!refusedValue.empty()) fail("42821", refusedValue);
   std::set<size_t> durationWords;
   for (const DatetimeOperation& o : checks.datetime) {
     for (size_t w : o.words) durationWords.insert(w + queryStart);

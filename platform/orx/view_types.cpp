@@ -185,6 +185,14 @@ namespace {
 bool isDurationWord(const Token& t) { return durationUnit(t) != 0; }
 
 bool isDatetimeKind(char k) { return k == 'D' || k == 'T' || k == 'S'; }
+
+// 'D', 'T' or 'S' for a DATE, TIME or TIMESTAMP (a built-in one); 0 for anything else.
+char temporalKind(const Ty& ty) {
+  return ty.kind == Ty::Known && ty.type.metatype == 'S' ? temporalTypeCode(valueType(ty.type)) : 0;
+}
+
+// The rank of a number of a built-in type (a decimal duration among them); 0 for anything else.
+int numberRank(const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; }
 bool isLabeledUnit(char k) { return k != 0 && std::strchr("ymdhnsu", k) != nullptr; }
 
 class Typer {
@@ -240,7 +248,11 @@ class Typer {
         else branches.push_back({arm.literal, typeOf(arm), arm.begin, arm.end});
       }
       Ty u;
-      if (arms.empty() && rowsOf(0)) {
+      if ((!arms.empty() || rowsOf(0)) && mixesDatetimeAndNumber(typesOf(branches))) {
+        // Left without a type: the statement is refused.
+        note("42825", "Column " + std::to_string(c + 1) + " of the parts of a UNION, EXCEPT or INTERSECT or of VALUES "
+                      "rows has no common type: a datetime value stands beside a number");
+      } else if (arms.empty() && rowsOf(0)) {
         // VALUES alone has typed (and converted) its rows itself: a text among numbers reads as a number.
         u = typeOf(head);
       } else if (!temporalBranches(branches, u)) {
@@ -426,6 +438,46 @@ class Typer {
     return numbers;
   }
 
+  // Values that stand together (the results of a CASE, the arguments of COALESCE, VALUE and the
+  // scalar MIN and MAX, a column of the parts of a compound query or of VALUES rows) of which one is a
+  // DATE, TIME or TIMESTAMP and another a number (a decimal duration too): they have no common type.
+  // The server refuses them with state; SQLite would give one column a number on one row and a date on
+  // the next. A character string beside a datetime is read as one, and a NULL goes with anything.
+  bool mixesDatetimeAndNumber(const std::vector<Ty>& types) const {
+    bool datetime = false, number = false;
+    for (const Ty& ty : types) {
+      datetime = datetime || temporalKind(ty);
+      number = number || numberRank(ty);
+    }
+    return datetime && number;
+  }
+  static std::vector<Ty> typesOf(const std::vector<Branch>& branches) {
+    std::vector<Ty> types;
+    for (const Branch& b : branches) types.push_back(b.ty);
+    return types;
+  }
+  void refuseMixed(const std::vector<Ty>& types, const char* state, const std::string& what) {
+    if (mixesDatetimeAndNumber(types)) {
+      refuse(state, what + " have no common type: a datetime value stands beside a number");
+    }
+  }
+
+  // Whether a value of type value is assigned to a column of type column: not a number (a decimal
+  // duration too) or a BLOB to a DATE, TIME or TIMESTAMP, nor a datetime of another of the three (but a
+  // timestamp to a DATE or a TIME, which takes its date or its time of day); not a datetime or a BLOB to
+  // a number. The server never converts between these. A character string stays assignable to a
+  // datetime (read as one when it is stored), a BLOB column takes what it took before (a model column
+  // may be given a text or a number, which a routine then reads), and anything whose type is not told
+  // (a NULL, a parameter marker) stays assignable.
+  static bool assignable(const OrxType& column, const Ty& value) {
+    if (value.kind != Ty::Known || column.metatype != 'S' || value.type.metatype != 'S') return true;
+    const char to = temporalTypeCode(valueType(column)), from = temporalTypeCode(valueType(value.type));
+    const bool number = numericRank(value.type) != 0, blob = valueType(value.type) == "BLOB";
+    if (to) return !number && !blob && (!from || from == to || from == 'S');
+    if (numericRank(column)) return !from && !blob;
+    return true;
+  }
+
   // The type of the branches together (Unreadable when they have none).
   // A parameter marker among them takes the type of the others, as the server types it: a text bound to
   // it is read as that type (a number beside numbers, a datetime beside datetimes), not left a text that
@@ -558,6 +610,129 @@ class Typer {
   }
 
  public:
+  // The first assignment of the INSERT or UPDATE in [0, end) whose value is of a type its column never
+  // takes (see assignable): its text, empty when there is none. An assignment whose column or value has
+  // no type that can be told is left to the checks of each value as it is stored.
+  std::string refusedAssignment(size_t end) {
+    const auto nameAt = [&](size_t& i, Source& s) {
+      if (stop(i, end) || !t_[i].isName()) return false;
+      s.schema = schema_;
+      s.table = t_[i++].text;
+      if (!stop(i + 1, end) && t_[i].isSymbol(".") && t_[i + 1].isName()) {
+        s.schema = s.table;
+        s.table = t_[i + 1].text;
+        i += 2;
+      }
+      return true;
+    };
+    const auto columnOf = [](const Source& s, const std::string& name) -> const QueryColumn* {
+      for (const QueryColumn& c : s.columns) {
+        if (storeNameKey(c.name) == storeNameKey(name)) return &c;
+      }
+      return nullptr;
+    };
+    const auto check = [&](const QueryColumn* column, const Ty& value, size_t b, size_t e) {
+      if (!column || !column->type || assignable(*column->type, value)) return std::string();
+      return "The value " + (b < e ? shown(b, e) + " " : std::string()) + "of type " + valueType(value.type) +
+             " cannot be assigned to the column " + column->name + " of type " + valueType(*column->type);
+    };
+    const auto typeOf = [&](size_t b, size_t e) {
+      try {
+        return whole(b, e);
+      } catch (const Unreadable&) {
+        return Ty();
+      }
+    };
+    if (t_[0].is("INSERT")) {
+      size_t i = 1;
+      Source target;
+      if (stop(i, end) || !t_[i++].is("INTO") || !nameAt(i, target)) return {};
+      tableColumns(target);
+      if (!target.resolved) return {};
+      std::vector<const QueryColumn*> columns;
+      if (!stop(i + 1, end) && t_[i].isSymbol("(") && t_[i + 1].isName() && !t_[i + 1].is("SELECT") &&
+          !t_[i + 1].is("WITH") && !t_[i + 1].is("VALUES")) {
+        const size_t close = closing(i, end);
+        if (close >= end) return {};
+        for (const auto& [b, e] : arguments(i, close)) {
+          if (e != b + 1) return {};
+          columns.push_back(columnOf(target, t_[b].text));
+        }
+        i = close + 1;
+      } else {
+        for (const QueryColumn& c : target.columns) columns.push_back(&c);
+      }
+      if (stop(i, end)) return {};
+      if (t_[i].is("VALUES")) {
+        for (const auto& row : valuesItems(i + 1, end)) {
+          if (row.size() != columns.size()) return {};
+          for (size_t k = 0; k < row.size(); ++k) {
+            const std::string refused = check(columns[k], typeOf(row[k].first, row[k].second), row[k].first, row[k].second);
+            if (!refused.empty()) return refused;
+          }
+        }
+        return {};
+      }
+      const std::vector<QueryColumn> values = Typer(t_, catalog_, schema_, readType_, depth_ + 1).query(i, end);
+      if (values.size() != columns.size()) return {};
+      for (size_t k = 0; k < values.size(); ++k) {
+        if (!values[k].type) continue;
+        const bool own = values[k].begin != SIZE_MAX && values[k].begin < values[k].end;
+        const std::string refused = check(columns[k], Ty::of(*values[k].type), own ? values[k].begin : 0, own ? values[k].end : 0);
+        if (!refused.empty()) return refused;
+      }
+      return {};
+    }
+    if (!t_[0].is("UPDATE")) return {};
+    size_t set = 1;
+    for (int depth = 0; !stop(set, end) && !(depth == 0 && t_[set].is("SET")); ++set) {
+      if (t_[set].isSymbol("(")) ++depth;
+      else if (t_[set].isSymbol(")")) --depth;
+    }
+    if (stop(set, end) || !target(1, set)) return {};
+    const Source table = sources_.back();
+    // Each assignment: a column or a list of columns, "=", and a value, a row of values or a query's row.
+    for (size_t i = set + 1; !stop(i, end) && !t_[i].is("WHERE");) {
+      std::vector<const QueryColumn*> columns;
+      if (t_[i].isSymbol("(")) {
+        const size_t close = closing(i, end);
+        if (close >= end) return {};
+        for (const auto& [b, e] : arguments(i, close)) columns.push_back(e == b + 1 ? columnOf(table, t_[b].text) : nullptr);
+        i = close + 1;
+      } else {
+        if (!t_[i].isName()) return {};
+        columns.push_back(columnOf(table, t_[i++].text));
+      }
+      if (stop(i, end) || !t_[i].isSymbol("=")) return {};
+      const size_t b = ++i;
+      for (int depth = 0; !stop(i, end) && !(depth == 0 && (t_[i].isSymbol(",") || t_[i].is("WHERE"))); ++i) {
+        if (t_[i].isSymbol("(")) ++depth;
+        else if (t_[i].isSymbol(")")) --depth;
+      }
+      const size_t e = i;
+      if (!stop(i, end) && t_[i].isSymbol(",")) ++i;
+      if (b >= e) return {};
+      std::vector<std::pair<Ty, std::pair<size_t, size_t>>> values;
+      if (columns.size() == 1) {
+        values.push_back({typeOf(b, e), {b, e}});
+      } else if (t_[b].isSymbol("(") && closing(b, e) == e - 1 && b + 1 < e &&
+                 (t_[b + 1].is("SELECT") || t_[b + 1].is("WITH") || t_[b + 1].is("VALUES"))) {
+        for (const QueryColumn& c : Typer(t_, catalog_, schema_, readType_, depth_ + 1, nullptr, this).query(b + 1, e - 1)) {
+          const bool own = c.begin != SIZE_MAX && c.begin < c.end;
+          values.push_back({c.type ? Ty::of(*c.type) : Ty(), {own ? c.begin : 0, own ? c.end : 0}});
+        }
+      } else if (t_[b].isSymbol("(") && closing(b, e) == e - 1) {
+        for (const auto& [vb, ve] : arguments(b, e - 1)) values.push_back({typeOf(vb, ve), {vb, ve}});
+      }
+      if (values.size() != columns.size()) continue;
+      for (size_t k = 0; k < values.size(); ++k) {
+        const std::string refused = check(columns[k], values[k].first, values[k].second.first, values[k].second.second);
+        if (!refused.empty()) return refused;
+      }
+    }
+    return {};
+  }
+
   // The table an UPDATE or DELETE names in [b, e), with its correlation name; false when unknown.
   bool target(size_t b, size_t e) { return readFrom(b, e) && !sources_.empty() && sources_.back().resolved; }
 
@@ -660,6 +835,11 @@ class Typer {
         const Operand values{s + 1, close + 1, Ty::of(*columns[0].type)};
         const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
         if (kind) comparison(left, &values);
+        // A datetime against numbers (a duration among them) equals none of them: refused as "=" is,
+        // rather than finding no row (and NOT IN every row).
+        if (!kind && temporalKind(left->ty) && numberRank(values.ty)) {
+          note("42818", "A datetime value cannot be compared with a number: " + shown(left->begin, close + 1));
+        }
         // Beside a DECIMAL the values are compared by value, as with "=": a text or an integer as its
         // digits (SQLite would read the DECIMAL's text as a double beside an integer column, and compare
         // a text with it as texts), a DECIMAL with the integers of the subquery as their digits.
@@ -1696,6 +1876,7 @@ class Typer {
     if (i >= e || results.empty()) throw Unreadable();
     const size_t begin = p;
     p = i + 1;
+    refuseMixed(typesOf(results), "42804", "The results of " + shown(begin, p));
     Ty result = commonOf(results);
     // A DECIMAL result is brought to its type's scale, and compares by value, as a DECIMAL column does;
     // a DECIMAL result of a DOUBLE CASE is a DOUBLE.
@@ -1819,6 +2000,7 @@ class Typer {
         if (ty.kind == Ty::Known && isText(ty.type)) texts.push_back(k);
         else numbers = commonType(numbers, ty);
       }
+      refuseMixed(types, "42815", "The arguments of " + shown(open - 1, close + 1));
       const int numeric = numbers.kind == Ty::Known && numbers.type.metatype == 'S' ? numericRank(numbers.type) : 0;
       if (result.kind != Ty::Known && numeric && !texts.empty()) {
         result = numbers;
@@ -1870,6 +2052,7 @@ class Typer {
     if (name == "COALESCE" || name == "VALUE") {
       std::vector<Branch> values;
       for (const auto& [b, e] : args) values.push_back({literalAt(b, e), whole(b, e), b, e});
+      refuseMixed(typesOf(values), "42815", "The arguments of " + shown(open - 1, close + 1));
       Ty result = commonOf(values);
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
@@ -2296,6 +2479,14 @@ std::string writtenColumnName(const std::string& given, const std::string& writt
   for (size_t i = base + 1; i < given.size(); ++i)
     if (given[i] < '0' || given[i] > '9') return given;
   return written;
+}
+
+std::string refusedAssignment(const std::vector<Token>& tokens, const CatalogReader& catalog,
+                              const std::string& currentSchema, const TypeReader& readType) {
+  size_t end = 0;
+  while (end < tokens.size() && tokens[end].kind != TokenKind::End && !tokens[end].isSymbol(";")) ++end;
+  if (end == 0) return {};
+  return Typer(tokens, catalog, currentSchema, readType, 0).refusedAssignment(end);
 }
 
 std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,

@@ -156,6 +156,12 @@ struct StatementChecks {
   std::string refusalState, refusal;
 };
 
+//! The first assignment of an INSERT or UPDATE (tokens, End last) of a value whose type its column never
+//! takes (a number to a DATE, TIME or TIMESTAMP, a datetime to a number, a DATE or a TIME to a column of
+//! another datetime type, a BLOB to a number or a datetime): a text naming it, which the statement is refused with (42821).
+//! Empty when there is none; an assignment whose types cannot both be told is not refused.
+std::string refusedAssignment(const std::vector<Token>& tokens, const CatalogReader& catalog,
+                              const std::string& currentSchema, const TypeReader& readType);
 //! The checks of a query or DML statement (tokens, End last).
 StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogReader& catalog,
                                 const std::string& currentSchema, const TypeReader& readType);

@@ -392,6 +392,18 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
     EXPECT_NE(last.text.find(c.inText), std::string::npos) << last.text;
     EXPECT_LT(last.text.size(), 1024u);
   }
+  // A statement nested or chained beyond what the store's parser takes is too complex: chained labeled
+  // durations, nested brackets, a sum of many terms, a compound of many parts.
+  std::string chain = "SELECT DATE('2024-01-31')", nested = "1", sum = "VALUES 1", compound = "SELECT K FROM T";
+  for (int i = 0; i < 40; ++i) chain += " + 1 MONTH";
+  for (int i = 0; i < 2000; ++i) nested = "(" + nested + ")";
+  for (int i = 0; i < 20000; ++i) sum += " + 1";
+  for (int i = 0; i < 600; ++i) compound += " UNION ALL SELECT K FROM T";
+  for (const std::string& text : {chain + " FROM T", "VALUES " + nested, sum, compound}) {
+    EXPECT_EQ(exec(text.c_str()), SQL_ERROR) << text.substr(0, 60);
+    EXPECT_EQ(last.state, "54001") << text.substr(0, 60) << ": " << last.text;
+    EXPECT_NE(last.text.find("too long or too complex"), std::string::npos) << last.text;
+  }
   EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 1);
   // Its columns may still be read together, or by the names it gives once.
   EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT T.K, T2.K FROM T, T2) Q"), 0);

@@ -216,8 +216,25 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       {"ABS(D)", 1, {}, "!42815", nullptr},
       {"MOD(D, 2)", 1, {}, "!42815", nullptr},
       {"SQRT(T)", 1, {}, "!42815", nullptr},
-      // A labeled duration in an expression whose types cannot be told is not left to SQLite.
-      {"D + (CASE WHEN N > 0 THEN 1 ELSE D END) DAYS", 1, {}, "!42816", nullptr},
+      // Values that stand together have a common type: a datetime beside a number (a decimal duration
+      // too) has none. A text beside a datetime is read as one, and a NULL goes with anything.
+      {"COALESCE(D, N)", 1, {}, "!42815", nullptr},
+      {"VALUE(TS, 1)", 1, {}, "!42815", nullptr},
+      {"COALESCE(T, T2 - T)", 1, {}, "!42815", nullptr},
+      {"COALESCE(NULL, D2 - D, D)", 1, {}, "!42815", nullptr},
+      {"MAX(D, N)", 1, {}, "!42815", nullptr},
+      {"MIN(TS, SD)", 1, {}, "!42815", nullptr},
+      {"CASE WHEN K = 1 THEN N ELSE D END", 1, {}, "!42804", nullptr},
+      {"CASE WHEN K = 1 THEN T ELSE 0.5 END", 1, {}, "!42804", nullptr},
+      {"CASE K WHEN 3 THEN D2 - D ELSE D END", 1, {}, "!42804", nullptr},
+      {"COALESCE(D, '2024-03-01')", 2, {}, "2024-03-01", "DATE"},
+      {"COALESCE(NULL, TS)", 1, {}, "2024-02-29-23.00.00.000000", "TIMESTAMP"},
+      {"CASE WHEN K = 1 THEN T ELSE NULL END", 1, {}, "23.30.00", "TIME"},
+      {"CASE WHEN K = 1 THEN '12:00:00' ELSE T END", 1, {}, "12.00.00", "TIME"},
+      // A labeled duration in an expression whose types cannot be told is not left to SQLite (this CASE
+      // is refused for its results first).
+      {"D + (CASE WHEN N > 0 THEN 1 ELSE D END) DAYS", 1, {}, "!42804", nullptr},
+      {"D + (CASE WHEN N > 0 THEN 1 ELSE UPPER(N) END) DAYS", 1, {}, "!42816", nullptr},
   };
   for (const DatetimeCase& c : cases) {
     SCOPED_TRACE(c.expression + std::string(" on row ") + std::to_string(c.row));
@@ -273,6 +290,15 @@ TEST_F(DatetimeArithmeticTest, ComparesDurationsAsNumbersAndRefusesADatetimeBesi
       {"T BETWEEN 0 AND 10", "!42818"},
       {"TS IN (1, 2)", "!42818"},
       {"TS + 1 DAY > 20240301", "!42818"},
+      // Against the values of a subquery or of VALUES rows: numbers, a DECIMAL, a decimal duration.
+      {"D IN (SELECT N FROM E)", "!42818"},
+      {"D NOT IN (SELECT N FROM E)", "!42818"},
+      {"D IN (VALUES 20240131)", "!42818"},
+      {"TS IN (SELECT K FROM E)", "!42818"},
+      {"T NOT IN (SELECT SD FROM E)", "!42818"},
+      {"D IN (SELECT D2 - D FROM E)", "!42818"},
+      {"N IN (SELECT D FROM E)", "!42818"},
+      {"D IN (SELECT D2 - 29 DAYS FROM E)", "1"},
       {"TS > 1 DAY", "!42816"},
       {"D2 - D > 28", "1,3"},
       {"D2 - D = 29", "1"},
@@ -311,6 +337,95 @@ TEST_F(DatetimeArithmeticTest, ComparesDurationsAsNumbersAndRefusesADatetimeBesi
       listed += (listed.empty() ? "" : ",") + r[0];
     }
     EXPECT_EQ(listed, c.expected);
+  }
+}
+
+// A column of a compound query (or of VALUES rows) holds values of one type: a datetime in one part and
+// a number (a decimal duration too) in another have none, and are refused with 42825 wherever the query
+// stands. A text beside a datetime is read as one; a NULL goes with anything.
+TEST_F(DatetimeArithmeticTest, RefusesADatetimeBesideANumberInOneColumnOfACompound) {
+  struct Query {
+    std::string sql;
+    const char* expected;  // the first value, or "!" and the SQLSTATE
+  };
+  const std::vector<Query> cases = {
+      {"SELECT D FROM E UNION SELECT N FROM E", "!42825"},
+      {"SELECT N FROM E UNION ALL SELECT TS FROM E", "!42825"},
+      {"SELECT T FROM E EXCEPT SELECT T2 - T FROM E", "!42825"},
+      {"SELECT D2 - D FROM E INTERSECT SELECT D FROM E", "!42825"},
+      {"SELECT RD, RI FROM R UNION SELECT * FROM (SELECT K, D FROM E) AS Q", "!42825"},
+      {"SELECT D FROM E UNION VALUES 20240131", "!42825"},
+      {"VALUES (DATE('2024-01-31')), (1)", "!42825"},
+      {"SELECT COUNT(*) FROM (SELECT D FROM E UNION ALL SELECT N FROM E) AS Q", "!42825"},
+      {"SELECT K FROM E WHERE D IN (SELECT D FROM E UNION SELECT N FROM E)", "!42825"},
+      {"INSERT INTO R (RV) SELECT D FROM E UNION SELECT N FROM E", "!42825"},
+      {"CREATE VIEW U AS SELECT D FROM E UNION SELECT N FROM E", "!42825"},
+      {"SELECT MAX(X) FROM (SELECT D AS X FROM E UNION SELECT '2025-01-01' FROM E UNION SELECT NULL FROM E) AS Q",
+       "2025-01-01"},
+      {"SELECT MIN(X) FROM (SELECT TS AS X FROM E UNION ALL VALUES ('2000-01-01 00:00:00')) AS Q",
+       "2000-01-01-00.00.00.000000"},
+  };
+  for (const Query& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(outcome(c.sql), c.expected);
+  }
+}
+
+// A value of a type its column never takes (a number or a decimal duration to a datetime, a datetime to
+// a number, a DATE or a TIME to a column of another datetime type) is refused with 42821 when the
+// statement is prepared, whether or not a row qualifies, and nothing is stored. A timestamp gives a DATE
+// column its date and a TIME column its time of day. A text to a datetime is read as one value by value
+// (22007 for one that is none); a NULL and a parameter marker go anywhere.
+TEST_F(DatetimeArithmeticTest, RefusesAnAssignmentOfAnIncompatibleTypeWhenPrepared) {
+  struct Assignment {
+    const char* statement;
+    std::vector<std::string> params;
+    const char* expected;  // "<none>" when it runs, else "!" and the SQLSTATE
+  };
+  const std::vector<Assignment> cases = {
+      {"INSERT INTO R (RD) VALUES (20240229)", {}, "!42821"},
+      {"INSERT INTO R (RD, RI) VALUES ('2024-02-29', 1), (20240229, 2)", {}, "!42821"},
+      {"INSERT INTO R (RD) VALUES (CURRENT TIME)", {}, "!42821"},
+      {"INSERT INTO R (RT) VALUES (1.5)", {}, "!42821"},
+      {"INSERT INTO R (RI) VALUES (DATE('2024-02-29'))", {}, "!42821"},
+      {"INSERT INTO R (R2) SELECT D FROM E WHERE 1 = 0", {}, "!42821"},
+      {"INSERT INTO R (RI) SELECT TS FROM E", {}, "!42821"},
+      {"INSERT INTO R (RD) SELECT D2 - D FROM E", {}, "!42821"},
+      {"INSERT INTO R (RS) SELECT D FROM E", {}, "!42821"},
+      {"INSERT INTO R (RT) SELECT D FROM E WHERE K = 1", {}, "!42821"},
+      {"INSERT INTO R (RS) VALUES (CURRENT TIME)", {}, "!42821"},
+      {"INSERT INTO R SELECT T, D, TS, DD, TD, SD, N, N, C FROM E", {}, "!42821"},
+      {"UPDATE E SET D = 5", {}, "!42821"},
+      {"UPDATE E SET D = 5 WHERE K = 99", {}, "!42821"},
+      {"UPDATE E SET N = TS", {}, "!42821"},
+      {"UPDATE E SET DD = D2 + 1 DAY WHERE K = 1", {}, "!42821"},
+      {"UPDATE E SET (N, D) = (1, T)", {}, "!42821"},
+      {"UPDATE E SET (N, D) = (SELECT 1, N FROM E WHERE K = 1)", {}, "!42821"},
+      {"UPDATE E X SET D2 = X.DD", {}, "!42821"},
+      // Assignable values.
+      {"INSERT INTO R SELECT D, T, TS, DD, TD, SD, N, N, C FROM E", {}, "<none>"},
+      {"INSERT INTO R (RD, RT, RS) VALUES ('2024-02-29', '10:00:00', '2024-02-29 10:00:00')", {}, "<none>"},
+      {"INSERT INTO R (RD) SELECT D FROM E UNION SELECT D2 + 1 DAY FROM E", {}, "<none>"},
+      {"INSERT INTO R (RV, R8) SELECT D, D2 - D FROM E", {}, "<none>"},
+      {"INSERT INTO R (RD, RI) VALUES (NULL, NULL)", {}, "<none>"},
+      {"INSERT INTO R (RD, RT) SELECT TS, TS FROM E WHERE K = 1", {}, "<none>"},
+      {"INSERT INTO R (RD) VALUES (?)", {"2024-02-29"}, "<none>"},
+      {"UPDATE E SET D = D2 + 1 DAY, N = N + 1, T = '12.00.00' WHERE K = 1", {}, "<none>"},
+      {"UPDATE E SET (D, TS) = (SELECT D2, TS2 FROM E WHERE K = 1)", {}, "<none>"},
+      // A text is read as a datetime value by value.
+      {"INSERT INTO R (RD) VALUES ('abc')", {}, "!22007"},
+      {"INSERT INTO R (RD) SELECT C FROM E WHERE K = 3", {}, "!22007"},
+      {"INSERT INTO R (RD) SELECT C FROM E WHERE 1 = 0", {}, "<none>"},
+  };
+  for (const Assignment& c : cases) {
+    SCOPED_TRACE(c.statement);
+    outcome("DELETE FROM R");
+    const std::string before = outcome("SELECT COUNT(*) FROM E WHERE D = '2024-01-31' AND N = 3");
+    EXPECT_EQ(outcome(c.statement, c.params), c.expected);
+    if (c.expected[0] == '!') {
+      EXPECT_EQ(outcome("SELECT COUNT(*) FROM R"), "0");
+      EXPECT_EQ(outcome("SELECT COUNT(*) FROM E WHERE D = '2024-01-31' AND N = 3"), before);
+    }
   }
 }
 

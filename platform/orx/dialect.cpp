@@ -1337,6 +1337,9 @@ std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) 
   end.offset = endOffset;
   tokens.push_back(end);
   Translator part(db_, session_, std::move(tokens));
+  // Inside a condition a derived table hands on, markers keep their numbers in the text copied.
+  part.numberMarkers_ = numberMarkers_ || openConditions_ > 0;
+  part.markerBase_ = markerBase_ + result_.parameterCount;
   std::string text;
   part.emitRest(text);
   result_.parameterCount += part.result_.parameterCount;
@@ -2058,6 +2061,18 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
                              t.kind == TokenKind::Hex || t.kind == TokenKind::Parameter || t.isSymbol(")") ||
                              (t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text))) ||
                              t.is("NULL") || t.is("END");
+    if (!conditionStarts_.empty()) {
+      // A condition a derived table computes for the statement (see derivedPassingExpression): its
+      // text marked as written, for the derived table's FROM to copy.
+      if (conditionEnds_.count(at) && openConditions_ > 0) {
+        out += " " + conditionMark(conditionEnds_[at], true);
+        --openConditions_;
+      }
+      if (conditionStarts_.count(at)) {
+        out += " " + conditionMark(at, false);
+        ++openConditions_;
+      }
+    }
     const auto blobCast = blobCasts_.find(at);
     if (blobCast != blobCasts_.end()) {
       // The AS of a CAST that keeps a binary value, its expression written (see emitCast).
@@ -2150,6 +2165,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
           out += ", " + quoteIdentifier(column) + " AS " + quoteIdentifier(column);
         for (const auto& [name, column] : handed.sourced)
           out += ", " + quoteIdentifier(column) + " AS " + quoteIdentifier(name);
+        for (const auto& [name, first] : handed.conditions) {
+          const std::string condition = writtenCondition(out, first);
+          out += ", (" + condition + ") AS " + quoteIdentifier(name);
+        }
       }
       out += " " + t.text;
       if (t.text == "SELECT") levels.back().select = at;
@@ -2200,7 +2219,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       unit = endsOperand ? Unit::Operand : Unit::Operator;
     } else if (t.kind == TokenKind::Parameter) {
       take();
-      out += " ?";
+      // A marker of a condition a derived table copies is written with its number: the copy then reads
+      // the same value, and the markers after it keep theirs.
+      out += numberMarkers_ || openConditions_ > 0 ? " ?" + std::to_string(markerBase_ + result_.parameterCount + 1)
+                                                   : std::string(" ?");
       ++result_.parameterCount;
     } else if (t.isSymbol("!=")) {
       take();

@@ -492,10 +492,16 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
         }
         size_t taken = 0;
         while (taken < path.selects.size() && path.selects[taken].first != owner) ++taken;
-        if (taken == at)
+        if (taken == at && reference->condition) {
+          // A condition the derived table computes itself: its text copied where it is written.
+          handed.conditions[reference->handedOn] = reference->begin;
+          conditionStarts_[reference->begin] = reference->end;
+          conditionEnds_[reference->end] = reference->begin;
+        } else if (taken == at) {
           handed.sourced[reference->handedOn] = reference->column;
-        else if (taken < at)
+        } else if (taken < at) {
           handed.columns.insert(reference->handedOn);
+        }
       }
     }
     if (path.view != std::string::npos) modelViews_[path.view] = true;
@@ -705,8 +711,8 @@ bool Translator::typeKeepsBlob(size_t first, size_t last) const {
 // of a derived table that shows it its table's rows: constants, names, operators, CASE, and calls of
 // COALESCE, VALUE, IFNULL, NULLIF, CAST and the connection's scalar deterministic functions (and the
 // dialect's own typed operations); no aggregate or window function, no routine, no subquery, no
-// parameter marker.
-bool Translator::rowExpression(size_t begin, size_t end) const {
+// parameter marker unless markers (the expression's markers are then constants of the statement).
+bool Translator::rowExpression(size_t begin, size_t end, bool markers) const {
   static const char* const kWords[] = {"CASE", "WHEN", "THEN", "ELSE", "END",  "AND",    "OR", "NOT",
                                        "IS",   "NULL", "IN",   "BETWEEN", "LIKE", "ESCAPE"};
   static const char* const kPassing[] = {"COALESCE", "VALUE", "IFNULL", "NULLIF", "CAST"};
@@ -720,6 +726,9 @@ bool Translator::rowExpression(size_t begin, size_t end) const {
       case TokenKind::Hex:
         break;
       case TokenKind::Internal:  // the dialect's typed operations on the row's values
+        break;
+      case TokenKind::Parameter:
+        if (!markers) return false;
         break;
       case TokenKind::Symbol:
         if (t.isSymbol(";") || t.isSymbol("..")) return false;
@@ -774,11 +783,14 @@ bool Translator::scalarDeterministic(const std::string& name, size_t arguments) 
 // Whether tokens [begin, end) of the statement, an item of the select list of a derived table over a
 // model table (from), are an expression that passes a model of that table on to the item as a whole
 // (through what passedOutward passes on), as the statement may write where it names the item, each model
-// read by row id: built of that table's columns, strings, binary constants, NULL, CASE with conditions
-// that test for null alone, COALESCE, VALUE, IFNULL, NULLIF and CASTs to types that keep a binary value.
-// No number, comparison or other operator: how those compute depends on the types of what they compute
-// with, which only the derived table's own text tells. A column other than a model is a binary value or
-// tested for null alone. Over a derived table (inner: the path of the row ids it hands on), a model is
+// read by row id: built of that table's columns, strings, binary constants, NULL, CASE, COALESCE, VALUE,
+// IFNULL, NULLIF and CASTs to types that keep a binary value. No number, comparison or other operator
+// outside the conditions of a CASE: how those compute depends on the types of what they compute with,
+// which only the derived table's own text tells. So a condition of a searched CASE (WHEN ... THEN) that
+// names no model is computed by the derived table itself, as the translator writes it there, and
+// handed on under a name of its own (kDerivedCondition; a condition reference of passed): the
+// statement then reads only its outcome. A condition that names a model tests for null alone, and so
+// does a column other than a model outside the conditions unless it is a binary value. Over a derived table (inner: the path of the row ids it hands on), a model is
 // a column it shows as its table's column stands, or one that is itself an expression passing models
 // on; over a view (inner given), a column of the view as it stands or passing models on. Such an
 // expression takes the reference's place. Into passed: the expression, its references and the
@@ -806,9 +818,34 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
   // A column the derived table hands on for the expression, by a name of this derived table's own.
   const std::string handedOn = std::string(kDerivedColumn) + std::to_string(select) + ".";
   bool models = false;
+  std::vector<bool> searched;  // per CASE open at the token: whether it is a searched CASE
   for (size_t i = begin; i < end; ++i) {
     const Token& t = token(i);
     const bool call = token(i + 1).isSymbol("(") && !expressionWord(t);
+    if (t.is("CASE")) {
+      searched.push_back(token(i + 1).is("WHEN"));
+    } else if (t.is("END") && !searched.empty()) {
+      searched.pop_back();
+    } else if (t.is("WHEN") && !searched.empty() && searched.back()) {
+      // The condition, up to the THEN of this CASE.
+      size_t then = i + 1;
+      for (int depth = 0, cases = 0; !(depth == 0 && cases == 0 && token(then).is("THEN")); ++then) {
+        const Token& c = token(then);
+        if (then >= end || (c.isSymbol(")") && --depth < 0) || (c.is("END") && --cases < 0)) return false;
+        if (c.isSymbol("(")) ++depth;
+        if (c.is("CASE")) ++cases;
+      }
+      if (then > i + 1 && !conditionNamesModels(i + 1, then, from, select, inner != nullptr)) {
+        ColumnReference condition;
+        condition.begin = i + 1;
+        condition.end = then;
+        condition.condition = true;
+        condition.handedOn = std::string(kDerivedCondition) + std::to_string(select) + "." + std::to_string(i + 1);
+        passed.references.push_back(condition);
+        i = then - 1;
+        continue;
+      }
+    }
     if (t.kind == TokenKind::String || t.kind == TokenKind::Hex || t.isSymbol("(") || t.isSymbol(")") ||
         t.isSymbol(","))
       continue;
@@ -930,6 +967,83 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
   return models;
 }
 
+// Whether the condition at tokens [begin, end) of an expression of the select list of the derived table
+// of the SELECT at token select names a model of from, its table (see derivedPassingExpression): a binary
+// column of a table; a column of a view or of a derived table (overInner) that shows a model as its
+// table's column stands or passes models on. The names of CASTs' types and of functions are no columns.
+bool Translator::conditionNamesModels(size_t begin, size_t end, const ScopeTable& from, size_t select,
+                                      bool overInner) {
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  for (size_t i = begin; i < end; ++i) {
+    const Token& t = token(i);
+    if (t.is("AS")) {
+      for (int depth = 0; i + 1 < end; ++i) {  // a CAST's type, to its ')'
+        const Token& next = token(i + 1);
+        if (next.isSymbol("(")) ++depth;
+        if (next.isSymbol(")") && depth-- == 0) break;
+      }
+      continue;
+    }
+    if (!t.isName() || (t.kind == TokenKind::Word && isSqlKeyword(t.text)) || token(i + 1).isSymbol("(") ||
+        (i > 0 && token(i - 1).isSymbol(".")))
+      continue;
+    std::string column = t.text;
+    if (token(i + 1).isSymbol(".") && token(i + 2).isName()) {
+      if (token(i + 3).isSymbol("(")) continue;  // a routine of a schema
+      column = token(i + 2).text;
+      i += 2;
+    }
+    std::string table, source;
+    if (overInner && !from.table.empty()) {
+      PassedModel nested;
+      if ((viewModelColumn(from.table, column, 0, table, source) && storedModelColumn(table, source)) ||
+          viewPassesModels(from.table, column, nested))
+        return true;
+    } else if (overInner) {
+      RowidPath through;
+      if (derivedModelColumn(from, select, column, table, source, through) &&
+          (through.expression || through.statementExpression || storedModelColumn(table, source)))
+        return true;
+    } else if (!catalog_.rows("SELECT 1 FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE AND "
+                              "upper(type) = 'BLOB'",
+                              {from.table, column})
+                    .empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The mark written into the output before (end: after) the text of the condition whose first token is
+// first, a comment (see HandedOn::conditions).
+std::string Translator::conditionMark(size_t first, bool end) {
+  return std::string(end ? "/*>" : "/*") + kDerivedCondition + std::to_string(first) + (end ? "*/" : "<*/");
+}
+
+// The text the translator wrote for the condition whose first token is first, between its marks in out;
+// the statement fails where they are not both there. Marks inside a string or a quoted name are text.
+std::string Translator::writtenCondition(const std::string& out, size_t first) const {
+  const auto find = [&out](const std::string& mark, size_t from) {
+    for (size_t i = from; i < out.size(); ++i) {
+      const char c = out[i];
+      if (c == '\'' || c == '"') {
+        // To the quote that closes it; a doubled quote stands for itself.
+        for (++i; i < out.size() && !(out[i] == c && (i + 1 >= out.size() || out[i + 1] != c)); ++i)
+          if (out[i] == c) ++i;
+        continue;
+      }
+      if (out.compare(i, mark.size(), mark) == 0) return i;
+    }
+    return std::string::npos;
+  };
+  const std::string open = conditionMark(first, false), close = conditionMark(first, true);
+  const size_t start = find(open, 0);
+  const size_t stop = start == std::string::npos ? start : find(close, start + open.size());
+  if (stop == std::string::npos)
+    fail("58004", "The condition a derived table computes for the statement was not written where it stands");
+  return out.substr(start + open.size(), stop - start - open.size());
+}
+
 // The expression of passed, of a derived table's select list (see derivedPassingExpression), written
 // where the statement names it as a column of the derived table of alias: each model it names read by
 // the row id the derived table hands on, each other column read as the derived table hands it on, a
@@ -1009,9 +1123,12 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
         if (t.kind == TokenKind::End || (t.isSymbol(")") && --depth < 0)) return false;
         if (t.isSymbol("(")) ++depth;
       }
-      if (i < begin + 3 || !token(i - 2).is("AS") || !token(i - 1).isName() || !rowExpression(begin, i - 2))
+      // Markers only in the expression the statement names: one whose markers stand in conditions
+      // its derived table computes itself (see derivedPassingExpression).
+      const bool named = i >= begin + 3 && sqlite3_stricmp(token(i - 1).text.c_str(), name.c_str()) == 0;
+      if (i < begin + 3 || !token(i - 2).is("AS") || !token(i - 1).isName() || !rowExpression(begin, i - 2, named))
         return false;
-      if (sqlite3_stricmp(token(i - 1).text.c_str(), name.c_str()) == 0) {
+      if (named) {
         if (found) return false;
         found = true;
         expressionBegin = begin;

@@ -67,6 +67,9 @@ struct ColumnReference {
   std::string table, source;
   std::string handedOn;  //!< the name the view written as its query hands the column on as
   bool nullTest = false;  //!< a model only tested for null there (see nullTested)
+  //! Not a column: the condition of a WHEN of a derived table's CASE, [begin, end) up to its THEN,
+  //! which the derived table computes itself and hands on as handedOn (see derivedPassingExpression).
+  bool condition = false;
 };
 
 //! A column whose values are stored in a normal form (see normalForm).
@@ -291,13 +294,19 @@ class Translator {
     PassedModel passed;
   };
   bool typeKeepsBlob(size_t first, size_t last) const;
-  bool rowExpression(size_t begin, size_t end) const;
+  bool rowExpression(size_t begin, size_t end, bool markers = false) const;
+  bool conditionNamesModels(size_t begin, size_t end, const ScopeTable& from, size_t select, bool overInner);
   bool derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed,
                                 size_t select = std::string::npos, RowidPath* inner = nullptr);
   std::string derivedExpressionText(const PassedModel& passed, const std::string& alias);
   //! The prefix of the names a derived table hands on the columns of its table as, for an expression
   //! of its select list.
   static constexpr const char* kDerivedColumn = "ORX..D.";
+  //! The prefix of the names a derived table hands on the conditions of its passing expression's CASE
+  //! as, computed in its own SELECT.
+  static constexpr const char* kDerivedCondition = "ORX..W";
+  static std::string conditionMark(size_t first, bool end);
+  std::string writtenCondition(const std::string& out, size_t first) const;
   bool viewModelColumn(const std::string& view, const std::string& column, int depth, std::string& table,
                        std::string& source) const;
   std::string inlinedView(const std::string& view, int depth, std::vector<std::string>* handedOn = nullptr) const;
@@ -393,8 +402,21 @@ class Translator {
     //! Columns of its own table it hands on for an expression of its select list (see
     //! derivedPassingExpression): the name it hands each on as, and the column.
     std::map<std::string, std::string> sourced;
+    //! Conditions of a CASE of its own select list it computes for an expression of that list: the
+    //! name it hands each on as, and the condition's first token.
+    std::map<std::string, size_t> conditions;
   };
   std::map<size_t, HandedOn> derivedRowids_;
+  //! Conditions a derived table computes for the statement (see HandedOn::conditions): per first token,
+  //! the token of its THEN, and per THEN the first token. Their text is marked in the output as it is
+  //! written (conditionMark), so that the derived table's FROM finds it.
+  std::map<size_t, size_t> conditionStarts_, conditionEnds_;
+  //! Marked conditions being written: their markers are written with their numbers, as their copies are.
+  int openConditions_ = 0;
+  //! This translator writes part of the text of a marked condition: markers with their numbers, the
+  //! first being markerBase_ + 1.
+  bool numberMarkers_ = false;
+  int markerBase_ = 0;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;
   //! Per SQLite table: whether routine calls may read its large objects themselves.

@@ -431,6 +431,8 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("INSERT INTO S.DATA VALUES (1, X'00')");
   run("CREATE TABLE S.MODELS (ID INTEGER, MODEL BLOB(1M))");
   run("INSERT INTO S.MODELS VALUES (1, ?)", {modelOf(1, 5000)});
+  run("CREATE TABLE S.KINDS (ID INTEGER, NAME CHAR(4), AMOUNT DECIMAL(5, 2), DAY DATE, MODEL BLOB(1M))");
+  run("INSERT INTO S.KINDS VALUES (10, 'm', 1.1, '2021-01-01', ?)", {modelOf(1, 5000)});
   run("CREATE VIEW S.V1 AS SELECT ID, MODEL FROM S.MODELS");
   run("CREATE VIEW S.V2 AS SELECT * FROM S.V1 WHERE ID > 0");
   run("CREATE VIEW S.V3 (K, M) AS SELECT X.ID, X.MODEL FROM S.V2 X");
@@ -581,7 +583,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(M.Y, D.ID) FROM S.DATA D, (SELECT K, CASE WHEN X IS NULL OR K IS NULL THEN X'09' ELSE "
        "COALESCE(X, NULL) END AS Y FROM (SELECT ID AS K, MODEL AS X FROM S.V2) Q) M WHERE M.K = D.ID", 0, 2},
       {"SELECT S.APPLY(M.Y, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID > 0 THEN X END AS Y FROM (SELECT ID, MODEL AS X "
-       "FROM S.MODELS) Q) M", 0, 0},
+       "FROM S.MODELS) Q) M", 0, 1},
       {"SELECT S.APPLY(M.Y, D.ID) FROM S.DATA D, (SELECT COALESCE(X, ID) AS Y FROM (SELECT ID, MODEL AS X FROM "
        "S.MODELS) Q) M", 0, 0},
       {"SELECT S.APPLY(M.Y, D.ID) FROM S.DATA D, (SELECT COALESCE(X, NULL) AS Y FROM (SELECT ID, SUBSTR(MODEL, 1) AS X "
@@ -616,7 +618,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN NOT (MODEL IS NULL) THEN MODEL END AS X FROM "
        "S.MODELS) M", 0, 2},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN (ID > 0) THEN MODEL END AS X FROM S.MODELS) M",
-       0, 0},
+       0, 1},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID IN (SELECT ID FROM S.DATA) THEN MODEL END AS X "
        "FROM S.MODELS) M", 0, 0},
       // A derived table's passing expression over a view's column, or over another derived table's.
@@ -638,7 +640,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
        "GROUP BY 1", 0, 1},
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, (SELECT * FROM S.MODELS) M GROUP BY 1", 1, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT SUBSTR(MODEL, 1) AS X FROM S.MODELS) M", 0, 0},
-      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID > 0 THEN MODEL END AS X FROM S.MODELS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID > 0 THEN MODEL END AS X FROM S.MODELS) M", 0, 1},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT COALESCE(MODEL, ?) AS X FROM S.MODELS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT X FROM (SELECT COALESCE(MODEL, ID) AS X FROM S.MODELS) Q) M",
        0, 0},
@@ -649,6 +651,50 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
        "S.MODELS) M WHERE M.K = 2 GROUP BY 1", 1, 0},
       {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT COUNT(*) AS N, MODEL FROM S.MODELS) M", 0, 0},
       {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT S.APPLY(MODEL, 1) AS A, MODEL FROM S.MODELS) M", 0, 0},
+      // A derived table's CASE on conditions that compare, compute or name a marker: the derived table
+      // computes each condition itself and hands on its outcome, the model is read by row id.
+      {"SELECT S.APPLY(M.X, D.ID), COUNT(*) FROM S.DATA D, (SELECT ID, CASE WHEN NAME = 'm' THEN MODEL END AS X FROM "
+       "S.KINDS) M GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID), COUNT(*) FROM S.DATA D, (SELECT CASE WHEN ID = '10' THEN MODEL END AS X FROM "
+       "S.KINDS) M GROUP BY 1 ORDER BY 1", 0, 1},
+      {"SELECT DISTINCT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN UPPER(NAME) = 'M' THEN MODEL END AS X "
+       "FROM S.KINDS) M", 0, 1},
+      {"SELECT S.APPLY(M.X, ?), COUNT(*) FROM S.DATA D, (SELECT CASE WHEN ID > ? THEN MODEL END AS X FROM S.KINDS) M "
+       "WHERE D.ID <> ? GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID IN (1, 10) THEN MODEL ELSE NULL END AS X FROM "
+       "S.KINDS) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID BETWEEN 1 AND 10 AND NAME LIKE 'm%' THEN MODEL "
+       "END AS X FROM S.KINDS) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN AMOUNT = 1.10 THEN MODEL WHEN DAY > '2020-01-01' "
+       "THEN COALESCE(MODEL, X'00') END AS X FROM S.KINDS) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN CASE WHEN ID + 1 = 11 THEN 1 END = 1 THEN MODEL "
+       "END AS X FROM S.KINDS) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN NAME = '/*ORX..W23<*/' OR NAME = "
+       "'/*>ORX..W23*/' THEN MODEL END AS X FROM S.KINDS) M", 0, 1},
+      // In a derived table, over a derived table or a view of the rows, over a view's passing column.
+      {"SELECT S.APPLY(M.X, D.ID), COUNT(*) FROM S.DATA D, (SELECT X FROM (SELECT CASE WHEN NAME = 'm' THEN MODEL "
+       "END AS X FROM S.KINDS) Q) M GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(M.Y, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = 1 THEN COALESCE(X, NULL) END AS Y FROM "
+       "(SELECT ID, CASE WHEN ID > 0 THEN MODEL END AS X FROM S.MODELS) Q) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID), COUNT(*) FROM S.DATA D, (SELECT CASE WHEN ID = 1 THEN MODEL END AS X FROM S.V2) M "
+       "GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = 1 THEN MODEL END AS X FROM S.VC) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = 1 THEN MODEL END AS X FROM S.VK) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN UPPER(T) = '1' THEN MODEL END AS X FROM S.VTRIM) M",
+       0, 1},
+      // A condition that names the model keeps the rule of a null test alone; a simple CASE compares
+      // as before; markers outside conditions stay as before.
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN LENGTH(MODEL) > 0 THEN MODEL END AS X FROM "
+       "S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN MODEL IS NULL OR ID = 1 THEN NULL ELSE MODEL END AS "
+       "X FROM S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = 1 THEN MODEL WHEN MODEL IS NULL THEN X'00' "
+       "END AS X FROM S.KINDS) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ID WHEN 10 THEN MODEL END AS X FROM S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = ? THEN COALESCE(MODEL, ?) END AS X FROM "
+       "S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT ID + ? AS K, CASE WHEN ID = 1 THEN MODEL END AS X FROM "
+       "S.KINDS) M", 0, 0},
   };
   const auto count = [](const std::string& text, const char* what) {
     int n = 0;
@@ -664,6 +710,21 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
     sqlite3_stmt* stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db_, text.c_str(), -1, &stmt, nullptr), SQLITE_OK) << text << ": " << sqlite3_errmsg(db_);
     sqlite3_finalize(stmt);
+  }
+  // The markers of a condition a derived table computes keep their values, and those around them theirs.
+  run("INSERT INTO S.KINDS VALUES (2, 'n', 2.00, '2020-01-01', ?), (20, 'm', 1.00, '2020-01-01', ?)",
+      {modelOf(2, 3000), modelOf(3, 4000)});
+  const std::string marked = "SELECT K.ID, LENGTH({X}), K.ID + ? AS N FROM S.KINDS K, (SELECT ID, CASE WHEN ID > ? AND "
+                             "NAME <> ? THEN MODEL END AS X FROM S.KINDS) M WHERE M.ID = K.ID AND K.ID < ? ORDER BY 1";
+  const std::vector<std::string> markers = {"1", "5", "n", "15"};
+  const Rows markedRows = {{"2", "<null>", "3"}, {"10", "5000", "11"}};
+  for (const char* x : {"M.X", "(M.X)"}) {
+    std::string query = marked;
+    query.replace(query.find("{X}"), 3, x);
+    const Translation t = translate(db_, session_, query.c_str(), -1);
+    ASSERT_TRUE(t.ok) << t.message;
+    EXPECT_EQ(count(t.statements[t.mainIndex], "ORX_STORED_VALUE"), std::string(x) == "M.X" ? 1 : 0) << query;
+    EXPECT_EQ(run(query, markers), markedRows) << query;
   }
   // A view defined on a view keeps reading the view, whatever it stands for when the view is read.
   Translation view = translate(db_, session_, "CREATE VIEW S.VV AS SELECT S.APPLY(M.MODEL, 1) AS A FROM S.V1 M", -1);

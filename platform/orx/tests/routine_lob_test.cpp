@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <set>
 
 namespace orx_test {
@@ -941,6 +942,67 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
       EXPECT_EQ(got.rows, expected.rows);
       EXPECT_EQ(got.state, "") << got.text;
       EXPECT_EQ(expected.rows.size() > 1, true);
+    }
+  }
+}
+
+// A derived table whose CASE passes the model on under conditions that compare its other columns as
+// their types compare (an INTEGER with a text read as a number, a DECIMAL by value, a CHAR blank-padded,
+// a DATE with a date's text): the derived table computes each condition itself, the plan never reads the
+// model column, and each model reaches the call exactly where its row meets the condition, as when
+// SQLite reads the model, (M.X). The models that meet it are known from the rows' values.
+TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheRowsThatMeetThem) {
+  run("CREATE TABLE TST.R (X INTEGER)");
+  run("INSERT INTO TST.R VALUES (1), (2), (3), (4), (5), (6), (7)");
+  run("CREATE TABLE TST.KM (ID INTEGER, NAME CHAR(4), AMOUNT DECIMAL(5, 2), DAY DATE, MODEL BLOB(1M))");
+  // Models of different lengths (the digest starts with the length); model 4 has none.
+  run("INSERT INTO TST.KM VALUES (10, 'm', 1.10, '2020-03-01', RANDOMBLOB(3000)), (2, 'm  ', 2.00, '2019-12-31', "
+      "RANDOMBLOB(2000)), (3, 'n', 1.1, '2020-01-01', RANDOMBLOB(1500)), (4, 'M', 1.15, NULL, NULL), (9, 'mx', 11.00, "
+      "'2021-06-30', RANDOMBLOB(2500))");
+  run("CREATE VIEW TST.VKM AS SELECT * FROM TST.KM WHERE ID > 0");
+  const std::string data = "(SELECT ID, CASE WHEN ";
+  struct Form {
+    std::string from;  // M, with its ID and its column X
+    Values passed;     // the IDs of the rows whose model reaches the call
+  } const forms[] = {
+      {data + "ID > '9' THEN MODEL END AS X FROM TST.KM) M", {"10"}},
+      {data + "ID = '10' OR ID IN ('3', 4) THEN MODEL END AS X FROM TST.KM) M", {"10", "3"}},
+      {data + "AMOUNT = 1.10 THEN MODEL END AS X FROM TST.KM) M", {"10", "3"}},
+      {data + "AMOUNT > 2 THEN MODEL END AS X FROM TST.KM) M", {"9"}},
+      {data + "NAME = 'm' THEN MODEL END AS X FROM TST.KM) M", {"10", "2"}},
+      {data + "DAY > '2020-01-01' THEN MODEL END AS X FROM TST.KM) M", {"10", "9"}},
+      {data + "ID BETWEEN 3 AND '9' THEN MODEL WHEN NAME IN ('m', 'n') THEN COALESCE(MODEL, X'01') END AS X FROM "
+              "TST.KM) M",
+       {"10", "2", "3", "9"}},
+      {"(SELECT ID, X FROM " + data + "AMOUNT >= 2.00 AND DAY < '2021-01-01' THEN MODEL END AS X FROM TST.KM) Q) M",
+       {"2"}},
+      {data + "DAY > '2020-01-01' THEN MODEL END AS X FROM TST.VKM) M", {"10", "9"}},
+  };
+  // Grouped by the score, ordered by it, its duplicates removed.
+  const std::string queries[] = {
+      "SELECT M.ID, TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, {M} GROUP BY M.ID, 2 ORDER BY 1",
+      "SELECT M.ID, TST.DIGEST({A}, NULL) AS D, R.X FROM TST.R R, {M} WHERE R.X = 1 ORDER BY 2, 1",
+      "SELECT DISTINCT M.ID, TST.DIGEST({A}, NULL) AS D FROM TST.R R, {M} ORDER BY 1",
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.from);
+    for (const std::string& query : queries) {
+      std::string over = query;
+      over.replace(over.find("{M}"), 3, form.from);
+      const std::string statement = with(over, "M.X"), byValue = with(over, "(M.X)");
+      EXPECT_FALSE(readsTheModelColumn(statement)) << statement;
+      const Outcome got = rowsOf(statement), expected = rowsOf(byValue);
+      EXPECT_EQ(got.state, "") << got.text;
+      EXPECT_EQ(got.rows, expected.rows);
+      ASSERT_EQ(got.rows.size(), 5u) << statement;
+      if (query.find("ORDER BY 2") != std::string::npos) continue;
+      Values passed;
+      for (const std::string& row : got.rows)
+        if (row.find("|- -") == std::string::npos) passed.push_back(row.substr(0, row.find('|')));
+      Values wanted = form.passed;
+      std::sort(wanted.begin(), wanted.end());
+      std::sort(passed.begin(), passed.end());
+      EXPECT_EQ(passed, wanted) << statement;
     }
   }
 }

@@ -787,6 +787,8 @@ TEST_F(FetchTest, ExpressionColumnsAreNamedByPosition) {
       {"SELECT Q.*, 1 FROM (SELECT N AS E, X AS \"e\", C AS E FROM D) Q", {"E", "e", "E", "4"}},
       {"SELECT * FROM (SELECT * FROM (SELECT N AS E, X AS E FROM D) Q) R", {"E", "E"}},
       {"SELECT * FROM (SELECT N, X AS \"N:1\" FROM D) Q", {"N", "N:1"}},
+      // The inner table's name is no name of the pair.
+      {"SELECT * FROM (SELECT N AS D, X AS D FROM D) Q", {"D", "D"}},
   };
   run("CREATE VIEW VW AS VALUES (1.50, 'a'), (2, 'b')");
   for (const Case& c : cases)

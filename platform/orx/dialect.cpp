@@ -916,11 +916,32 @@ size_t valuesRowsEnd(const std::vector<Token>& t, size_t i) {
   return i;
 }
 
+bool isSetOperator(const Token& t) { return t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT"); }
+
 // True when tokens[v] follows a set operator (with its ALL or DISTINCT).
 bool afterSetOperator(const std::vector<Token>& t, size_t v) {
-  const auto setOperator = [](const Token& x) { return x.is("UNION") || x.is("EXCEPT") || x.is("INTERSECT"); };
-  if (v >= 1 && setOperator(t[v - 1])) return true;
-  return v >= 2 && (t[v - 1].is("ALL") || t[v - 1].is("DISTINCT")) && setOperator(t[v - 2]);
+  if (v >= 1 && isSetOperator(t[v - 1])) return true;
+  return v >= 2 && (t[v - 1].is("ALL") || t[v - 1].is("DISTINCT")) && isSetOperator(t[v - 2]);
+}
+
+// True when the '(' at open starts an item of a FROM list: after FROM, a JOIN, or a ',' of that list.
+bool inFromList(const std::vector<Token>& t, size_t open) {
+  if (open == 0) return false;
+  if (t[open - 1].is("FROM") || t[open - 1].is("JOIN")) return true;
+  if (!t[open - 1].isSymbol(",")) return false;
+  for (size_t i = open - 1, depth = 0; i-- > 0;) {
+    if (t[i].isSymbol(")")) {
+      ++depth;
+    } else if (t[i].isSymbol("(")) {
+      if (depth-- == 0) return false;
+    } else if (depth == 0) {
+      if (t[i].is("FROM")) return true;
+      if (t[i].is("SELECT") || t[i].is("VALUES") || t[i].is("WHERE") || t[i].is("GROUP") || t[i].is("HAVING") ||
+          t[i].is("ORDER") || t[i].is("SET") || isSetOperator(t[i]))
+        return false;
+    }
+  }
+  return false;
 }
 
 // The tokens with closeToken written closes[i] times and then openToken opens[i] times before each
@@ -1001,7 +1022,8 @@ void Translator::parenthesiseValuesRows() {
 
 // A derived table with names for its columns, "(query) AS Q (A, B)", which SQLite does not take: the
 // query becomes a common table expression of those column names inside the parentheses,
-// "(WITH X (A, B) AS (query) SELECT * FROM X) AS Q".
+// "(WITH X (A, B) AS (query) SELECT * FROM X) AS Q". A derived table of VALUES rows that names no
+// columns (with a correlation name or, in a FROM list, without one) is so given COLUMN1, COLUMN2, ...
 void Translator::nameDerivedColumns() {
   std::vector<Token>& t = tokens_;
   struct Named {
@@ -1017,15 +1039,24 @@ void Translator::nameDerivedColumns() {
     if (close >= t.size()) continue;
     size_t a = close + 1;
     if (a < t.size() && t[a].is("AS")) ++a;
-    if (a + 1 >= t.size() || !t[a].isName() || (t[a].kind == TokenKind::Word && isSqlKeyword(t[a].text)))
-      continue;
-    if (!t[a + 1].isSymbol("(")) {
-      // VALUES rows with a correlation name only: SQLite would name their columns column1, ...
-      if (!t[i + 1].is("VALUES")) continue;
+    const bool correlated =
+        a + 1 < t.size() && t[a].isName() && !(t[a].kind == TokenKind::Word && isSqlKeyword(t[a].text));
+    // A derived table without a correlation name is taken where a FROM list names one.
+    if (!correlated && (a != close + 1 || !inFromList(t, i))) continue;
+    if (!correlated || !t[a + 1].isSymbol("(")) {
+      // VALUES rows with no names for their columns: SQLite would name them column1, ... The VALUES
+      // may be the first part of a compound, in parentheses of its own.
+      size_t values = i + 1;
+      while (t[values].isSymbol("(")) {
+        const size_t partClose = closingOf(t, values);
+        if (partClose + 1 >= t.size() || !isSetOperator(t[partClose + 1])) break;
+        ++values;
+      }
+      if (!t[values].is("VALUES")) continue;
       size_t columns = 1;
-      if (t[i + 2].isSymbol("(")) {
-        const size_t rowClose = closingOf(t, i + 2);
-        for (size_t k = i + 3, depth = 0; k < rowClose; ++k) {
+      if (t[values + 1].isSymbol("(")) {
+        const size_t rowClose = closingOf(t, values + 1);
+        for (size_t k = values + 2, depth = 0; k < rowClose; ++k) {
           if (t[k].isSymbol("(")) ++depth;
           else if (t[k].isSymbol(")")) --depth;
           else if (depth == 0 && t[k].isSymbol(",")) ++columns;
@@ -1133,7 +1164,11 @@ void Translator::groupCompoundParts() {
     }
     const auto partEnd = [&](size_t k) { return k < operators.size() ? operators[k] : last; };
     for (size_t k = 0; k < starts.size(); ++k) {
-      const size_t s = starts[k], e = partEnd(k);
+      // The common table expression that names a derived table's columns opens before its first part
+      // and closes after its last.
+      size_t s = starts[k], e = partEnd(k);
+      while (s < e && tokens_[s].kind == TokenKind::Internal) ++s;
+      while (s < e && tokens_[e - 1].kind == TokenKind::Internal) --e;
       if (s < e && tokens_[s].isSymbol("(") && closeOf(s) == e - 1) groups.push_back({s, e, false});
     }
     for (size_t k = 1; k < starts.size(); ++k) {
@@ -1184,6 +1219,12 @@ void Translator::groupCompoundParts() {
   tokens_ = std::move(grouped);
 }
 
+void Translator::shapeQueryParts() {
+  selectValuesParts();
+  nameDerivedColumns();
+  groupCompoundParts();
+}
+
 Translation Translator::run() {
   for (size_t i = 0; i + 1 < tokens_.size(); ++i) {
     // SQLite keeps no count of duplicate rows across a difference or an intersection.
@@ -1197,9 +1238,7 @@ Translation Translator::run() {
   substituteDefaults();
   parenthesiseValuesRows();
   checkTypedOperations();
-  selectValuesParts();
-  nameDerivedColumns();
-  groupCompoundParts();
+  shapeQueryParts();
   const Token& first = peek();
   if (first.is("SELECT") || first.isSymbol("(")) {
     translateQuery();

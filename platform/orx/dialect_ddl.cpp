@@ -549,9 +549,11 @@ void Translator::createView(const QualifiedName& name) {
   sql += " AS";
   const size_t selectStart = pos_;
   // Names the view's columns as SQLite names the columns of the query written from `tokens`, inserting
-  // the list at `at` (before " AS"); returns the length inserted.
-  const auto nameColumnsAsWritten = [&](const std::vector<Token>& tokens, size_t at) -> size_t {
+  // the list at `at` (before " AS"); returns the length inserted. Tokens not yet shaped for SQLite are
+  // shaped as the statement's own were, so that its VALUES rows name their columns as there.
+  const auto nameColumnsAsWritten = [&](const std::vector<Token>& tokens, size_t at, bool shaped) -> size_t {
     Translator plain(db_, session_, tokens);
+    if (!shaped) plain.shapeQueryParts();
     plain.pos_ = selectStart;
     std::string query;
     plain.emitRest(query);
@@ -573,7 +575,7 @@ void Translator::createView(const QualifiedName& name) {
   };
   // The query's integer operations and datetime comparisons are checking calls, which SQLite would
   // take for the names of unnamed columns: the view keeps the names its query has without them.
-  if (columns.empty() && !untypedTokens_.empty()) nameColumnsAsWritten(untypedTokens_, sql.size() - 3);
+  if (columns.empty() && !untypedTokens_.empty()) nameColumnsAsWritten(untypedTokens_, sql.size() - 3, false);
   size_t queryStart = sql.size();
   // A view is read as the query it stands for: a query that groups or orders its rows must not carry
   // the model of a model table with every row.
@@ -582,7 +584,7 @@ void Translator::createView(const QualifiedName& name) {
   // A column without a name takes the text of its expression: as written, not as read by row id.
   if (columns.empty() && (sql.find(kStoredValueFunction, queryStart) != std::string::npos ||
                           tokens_[selectStart].is("VALUES")))
-    queryStart += nameColumnsAsWritten(tokens_, queryStart - 3);
+    queryStart += nameColumnsAsWritten(tokens_, queryStart - 3, true);
   expectEnd();
   if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");
   checkSyntax(sql);

@@ -337,6 +337,9 @@ class Translator {
   void nameDerivedColumns();
   void selectValuesParts();
   void groupCompoundParts();
+  //! The parts of a query SQLite takes otherwise, after the checks and conversions are written: VALUES
+  //! after a set operator, derived tables' column names, parenthesised parts of compounds.
+  void shapeQueryParts();
   void substituteDefaults();
   void refuseColumnsNamedTwice() const;
 

@@ -593,7 +593,10 @@ class Typer {
       }
     }
     items.emplace_back(itemBegin, from == end ? i : from);
-    if (from != end && !readFrom(from + 1, end)) return {};
+    // Of the FROM clause only the join conditions and the clauses after the list are expressions: a
+    // table's name there is no column of a query around this one.
+    std::vector<std::pair<size_t, size_t>> conditions;
+    if (from != end && !readFrom(from + 1, end, &conditions)) return {};
     std::vector<QueryColumn> columns;
     for (const auto& [b, e] : items) {
       if (b >= e) return {};
@@ -605,7 +608,9 @@ class Typer {
       }
       columns.push_back(item(b, e));
     }
-    if (checks_ && from != end) expressions(from + 1, end);
+    if (checks_ && from != end) {
+      for (const auto& [b, e] : conditions) expressions(b, e);
+    }
     return columns;
   }
 
@@ -1381,8 +1386,9 @@ class Typer {
            t.is("OUTER");
   }
 
-  // The FROM list starting at i; false when an item cannot be read.
-  bool readFrom(size_t i, size_t end) {
+  // The FROM list starting at i; false when an item cannot be read. With conditions: the spans of its
+  // ON conditions and, last, of the clauses after it.
+  bool readFrom(size_t i, size_t end, std::vector<std::pair<size_t, size_t>>* conditions = nullptr) {
     while (!stop(i, end) && !isClauseWord(t_[i])) {
       Source s;
       if (t_[i].isSymbol("(")) {
@@ -1425,17 +1431,20 @@ class Typer {
         continue;
       }
       if (t_[i].is("ON")) {
+        const size_t on = i;
         for (int depth = 0; !stop(i, end); ++i) {
           if (t_[i].isSymbol("(")) ++depth;
           else if (t_[i].isSymbol(")")) --depth;
           else if (depth == 0 && (t_[i].isSymbol(",") || isJoinWord(t_[i]) || isClauseWord(t_[i]))) break;
         }
+        if (conditions) conditions->emplace_back(on, i);
         if (!stop(i, end) && t_[i].isSymbol(",")) ++i;
       }
       if (stop(i, end) || isClauseWord(t_[i])) break;
       if (!isJoinWord(t_[i])) return false;
       while (!stop(i, end) && isJoinWord(t_[i])) ++i;
     }
+    if (conditions) conditions->emplace_back(i, end);
     return true;
   }
 

@@ -805,6 +805,12 @@ TEST_F(FetchTest, ExpressionColumnsAreNamedByPosition) {
       {"SELECT * FROM (VALUES (1, 'x'), (2, 'y')) Q", {"COLUMN1", "COLUMN2"}},
       {"SELECT Q.COLUMN2, COLUMN1 FROM (VALUES (1, 'x'), (2, 'y')) AS Q", {"COLUMN2", "COLUMN1"}},
       {"SELECT * FROM (VALUES 1.50, 2) Q", {"COLUMN1"}},
+      {"SELECT * FROM (VALUES (1, 'x'))", {"COLUMN1", "COLUMN2"}},
+      {"SELECT * FROM D, (VALUES 2.5) WHERE N = 1", {"N", "X", "C", "COLUMN1"}},
+      {"SELECT * FROM (VALUES 1) JOIN (VALUES (2, 3)) ON 1 = 1", {"COLUMN1", "COLUMN1", "COLUMN2"}},
+      {"SELECT * FROM ((VALUES 1) UNION (VALUES 2.5)) Q", {"COLUMN1"}},
+      {"SELECT * FROM (((VALUES (1, 'a')) EXCEPT (VALUES (2, 'b'))) UNION VALUES (2.5, 'c')) Q", {"COLUMN1", "COLUMN2"}},
+      {"SELECT * FROM ((VALUES 1) UNION (VALUES 2)) Q (A)", {"A"}},
       {"SELECT * FROM VW", {"COLUMN1", "COLUMN2"}},
       // Two columns of a derived table named alike (but for case) keep their names through a '*'; a
       // name written with a number after a ':' is the query's own.
@@ -812,6 +818,8 @@ TEST_F(FetchTest, ExpressionColumnsAreNamedByPosition) {
       {"SELECT Q.*, 1 FROM (SELECT N AS E, X AS \"e\", C AS E FROM D) Q", {"E", "e", "E", "4"}},
       {"SELECT * FROM (SELECT * FROM (SELECT N AS E, X AS E FROM D) Q) R", {"E", "E"}},
       {"SELECT * FROM (SELECT N, X AS \"N:1\" FROM D) Q", {"N", "N:1"}},
+      // The inner table's name is no name of the pair.
+      {"SELECT * FROM (SELECT N AS D, X AS D FROM D) Q", {"D", "D"}},
   };
   run("CREATE VIEW VW AS VALUES (1.50, 'a'), (2, 'b')");
   for (const Case& c : cases)

@@ -368,6 +368,7 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       // A name a derived table's query gives two columns reads neither.
       {"SELECT K FROM (SELECT T.K, T2.K FROM T, T2) Q", "42702", "\"K\""},
       {"SELECT S FROM (SELECT T.K, T2.K, S FROM T, T2) AS Q WHERE Q.K > 0", "42702", "\"K\""},
+      {"SELECT T2 FROM (SELECT K AS T2, S AS T2 FROM T) Q JOIN T2 ON 1 = 1", "42702", "\"T2\""},
       // The same pair brought out by a '*' of a derived table, where SQLite numbers the second "k:1".
       {"CREATE VIEW DS AS SELECT * FROM (SELECT K, S AS \"k\" FROM T) Q", "42711", "\"k\""},
       {"CREATE VIEW DS AS SELECT Q.* FROM (SELECT K, S AS \"k\" FROM T) Q", "42711", "\"k\""},
@@ -408,6 +409,9 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   // Its columns may still be read together, or by the names it gives once.
   EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT T.K, T2.K FROM T, T2) Q"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT T.K, T2.K, S FROM T, T2) Q WHERE S > 'a'"), 0);
+  // A table's name beside the derived table, or in a subquery of its query, is no column of it.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT K AS T2, S AS T2 FROM T) Q JOIN T2 ON 1 = 1"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT K AS T2, S AS T2 FROM T) Q WHERE NOT EXISTS (SELECT 1 FROM T2)"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABNAME = 'DS'"), 0);
   // Named by a view's column list, the pair is read by position; a name written "k:1" is the query's own.
   run("CREATE VIEW DL (P, R) AS SELECT * FROM (SELECT K, S AS \"k\" FROM T) Q");

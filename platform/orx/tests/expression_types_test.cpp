@@ -992,6 +992,18 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
       {"SELECT * FROM (VALUES (1, 'a') UNION VALUES (2, 'bc') UNION VALUES (3, 'def')) AS Q (N, C)",
        {{"N", "INTEGER", "4"}, {"C", "VARCHAR", "3"}}},
       {"VALUES 1 UNION VALUES 2", {{"COLUMN1", "INTEGER", "4"}}},
+      {"SELECT * FROM ((VALUES 1) UNION (VALUES 2)) AS Q", {{"COLUMN1", "INTEGER", "4"}}},
+      {"SELECT * FROM ((VALUES 1) UNION (VALUES 2)) AS Q (A)", {{"A", "INTEGER", "4"}}},
+      // Rows converted to the common type keep the names.
+      {"SELECT * FROM (VALUES 1 UNION ALL VALUES 2.5) AS Q", {{"COLUMN1", "DECIMAL", "12"}}},
+      {"SELECT * FROM ((VALUES 1) UNION (VALUES 2.5)) AS Q", {{"COLUMN1", "DECIMAL", "12"}}},
+      {"SELECT * FROM (VALUES 1, 2 UNION VALUES 2.5) AS Q", {{"COLUMN1", "DECIMAL", "12"}}},
+      {"SELECT * FROM (VALUES (1, 'a') UNION VALUES (2.5, 'bc')) AS Q",
+       {{"COLUMN1", "DECIMAL", "12"}, {"COLUMN2", "VARCHAR", "2"}}},
+      // A derived table of a FROM list without a correlation name.
+      {"SELECT * FROM (VALUES (1, 'a'))", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "1"}}},
+      {"SELECT * FROM VD, (VALUES 1 UNION VALUES 2.5) WHERE I > 0",
+       {{"D", "DECIMAL", "5"}, {"I", "INTEGER", "4"}, {"COLUMN1", "DECIMAL", "12"}}},
   };
   for (const auto& d : derived) {
     run(std::string("CREATE VIEW VQ AS ") + d.view);

@@ -149,13 +149,16 @@ int run(int argc, char** argv) {
   // The text's lengths and its way back are taken from its units, which hold its zero units too.
   units.resize(units.size() - (read - text.ulength()));
   const std::string utf8 = utf8Of(units);
+  const unsigned words = text.numWords();
   std::cout << "converted:      " << (lost ? "no" : "yes") << "\n"
             << "text (UTF-8):   " << utf8 << "\n"
             << "bytes in UTF-8: " << utf8.size() << "\n"
             << "UTF-16 units:   " << units.size() << "\n"
-            << "words:          " << text.numWords() << "\n";
-  for (unsigned i = 1; i <= text.numWords(); ++i)
-    std::cout << "  word " << i << ":       " << text.word(i).c_str() << "\n";
+            << "words:          " << words << "\n";
+  // One walk over the text: asking for each word by its number would start again from the front.
+  VEKString::WordIterator next(text);
+  for (unsigned i = 1; i <= words; ++i)
+    std::cout << "  word " << i << ":       " << next.next().c_str() << "\n";
 
   VEKString upper = text;
   upper.toUpper(VEKString::getDefaultLocale());

@@ -6,7 +6,7 @@
 # fresh orxsql under each of LIMITS (ulimit -v, MB).
 # Every statement ends with rc 0 or with an SQLSTATE, never with a signal (a crash or an abort for an
 # exception nothing caught), the rows it writes to keep what they held when it fails, and a test task
-# short of memory says so.
+# short of memory says so, as does a routine library that cannot be loaded for want of it.
 # Usage: memory_limits.sh <source directory> <build directory> [limits in MB]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/routine_test_env.sh"
@@ -124,6 +124,10 @@ while IFS='|' read -r name writes statement; do
       fail "$name under $limit MB ended with rc $rc and no SQLSTATE: $(tail -2 "$work/case.out")"
     fi
     [ "$rc" = 0 ] || [ -z "${VERBOSE:-}" ] || echo "$name $limit: $(tail -1 "$work/case.out")"
+    # A routine library that cannot be mapped for want of address space is memory, not a library that
+    # is not installed.
+    grep -q "^SQLSTATE 42724" "$work/case.out" &&
+      fail "$name under $limit MB told memory as a library not available: $(tail -1 "$work/case.out")"
     # A test task short of memory says so (1003, or 1800 after the model's own 1802), not that it
     # lacks its model.
     if [ "$rc" -ne 0 ] && [ "$name" = "test task" ] && grep -q "^SQLSTATE 38M01" "$work/case.out" &&
@@ -138,6 +142,11 @@ while IFS='|' read -r name writes statement; do
     fi
   done
 done <<< "$cases"
+# Under 40 MB the libraries a scoring routine needs cannot be mapped when it is first called.
+rc=0
+(ulimit -v $((40 * 1024)); exec "$orxsql" MEM "SELECT MIN(VEKMX.DM_getPredClass($apply_tree)) FROM MINING.CODES R, MINING.MODELS M WHERE R.ID <= 5 AND M.ID = 'built'") > "$work/case.out" 2>&1 || rc=$?
+[ "$rc" = 1 ] && grep -q "^SQLSTATE HY001" "$work/case.out" ||
+  fail "apply under 40 MB: rc $rc, expected 1 with SQLSTATE HY001: $(tail -2 "$work/case.out")"
 for name in "${!outcomes[@]}"; do echo "$name:${outcomes[$name]}"; done | sort
 echo "$ran statements, $signals ended by a signal"
 [ "$failures" = 0 ]

@@ -568,13 +568,26 @@ bool failedForMemory(sqlite3* db, int code) {
          sqlite3_system_errno(db) == ENOMEM;
 }
 
+bool failedForFileSize(sqlite3* db, int code) {
+  // SQLite tells a full disk (ENOSPC) as SQLITE_FULL but a file that cannot grow past the process's
+  // file-size limit or the file system's largest file (EFBIG) as a write that failed. It keeps the
+  // system error of a write that failed within a statement, not of one in its commit; the failed
+  // write's errno is then still there, as what SQLite did since (its rollback) did not fail. Only a
+  // write or a file that grows sets EFBIG.
+  return db != nullptr && (code & 0xff) == SQLITE_IOERR && (sqlite3_system_errno(db) == EFBIG || errno == EFBIG);
+}
+
 std::string sqlstateFor(sqlite3* db, int code, const char* message) {
-  return failedForMemory(db, code) ? "HY001" : sqlstateFor(code, message);
+  if (failedForMemory(db, code))
+    return "HY001";
+  return failedForFileSize(db, code) ? "57011" : sqlstateFor(code, message);
 }
 
 std::string failureText(sqlite3* db, int code, const std::string& text) {
   if (tooComplex(text.c_str()))
     return "The statement is too long or too complex (" + text + ")";
+  if (failedForFileSize(db, code))
+    return text + ": " + std::strerror(EFBIG);
   if ((code & 0xff) == SQLITE_NOMEM || !failedForMemory(db, code))
     return text;
   return std::string(sqlite3_errstr(SQLITE_NOMEM)) + " (" + text + ")";

@@ -215,10 +215,15 @@ std::string sqlstateFor(int code, const char* message);
 //! memory: SQLITE_NOMEM, or an I/O or open failure whose system error was ENOMEM (a mapping of the shared
 //! memory or of the file, or a buffer of the file layer, that the process could not have).
 bool failedForMemory(sqlite3* db, int code);
-//! sqlstateFor(), except that a failure for want of memory is HY001 whatever SQLite called it.
+//! True when code, just returned by a call on db, is a write that failed because the file cannot grow
+//! (EFBIG: the process's file-size limit or the file system's largest file).
+bool failedForFileSize(sqlite3* db, int code);
+//! sqlstateFor(), except that a failure for want of memory is HY001 whatever SQLite called it, and a
+//! file that cannot grow is 57011, as a full disk is.
 std::string sqlstateFor(sqlite3* db, int code, const char* message);
-//! The text of a failure: SQLite's own, or for a failure for want of memory that SQLite called
-//! something else, "out of memory" with SQLite's words after it.
+//! The text of a failure: SQLite's own; for a failure for want of memory that SQLite called something
+//! else, "out of memory" with SQLite's words after it; for a file that cannot grow, SQLite's words
+//! and the system's ("File too large").
 std::string failureText(sqlite3* db, int code, const std::string& text);
 
 } // namespace orx

@@ -1,9 +1,12 @@
 // The end of a console program that cannot go on (see program_end.h).
 #include "platform/orx/program_end.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <new>
 
 #include <cxxabi.h>
@@ -60,11 +63,33 @@ void say(const ProgramEnd& end, bool memory, const char* what) noexcept {
 void endProgramOnTerminate(const ProgramEnd& end) noexcept {
   gEnd = &end;
   std::set_terminate(cannotGoOn);
+  // A write beyond the file-size limit (ulimit -f) would end the process by SIGXFSZ, with no message
+  // and its temporary files left; ignored, the write fails with EFBIG and the program reports it.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
+
+namespace {
+
+// False when something the program wrote on standard output did not reach it (a full disk, a file
+// past the file-size limit, a closed output), which would otherwise cut the output short unnoticed.
+bool outputWritten() noexcept {
+  try {
+    std::cout.flush();
+  } catch (...) {
+  }
+  const bool written = !std::cout.bad();
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) && written;
+}
+
+} // namespace
 
 int runProgram(const ProgramEnd& end, int (*run)(int, char**), int argc, char** argv) noexcept {
   try {
-    return run(argc, argv);
+    const int code = run(argc, argv);
+    if (outputWritten())
+      return code;
+    say(end, false, "its standard output cannot be written");
+    return code != 0 ? code : end.exitCode;
   } catch (const std::bad_alloc&) {
     say(end, true, nullptr);
   } catch (const std::exception& e) {

@@ -18,12 +18,15 @@ struct ProgramEnd {
 };
 
 //! From now on std::terminate writes end's line on standard error and ends the process with end's exit
-//! code (no stream, no allocation, no handler of exit run). end must outlive the process's end; install
-//! it from a constructor that runs before the start-up of the program's parts (priority 101).
+//! code (no stream, no allocation, no handler of exit run). A write beyond the file-size limit fails
+//! (EFBIG) where it would end the process by a signal. end must outlive the process's end; install it
+//! from a constructor that runs before the start-up of the program's parts (priority 101).
 void endProgramOnTerminate(const ProgramEnd& end) noexcept;
 
 //! run(argc, argv) and what it returns; an exception that leaves it ends the run as end says (the
-//! line, then end's exit code).
+//! line, then end's exit code). Standard output that could not all be written (a full disk, a file
+//! past the file-size limit) is told by end's line for another failure, and a run that returned 0
+//! then ends with end's exit code.
 int runProgram(const ProgramEnd& end, int (*run)(int, char**), int argc, char** argv) noexcept;
 
 } // namespace orx

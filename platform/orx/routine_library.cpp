@@ -8,10 +8,11 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cctype>
-
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -92,6 +93,24 @@ bool regularFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool onNoExecFileSystem(const std::string& path) {
+  struct statvfs info {};
+  return ::statvfs(path.c_str(), &info) == 0 && (info.f_flag & ST_NOEXEC) != 0;
+}
+
+// True when dlopen of path failed with text for want of memory. The loader keeps no errno: a segment
+// of the library or of a library it needs that could not be mapped (an address-space limit) says
+// "failed to map segment", which a file system mounted noexec says too; its own allocations say
+// "cannot allocate memory", except for a full static TLS block, which more memory would not help.
+bool loadFailedForMemory(const std::string& path, const char* text) {
+  if (text == nullptr)
+    return false;
+  const std::string said = text;
+  if (said.find("failed to map segment") != std::string::npos)
+    return !onNoExecFileSystem(path);
+  return strcasestr(text, "cannot allocate memory") != nullptr && said.find("static TLS") == std::string::npos;
+}
+
 // The loaded library (caller holds libraryMutex); null with error filled.
 void* loadLibrary(const std::string& library, const std::string& entry, RoutineLoadError& error) {
   auto found = loadedLibraries().find(library);
@@ -109,6 +128,12 @@ void* loadLibrary(const std::string& library, const std::string& entry, RoutineL
         return handle;
       }
       const char* text = dlerror();
+      if (loadFailedForMemory(path, text)) {
+        // Not kept as failed: with memory again the next call loads it.
+        error = {"HY001", "out of memory (the library \"" + library + "\" of routine entry \"" + entry +
+                              "\" cannot be loaded: " + text + ")"};
+        return nullptr;
+      }
       reason = std::string("it cannot be loaded: ") + (text ? text : "unknown reason");
     }
   }

@@ -14,7 +14,8 @@ struct RoutineLoadError {
 };
 
 //! The address of entry `library!entry`; null with error filled when the name is malformed, the library
-//! is not found or cannot be loaded, or the entry is missing. Safe to call from any thread.
+//! is not found or cannot be loaded, or the entry is missing (42724), or when the library cannot be
+//! loaded for want of memory (HY001; a later call tries again). Safe to call from any thread.
 void* resolveRoutineEntry(const std::string& externalName, RoutineLoadError& error);
 
 } // namespace orx

@@ -1,6 +1,7 @@
 // Peak memory of a grouped score whose model is reached through a view (beside columns it computes by
 // functions, over a derived table), a derived table (of an expression, of *, of an expression over a
-// view's or another derived table's, of a CASE on a comparison), an expression that passes it on (in the statement or as a view's
+// view's or another derived table's, of a CASE on a comparison, of a simple CASE), an expression that
+// passes it on (in the statement or as a view's
 // column: COALESCE, IFNULL, NULLIF, CASE, also on a condition in parentheses, under NOT or an IN list,
 // a CAST to the model's type, also around a COALESCE, a null guard), or beside its LENGTH, against the same
 // score over the model table itself, at 1,000 and 10,000 rows: a tree of about 0.8 MB stored (a PMML
@@ -153,6 +154,8 @@ const Form kForms[] = {
      nullptr},
     {"derived table of a CASE on a comparison", "M.X",
      "(SELECT ID, CASE WHEN ID = 'm' THEN MODEL END AS X FROM B.MODELS) M", nullptr, nullptr},
+    {"derived table of a simple CASE", "M.X", "(SELECT ID, CASE ID WHEN 'm' THEN MODEL END AS X FROM B.MODELS) M",
+     nullptr, nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.

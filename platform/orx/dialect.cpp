@@ -1107,6 +1107,116 @@ void Translator::nameDerivedColumns() {
   t = std::move(rewritten);
 }
 
+// A simple CASE in a named item of a derived table's select list, "CASE op WHEN v THEN ...", is written
+// in its searched form, "CASE WHEN op = v THEN ...": it compares alike (a simple CASE types its
+// comparisons as "=" does), and its conditions are then conditions the derived table may compute for
+// the statement, so that a model it passes on is read by row id (see derivedPassingExpression). Only
+// where the operand is an expression of the row alone without markers (rowExpression): written once
+// per WHEN, it then computes the same each time and takes no value of its own.
+void Translator::searchedDerivedCases() {
+  std::vector<Token>& t = tokens_;
+  // Per CASE to write searched: its WHENs, and the operand's tokens.
+  struct Simple {
+    size_t operandBegin, operandEnd;
+    std::vector<size_t> whens;
+  };
+  std::map<size_t, Simple> simple;
+  const auto nameWord = [](const Token& k) { return k.isName() && !(k.kind == TokenKind::Word && isSqlKeyword(k.text)); };
+  for (size_t open = 0; open + 1 < t.size() && t[open].kind != TokenKind::End; ++open) {
+    if (!t[open].isSymbol("(") || !t[open + 1].is("SELECT") || !inFromList(t, open)) continue;
+    const size_t close = closingOf(t, open);
+    if (close >= t.size()) continue;
+    // The items of its select list, up to its FROM; each named with AS.
+    size_t itemBegin = open + 2;
+    if (t[itemBegin].is("DISTINCT") || t[itemBegin].is("ALL")) ++itemBegin;
+    for (size_t i = itemBegin, depth = 0; i <= close; ++i) {
+      if (t[i].isSymbol("(")) {
+        ++depth;
+        continue;
+      }
+      if (i < close && t[i].isSymbol(")")) {
+        --depth;
+        continue;
+      }
+      if (depth > 0 || !(i == close || t[i].isSymbol(",") || t[i].is("FROM") || isSetOperator(t[i]))) continue;
+      const size_t itemEnd = i;
+      if (itemEnd >= itemBegin + 3 && t[itemEnd - 2].is("AS") && nameWord(t[itemEnd - 1])) {
+        for (size_t c = itemBegin; c + 1 < itemEnd - 2; ++c) {
+          if (t[c].isSymbol("(") && t[c + 1].is("SELECT")) {
+            c = closingOf(t, c);  // a subquery's CASEs are its own
+            continue;
+          }
+          if (!t[c].is("CASE") || t[c + 1].is("WHEN")) continue;
+          // Its operand, up to its first WHEN, and its WHENs, outside the CASEs and parentheses in it.
+          Simple found{c + 1, 0, {}};
+          int nested = 0, parens = 0;
+          size_t k = c + 1;
+          for (; k < itemEnd - 2; ++k) {
+            if (t[k].isSymbol("(")) ++parens;
+            else if (t[k].isSymbol(")")) --parens;
+            else if (parens == 0 && t[k].is("CASE")) ++nested;
+            else if (parens == 0 && t[k].is("END") && nested-- == 0) break;
+            else if (parens == 0 && nested == 0 && t[k].is("WHEN")) {
+              if (found.whens.empty()) found.operandEnd = k;
+              found.whens.push_back(k);
+            }
+          }
+          bool plain = k < itemEnd - 2 && !found.whens.empty() && rowExpression(found.operandBegin, found.operandEnd);
+          for (size_t o = found.operandBegin; plain && o < found.operandEnd; ++o) plain = !t[o].is("CASE");
+          if (plain) simple[c] = std::move(found);
+        }
+      }
+      itemBegin = i + 1;
+      if (i < close && !t[i].isSymbol(",")) break;  // its FROM, or a set operator
+    }
+  }
+  if (simple.empty()) return;
+  // An operand or a value of more than a name or a constant is written in parentheses: "=" binds more
+  // weakly than what it is built of and more strongly than AND, OR and NOT.
+  const auto single = [&](size_t begin, size_t end) {
+    if (end == begin + 1) return true;
+    for (size_t k = begin; k < end; ++k)
+      if (!((k - begin) % 2 == 0 ? nameWord(t[k]) : t[k].isSymbol("."))) return false;
+    return (end - begin) % 2 == 1;
+  };
+  std::vector<Token> rewritten;
+  rewritten.reserve(t.size());
+  std::set<size_t> skipped;
+  std::map<size_t, std::pair<size_t, size_t>> comparedAt;  // per WHEN: the operand to write after it
+  std::map<size_t, size_t> valueOf;                          // per WHEN: the THEN ending its value
+  for (const auto& [c, s] : simple) {
+    for (size_t o = s.operandBegin; o < s.operandEnd; ++o) skipped.insert(o);
+    for (size_t w : s.whens) comparedAt[w] = {s.operandBegin, s.operandEnd};
+  }
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (skipped.count(i)) continue;
+    rewritten.push_back(t[i]);
+    const auto compared = comparedAt.find(i);
+    if (compared == comparedAt.end()) continue;
+    const auto [begin, end] = compared->second;
+    // The value, up to the THEN of this WHEN.
+    size_t then = i + 1;
+    for (int parens = 0, nested = 0; then < t.size() && t[then].kind != TokenKind::End; ++then) {
+      if (t[then].isSymbol("(")) ++parens;
+      else if (t[then].isSymbol(")")) --parens;
+      else if (parens == 0 && t[then].is("CASE")) ++nested;
+      else if (parens == 0 && t[then].is("END")) --nested;
+      else if (parens == 0 && nested == 0 && t[then].is("THEN")) break;
+    }
+    const bool wrapOperand = !single(begin, end), wrapValue = !single(i + 1, then);
+    if (wrapOperand) rewritten.push_back(symbolToken("(", t[begin].offset));
+    rewritten.insert(rewritten.end(), t.begin() + static_cast<long>(begin), t.begin() + static_cast<long>(end));
+    if (wrapOperand) rewritten.push_back(symbolToken(")", t[end - 1].offset));
+    rewritten.push_back(symbolToken("=", t[i].offset));
+    if (!wrapValue) continue;
+    rewritten.push_back(symbolToken("(", t[i + 1].offset));
+    rewritten.insert(rewritten.end(), t.begin() + static_cast<long>(i + 1), t.begin() + static_cast<long>(then));
+    rewritten.push_back(symbolToken(")", t[then - 1].offset));
+    i = then - 1;
+  }
+  t = std::move(rewritten);
+}
+
 // The dialect does INTERSECT before UNION and EXCEPT and takes a parenthesised query as a part of a
 // compound; SQLite does its set operators from the left and takes no parenthesis there. A run of parts
 // joined by INTERSECT after a UNION or EXCEPT becomes a derived table (SELECT * FROM (...)), and so
@@ -1237,6 +1347,7 @@ Translation Translator::run() {
   refuseColumnsNamedTwice();
   substituteDefaults();
   parenthesiseValuesRows();
+  searchedDerivedCases();
   checkTypedOperations();
   shapeQueryParts();
   const Token& first = peek();

@@ -335,6 +335,7 @@ class Translator {
   void checkTypedOperations();
   void parenthesiseValuesRows();
   void nameDerivedColumns();
+  void searchedDerivedCases();
   void selectValuesParts();
   void groupCompoundParts();
   //! The parts of a query SQLite takes otherwise, after the checks and conversions are written: VALUES

@@ -1860,7 +1860,9 @@ class Typer {
       else if (depth == 0 && t.is("CASE")) ++nested;
       else if (depth == 0 && t.is("END") && nested > 0) --nested;
       else if (depth == 0 && nested == 0) {
-        if (t.is("WHEN") && !operand && !results.size() && !conditionBegin && i > p + 1 && checks_) {
+        // Its first WHEN ends the operand; a searched CASE has none, whatever WHENs follow.
+        if (t.is("WHEN") && !operand && !results.size() && !conditionBegin && i > p + 1 && !t_[p + 1].is("WHEN") &&
+            checks_) {
           operand = Operand{p + 1, i, typeSegment(p + 1, i)};
         }
         if (t.is("WHEN") || t.is("END")) finish(i);

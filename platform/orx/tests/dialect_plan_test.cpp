@@ -682,15 +682,32 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = 1 THEN MODEL END AS X FROM S.VK) M", 0, 1},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN UPPER(T) = '1' THEN MODEL END AS X FROM S.VTRIM) M",
        0, 1},
-      // A condition that names the model keeps the rule of a null test alone; a simple CASE compares
-      // as before; markers outside conditions stay as before.
+      // A simple CASE on an operand of the row alone: its comparisons are such conditions.
+      {"SELECT S.APPLY(M.X, D.ID), COUNT(*) FROM S.DATA D, (SELECT ID, CASE ID WHEN 10 THEN MODEL END AS X FROM "
+       "S.KINDS) M GROUP BY 1 ORDER BY 1", 0, 1},
+      {"SELECT DISTINCT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE UPPER(NAME) WHEN 'M' THEN MODEL WHEN 'N' || "
+       "'' THEN COALESCE(MODEL, X'00') ELSE NULL END AS X FROM S.KINDS) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ID + 1 WHEN CASE NAME WHEN 'm' THEN 11 END THEN MODEL "
+       "END AS X FROM S.KINDS) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT X FROM (SELECT CASE DAY WHEN '2021-01-01' THEN MODEL END "
+       "AS X FROM S.KINDS) Q) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ID WHEN 1 THEN MODEL END AS X FROM S.V2) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ID WHEN ? THEN MODEL END AS X FROM S.KINDS) M", 0, 1},
+      // A simple CASE whose operand is a marker, a subquery or the model stays
+      // as it is.
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? WHEN 10 THEN MODEL END AS X FROM S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE (SELECT MAX(ID) FROM S.DATA) WHEN 1 THEN MODEL END AS "
+       "X FROM S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM "
+       "S.KINDS) M", 0, 0},
+      // A condition that names the model keeps the rule of a null test alone; markers outside
+      // conditions stay as before.
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN LENGTH(MODEL) > 0 THEN MODEL END AS X FROM "
        "S.KINDS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN MODEL IS NULL OR ID = 1 THEN NULL ELSE MODEL END AS "
        "X FROM S.KINDS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = 1 THEN MODEL WHEN MODEL IS NULL THEN X'00' "
        "END AS X FROM S.KINDS) M", 0, 2},
-      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ID WHEN 10 THEN MODEL END AS X FROM S.KINDS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = ? THEN COALESCE(MODEL, ?) END AS X FROM "
        "S.KINDS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT ID + ? AS K, CASE WHEN ID = 1 THEN MODEL END AS X FROM "

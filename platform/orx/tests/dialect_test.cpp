@@ -404,6 +404,26 @@ TEST_F(DialectTest, CastsGiveTheStoredFormOfTheirType) {
   for (const auto& c : ordered) EXPECT_EQ(run(c.query), c.rows) << c.query;
 }
 
+// Every condition of a searched CASE compares as it would alone, those after the first WHEN too: a
+// text beside a number is read as one, a DECIMAL compares by value, a date's text as a date.
+TEST_F(DialectTest, EachConditionOfASearchedCaseComparesAsAlone) {
+  run("CREATE TABLE SC (I INTEGER, D DECIMAL(5, 2), DT DATE)");
+  run("INSERT INTO SC VALUES (3, 1.10, '2020-01-01'), (10, 2.00, '2021-06-30')");
+  const struct {
+    const char* conditions;
+    Rows rows;
+  } cases[] = {
+      {"WHEN I = 10 THEN 'a' WHEN I + 1 = '4' THEN 'b'", {{"3", "b"}, {"10", "a"}}},
+      {"WHEN I + 1 = '11' THEN 'a' WHEN I = '3' THEN 'b'", {{"3", "b"}, {"10", "a"}}},
+      {"WHEN I = 10 THEN 'a' WHEN D = 1.1 THEN 'b'", {{"3", "b"}, {"10", "a"}}},
+      {"WHEN I = 3 THEN 'a' WHEN DT = '2021-06-30' THEN 'b'", {{"3", "a"}, {"10", "b"}}},
+  };
+  for (const auto& c : cases) {
+    const std::string query = std::string("SELECT I, CASE ") + c.conditions + " END FROM SC ORDER BY I";
+    EXPECT_EQ(run(query), c.rows) << query;
+  }
+}
+
 // Text becomes a number only when it is one: blanks around an integer, decimal or exponent form, cut
 // toward zero for integer types. Anything else (hexadecimal, "inf", "nan", trailing letters, nothing) is
 // 22018, a number beyond the type 22003 — in a cast, a column written by INSERT and by UPDATE alike.

@@ -950,7 +950,8 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
 // their types compare (an INTEGER with a text read as a number, a DECIMAL by value, a CHAR blank-padded,
 // a DATE with a date's text): the derived table computes each condition itself, the plan never reads the
 // model column, and each model reaches the call exactly where its row meets the condition, as when
-// SQLite reads the model, (M.X). The models that meet it are known from the rows' values.
+// SQLite reads the model, (M.X). The models that meet it are known from the rows' values. A simple
+// CASE alike: its operand compared with each value.
 TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheRowsThatMeetThem) {
   run("CREATE TABLE TST.R (X INTEGER)");
   run("INSERT INTO TST.R VALUES (1), (2), (3), (4), (5), (6), (7)");
@@ -960,7 +961,7 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
       "RANDOMBLOB(2000)), (3, 'n', 1.1, '2020-01-01', RANDOMBLOB(1500)), (4, 'M', 1.15, NULL, NULL), (9, 'mx', 11.00, "
       "'2021-06-30', RANDOMBLOB(2500))");
   run("CREATE VIEW TST.VKM AS SELECT * FROM TST.KM WHERE ID > 0");
-  const std::string data = "(SELECT ID, CASE WHEN ";
+  const std::string data = "(SELECT ID, CASE WHEN ", simple = "(SELECT ID, CASE ";
   struct Form {
     std::string from;  // M, with its ID and its column X
     Values passed;     // the IDs of the rows whose model reaches the call
@@ -977,6 +978,19 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
       {"(SELECT ID, X FROM " + data + "AMOUNT >= 2.00 AND DAY < '2021-01-01' THEN MODEL END AS X FROM TST.KM) Q) M",
        {"2"}},
       {data + "DAY > '2020-01-01' THEN MODEL END AS X FROM TST.VKM) M", {"10", "9"}},
+      // A simple CASE compares its operand with each value as "=" does.
+      {simple + "ID WHEN '10' THEN MODEL WHEN 3 THEN MODEL END AS X FROM TST.KM) M", {"10", "3"}},
+      {simple + "NAME WHEN 'm' THEN MODEL END AS X FROM TST.KM) M", {"10", "2"}},
+      {simple + "AMOUNT WHEN 1.10 THEN MODEL WHEN 11 THEN COALESCE(MODEL, X'01') END AS X FROM TST.KM) M",
+       {"10", "3", "9"}},
+      {simple + "DAY WHEN '2020-01-01' THEN MODEL WHEN '2021-06-30' THEN MODEL ELSE NULL END AS X FROM TST.KM) M",
+       {"3", "9"}},
+      {simple + "ID + 1 WHEN 11 THEN MODEL WHEN '4' THEN MODEL END AS X FROM TST.KM) M", {"10", "3"}},
+      {simple + "TRIM(UPPER(NAME)) WHEN 'M' THEN MODEL END AS X FROM TST.KM) M", {"10", "2"}},
+      {simple + "ID WHEN 2 THEN MODEL WHEN CASE NAME WHEN 'n' THEN 3 END THEN MODEL END AS X FROM TST.KM) M",
+       {"2", "3"}},
+      {simple + "NAME WHEN 'n' THEN MODEL END AS X FROM TST.VKM) M", {"3"}},
+      {"(SELECT ID, X FROM " + simple + "DAY WHEN '2019-12-31' THEN MODEL END AS X FROM TST.KM) Q) M", {"2"}},
   };
   // Grouped by the score, ordered by it, its duplicates removed.
   const std::string queries[] = {

@@ -498,6 +498,26 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"ABS(GV CONCAT 5)", "INTEGER", "42815", "GR"},
       {"CONCAT(C)", "VARCHAR(10)", "42884"},
       {"CONCAT(C, C, C)", "VARCHAR(30)", "42884"},
+      // YEAR, MONTH and DAY of a date, a timestamp or a text of one; MICROSECOND of a timestamp or its text.
+      // Each refuses a value that is none of these (a time has no date, a date no microseconds).
+      {"YEAR(TS + 59 DAYS)", "INTEGER", "2024"},
+      {"MONTH(TS + 59 DAYS)", "INTEGER", "2"},
+      {"DAY(TS + 59 DAYS)", "INTEGER", "29"},
+      {"YEAR(DATE(TS) - 1 DAY)", "INTEGER", "2023"},
+      {"DAY(DATE(TS) - 1 DAY)", "INTEGER", "31"},
+      {"MONTH('2024-12-31')", "INTEGER", "12"},
+      {"DAY('2024-02-29-23.59.59.999999')", "INTEGER", "29"},
+      {"MICROSECOND(TS + 123456 MICROSECONDS)", "INTEGER", "123456"},
+      {"MICROSECOND('2024-02-29-13.45.06.000001')", "INTEGER", "1"},
+      {"MICROSECOND(TS)", "INTEGER", "0"},
+      {"YEAR(CAST(NULL AS DATE))", "INTEGER", "<null>"},
+      {"YEAR(TIME(TS))", "INTEGER", "22007"},
+      {"DAY('10.30.00')", "INTEGER", "22007"},
+      {"MICROSECOND(DATE(TS))", "INTEGER", "22007"},
+      {"MICROSECOND(TIME(TS))", "INTEGER", "22007"},
+      {"MONTH(I)", "INTEGER", "22007"},
+      {"YEAR(C)", "INTEGER", "22007"},
+      {"DAY(D)", "INTEGER", "22007"},
       // The cast functions are the CASTs to their types: DECIMAL(x) to DECIMAL(15,0), DECIMAL(x, p) to
       // DECIMAL(p,0), DECIMAL(x, p, s) and DEC to DECIMAL(p,s); each cuts toward zero and refuses what lies
       // beyond its type.

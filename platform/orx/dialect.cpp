@@ -2431,6 +2431,13 @@ bool Translator::emitNameChain(std::string& out) {
         })) {
       fail("42884", "No function \"" + parts[0] + "\" exists");
     }
+    // The spelled-out forms (CONCAT, the cast functions) that expandFunctionForms left as written: none of
+    // their numbers of arguments.
+    static const char* const kSpelled[] = {"CONCAT", "DECIMAL", "DEC", "BIGINT", "SMALLINT", "REAL"};
+    if (parts.size() == 1 && first.kind == TokenKind::Word &&
+        std::any_of(std::begin(kSpelled), std::end(kSpelled), [&](const char* n) { return parts[0] == n; })) {
+      fail("42884", "No function \"" + parts[0] + "\" exists with these arguments");
+    }
     const char* builtin = parts.size() == 1 ? sqliteFunctionName(parts[0]) : nullptr;
     out += " " + (builtin ? std::string(builtin)
                           : quoteIdentifier(parts.size() == 2 ? sqliteName(parts[0], parts[1]) : parts[0]));
@@ -2608,6 +2615,7 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
   TokenList list = tokenize(sql, n);
   if (!list.ok) return failure("42601", "Unexpected token \"" + list.error + "\"");
+  list.tokens = expandFunctionForms(std::move(list.tokens));
   if (list.tokens.size() == 1) return failure("42601", "Unexpected end of statement");
   for (const Token& t : list.tokens) {
     if (t.kind == TokenKind::Number && tooManyDigits(t.text)) {
@@ -2663,6 +2671,7 @@ ResultColumns resultColumns(sqlite3* db, const SessionInfo& session, const char*
   size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
   TokenList list = tokenize(sql, n);
   if (!list.ok || list.tokens.size() == 1) return {};
+  list.tokens = expandFunctionForms(std::move(list.tokens));
   try {
     Translator translator(db, session, std::move(list.tokens));
     return translator.resultColumns();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 namespace orx {
 namespace {
@@ -173,5 +174,231 @@ class Lexer {
 }  // namespace
 
 TokenList tokenize(const char* sql, size_t length) { return Lexer(sql, length).run(); }
+
+namespace {
+
+bool isWordAmong(const Token& t, std::initializer_list<const char*> words) {
+  return t.kind == TokenKind::Word && std::any_of(words.begin(), words.end(), [&](const char* w) { return t.text == w; });
+}
+
+bool isSymbolAmong(const Token& t, std::initializer_list<const char*> symbols) {
+  return t.kind == TokenKind::Symbol &&
+         std::any_of(symbols.begin(), symbols.end(), [&](const char* s) { return t.text == s; });
+}
+
+// Words after which an expression begins.
+bool beginsExpression(const Token& t) {
+  return isWordAmong(t, {"SELECT", "VALUES", "WHERE", "AND", "OR", "NOT", "THEN", "ELSE", "WHEN", "CASE", "HAVING",
+                         "ON", "BY", "RETURN", "DISTINCT", "ALL", "BETWEEN", "LIKE", "ESCAPE", "CONCAT", "IF", "ELSEIF",
+                         "WHILE", "UNTIL"}) ||
+         isSymbolAmong(t, {"(", ",", "+", "-", "*", "/", "||", "=", "<>", "<", ">", "<=", ">=", "!="});
+}
+
+// Whether a function form may stand after before: where an expression begins, never after a name's
+// qualifier ("S.DECIMAL(...)" is the user's own function) nor where a type is declared.
+bool takesFunctionForm(const Token* before) { return before && beginsExpression(*before); }
+
+// Whether t may end an operand, so that a CONCAT after it is the operator: a constant, a marker, a
+// name or a closing parenthesis; no keyword after which a name is declared or an expression begins.
+bool endsOperand(const Token& t) {
+  switch (t.kind) {
+    case TokenKind::String:
+    case TokenKind::Hex:
+    case TokenKind::Number:
+    case TokenKind::Parameter:
+    case TokenKind::Delimited: return true;
+    case TokenKind::Symbol: return t.text == ")";
+    case TokenKind::Word:
+      return !beginsExpression(t) &&
+             !isWordAmong(t, {"TABLE",  "VIEW",  "INDEX",  "FUNCTION", "PROCEDURE", "METHOD", "TYPE",   "SCHEMA",
+                              "TRIGGER", "ALIAS", "SEQUENCE", "COLUMN", "SPECIFIC",  "CALL",   "CREATE", "ALTER",
+                              "DROP",   "ADD",   "COMMENT", "GRANT",   "REVOKE",    "DECLARE", "RENAME", "INTO",
+                              "FROM",   "JOIN",  "UPDATE", "DELETE",   "INSERT",    "AS",     "ON",     "IS",
+                              "OF",     "TO",    "SET",    "AT",       "WITH",      "IN",     "EXISTS"});
+    default: return false;
+  }
+}
+
+// Whether t may begin the operand after an infix CONCAT: no keyword of a clause that may follow a name.
+bool beginsOperand(const Token& t) {
+  switch (t.kind) {
+    case TokenKind::String:
+    case TokenKind::Hex:
+    case TokenKind::Number:
+    case TokenKind::Parameter:
+    case TokenKind::Delimited: return true;
+    case TokenKind::Symbol: return t.text == "(" || t.text == "+" || t.text == "-";
+    case TokenKind::Word:
+      return !isWordAmong(t, {"FROM",  "WHERE",  "GROUP", "ORDER",    "HAVING", "UNION",  "EXCEPT", "INTERSECT",
+                              "JOIN",  "INNER",  "LEFT",  "RIGHT",    "FULL",   "CROSS",  "ON",     "AS",
+                              "FETCH", "FOR",    "WITH",  "AND",      "OR",     "INTO",   "SET",    "THEN",
+                              "ELSE",  "END",    "WHEN",  "IS",       "IN",     "NOT",    "LIKE",   "BETWEEN",
+                              "ASC",   "DESC",   "OPTIMIZE", "LIMIT", "OFFSET", "USING",  "ESCAPE",
+                              "AT",    "DO"});
+    default: return false;
+  }
+}
+
+Token made(TokenKind kind, const std::string& text, const Token& at) {
+  Token t;
+  t.kind = kind;
+  t.text = text;
+  t.raw = at.raw;
+  t.offset = at.offset;
+  return t;
+}
+
+class FormExpander {
+ public:
+  explicit FormExpander(const std::vector<Token>& in) : in_(in), match_(in.size(), in.size()) {
+    std::vector<size_t> open;
+    for (size_t i = 0; i < in_.size(); ++i) {
+      if (in_[i].isSymbol("(")) open.push_back(i);
+      if (in_[i].isSymbol(")") && !open.empty()) {
+        match_[open.back()] = i;
+        open.pop_back();
+      }
+    }
+  }
+
+  std::vector<Token> run() {
+    std::vector<Token> out;
+    expand(0, in_.size(), nullptr, out);
+    return out;
+  }
+
+ private:
+  // The index of the ")" closing the "(" at open, or end when it is not closed before end.
+  size_t closing(size_t open, size_t end) const { return std::min(match_[open], end); }
+
+  // The arguments (begin, end) between the "(" at open and the ")" at close.
+  std::vector<std::pair<size_t, size_t>> arguments(size_t open, size_t close) const {
+    std::vector<std::pair<size_t, size_t>> args;
+    size_t begin = open + 1;
+    for (size_t i = open + 1; i < close; ++i) {
+      if (in_[i].isSymbol("(")) {
+        i = closing(i, close);  // an argument's own brackets, stepped over whole
+      } else if (in_[i].isSymbol(",")) {
+        args.emplace_back(begin, i);
+        begin = i + 1;
+      }
+    }
+    if (begin < close || !args.empty()) args.emplace_back(begin, close);
+    return args;
+  }
+
+  // The tokens [begin, end) expanded, in parentheses unless they are one token.
+  void operand(size_t begin, size_t end, std::vector<Token>& out) {
+    const bool wrap = end - begin != 1;
+    if (wrap) out.push_back(made(TokenKind::Symbol, "(", in_[begin]));
+    expand(begin, end, &in_[begin - 1], out);
+    if (wrap) out.push_back(made(TokenKind::Symbol, ")", in_[end]));
+  }
+
+  void expand(size_t begin, size_t end, const Token* before, std::vector<Token>& out) {
+    bool afterOperator = false;  // the token before was a CONCAT written as "||"
+    for (size_t i = begin; i < end; ++i) {
+      const Token& t = in_[i];
+      const Token* prior = i > begin ? &in_[i - 1] : before;
+      const bool call = i + 1 < end && in_[i + 1].isSymbol("(");
+      // A CONCAT that is no operator is a name (T.CONCAT, a column CONCAT), after which an operator comes.
+      const bool priorName = prior && prior->is("CONCAT") && !afterOperator;
+      afterOperator = false;
+      // A routine's signature is a list of types, as written.
+      if (isWordAmong(t, {"FUNCTION", "PROCEDURE", "METHOD", "SOURCE"})) {
+        size_t j = i + 1;
+        while (j + 2 < end && in_[j].isName() && in_[j + 1].isSymbol(".")) j += 2;
+        if (j + 1 < end && in_[j].isName() && in_[j + 1].isSymbol("(")) {
+          const size_t close = closing(j + 1, end);
+          const size_t last = close < end ? close : end - 1;
+          out.insert(out.end(), in_.begin() + static_cast<long>(i), in_.begin() + static_cast<long>(last) + 1);
+          i = last;
+          continue;
+        }
+      }
+      if (t.is("CONCAT") && prior && (priorName || endsOperand(*prior)) && i + 1 < end && beginsOperand(in_[i + 1])) {
+        out.push_back(made(TokenKind::Symbol, "||", t));
+        afterOperator = true;
+        continue;
+      }
+      if (call && !priorName && takesFunctionForm(prior) && expandCall(i, end, out)) {
+        i = closing(i + 1, end);
+        continue;
+      }
+      out.push_back(t);
+    }
+  }
+
+  // The function form at at (its name, then "("), when it is one: false leaves it as written.
+  bool expandCall(size_t at, size_t end, std::vector<Token>& out) {
+    if (depth_ >= kDeepest) return false;
+    ++depth_;
+    const bool expanded = expandForm(at, end, out);
+    --depth_;
+    return expanded;
+  }
+
+  bool expandForm(size_t at, size_t end, std::vector<Token>& out) {
+    const Token& name = in_[at];
+    const bool decimal = name.is("DECIMAL") || name.is("DEC");
+    if (!name.is("CONCAT") && !decimal && !isWordAmong(name, {"BIGINT", "SMALLINT", "REAL"})) return false;
+    const size_t close = closing(at + 1, end);
+    if (close == end) return false;
+    const auto args = arguments(at + 1, close);
+    if (args.empty() || std::any_of(args.begin(), args.end(), [](const auto& a) { return a.first == a.second; })) {
+      return false;
+    }
+    if (name.is("CONCAT")) {
+      if (args.size() != 2) return false;
+      out.push_back(made(TokenKind::Symbol, "(", name));
+      operand(args[0].first, args[0].second, out);
+      out.push_back(made(TokenKind::Symbol, "||", in_[args[1].first - 1]));
+      operand(args[1].first, args[1].second, out);
+      out.push_back(made(TokenKind::Symbol, ")", in_[close]));
+      return true;
+    }
+    if (args.size() != 1 && !(decimal && args.size() <= 3)) return false;
+    out.push_back(made(TokenKind::Word, "CAST", name));
+    out.push_back(in_[at + 1]);
+    expand(args[0].first, args[0].second, &in_[at + 1], out);
+    out.push_back(made(TokenKind::Word, "AS", in_[args[0].second]));
+    out.push_back(made(TokenKind::Word, decimal ? "DECIMAL" : name.text, name));
+    if (decimal) {
+      // DECIMAL(x) is DECIMAL(15,0), DECIMAL(x, p) DECIMAL(p,0).
+      const Token& at0 = in_[args[0].second];
+      out.push_back(made(TokenKind::Symbol, "(", at0));
+      if (args.size() == 1) {
+        out.push_back(made(TokenKind::Number, "15", at0));
+      } else {
+        out.insert(out.end(), in_.begin() + static_cast<long>(args[1].first), in_.begin() + static_cast<long>(args[1].second));
+      }
+      out.push_back(made(TokenKind::Symbol, ",", at0));
+      if (args.size() == 3) {
+        out.insert(out.end(), in_.begin() + static_cast<long>(args[2].first), in_.begin() + static_cast<long>(args[2].second));
+      } else {
+        out.push_back(made(TokenKind::Number, "0", at0));
+      }
+      out.push_back(made(TokenKind::Symbol, ")", in_[close]));
+    }
+    out.push_back(in_[close]);
+    return true;
+  }
+
+  // Forms nested deeper stay as written, and the statement is refused: the stack stays bounded.
+  static constexpr int kDeepest = 500;
+  const std::vector<Token>& in_;
+  std::vector<size_t> match_;  // for each "(", the index of its ")" (the number of tokens when none)
+  int depth_ = 0;
+};
+
+}  // namespace
+
+std::vector<Token> expandFunctionForms(std::vector<Token> tokens) {
+  const bool spelled = std::any_of(tokens.begin(), tokens.end(), [](const Token& t) {
+    return isWordAmong(t, {"CONCAT", "DECIMAL", "DEC", "BIGINT", "SMALLINT", "REAL"});
+  });
+  if (!spelled) return tokens;
+  return FormExpander(tokens).run();
+}
 
 }  // namespace orx

@@ -174,6 +174,33 @@ void fnTimePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, v.*field);
 }
 
+// A datetime (or its text) of which a part was asked that it has not: YEAR of a time, MICROSECOND of a date.
+void missingPart(sqlite3_context* ctx, sqlite3_value* arg, const char* wanted) {
+  const unsigned char* text = sqlite3_value_text(arg);
+  const std::string shown = std::string(text ? reinterpret_cast<const char*>(text) : "").substr(0, 64);
+  const std::string message = "22007: The value \"" + shown + "\" is not a valid " + wanted;
+  sqlite3_result_error(ctx, message.c_str(), -1);
+}
+
+// YEAR, MONTH and DAY: the part of a date or a timestamp, or of a text of one.
+template <int DateTimeValue::*field>
+void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ORX_NULL_GUARD
+  DateTimeValue v;
+  if (!valueDateTime(ctx, argv[0], v)) return;
+  if (!v.hasDate) return missingPart(ctx, argv[0], "date or timestamp");
+  sqlite3_result_int(ctx, v.*field);
+}
+
+// MICROSECOND: the fraction of the second of a timestamp, or of a text of one, in microseconds.
+void fnMicrosecond(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ORX_NULL_GUARD
+  DateTimeValue v;
+  if (!valueDateTime(ctx, argv[0], v)) return;
+  if (!v.hasDate || !v.hasTime) return missingPart(ctx, argv[0], "timestamp");
+  sqlite3_result_int(ctx, static_cast<int>(v.nanos / 1000));
+}
+
 // TIMESTAMP, DATE and TIME: the value in the stored form of their type, as a CAST gives it.
 template <char kind>
 void fnTemporal(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1044,6 +1071,10 @@ const FunctionEntry kFunctions[] = {
     {"HOUR", "ORX_HOUR", 1, true, fnTimePart<&DateTimeValue::hour>},
     {"MINUTE", "ORX_MINUTE", 1, true, fnTimePart<&DateTimeValue::minute>},
     {"SECOND", "ORX_SECOND", 1, true, fnTimePart<&DateTimeValue::second>},
+    {"YEAR", "ORX_YEAR", 1, true, fnDatePart<&DateTimeValue::year>},
+    {"MONTH", "ORX_MONTH", 1, true, fnDatePart<&DateTimeValue::month>},
+    {"DAY", "ORX_DAY", 1, true, fnDatePart<&DateTimeValue::day>},
+    {"MICROSECOND", "ORX_MICROSECOND", 1, true, fnMicrosecond},
     {"TIMESTAMP", "ORX_TIMESTAMP", 1, true, fnTemporal<'S'>},
     {"DATE", "ORX_DATE", 1, true, fnTemporal<'D'>},
     {"TIME", "ORX_TIME", 1, true, fnTemporal<'T'>},

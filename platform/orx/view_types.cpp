@@ -1945,7 +1945,8 @@ class Typer {
     // comparisons are checked as anywhere else.
     static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "CHAR", "DAYS",
                                            "MIDNIGHT_SECONDS", "HOUR", "MINUTE", "SECOND", "FLOAT", "DOUBLE",
-                                           "INTEGER", "INT", "TIMESTAMP", "DATE", "TIME"};
+                                           "INTEGER", "INT", "TIMESTAMP", "DATE", "TIME", "YEAR", "MONTH",
+                                           "DAY", "MICROSECOND"};
     // CHAR of a DECIMAL constant is the text of its DECIMAL value (CHAR(1.10) is 1.10).
     if (name == "CHAR") exactConstant(0);
     if (checks_ && std::any_of(std::begin(kUntyped), std::end(kUntyped), [&](const char* n) { return name == n; })) {
@@ -2254,7 +2255,7 @@ class Typer {
     if (name == "FLOAT" || name == "DOUBLE") return type("DOUBLE");
     if (name == "INTEGER" || name == "INT") return type("INTEGER");
     if (name == "DAYS" || name == "MIDNIGHT_SECONDS" || name == "HOUR" || name == "MINUTE" || name == "SECOND" ||
-        name == "NODENUMBER") {
+        name == "NODENUMBER" || name == "YEAR" || name == "MONTH" || name == "DAY" || name == "MICROSECOND") {
       return type("INTEGER");
     }
     if (name == "TIMESTAMP" || name == "DATE" || name == "TIME") return type(name.c_str());

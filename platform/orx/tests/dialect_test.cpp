@@ -656,5 +656,39 @@ TEST_F(DialectTest, ScalarFunctionsOnNullAndBadValues) {
   sqlite3_finalize(stmt);
 }
 
+// CONCAT and the cast functions are spelled-out forms of expressions only: a name the user gave (a
+// column or correlation name CONCAT, REAL or DEC, a delimited or qualified function name) stays that name,
+// and a type in a definition, a CAST or a routine's signature stays a type.
+TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
+  run("CREATE TABLE N (CONCAT INTEGER, REAL REAL, DEC DECIMAL(5,2), B DEC(7,1))");
+  run("ALTER TABLE N ADD COLUMN E DECIMAL(9,4)");
+  run("INSERT INTO N VALUES (7, 1.5, 2.25, 3.5, 1.25)");
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'N' ORDER BY COLNO"),
+            (Rows{{"CONCAT", "INTEGER", "4", "0"},
+                  {"REAL", "REAL", "4", "0"},
+                  {"DEC", "DECIMAL", "5", "2"},
+                  {"B", "DECIMAL", "7", "1"},
+                  {"E", "DECIMAL", "9", "4"}}));
+  EXPECT_EQ(run("SELECT CONCAT, CONCAT + 1, N.CONCAT CONCAT 'x', CONCAT CONCAT 'y', 'z' CONCAT CONCAT, REAL, DEC, "
+                "REAL(DEC), DEC(REAL, 3, 2), CAST(DEC AS DECIMAL(6,3)) FROM N"),
+            (Rows{{"7", "8", "7x", "7y", "z7", "1.5", "2.25", "2.25", "1.50", "2.250"}}));
+  EXPECT_EQ(run("SELECT CONCAT.CONCAT FROM N CONCAT WHERE CONCAT.CONCAT = 7"), (Rows{{"7"}}));
+  EXPECT_EQ(run("SELECT DEC CONCAT FROM N"), (Rows{{"2.25"}}));
+  // A delimited or qualified name is a function of that name, which none is.
+  const auto never = [](sqlite3_stmt*) {};
+  EXPECT_EQ(firstValue("SELECT \"CONCAT\"('a', 'b') FROM N", never, "", ""), "prepare: no such function: CONCAT");
+  EXPECT_EQ(firstValue("SELECT \"DECIMAL\"(1) FROM N", never, "", ""), "prepare: no such function: DECIMAL");
+  EXPECT_EQ(firstValue("SELECT S.CONCAT('a', 'b') FROM N", never, "", ""), "prepare: no such function: S.CONCAT");
+  // The types of a routine's signature are the routine's: the routine is found by them again.
+  run("CREATE FUNCTION S.F (DECIMAL(5,2), REAL, DEC(3)) RETURNS DECIMAL(7,2) SPECIFIC F_DEC "
+      "EXTERNAL NAME 'lib!f' LANGUAGE C");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH, SCALE FROM SYSCAT.FUNCPARMS WHERE SPECIFICNAME = 'F_DEC' ORDER BY ORDINAL"),
+            (Rows{{"DECIMAL", "7", "2"}, {"DECIMAL", "5", "2"}, {"REAL", "4", "0"}, {"DECIMAL", "3", "0"}}));
+  run("DROP FUNCTION S.F (DECIMAL(5,2), REAL, DEC(3))");
+  run("CREATE DISTINCT TYPE MONEY AS DECIMAL(9,2) WITH COMPARISONS");
+  EXPECT_EQ(run("SELECT SOURCENAME, LENGTH, SCALE FROM SYSCAT.DATATYPES WHERE TYPENAME = 'MONEY'"),
+            (Rows{{"DECIMAL", "9", "2"}}));
+}
+
 }  // namespace
 }  // namespace orx::testing

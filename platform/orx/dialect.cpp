@@ -753,7 +753,7 @@ void Translator::checkTypedOperations() {
                       "\" stands where the types of its expression cannot be told");
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty()) {
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -812,6 +812,11 @@ void Translator::checkTypedOperations() {
       const char type = c.type == 'F' ? 'D' : c.type;
       calls.push_back({c.begin + queryStart, c.end + queryStart, " ORX_NUMBER (", std::string(", '") + type + "' )", name});
     }
+  }
+  // A computed CHAR(n) or GRAPHIC(n) value compares without its trailing blanks, as its column does
+  // (the stored form pads it, the collation disregards the padding): 'M  ' equals 'M'.
+  for (const auto& [b, e] : checks.padded) {
+    calls.push_back({b + queryStart, e + queryStart, " (", " ) COLLATE RTRIM"});
   }
   // "D = I" of a DECIMAL and an integer column is also "I = ORX_INTEGER_KEY(D)": the one form holds
   // exactly when the other does (NULL when either is), and either column's index may serve it, its

@@ -32,6 +32,10 @@ struct Ty {
   OrxType type;
   char unit = 0;    // a labeled duration: the letter of its unit ('y' years ... 'u' microseconds)
   size_t word = 0;  // and the token of its unit's word
+  //! A column of a table as it is stored, which compares under its column's own collation (a CHAR or
+  //! GRAPHIC column's without trailing blanks); false for a column of a view or derived table, whose
+  //! value may be computed.
+  bool tableColumn = false;
   static Ty of(OrxType t) { return Ty{Known, std::move(t), 0, 0}; }
 };
 
@@ -41,6 +45,7 @@ struct Source {
   bool qualified = false;  // a table named with its schema
   std::vector<QueryColumn> columns;
   bool resolved = false;  // its columns are known
+  bool stored = false;    // a table (not a view or derived table): its columns carry their collations
 };
 
 // The built-in type of t's values (a distinct type's source).
@@ -838,6 +843,13 @@ class Typer {
         std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, nullptr, this).query(s + 2, close);
         if (columns.size() != 1 || !columns[0].type) continue;
         const Operand values{s + 1, close + 1, Ty::of(*columns[0].type)};
+        // Blank-padded as "=" compares: a computed CHAR(n) on either side under the RTRIM collation.
+        const QueryColumn& only = columns[0];
+        // The subquery's item is left as it is when it names a column (of its own FROM list, not known
+        // here): a table's column compares blank-padded already.
+        const Operand selected{only.begin, only.end, values.ty};
+        if (only.begin < only.end && only.end != SIZE_MAX && !columnName(selected)) blankPadded(selected, left->ty);
+        blankPadded(*left, values.ty);
         const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
         if (kind) comparison(left, &values);
         // A datetime against numbers (a duration among them) equals none of them: refused as "=" is,
@@ -915,6 +927,8 @@ class Typer {
       return ty.kind == Ty::Known && ty.type.metatype == 'S' ? temporalTypeCode(valueType(ty.type)) : 0;
     };
     numberBesideText(*a, *b);
+    blankPadded(*a, b->ty);
+    blankPadded(*b, a->ty);
     const char ka = kindOf(a->ty), kb = kindOf(b->ty);
     if (a->ty.kind == Ty::Duration || b->ty.kind == Ty::Duration) {
       note("42816", "A labeled duration cannot be compared: " + shown(a->begin, b->end));
@@ -927,6 +941,28 @@ class Typer {
     }
     if (ka && !kb) text(*b, ka);
     if (kb && !ka) text(*a, kb);
+  }
+
+  // A computed CHAR(n) or GRAPHIC(n) value compared with a text compares blank-padded, as its column
+  // would: it is noted for the RTRIM collation, which SQLite gives a function's or CASE's result no
+  // more than any other. A column of a table has that collation already, and a VARCHAR none to take.
+  void blankPadded(const Operand& o, const Ty& other) {
+    if (!fixedText(o.ty) || (o.ty.tableColumn && columnName(o))) return;
+    if (other.kind == Ty::Known ? !isText(other.type) : other.kind != Ty::Marker && other.kind != Ty::Null) return;
+    padded(o.begin, o.end);
+  }
+
+  static bool fixedText(const Ty& ty) {
+    if (ty.kind != Ty::Known || ty.type.metatype == 'R' || ty.type.affinity == "BLOB" || ty.type.subtype == 'B') return false;
+    const std::string& n = valueType(ty.type);
+    return n == "CHARACTER" || n == "GRAPHIC";
+  }
+
+  void padded(size_t b, size_t e) {
+    for (const auto& [pb, pe] : checks_->padded) {
+      if (pb == b && pe == e) return;
+    }
+    checks_->padded.emplace_back(b, e);
   }
 
   void text(const Operand& o, char kind) {
@@ -1450,9 +1486,10 @@ class Typer {
 
   void tableColumns(Source& s) {
     for (const auto& row : catalog_.rows(
-             "SELECT COLNAME, TYPESCHEMA, TYPENAME, COLTYPE, LENGTH, SCALE, CODEPAGE, SUBTYPE FROM "
+             "SELECT COLNAME, TYPESCHEMA, TYPENAME, COLTYPE, LENGTH, SCALE, CODEPAGE, SUBTYPE, KIND FROM "
              "\"SYSORX.COLUMNINFO\" WHERE TABSCHEMA = ? AND TABNAME = ? ORDER BY COLNO",
              {s.schema, s.table})) {
+      s.stored = row[8] == "table";
       OrxType type;
       if (row[1] != kBuiltinSchema) {
         if (!catalog_.userType(row[1], row[2], type)) return;
@@ -1804,7 +1841,11 @@ class Typer {
           else note("42703", "\"" + name + "\" is not a column of \"" + s.alias + "\"");
         }
       }
-      if (found) return found->type ? Ty::of(*found->type) : Ty();
+      if (found) {
+        Ty ty = found->type ? Ty::of(*found->type) : Ty();
+        ty.tableColumn = s.stored;
+        return ty;
+      }
     }
     // A correlated subquery names a column of the query around it.
     if (outer_) return outer_->column(parts);

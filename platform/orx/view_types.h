@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orx {
@@ -131,6 +132,9 @@ struct StatementChecks {
   std::vector<DatetimeOperation> datetime;
   //! Values converted to the common type of the values they stand among.
   std::vector<ValueConversion> conversions;
+  //! Operands [first, second) of comparisons with a text that are computed CHAR(n) or GRAPHIC(n) values:
+  //! compared without their trailing blanks, as a column of that type is.
+  std::vector<std::pair<size_t, size_t>> padded;
   //! Equalities of a DECIMAL column with an integer column.
   std::vector<KeyedEquality> keyed;
   //! Arguments of DIGITS, whose result has as many digits as their type: tokens [begin, end) and that

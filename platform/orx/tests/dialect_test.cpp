@@ -228,6 +228,75 @@ TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
   EXPECT_EQ(run("SELECT '[' || R || ']' FROM P WHERE K = 6"), (Rows{{"[y ]"}}));
 }
 
+// A computed CHAR(n) or GRAPHIC(n) value (a string function of a CHAR column, a CASE or COALESCE of
+// one, a CAST to CHAR) compares blank-padded as the column does: the shorter text is taken as padded
+// with blanks to the longer one's length, so 'M  ' equals 'M' and 'M ' and is below 'M!'. A column and
+// a VARCHAR value compare as they did: the column is padded and has its collation, a VARCHAR value's
+// trailing blanks count.
+TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) {
+  run("CREATE TABLE P (K INTEGER, NAME CHAR(3), V VARCHAR(3), G GRAPHIC(3), VG VARGRAPHIC(3))");
+  run("INSERT INTO P VALUES (1, 'm', 'm ', 'm', 'm ')");
+  run("CREATE VIEW PV AS SELECT K, UPPER(NAME) AS U, COALESCE(G, G) AS UG FROM P");
+  struct Case {
+    const char* condition;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"UPPER(NAME) = 'M'", true},
+      {"UPPER(NAME) = 'M '", true},
+      {"UPPER(NAME) = 'm'", false},
+      {"UPPER(NAME) <> 'M'", false},
+      {"UPPER(NAME) < 'M!'", true},
+      {"UPPER(NAME) >= 'M'", true},
+      {"'M' = UPPER(NAME)", true},
+      {"LOWER(NAME) = 'm'", true},
+      {"LCASE(NAME) = 'm '", true},
+      {"CASE WHEN K = 1 THEN NAME END = 'm'", true},
+      {"CASE K WHEN 1 THEN UPPER(NAME) ELSE NAME END = 'M'", true},
+      {"COALESCE(NAME, LOWER(NAME)) = 'm'", true},
+      {"VALUE(UPPER(NAME), NAME) = 'M'", true},
+      {"CAST(NAME AS CHAR(5)) = 'm'", true},
+      {"CAST(V AS CHAR(5)) = 'm'", true},
+      {"UPPER(NAME) = ?", true},
+      {"UPPER(NAME) = UPPER(V)", true},
+      {"UPPER(NAME) BETWEEN 'M' AND 'M'", true},
+      {"UPPER(NAME) IN ('X', 'M')", true},
+      {"UPPER(NAME) NOT IN ('X', 'M')", false},
+      {"'M' IN (SELECT UPPER(NAME) FROM P)", true},
+      {"UPPER(NAME) IN (SELECT 'M' FROM P)", true},
+      {"(CASE UPPER(NAME) WHEN 'M' THEN 1 ELSE 0 END) = 1", true},
+      {"NULLIF(UPPER(NAME), 'M') IS NULL", true},
+      {"EXISTS (SELECT 1 FROM P Q WHERE UPPER(Q.NAME) = 'M')", true},
+      {"K IN (SELECT K FROM PV WHERE U = 'M')", true},
+      {"K IN (SELECT D.K FROM (SELECT K, LOWER(NAME) AS L FROM P) D WHERE D.L = 'm')", true},
+      {"COALESCE(G, G) = 'm'", true},
+      {"CASE WHEN K = 1 THEN G END = 'm '", true},
+      {"CAST(G AS GRAPHIC(4)) = 'm'", true},
+      {"K IN (SELECT K FROM PV WHERE UG = 'm')", true},
+      // A column compares as before; a VARCHAR value with its blanks.
+      {"NAME = 'm'", true},
+      {"V = 'm'", false},
+      {"UPPER(V) = 'M'", false},
+      {"COALESCE(NAME, 'x') = 'm'", false},  // CHAR(3) and VARCHAR(1): a VARCHAR(3)
+      {"UPPER(V) = 'M '", true},
+      {"VG = 'm'", false},
+      {"UPPER(VG) = 'M'", false},
+      {"CAST(NAME AS VARCHAR(5)) = 'm'", true},
+  };
+  for (const Case& c : cases) {
+    const std::string sql = std::string("SELECT K FROM P WHERE ") + c.condition;
+    const bool marker = std::strchr(c.condition, '?') != nullptr;
+    EXPECT_EQ(run(sql, marker ? std::vector<std::string>{"M"} : std::vector<std::string>{}),
+              c.holds ? Rows{{"1"}} : Rows{})
+        << sql << "\n -> " << translate(db_, session_, sql.c_str(), -1).statements.back();
+  }
+  // In a HAVING, a join's ON and a select list's CASE alike.
+  EXPECT_EQ(run("SELECT COUNT(*) FROM P GROUP BY K HAVING MAX(UPPER(NAME)) = 'M'"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT Q.K FROM P JOIN P Q ON UPPER(P.NAME) = 'M' AND Q.K = P.K"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT CASE WHEN UPPER(NAME) = 'M' THEN 'y' ELSE 'n' END, NULLIF(UPPER(NAME), 'M') FROM P"),
+            (Rows{{"y", "<null>"}}));
+}
+
 // DECIMAL values keep every digit up to 31 and their scale, compare and sort by value and sum exactly.
 TEST_F(DialectTest, DecimalValuesAreExact) {
   run("CREATE TABLE M (K INTEGER, D DECIMAL(31, 2), S DECIMAL(10, 2), Z DECIMAL(5) NOT NULL WITH DEFAULT 7)");

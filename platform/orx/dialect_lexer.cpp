@@ -198,15 +198,17 @@ bool beginsExpression(const Token& t) {
 // qualifier ("S.DECIMAL(...)" is the user's own function) nor where a type is declared.
 bool takesFunctionForm(const Token* before) { return before && beginsExpression(*before); }
 
+// A constant, a marker or a delimited name: an operand on its own, whatever stands beside it.
+bool isValueToken(const Token& t) {
+  return t.kind == TokenKind::String || t.kind == TokenKind::Hex || t.kind == TokenKind::Number ||
+         t.kind == TokenKind::Parameter || t.kind == TokenKind::Delimited;
+}
+
 // Whether t may end an operand, so that a CONCAT after it is the operator: a constant, a marker, a
 // name or a closing parenthesis; no keyword after which a name is declared or an expression begins.
 bool endsOperand(const Token& t) {
+  if (isValueToken(t)) return true;
   switch (t.kind) {
-    case TokenKind::String:
-    case TokenKind::Hex:
-    case TokenKind::Number:
-    case TokenKind::Parameter:
-    case TokenKind::Delimited: return true;
     case TokenKind::Symbol: return t.text == ")";
     case TokenKind::Word:
       return !beginsExpression(t) &&
@@ -221,12 +223,8 @@ bool endsOperand(const Token& t) {
 
 // Whether t may begin the operand after an infix CONCAT: no keyword of a clause that may follow a name.
 bool beginsOperand(const Token& t) {
+  if (isValueToken(t)) return true;
   switch (t.kind) {
-    case TokenKind::String:
-    case TokenKind::Hex:
-    case TokenKind::Number:
-    case TokenKind::Parameter:
-    case TokenKind::Delimited: return true;
     case TokenKind::Symbol: return t.text == "(" || t.text == "+" || t.text == "-";
     case TokenKind::Word:
       return !isWordAmong(t, {"FROM",  "WHERE",  "GROUP", "ORDER",    "HAVING", "UNION",  "EXCEPT", "INTERSECT",

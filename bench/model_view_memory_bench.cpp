@@ -156,6 +156,11 @@ const Form kForms[] = {
      "(SELECT ID, CASE WHEN ID = 'm' THEN MODEL END AS X FROM B.MODELS) M", nullptr, nullptr},
     {"derived table of a simple CASE", "M.X", "(SELECT ID, CASE ID WHEN 'm' THEN MODEL END AS X FROM B.MODELS) M",
      nullptr, nullptr},
+    {"derived table of a CASE on a comparison and a null test", "M.X",
+     "(SELECT ID, CASE WHEN ID = 'm' AND MODEL IS NOT NULL THEN MODEL END AS X FROM B.MODELS) M", nullptr, nullptr},
+    {"derived table of a CASE on a null test or a comparison", "M.X",
+     "(SELECT ID, CASE WHEN MODEL IS NULL OR ID <> 'm' THEN NULL ELSE MODEL END AS X FROM B.MODELS) M", nullptr,
+     nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.

@@ -819,6 +819,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
   const std::string handedOn = std::string(kDerivedColumn) + std::to_string(select) + ".";
   bool models = false;
   std::vector<bool> searched;  // per CASE open at the token: whether it is a searched CASE
+  std::map<size_t, size_t> hoisted;  // the conditions the derived table computes: first token, end
   for (size_t i = begin; i < end; ++i) {
     const Token& t = token(i);
     const bool call = token(i + 1).isSymbol("(") && !expressionWord(t);
@@ -835,16 +836,19 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
         if (c.isSymbol("(")) ++depth;
         if (c.is("CASE")) ++cases;
       }
-      if (then > i + 1 && !conditionNamesModels(i + 1, then, from, select, inner != nullptr)) {
-        ColumnReference condition;
-        condition.begin = i + 1;
-        condition.end = then;
-        condition.condition = true;
-        condition.handedOn = std::string(kDerivedCondition) + std::to_string(select) + "." + std::to_string(i + 1);
-        passed.references.push_back(condition);
-        i = then - 1;
-        continue;
-      }
+      if (then > i + 1) conditionParts(i + 1, then, from, select, inner != nullptr, hoisted);
+    }
+    const auto part = hoisted.find(i);
+    if (part != hoisted.end()) {
+      // A condition, or a part of one, that names no model: the derived table computes it.
+      ColumnReference condition;
+      condition.begin = i;
+      condition.end = part->second;
+      condition.condition = true;
+      condition.handedOn = std::string(kDerivedCondition) + std::to_string(select) + "." + std::to_string(i);
+      passed.references.push_back(condition);
+      i = part->second - 1;
+      continue;
     }
     if (t.kind == TokenKind::String || t.kind == TokenKind::Hex || t.isSymbol("(") || t.isSymbol(")") ||
         t.isSymbol(","))
@@ -965,6 +969,60 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
     i = referenceEnd - 1;
   }
   return models;
+}
+
+// The parts of the condition at tokens [begin, end) of a searched CASE of an expression of the select
+// list of the derived table of the SELECT at token select (see derivedPassingExpression) that the
+// derived table computes itself, into parts (first token, end): the whole condition where it names no
+// model; else each operand of its ANDs and ORs (not the AND of a BETWEEN), after any NOT, that names
+// none, and the same within an operand in parentheses of its own. What is left of such a condition
+// names the model, and is read as the statement writes it: a model there may only be tested for null,
+// which reads it by row id, its length alone. The derived table, merged into a grouping query around it,
+// would otherwise hand SQLite's sorter the model with every row to compute its null test there.
+void Translator::conditionParts(size_t begin, size_t end, const ScopeTable& from, size_t select, bool overInner,
+                                std::map<size_t, size_t>& parts) {
+  const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
+  if (!conditionNamesModels(begin, end, from, select, overInner)) {
+    parts[begin] = end;
+    return;
+  }
+  // Each operand at the condition's own level: its first token (after any NOT) and end.
+  size_t first = begin;
+  bool between = false;
+  const auto operand = [&](size_t last) {
+    while (first < last && token(first).is("NOT")) ++first;
+    if (first >= last) return;
+    size_t close = first;
+    if (token(first).isSymbol("(")) {
+      for (int depth = 0; close < last; ++close) {
+        if (token(close).isSymbol("(")) ++depth;
+        if (token(close).isSymbol(")") && --depth == 0) break;
+      }
+    }
+    if (token(first).isSymbol("(") && close + 1 == last) {
+      conditionParts(first + 1, close, from, select, overInner, parts);
+    } else if (!conditionNamesModels(first, last, from, select, overInner)) {
+      parts[first] = last;
+    }
+  };
+  for (size_t i = begin, depth = 0, cases = 0; i < end; ++i) {
+    const Token& t = token(i);
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && depth > 0) --depth;
+    if (t.is("CASE")) ++cases;
+    if (t.is("END") && cases > 0) --cases;
+    if (depth != 0 || cases != 0) continue;
+    if (t.is("BETWEEN")) between = true;
+    if (t.is("AND") && between) {
+      between = false;
+      continue;
+    }
+    if (t.is("AND") || t.is("OR")) {
+      operand(i);
+      first = i + 1;
+    }
+  }
+  operand(end);
 }
 
 // Whether the condition at tokens [begin, end) of an expression of the select list of the derived table

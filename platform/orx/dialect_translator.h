@@ -296,6 +296,8 @@ class Translator {
   bool typeKeepsBlob(size_t first, size_t last) const;
   bool rowExpression(size_t begin, size_t end, bool markers = false) const;
   bool conditionNamesModels(size_t begin, size_t end, const ScopeTable& from, size_t select, bool overInner);
+  void conditionParts(size_t begin, size_t end, const ScopeTable& from, size_t select, bool overInner,
+                      std::map<size_t, size_t>& parts);
   bool derivedPassingExpression(size_t begin, size_t end, const ScopeTable& from, PassedModel& passed,
                                 size_t select = std::string::npos, RowidPath* inner = nullptr);
   std::string derivedExpressionText(const PassedModel& passed, const std::string& alias);

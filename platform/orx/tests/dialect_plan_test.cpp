@@ -700,12 +700,22 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
        "X FROM S.KINDS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM "
        "S.KINDS) M", 0, 0},
-      // A condition that names the model keeps the rule of a null test alone; markers outside
-      // conditions stay as before.
+      // A condition that names the model keeps the rule of a null test alone, the derived table
+      // computing the rest of it; markers outside conditions stay as before.
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN LENGTH(MODEL) > 0 THEN MODEL END AS X FROM "
        "S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = 1 AND LENGTH(MODEL) > 0 THEN MODEL END AS X "
+       "FROM S.KINDS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN MODEL IS NULL OR ID = 1 THEN NULL ELSE MODEL END AS "
-       "X FROM S.KINDS) M", 0, 0},
+       "X FROM S.KINDS) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID), COUNT(*) FROM S.DATA D, (SELECT ID, CASE WHEN NAME = 'm' AND MODEL IS NOT NULL THEN "
+       "MODEL END AS X FROM S.KINDS) M GROUP BY 1", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN (ID = 10 OR NOT (MODEL IS NULL)) AND NOT AMOUNT "
+       "BETWEEN 1 AND 2 THEN MODEL END AS X FROM S.KINDS) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = 1 AND MODEL IS NOT NULL THEN MODEL END AS X "
+       "FROM S.V2) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = 1 OR MODEL IS NULL THEN COALESCE(MODEL, X'00') "
+       "END AS X FROM (SELECT ID, MODEL FROM S.MODELS) Q) M", 0, 2},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = 1 THEN MODEL WHEN MODEL IS NULL THEN X'00' "
        "END AS X FROM S.KINDS) M", 0, 2},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN ID = ? THEN COALESCE(MODEL, ?) END AS X FROM "

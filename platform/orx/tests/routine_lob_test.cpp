@@ -978,6 +978,16 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
       {"(SELECT ID, X FROM " + data + "AMOUNT >= 2.00 AND DAY < '2021-01-01' THEN MODEL END AS X FROM TST.KM) Q) M",
        {"2"}},
       {data + "DAY > '2020-01-01' THEN MODEL END AS X FROM TST.VKM) M", {"10", "9"}},
+      // Conditions that also test the model for null: the derived table computes the rest of them.
+      {data + "ID = 10 AND MODEL IS NOT NULL THEN MODEL END AS X FROM TST.KM) M", {"10"}},
+      {data + "NAME = 'm' AND MODEL IS NOT NULL THEN MODEL END AS X FROM TST.KM) M", {"10", "2"}},
+      {data + "MODEL IS NULL OR ID BETWEEN 2 AND 3 THEN NULL ELSE MODEL END AS X FROM TST.KM) M", {"10", "9"}},
+      {data + "NOT (MODEL IS NULL) AND (AMOUNT = 1.10 OR NOT DAY <= '2021-01-01') THEN MODEL END AS X FROM TST.KM) M",
+       {"10", "3", "9"}},
+      {data + "ID = 4 OR MODEL IS NULL THEN X'01' WHEN DAY < '2020-01-01' AND MODEL IS NOT NULL THEN MODEL END AS X "
+              "FROM TST.KM) M",
+       {"4", "2"}},
+      {data + "ID > 2 AND MODEL IS NOT NULL AND NAME <> 'mx' THEN MODEL END AS X FROM TST.VKM) M", {"10", "3"}},
       // A simple CASE compares its operand with each value as "=" does.
       {simple + "ID WHEN '10' THEN MODEL WHEN 3 THEN MODEL END AS X FROM TST.KM) M", {"10", "3"}},
       {simple + "NAME WHEN 'm' THEN MODEL END AS X FROM TST.KM) M", {"10", "2"}},

@@ -534,7 +534,8 @@ std::string sqlstateFor(int code, const char* message) {
     return "57033";
   if (primary == SQLITE_CONSTRAINT)
     return "23000";
-  if (contains(message, "no such column"))
+  // "table T has no column named C": an INSERT's column list names no column of its table.
+  if (contains(message, "no such column") || contains(message, "has no column named"))
     return "42703";
   // A column name that more than one table of the FROM list has.
   if (contains(message, "ambiguous column name"))

@@ -741,6 +741,10 @@ void Translator::checkTypedOperations() {
     checks = statementChecks(std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()),
                              catalog_, session_.currentSchema, readType);
   }
+  // An operation whose type cannot be told because it names no column or table: the name is refused.
+  if (!checks.unknownState.empty() && checks.refusalState == "42816") {
+    fail(checks.unknownState, checks.unknown);
+  }
   if (!checks.refusalState.empty()) fail(checks.refusalState, checks.refusal);
   if (!refusedValue.empty()) fail("42821", refusedValue);
   std::set<size_t> durationWords;
@@ -748,6 +752,7 @@ void Translator::checkTypedOperations() {
     for (size_t w : o.words) durationWords.insert(w + queryStart);
   }
   const size_t untyped = untypedDuration(tokens_, queryStart, durationWords);
+  if (untyped != std::string::npos && !checks.unknownState.empty()) fail(checks.unknownState, checks.unknown);
   if (untyped != std::string::npos) {
     fail("42816", "The labeled duration \"" + tokens_[untyped - 1].raw + " " + tokens_[untyped].raw +
                       "\" stands where the types of its expression cannot be told");

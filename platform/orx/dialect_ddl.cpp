@@ -440,38 +440,74 @@ std::string Translator::defaultValue(const OrxType& type) {
     std::snprintf(text, sizeof text, "(%.17g)", real);
     return std::string(text);
   };
+  // The default is a value assigned to the column: one of a type the column never takes (a number or a
+  // bit string for a datetime, a datetime for a number, a DATE or TIME for another datetime type) or one
+  // an INSERT of it would refuse (a datetime that is none, a text longer than the column) fails here,
+  // not in each row that takes it.
+  const char temporal = temporalTypeCode(type.builtinName);
+  const bool numeric = decimal || numberTypeCode(type);
+  const auto refused = [&](const std::string& value, const std::string& why) {
+    fail("42894", "The default value " + value.substr(0, 64) + " is not valid for type " + type.builtinName + ": " +
+                      why);
+  };
+  // The most a value of the column holds: bytes, or characters of a graphic type; -1 without a limit.
+  const bool graphicLength = type.builtinName == "GRAPHIC" || type.builtinName == "VARGRAPHIC" ||
+                             type.builtinName == "DBCLOB";
+  const bool byteLength = type.builtinName == "CHARACTER" || type.builtinName == "VARCHAR" ||
+                          type.builtinName == "CLOB" || type.builtinName == "BLOB";
+  const long long limit = (graphicLength || byteLength) && type.length > 0 ? type.length : -1;
+  const auto lengthOf = [&](const std::string& text) {
+    return graphicLength ? static_cast<long long>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    })) : static_cast<long long>(text.size());
+  };
+  const auto fits = [&](const std::string& shown, long long length) {
+    if (limit >= 0 && length > limit) refused(shown, "it is longer than the column's length " + std::to_string(limit));
+  };
   if (t.kind == TokenKind::String) {
     // A text is no default of a numeric column, even one that spells a number.
-    if (decimal || numberTypeCode(type)) {
-      fail("42894", "The default value '" + t.text.substr(0, 64) + "' is not valid for type " + type.builtinName +
-                        ": a text for a numeric column");
-    }
+    if (numeric) refused("'" + t.text + "'", "a text for a numeric column");
     std::string text = take().text;
-    if (char kind = temporalTypeCode(type.builtinName)) {
+    if (temporal) {
       std::string stored;
-      if (const char* failure = readTemporalText(kind, text.data(), text.size(), stored)) {
-        fail(failure, "The value \"" + text.substr(0, 64) + "\" is not a valid " + type.builtinName);
+      if (readTemporalText(temporal, text.data(), text.size(), stored)) {
+        refused("'" + text + "'", "it is no " + type.builtinName + " value");
       }
       return quoteLiteral(stored);
     }
+    fits("'" + text + "'", lengthOf(text));
     return isBlankPadded(type) || isGraphicPadded(type) ? padded(text) : quoteLiteral(text);
   }
-  if (t.kind == TokenKind::Hex) return "X'" + take().text + "'";
+  if (t.kind == TokenKind::Hex) {
+    if (numeric || temporal) refused("X'" + t.text + "'", "a binary string for a numeric or datetime column");
+    fits("X'" + t.text + "'", static_cast<long long>(t.text.size() / 2));
+    return "X'" + take().text + "'";
+  }
   bool signed_ = (t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number;
   if ((t.kind == TokenKind::Number || signed_) && peek(signed_ ? 1 : 0).text.find_first_of("KkMmGg") == std::string::npos) {
     std::string number = signed_ ? take().text : "";
     number += take().text;
     if (decimal) return exactDecimal(number);
     if (char code = numberTypeCode(type)) return numberDefault(code, number);
+    if (temporal) refused(number, "a number for a datetime column");
     std::string literal = needsExactLiteral(number) ? quoteLiteral(number) : signed_ ? "(" + number + ")" : number;
-    if (!isBlankPadded(type)) return literal;
+    if (limit < 0 && !isBlankPadded(type)) return literal;
     // A number in a character column is the text SQLite makes of it.
-    auto text = catalog_.rows(("SELECT CAST(" + literal + " AS TEXT)").c_str(), {});
-    return padded(text.empty() ? number : text[0][0]);
+    auto rows = catalog_.rows(("SELECT CAST(" + literal + " AS TEXT)").c_str(), {});
+    const std::string text = rows.empty() ? number : rows[0][0];
+    fits(number, lengthOf(text));
+    return isBlankPadded(type) ? padded(text) : literal;
   }
   if (accept("NULL")) return "NULL";
   std::string form = normalForm(type);
   if (t.is("CURRENT") && (peek(1).is("TIMESTAMP") || peek(1).is("DATE") || peek(1).is("TIME"))) {
+    const std::string registerName = peek(1).text;
+    const char from = temporalTypeCode(registerName);
+    // A timestamp gives a DATE or TIME column its date or time of day; a DATE or TIME fits only its own type.
+    if (numeric || (temporal && from != temporal && from != 'S')) {
+      refused("CURRENT " + registerName, "a " + registerName + " cannot be assigned to it");
+    }
+    fits("CURRENT " + registerName, from == 'S' ? 26 : from == 'D' ? 10 : 8);
     take();
     std::string value = std::string("ORX_CURRENT_") + take().text + "()";
     return "(" + (form.empty() ? value : inNormalForm(form, value)) + ")";

@@ -232,7 +232,14 @@ class Typer {
       arms.push_back(part);
     }
     for (size_t c = 0; c < columns.size(); ++c) {
-      const auto typeOf = [](const QueryColumn& q) { return q.type ? Ty::of(*q.type) : Ty(); };
+      // A part's NULL goes with any type: the column takes the other parts' type.
+      const auto typeOf = [&](const QueryColumn& q) {
+        if (q.type) return Ty::of(*q.type);
+        size_t b = q.begin, e = q.end;
+        while (b != SIZE_MAX && e != SIZE_MAX && e - b >= 3 && t_[b].isSymbol("(") && closing(b, e) == e - 1) ++b, --e;
+        if (b != SIZE_MAX && e == b + 1 && t_[b].is("NULL")) return Ty{Ty::Null, {}, 0, 0};
+        return Ty();
+      };
       // The first part names the compound's columns: a column it converts keeps its name.
       const QueryColumn& head = columns[c];
       const size_t name = !head.aliased && head.end != SIZE_MAX && t_[head.end - 1].isName() &&
@@ -1000,6 +1007,18 @@ class Typer {
   }
 
   // Notes the first operation the server refuses; the statement fails with it.
+  void unknownName(const char* sqlstate, const std::string& text) {
+    if (checks_ && checks_->unknownState.empty()) {
+      checks_->unknownState = sqlstate;
+      checks_->unknown = text;
+    }
+  }
+  bool namesCommonTable() const {
+    for (size_t i = 0; t_[i].kind != TokenKind::End; ++i) {
+      if (t_[i].is("WITH")) return true;
+    }
+    return false;
+  }
   void note(const char* sqlstate, const std::string& text) {
     if (checks_ && checks_->refusalState.empty()) {
       checks_->refusalState = sqlstate;
@@ -1444,6 +1463,13 @@ class Typer {
         s.schema = parts.size() == 2 ? parts[0] : schema_;
         s.table = parts.back();
         tableColumns(s);
+        // No table or view of that name (a common table expression's name is none the catalog has).
+        if (!s.resolved && !namesCommonTable() &&
+            catalog_.rows("SELECT 1 FROM main.sqlite_schema WHERE name = ? UNION ALL SELECT 1 FROM "
+                          "temp.sqlite_schema WHERE name = ?",
+                          {sqliteName(s.schema, s.table), sqliteName(s.schema, s.table)}).empty()) {
+          unknownName("42704", "\"" + s.schema + "." + s.table + "\" is an undefined name");
+        }
       } else {
         return false;
       }
@@ -1484,6 +1510,11 @@ class Typer {
     return true;
   }
 
+  bool typedViewColumn(const Source& s, const std::string& column) {
+    return !catalog_.rows("SELECT 1 FROM main.\"SYSORX.COLUMNS\" WHERE TABSCHEMA = ? AND TABNAME = ? AND COLNAME = ?",
+                          {s.schema, s.table, column}).empty();
+  }
+
   void tableColumns(Source& s) {
     for (const auto& row : catalog_.rows(
              "SELECT COLNAME, TYPESCHEMA, TYPENAME, COLTYPE, LENGTH, SCALE, CODEPAGE, SUBTYPE, KIND FROM "
@@ -1499,6 +1530,12 @@ class Typer {
         type.codepage = std::atoi(row[6].c_str());
         type.subtype = row[7].empty() ? ' ' : row[7][0];
         if (type.subtype == 'B') type.affinity = "BLOB";
+      }
+      // A view's column the dialect could not type is catalogued BLOB, a guess: it has no type that can
+      // be told (a real BLOB, a CAST to BLOB, has its catalog row).
+      if (!s.stored && row[1] == kBuiltinSchema && row[2] == "BLOB" && !typedViewColumn(s, row[0])) {
+        s.columns.push_back({row[0], std::nullopt});
+        continue;
       }
       s.columns.push_back({row[0], type});
     }
@@ -1849,6 +1886,11 @@ class Typer {
     }
     // A correlated subquery names a column of the query around it.
     if (outer_) return outer_->column(parts);
+    if (!sources_.empty() && std::all_of(sources_.begin(), sources_.end(), [](const Source& s) { return s.resolved; })) {
+      std::string shown;
+      for (const std::string& p : parts) shown += (shown.empty() ? "" : ".") + p;
+      unknownName("42703", "\"" + shown + "\" is not a column of the tables the statement names");
+    }
     throw Unreadable();
   }
 

@@ -158,6 +158,10 @@ struct StatementChecks {
   //! The first operation the server refuses (a datetime with an operand or operator that has no
   //! meaning for it): its SQLSTATE and text; empty when there is none.
   std::string refusalState, refusal;
+  //! The first name of a table or column the statement names that does not exist (42704, 42703) and its
+  //! text; empty when every name was found. An operation refused for a type that cannot be told refuses
+  //! the name instead: the name is the fault.
+  std::string unknownState, unknown;
 };
 
 //! The first assignment of an INSERT or UPDATE (tokens, End last) of a value whose type its column never

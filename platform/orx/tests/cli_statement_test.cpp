@@ -346,6 +346,13 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"(SELECT K FROM T) EXCEPT ALL SELECT K FROM T", "42601", "EXCEPT ALL"},
       {"SELECT K FROM T INTERSECT ALL SELECT K FROM T", "42601", "INTERSECT ALL"},
       {"SELECT * FROM NOSUCHTABLE", "42704", "NOSUCHTABLE"},
+      // A name that names nothing is the fault, also beside a labeled duration its type would decide.
+      {"SELECT NOSUCH + 1 DAY FROM T", "42703", "NOSUCH"},
+      {"SELECT T.NOSUCH - 1 DAY FROM T", "42703", "NOSUCH"},
+      {"SELECT CURRENT DATE + NOSUCH DAYS FROM T", "42703", "NOSUCH"},
+      {"SELECT CURRENT DATE + 1 DAY FROM NOSUCHTABLE", "42704", "NOSUCHTABLE"},
+      {"SELECT K FROM T WHERE NOSUCH + 1 DAY > CURRENT DATE", "42703", "NOSUCH"},
+      {"INSERT INTO T (NOSUCH) VALUES (1)", "42703", "NOSUCH"},
       {"CREATE TABLE T (K INTEGER)", "42710", "T"},
       {"INSERT INTO T VALUES (1, 'b')", "23505", ""},
       // A column name two tables of the FROM list have, unqualified.

@@ -416,7 +416,18 @@ TEST_F(DatetimeArithmeticTest, RefusesAnAssignmentOfAnIncompatibleTypeWhenPrepar
       {"INSERT INTO R (RD) VALUES ('abc')", {}, "!22007"},
       {"INSERT INTO R (RD) SELECT C FROM E WHERE K = 3", {}, "!22007"},
       {"INSERT INTO R (RD) SELECT C FROM E WHERE 1 = 0", {}, "<none>"},
+      // A NULL part of a compound takes the other parts' type.
+      {"INSERT INTO R (RI, R8) SELECT K, D FROM E WHERE 1 = 0 UNION SELECT K, NULL FROM E WHERE 1 = 0", {}, "!42821"},
+      {"INSERT INTO R (R8) SELECT NULL FROM E UNION ALL SELECT (D) FROM E", {}, "!42821"},
+      {"INSERT INTO R (R8) SELECT (NULL) FROM E EXCEPT SELECT D FROM E WHERE 1 = 0", {}, "!42821"},
+      {"INSERT INTO R (RD) SELECT D FROM E UNION SELECT NULL FROM E", {}, "<none>"},
+      // A view's column the dialect could not type is checked value by value; a real BLOB is refused.
+      {"INSERT INTO R (RD) SELECT X FROM GUESSED WHERE K = 1", {}, "<none>"},
+      {"INSERT INTO R (RD) SELECT X FROM GUESSED WHERE K = 3 AND 1 = 0", {}, "<none>"},
+      {"INSERT INTO R (RD) SELECT B FROM GUESSED WHERE 1 = 0", {}, "!42821"},
+      {"INSERT INTO R (R8) SELECT B FROM GUESSED WHERE 1 = 0", {}, "!42821"},
   };
+  run("CREATE VIEW GUESSED AS SELECT K, IFNULL(D, D2) AS X, CAST(C AS BLOB) AS B FROM E");
   for (const Assignment& c : cases) {
     SCOPED_TRACE(c.statement);
     outcome("DELETE FROM R");

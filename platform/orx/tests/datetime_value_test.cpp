@@ -230,7 +230,7 @@ TEST_F(DatetimeTest, WhatIsNoRealDateOrTimeOfDayIsRefusedOnEveryPath) {
   run("INSERT INTO DEF (N) VALUES (1)");
   EXPECT_EQ(value("SELECT S || ' ' || T FROM DEF"), "2024-02-29-10.00.00.000000 18.00.00");
   EXPECT_EQ(exec("CREATE TABLE DEF2 (S TIMESTAMP DEFAULT '2024-02-30 10:00:00')"), SQL_ERROR);
-  EXPECT_EQ(last.state, "22008") << last.text;
+  EXPECT_EQ(last.state, "42894") << last.text;
 }
 
 TEST_F(DatetimeTest, ComparisonsOrderAndGroupsGoByValueWhateverTheSpelling) {

@@ -602,6 +602,26 @@ TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
       {"INTEGER DEFAULT NULL", kNull},
       {"BIGINT DEFAULT -9223372036854775808.9", "-9223372036854775808"},
       {"VARCHAR(5) DEFAULT '5'", "5"},
+      // A value of a type the column never takes, or one an INSERT of it refuses.
+      {"DATE DEFAULT 5", "42894"},
+      {"TIMESTAMP DEFAULT 1.5", "42894"},
+      {"TIME DEFAULT 120000", "42894"},
+      {"DATE DEFAULT 20240229", "42894"},
+      {"DATE DEFAULT X'01'", "42894"},
+      {"DATE DEFAULT '2024-02-30'", "42894"},
+      {"TIME DEFAULT 'noon'", "42894"},
+      {"DATE DEFAULT '2024-02-29'", "2024-02-29"},
+      {"DECIMAL(5,2) DEFAULT CURRENT DATE", "42894"},
+      {"INTEGER DEFAULT CURRENT TIMESTAMP", "42894"},
+      {"TIME DEFAULT CURRENT DATE", "42894"},
+      {"TIMESTAMP DEFAULT CURRENT DATE", "42894"},
+      {"DATE DEFAULT CURRENT TIME", "42894"},
+      {"CHAR(3) DEFAULT 12345", "42894"},
+      {"CHAR(3) DEFAULT 'abcd'", "42894"},
+      {"VARCHAR(3) DEFAULT '\xC3\xA4" "bc'", "42894"},
+      {"VARCHAR(4) DEFAULT 1234", "1234"},
+      {"GRAPHIC(2) DEFAULT '\xC3\xA4\xC3\xB6'", "\xC3\xA4\xC3\xB6"},
+      {"CHAR(5) DEFAULT CURRENT TIME", "42894"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -610,6 +630,13 @@ TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
     if (failed.empty()) failed = state("INSERT INTO " + table + " (X) VALUES (0)");
     EXPECT_EQ(failed.empty() ? first("SELECT C FROM " + table) : failed, c.stored) << c.column;
   }
+  // A column added with such a default is not added, and the rows there are keep what they hold.
+  run("CREATE TABLE V.AL (X INTEGER)");
+  run("INSERT INTO V.AL VALUES (1)");
+  EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN D DATE DEFAULT 5"), "42894");
+  EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN T TIME DEFAULT '10:00:00'"), "");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'V' AND TABNAME = 'AL'"), "2");
+  EXPECT_EQ(first("SELECT T FROM V.AL"), "10.00.00");
 }
 
 // A key column never gets a value the row did not give: not for a row that names no value for it, nor

@@ -253,10 +253,11 @@ class Typer {
         else branches.push_back({arm.literal, typeOf(arm), arm.begin, arm.end});
       }
       Ty u;
-      if ((!arms.empty() || rowsOf(0)) && mixesDatetimeAndNumber(typesOf(branches))) {
+      const char* mixed = arms.empty() && !rowsOf(0) ? nullptr : mixedDatetime(typesOf(branches));
+      if (mixed) {
         // Left without a type: the statement is refused.
         note("42825", "Column " + std::to_string(c + 1) + " of the parts of a UNION, EXCEPT or INTERSECT or of VALUES "
-                      "rows has no common type: a datetime value stands beside a number");
+                      "rows has no common type: " + mixed);
       } else if (arms.empty() && rowsOf(0)) {
         // VALUES alone has typed (and converted) its rows itself: a text among numbers reads as a number.
         u = typeOf(head);
@@ -448,13 +449,21 @@ class Typer {
   // DATE, TIME or TIMESTAMP and another a number (a decimal duration too): they have no common type.
   // The server refuses them with state; SQLite would give one column a number on one row and a date on
   // the next. A character string beside a datetime is read as one, and a NULL goes with anything.
-  bool mixesDatetimeAndNumber(const std::vector<Ty>& types) const {
-    bool datetime = false, number = false;
+  // DATE, TIME and TIMESTAMP have no common type with one another either: a DATE beside a TIMESTAMP is
+  // refused too, rather than one column holding dates on some rows and timestamps on others.
+  // Why the types have none, or null when they have one.
+  static const char* mixedDatetime(const std::vector<Ty>& types) {
+    bool number = false;
+    char datetime = 0, other = 0;
     for (const Ty& ty : types) {
-      datetime = datetime || temporalKind(ty);
+      const char k = temporalKind(ty);
+      if (k && datetime && k != datetime) other = k;
+      if (k && !datetime) datetime = k;
       number = number || numberRank(ty);
     }
-    return datetime && number;
+    if (datetime && number) return "a datetime value stands beside a number";
+    if (other) return "a datetime value stands beside one of another type";
+    return nullptr;
   }
   static std::vector<Ty> typesOf(const std::vector<Branch>& branches) {
     std::vector<Ty> types;
@@ -462,9 +471,7 @@ class Typer {
     return types;
   }
   void refuseMixed(const std::vector<Ty>& types, const char* state, const std::string& what) {
-    if (mixesDatetimeAndNumber(types)) {
-      refuse(state, what + " have no common type: a datetime value stands beside a number");
-    }
+    if (const char* why = mixedDatetime(types)) refuse(state, what + " have no common type: " + why);
   }
 
   // Whether a value of type value is assigned to a column of type column: not a number (a decimal

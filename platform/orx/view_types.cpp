@@ -847,6 +847,18 @@ class Typer {
         }
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
+        const std::vector<Operand> row = rowItems(left);
+        if (!row.empty()) {
+          // A row between two rows: each bound compared pair by pair.
+          const Operand* high =
+              low && low->end < t_.size() && t_[low->end].is("AND") ? startingAt(low->end + 1) : nullptr;
+          for (const Operand* bound : {low, high}) {
+            const std::vector<Operand> other = rowItems(bound);
+            if (other.size() != row.size()) continue;
+            for (size_t k = 0; k < row.size(); ++k) comparison(&row[k], &other[k]);
+          }
+          continue;
+        }
         comparison(left, low);
         if (low && low->end < t_.size() && t_[low->end].is("AND")) {
           // The three are of one type: a datetime bound makes texts of the other two its type.

@@ -319,6 +319,8 @@ TEST_F(DatetimeArithmeticTest, ComparesDurationsAsNumbersAndRefusesADatetimeBesi
       {"(K, N * 1) = (1, '3')", "1"},
       {"(K, N * 1) <> (1, '3')", "2,3"},
       {"(K, N * 1) > (1, '2')", "1,2,3"},
+      {"(D, K) BETWEEN (5, 0) AND (6, 9)", "!42818"},
+      {"(K, N * 1) BETWEEN (1, '2') AND (1, '4')", "1"},
       {"(K, N * 1) IN ((1, '3'), (3, '-1'))", "1,3"},
       {"(K, N * 1) IN (SELECT 3, '-1' FROM E)", "3"},
       {"(K, N * 1) IN (VALUES (1, '3'))", "1"},

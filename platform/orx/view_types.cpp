@@ -260,10 +260,11 @@ class Typer {
         else branches.push_back({arm.literal, typeOf(arm), arm.begin, arm.end});
       }
       Ty u;
-      if ((!arms.empty() || rowsOf(0)) && mixesDatetimeAndNumber(typesOf(branches))) {
+      const char* mixed = arms.empty() && !rowsOf(0) ? nullptr : mixedDatetime(typesOf(branches));
+      if (mixed) {
         // Left without a type: the statement is refused.
         note("42825", "Column " + std::to_string(c + 1) + " of the parts of a UNION, EXCEPT or INTERSECT or of VALUES "
-                      "rows has no common type: a datetime value stands beside a number");
+                      "rows has no common type: " + mixed);
       } else if (arms.empty() && rowsOf(0)) {
         // VALUES alone has typed (and converted) its rows itself: a text among numbers reads as a number.
         u = typeOf(head);
@@ -455,13 +456,21 @@ class Typer {
   // DATE, TIME or TIMESTAMP and another a number (a decimal duration too): they have no common type.
   // The server refuses them with state; SQLite would give one column a number on one row and a date on
   // the next. A character string beside a datetime is read as one, and a NULL goes with anything.
-  bool mixesDatetimeAndNumber(const std::vector<Ty>& types) const {
-    bool datetime = false, number = false;
+  // DATE, TIME and TIMESTAMP have no common type with one another either: a DATE beside a TIMESTAMP is
+  // refused too, rather than one column holding dates on some rows and timestamps on others.
+  // Why the types have none, or null when they have one.
+  static const char* mixedDatetime(const std::vector<Ty>& types) {
+    bool number = false;
+    char datetime = 0, other = 0;
     for (const Ty& ty : types) {
-      datetime = datetime || temporalKind(ty);
+      const char k = temporalKind(ty);
+      if (k && datetime && k != datetime) other = k;
+      if (k && !datetime) datetime = k;
       number = number || numberRank(ty);
     }
-    return datetime && number;
+    if (datetime && number) return "a datetime value stands beside a number";
+    if (other) return "a datetime value stands beside one of another type";
+    return nullptr;
   }
   static std::vector<Ty> typesOf(const std::vector<Branch>& branches) {
     std::vector<Ty> types;
@@ -469,9 +478,7 @@ class Typer {
     return types;
   }
   void refuseMixed(const std::vector<Ty>& types, const char* state, const std::string& what) {
-    if (mixesDatetimeAndNumber(types)) {
-      refuse(state, what + " have no common type: a datetime value stands beside a number");
-    }
+    if (const char* why = mixedDatetime(types)) refuse(state, what + " have no common type: " + why);
   }
 
   // Whether a value of type value is assigned to a column of type column: not a number (a decimal
@@ -826,12 +833,39 @@ class Typer {
       if (t.kind == TokenKind::Symbol) {
         if (!assigning) {
           const Operand* right = startingAt(s + 1);
+          // Rows compare pair by pair, each pair by the rules of two values: "(A, ID) = (20240229, 2)"
+          // is refused as "A = 20240229" is, and a text beside a number is read as a number.
+          const std::vector<Operand> row = rowItems(left);
+          if (!row.empty() && right) {
+            const std::vector<Operand> other = rowItems(right);
+            if (other.size() == row.size()) {
+              for (size_t k = 0; k < row.size(); ++k) {
+                if (marker(&row[k]) && marker(&other[k])) untypedComparison(row[k].begin, other[k].end);
+                comparison(&row[k], &other[k]);
+              }
+            } else if (subquery(*right)) {
+              rowInQuery(row, right->begin, right->end - 1);
+            }
+            continue;
+          }
           if (marker(left) && marker(right)) untypedComparison(left->begin, right->end);
           comparison(left, right);
           if (t.isSymbol("=")) keyedEquality(left, right);
         }
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
+        const std::vector<Operand> row = rowItems(left);
+        if (!row.empty()) {
+          // A row between two rows: each bound compared pair by pair.
+          const Operand* high =
+              low && low->end < t_.size() && t_[low->end].is("AND") ? startingAt(low->end + 1) : nullptr;
+          for (const Operand* bound : {low, high}) {
+            const std::vector<Operand> other = rowItems(bound);
+            if (other.size() != row.size()) continue;
+            for (size_t k = 0; k < row.size(); ++k) comparison(&row[k], &other[k]);
+          }
+          continue;
+        }
         comparison(left, low);
         if (low && low->end < t_.size() && t_[low->end].is("AND")) {
           // The three are of one type: a datetime bound makes texts of the other two its type.
@@ -847,40 +881,36 @@ class Typer {
         // A text in the values of a subquery of datetimes is read as their type.
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
+        const std::vector<Operand> row = rowItems(left);
+        if (!row.empty()) {
+          rowInQuery(row, s + 1, close);
+          continue;
+        }
         std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, nullptr, this).query(s + 2, close);
-        if (columns.size() != 1 || !columns[0].type) continue;
-        const Operand values{s + 1, close + 1, Ty::of(*columns[0].type)};
-        // Blank-padded as "=" compares: a computed CHAR(n) on either side under the RTRIM collation.
-        const QueryColumn& only = columns[0];
-        // The subquery's item is left as it is when it names a column (of its own FROM list, not known
-        // here): a table's column compares blank-padded already.
-        const Operand selected{only.begin, only.end, values.ty};
-        if (only.begin < only.end && only.end != SIZE_MAX && !columnName(selected)) blankPadded(selected, left->ty);
-        blankPadded(*left, values.ty);
-        const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
-        if (kind) comparison(left, &values);
-        // A datetime against numbers (a duration among them) equals none of them: refused as "=" is,
-        // rather than finding no row (and NOT IN every row).
-        if (!kind && temporalKind(left->ty) && numberRank(values.ty)) {
-          note("42818", "A datetime value cannot be compared with a number: " + shown(left->begin, close + 1));
-        }
-        // Beside a DECIMAL the values are compared by value, as with "=": a text or an integer as its
-        // digits (SQLite would read the DECIMAL's text as a double beside an integer column, and compare
-        // a text with it as texts), a DECIMAL with the integers of the subquery as their digits.
-        const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
-        const int own = rank(left->ty), theirs = rank(values.ty);
-        if (theirs == 4 && own == 0) numberText(*left, true, false);
-        if (theirs == 4 && own >= 1 && own <= 3) exactOperand(*left);
-        const QueryColumn& item = columns[0];
-        if (own == 4 && theirs >= 1 && theirs <= 3 && item.begin < item.end && item.end != SIZE_MAX) {
-          exactOperand({item.begin, item.end, values.ty});
-        }
-        // A DECIMAL and the REAL or DOUBLE values of a subquery, either way: as doubles.
-        if (own == 4 && theirs >= 5) nearestDouble(*left);
-        if (own >= 5 && theirs == 4) nearestDouble({item.begin, item.end, values.ty});
+        if (columns.size() != 1) continue;
+        inQueryColumn(*left, columns[0], s + 1, close);
       } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
+        const std::vector<Operand> row = rowItems(left);
+        if (!row.empty()) {
+          // A row in a list of rows: each position compared as its pair of values is.
+          std::vector<bool> markers(row.size());
+          for (size_t k = 0; k < row.size(); ++k) markers[k] = marker(&row[k]);
+          for (const auto& [b, e] : arguments(s + 1, close)) {
+            const Operand listed{b, e, Ty()};
+            const std::vector<Operand> other = rowItems(&listed);
+            if (other.size() != row.size()) continue;
+            for (size_t k = 0; k < row.size(); ++k) {
+              markers[k] = markers[k] && marker(&other[k]);
+              comparison(&row[k], &other[k]);
+            }
+          }
+          for (size_t k = 0; k < row.size(); ++k) {
+            if (markers[k]) untypedComparison(left->begin, close + 1);
+          }
+          continue;
+        }
         bool markers = marker(left);
         for (const auto& [b, e] : arguments(s + 1, close)) {
           Operand item{b, e, Ty()};
@@ -894,6 +924,79 @@ class Typer {
         if (markers) untypedComparison(left->begin, close + 1);
       }
     }
+  }
+
+  // The items of a row value, "(a, b, ...)" of two or more, each typed; empty for anything else (a
+  // bracketed expression, a subquery).
+  std::vector<Operand> rowItems(const Operand* o) {
+    if (!o || o->end < o->begin + 5 || !t_[o->begin].isSymbol("(") || closing(o->begin, o->end) != o->end - 1 ||
+        subquery(*o)) {
+      return {};
+    }
+    std::vector<Operand> items;
+    for (const auto& [b, e] : arguments(o->begin, o->end - 1)) {
+      Operand item{b, e, Ty()};
+      try {
+        item.ty = whole(b, e);
+      } catch (const Unreadable&) {
+      }
+      items.push_back(item);
+    }
+    if (items.size() < 2) return {};
+    return items;
+  }
+
+  // A bracketed query: "(SELECT ...)", "(WITH ...)", "(VALUES ...)".
+  bool subquery(const Operand& o) const {
+    return o.end > o.begin + 2 && t_[o.begin].isSymbol("(") &&
+           (t_[o.begin + 1].is("SELECT") || t_[o.begin + 1].is("WITH") || t_[o.begin + 1].is("VALUES"));
+  }
+
+  // A row compared with the rows of the query in brackets open..close (IN, or "=" with a row subquery):
+  // each item with its column, as a value with a one-column query is.
+  void rowInQuery(const std::vector<Operand>& row, size_t open, size_t close) {
+    const std::vector<QueryColumn> columns =
+        Typer(t_, catalog_, schema_, readType_, depth_ + 1, nullptr, this).query(open + 1, close);
+    if (columns.size() != row.size()) return;
+    for (size_t k = 0; k < row.size(); ++k) inQueryColumn(row[k], columns[k], open, close);
+  }
+
+  // The value left compared with the values of the column only of the query in brackets open..close.
+  void inQueryColumn(const Operand& valueLeft, const QueryColumn& only, size_t open, size_t close) {
+    if (!only.type) return;
+    const Operand* left = &valueLeft;
+    const Operand values{open, close + 1, Ty::of(*only.type)};
+    // Blank-padded as "=" compares: a computed CHAR(n) on either side under the RTRIM collation.
+    // The subquery's item is left as it is when it names a column (of its own FROM list, not known
+    // here): a table's column compares blank-padded already.
+    const bool ownItem = only.begin < only.end && only.end != SIZE_MAX;
+    const Operand selected{ownItem ? only.begin : 0, ownItem ? only.end : 0, values.ty};
+    if (ownItem && !columnName(selected)) blankPadded(selected, left->ty);
+    blankPadded(*left, values.ty);
+    const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
+    if (kind) comparison(left, &values);
+    // A datetime against numbers (a duration among them) equals none of them: refused as "=" is,
+    // rather than finding no row (and NOT IN every row).
+    if (!kind && temporalKind(left->ty) && numberRank(values.ty)) {
+      note("42818", "A datetime value cannot be compared with a number: " + shownPair(left->begin, left->end, open, close + 1));
+    }
+    // Beside a DECIMAL the values are compared by value, as with "=": a text or an integer as its
+    // digits (SQLite would read the DECIMAL's text as a double beside an integer column, and compare
+    // a text with it as texts), a DECIMAL with the integers of the subquery as their digits.
+    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+    const int own = rank(left->ty), theirs = rank(values.ty);
+    if (theirs == 4 && own == 0) numberText(*left, true, false);
+    if (theirs == 4 && own >= 1 && own <= 3) exactOperand(*left);
+    if (own == 4 && theirs >= 1 && theirs <= 3 && ownItem) exactOperand(selected);
+    // A text beside numbers is read as a number, as with "=" (22018 when it is none): the value on the
+    // left, or a text constant the subquery selects. A text column of the subquery stays a text: of a
+    // compound, only its first part's item would be converted.
+    if (theirs && theirs != 4 && own == 0) numberText(*left, theirs <= 3 && exactBesideInteger(*left), theirs <= 3);
+    const bool constant = ownItem && only.end == only.begin + 1 && t_[only.begin].kind == TokenKind::String;
+    if (own && theirs == 0 && constant) numberText(selected, own == 4 || (own <= 3 && exactBesideInteger(selected)), own <= 3);
+    // A DECIMAL and the REAL or DOUBLE values of a subquery, either way: as doubles.
+    if (own == 4 && theirs >= 5) nearestDouble(*left);
+    if (own >= 5 && theirs == 4 && ownItem) nearestDouble(selected);
   }
 
   static bool marker(const Operand* o) { return o && o->ty.kind == Ty::Marker; }
@@ -938,12 +1041,12 @@ class Typer {
     blankPadded(*b, a->ty);
     const char ka = kindOf(a->ty), kb = kindOf(b->ty);
     if (a->ty.kind == Ty::Duration || b->ty.kind == Ty::Duration) {
-      note("42816", "A labeled duration cannot be compared: " + shown(a->begin, b->end));
+      note("42816", "A labeled duration cannot be compared: " + shownPair(a->begin, a->end, b->begin, b->end));
       return;
     }
     const auto number = [](const Ty& ty) { return ty.kind == Ty::Known && numericRank(ty.type) != 0; };
     if ((ka && number(b->ty)) || (kb && number(a->ty))) {
-      note("42818", "A datetime value cannot be compared with a number: " + shown(a->begin, b->end));
+      note("42818", "A datetime value cannot be compared with a number: " + shownPair(a->begin, a->end, b->begin, b->end));
       return;
     }
     if (ka && !kb) text(*b, ka);
@@ -1004,6 +1107,14 @@ class Typer {
       text += t_[i].kind == TokenKind::String ? "'" + t_[i].text + "'" : t_[i].raw.empty() ? t_[i].text : t_[i].raw;
     }
     return "\"" + (text.size() > 64 ? text.substr(0, 64) + "..." : text) + "\"";
+  }
+
+  // Two compared values for a message: the comparison as written when they stand beside its operator,
+  // else each on its own (a pair of two rows, "(A, ID) = (20240229, 2)", shows "A" and "20240229").
+  std::string shownPair(size_t ab, size_t ae, size_t bb, size_t be) const {
+    bool beside = ae <= bb;
+    for (size_t i = ae; beside && i < bb && i < t_.size(); ++i) beside = !t_[i].isSymbol(",") && !t_[i].isSymbol(")");
+    return beside ? shown(ab, be) : shown(ab, ae) + " and " + shown(bb, be);
   }
 
   // Notes the first operation the server refuses; the statement fails with it.

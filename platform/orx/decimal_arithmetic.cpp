@@ -141,6 +141,54 @@ bool scaledFromDecimal(const Decimal& d, ScaledDecimal& out) {
   return true;
 }
 
+// A text read as a number in mode 0 (beside a double) or 2 (beside an integer): an integer or a double.
+// False with a message when it is no number or one out of range.
+struct ReadNumber {
+  bool integer = false;
+  long long whole = 0;
+  double real = 0;
+};
+bool readTextNumber(sqlite3_value* value, const char* text, size_t length, int mode, ReadNumber& out,
+                    std::string& message) {
+  Decimal digits;
+  if (!text || !parseDecimal(text, length, digits)) {
+    std::string shown = text ? std::string(text, length).substr(0, 64) : "binary data";
+    message = "22018: The value \"" + shown + "\" used as a number is not a valid number";
+    return false;
+  }
+  ScaledDecimal scaled;
+  if (mode == 2 && !scaledFromValue(value, scaled) && scaled.scale > 0) {
+    // Beside an integer, a value with a fraction compares with every integer as any number between its
+    // two neighbouring integers does: the one halfway, which a double holds exactly below 2^52.
+    DecimalUnits whole = scaled.units < 0 ? -1 : 0, rest = scaled.units;
+    if (scaled.scale < kPowers) {
+      whole = scaled.units / kPow10.value[scaled.scale];
+      rest = scaled.units % kPow10.value[scaled.scale];
+      if (rest < 0) --whole;
+    }
+    constexpr DecimalUnits kExactDoubles = DecimalUnits(1) << 52;
+    if (rest != 0 && whole > -kExactDoubles && whole < kExactDoubles) {
+      out.real = static_cast<double>(whole) + 0.5;
+      return true;
+    }
+  }
+  if (digits.exponent >= 0 && digits.integerDigits() <= 19) {
+    const std::string whole = formatDecimal(digits, 0);
+    long long v = 0;
+    auto read = std::from_chars(whole.data(), whole.data() + whole.size(), v);
+    if (read.ec == std::errc() && read.ptr == whole.data() + whole.size()) {
+      out.integer = true;
+      out.whole = v;
+      return true;
+    }
+  }
+  if (const char* failure = readRealText(text, length, out.real)) {
+    message = std::string(failure) + ": The value used as a number is out of range";
+    return false;
+  }
+  return true;
+}
+
 // ORX_AS_NUMBER(value, exact): see registerDecimalArithmetic.
 void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int type = sqlite3_value_type(argv[0]);
@@ -154,41 +202,61 @@ void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
   const char* text = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(argv[0])) : nullptr;
   const size_t length = text ? static_cast<size_t>(sqlite3_value_bytes(argv[0])) : 0;
-  Decimal value;
-  if (!text || !parseDecimal(text, length, value)) {
-    std::string shown = text ? std::string(text, length).substr(0, 64) : "binary data";
-    std::string message = "22018: The value \"" + shown + "\" used as a number is not a valid number";
-    return sqlite3_result_error(ctx, message.c_str(), -1);
-  }
   const int mode = sqlite3_value_int(argv[1]);
-  if (mode == 1 || mode == 3) return sqlite3_result_value(ctx, argv[0]);
-  ScaledDecimal scaled;
-  if (mode == 2 && !scaledFromValue(argv[0], scaled) && scaled.scale > 0) {
-    // Beside an integer, a value with a fraction compares with every integer as any number between its
-    // two neighbouring integers does: the one halfway, which a double holds exactly below 2^52.
-    DecimalUnits whole = scaled.units < 0 ? -1 : 0, rest = scaled.units;
-    if (scaled.scale < kPowers) {
-      whole = scaled.units / kPow10.value[scaled.scale];
-      rest = scaled.units % kPow10.value[scaled.scale];
-      if (rest < 0) --whole;
-    }
-    constexpr DecimalUnits kExactDoubles = DecimalUnits(1) << 52;
-    if (rest != 0 && whole > -kExactDoubles && whole < kExactDoubles) {
-      return sqlite3_result_double(ctx, static_cast<double>(whole) + 0.5);
-    }
+  std::string message;
+  if (mode == 1 || mode == 3) {
+    Decimal digits;
+    if (text && parseDecimal(text, length, digits)) return sqlite3_result_value(ctx, argv[0]);
   }
-  if (value.exponent >= 0 && value.integerDigits() <= 19) {
-    const std::string whole = formatDecimal(value, 0);
-    long long v = 0;
-    auto read = std::from_chars(whole.data(), whole.data() + whole.size(), v);
-    if (read.ec == std::errc() && read.ptr == whole.data() + whole.size()) return sqlite3_result_int64(ctx, v);
-  }
-  double real = 0;
-  if (const char* failure = readRealText(text, length, real)) {
-    std::string message = std::string(failure) + ": The value used as a number is out of range";
+  ReadNumber number;
+  if (!readTextNumber(argv[0], text, length, mode == 2 ? 2 : 0, number, message)) {
     return sqlite3_result_error(ctx, message.c_str(), -1);
   }
-  sqlite3_result_double(ctx, real);
+  if (number.integer) return sqlite3_result_int64(ctx, number.whole);
+  sqlite3_result_double(ctx, number.real);
+}
+
+// True when an integer and a double are the same number (exactly, as SQLite compares them).
+bool sameNumber(long long whole, double real) {
+  if (!(real >= -9223372036854775808.0 && real < 9223372036854775808.0)) return false;
+  if (real != std::trunc(real)) return false;
+  return static_cast<long long>(real) == whole;
+}
+
+// ORX_NULLIF_NUMBER(a, b, mode): see registerDecimalArithmetic.
+void fnNullifNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
+  ReadNumber a;
+  if (type == SQLITE_INTEGER) {
+    a.integer = true;
+    a.whole = sqlite3_value_int64(argv[0]);
+  } else if (type == SQLITE_FLOAT) {
+    a.real = sqlite3_value_double(argv[0]);
+  } else {
+    const char* text = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(argv[0])) : nullptr;
+    const size_t length = text ? static_cast<size_t>(sqlite3_value_bytes(argv[0])) : 0;
+    std::string message;
+    if (!readTextNumber(argv[0], text, length, sqlite3_value_int(argv[2]) == 2 ? 2 : 0, a, message)) {
+      return sqlite3_result_error(ctx, message.c_str(), -1);
+    }
+  }
+  bool equal = false;
+  switch (sqlite3_value_type(argv[1])) {
+  case SQLITE_INTEGER: {
+    const long long b = sqlite3_value_int64(argv[1]);
+    equal = a.integer ? a.whole == b : sameNumber(b, a.real);
+    break;
+  }
+  case SQLITE_FLOAT: {
+    const double b = sqlite3_value_double(argv[1]);
+    equal = a.integer ? sameNumber(a.whole, b) : a.real == b;
+    break;
+  }
+  default: break;  // NULL equals nothing; a number is never equal to a text or binary value
+  }
+  if (equal) return sqlite3_result_null(ctx);
+  sqlite3_result_value(ctx, argv[0]);
 }
 
 // The value a number no integer column holds stands for in ORX_INTEGER_KEY: a double of its value where
@@ -448,6 +516,10 @@ int registerDecimalArithmetic(sqlite3* db) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
   int rc = sqlite3_create_function_v2(db, "ORX_AS_NUMBER", 2, flags, nullptr, guardedFunction<fnAsNumber>, nullptr,
                                       nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function_v2(db, "ORX_NULLIF_NUMBER", 3, flags, nullptr, guardedFunction<fnNullifNumber>,
+                                    nullptr, nullptr, nullptr);
+  }
   if (rc == SQLITE_OK) {
     rc = sqlite3_create_function_v2(db, "ORX_INTEGER_KEY", 1, flags, nullptr, guardedFunction<fnIntegerKey>, nullptr,
                                     nullptr, nullptr);

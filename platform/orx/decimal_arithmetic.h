@@ -49,7 +49,8 @@ bool addScaled(ScaledDecimal& a, const ScaledDecimal& b);
 //! gives a double as the shortest digits that read back as it, a text as exact 1 does. And ORX_INTEGER_KEY(decimal): the
 //! value an integer column holds where it equals the DECIMAL (its text, or the integer or double a DECIMAL
 //! column of an earlier release kept): the integer when the value is whole and within 64 bits, else a value
-//! no integer equals; NULL for NULL.
+//! no integer equals; NULL for NULL. And ORX_NULLIF_NUMBER(a, b, mode): NULL where a, read as
+//! ORX_AS_NUMBER(a, mode) reads it, equals the number b, else a as it is.
 int registerDecimalArithmetic(sqlite3* db);
 
 }  // namespace orx

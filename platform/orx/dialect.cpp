@@ -266,6 +266,13 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
       calls.push_back({o.begin, o.end, " (", " ) COLLATE ORX_NEAREST_DOUBLE"});
       continue;
     }
+    if (o.nullif != SIZE_MAX) {
+      // NULLIF(a, b) of a text a read as a number: ORX_NULLIF_NUMBER(a, b, mode) compares it so and
+      // gives a back unchanged.
+      replacements[o.nullif] = " ORX_NULLIF_NUMBER";
+      calls.push_back({o.begin, o.nullifClose, "", o.integer ? ", 2" : ", 0"});
+      continue;
+    }
     if (!o.literal) {
       calls.push_back({o.begin, o.end, std::string(o.exact ? kExactOpen : "") + " ORX_AS_NUMBER (",
                        std::string(o.shortest ? ", 3 )" : o.exact ? ", 1 )" : o.integer ? ", 2 )" : ", 0 )") +
@@ -694,7 +701,7 @@ void Translator::checkTypedOperations() {
     }
     // a text beside a datetime among the results of a CASE, the arguments of COALESCE, the parts of a UNION;
     // the two values NULLIF compares
-    if (t.is("CASE") || t.is("COALESCE") || t.is("VALUE") || t.is("NULLIF") || t.is("UNION") || t.is("EXCEPT") ||
+    if (t.is("CASE") || t.is("COALESCE") || t.is("VALUE") || t.is("IFNULL") || t.is("NULLIF") || t.is("UNION") || t.is("EXCEPT") ||
         t.is("INTERSECT")) {
       typed = true;
     }
@@ -773,6 +780,10 @@ void Translator::checkTypedOperations() {
   for (NumericOperand& o : checks.numeric) {
     o.begin += queryStart;
     o.end += queryStart;
+    if (o.nullif != SIZE_MAX) {
+      o.nullif += queryStart;
+      o.nullifClose += queryStart;
+    }
   }
   // Per token: the calls opened before it (the widest first), what replaces it, the calls closed after it
   // (the narrowest first).

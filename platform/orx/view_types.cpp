@@ -887,6 +887,14 @@ class Typer {
           continue;
         }
         std::vector<QueryColumn> columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, nullptr, this).query(s + 2, close);
+        // A marker alone as the subquery's value ("A IN (VALUES ?)") is compared as "A = ?" compares it.
+        if (columns.size() == 1 && !columns[0].type && columns[0].begin != SIZE_MAX &&
+            columns[0].end == columns[0].begin + 1 && t_[columns[0].begin].kind == TokenKind::Parameter) {
+          const Operand item{columns[0].begin, columns[0].end, Ty{Ty::Marker, {}, 0, 0}};
+          if (marker(left)) untypedComparison(left->begin, close + 1);
+          comparison(left, &item);
+          continue;
+        }
         if (columns.size() != 1) continue;
         inQueryColumn(*left, columns[0], s + 1, close);
       } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
@@ -1390,7 +1398,9 @@ class Typer {
       expressions(b, end);
       valuesConstants(b, end);
     }
-    Typer types(t_, catalog_, schema_, readType_, depth_ + 1);
+    // A row's value may name a column of the query around a scalar (VALUES ...): its type is that
+    // column's, as in (SELECT ...).
+    Typer types(t_, catalog_, schema_, readType_, depth_ + 1, nullptr, this);
     std::vector<QueryColumn> columns;
     std::vector<std::vector<Branch>> perColumn;
     for (size_t c = 0; c < rows.front().size(); ++c) {
@@ -1862,6 +1872,13 @@ class Typer {
         std::vector<QueryColumn> columns =
             Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_, this).query(p + 1, close);
         if (columns.size() == 1 && columns[0].type) ty = Ty::of(*columns[0].type);
+        // A marker alone as the subquery's value ((VALUES ?), (SELECT ? FROM T)) is a marker to the
+        // operand beside the subquery: it takes that operand's type, as a marker there would.
+        const QueryColumn* only = columns.size() == 1 ? &columns[0] : nullptr;
+        if (only && !only->type && only->begin != SIZE_MAX && only->end == only->begin + 1 &&
+            t_[only->begin].kind == TokenKind::Parameter) {
+          ty = Ty{Ty::Marker, {}, 0, 0};
+        }
       } else {
         ty = whole(p + 1, close);
       }
@@ -2154,7 +2171,9 @@ class Typer {
         }
       }
     }
-    if (name == "COALESCE" || name == "VALUE" || name == "NULLIF" || ((name == "MIN" || name == "MAX") && args.size() > 1)) {
+    // IFNULL of two arguments is COALESCE of them: typed and computed as COALESCE is.
+    const bool coalesce = name == "COALESCE" || name == "VALUE" || (name == "IFNULL" && args.size() == 2);
+    if (coalesce || name == "NULLIF" || ((name == "MIN" || name == "MAX") && args.size() > 1)) {
       // Arguments that are all parameter markers give none of them a type to take.
       if (std::all_of(args.begin(), args.end(),
                       [&](const auto& a) { return a.second == a.first + 1 && t_[a.first].kind == TokenKind::Parameter; })) {
@@ -2255,7 +2274,7 @@ class Typer {
       noteDecimal(open - 1, open - 1, close + 1, Ty::of(a));
       return Ty::of(a);
     }
-    if (name == "COALESCE" || name == "VALUE") {
+    if (coalesce) {
       std::vector<Branch> values;
       for (const auto& [b, e] : args) values.push_back({literalAt(b, e), whole(b, e), b, e});
       refuseMixed(typesOf(values), "42815", "The arguments of " + shown(open - 1, close + 1));
@@ -2273,6 +2292,15 @@ class Typer {
         const size_t noted = checks_->numeric.size();
         const size_t convertedBefore = checks_->conversions.size();
         comparison(&a, &b);
+        // A text (or a marker) read as a number for the comparison is still what NULLIF gives back:
+        // '7.9' beside an integer stays '7.9', not the value the comparison reads it as.
+        for (size_t n = noted; n < checks_->numeric.size(); ++n) {
+          NumericOperand& o = checks_->numeric[n];
+          if (o.begin == a.begin && o.end == a.end && !o.literal && !o.exact && !o.shortest && !o.nearestDouble) {
+            o.nullif = open - 1;
+            o.nullifClose = close;
+          }
+        }
         if (a.ty.kind != Ty::Known) throw Unreadable();
         // A DECIMAL and a REAL or DOUBLE are compared as doubles, as "=" compares them, whichever comes
         // first. The second argument is converted to the double nearest it; the first is given back as

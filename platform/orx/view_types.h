@@ -69,6 +69,10 @@ struct NumericOperand {
   //! A DECIMAL given back as it is, compared with a double's shortest digits (shortest set on the other
   //! operand) under a collation that reads each text as the double nearest it.
   bool nearestDouble = false;
+  //! The first argument of a NULLIF (its name token at nullif, its ')' at nullifClose): only the
+  //! comparison reads it as a number; the call gives it back as it is (ORX_NULLIF_NUMBER).
+  size_t nullif = SIZE_MAX;
+  size_t nullifClose = SIZE_MAX;
 };
 
 //! An operand of a comparison whose other operand is a DATE, TIME or TIMESTAMP: it is read as a value

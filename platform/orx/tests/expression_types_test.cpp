@@ -33,6 +33,7 @@ const std::map<std::string, std::string>& sourceColumns() {
       {"BI", "ID INTEGER, BB BIGINT, BJ INTEGER"},
       {"MA", "MI BIGINT, MD DECIMAL(28,1), MQ DECIMAL(5,2), MS DECIMAL(2,1), MF DOUBLE"},
       {"ND", "DC DECIMAL(5,2), DF DOUBLE, DR REAL, DI INTEGER, DX DOUBLE"},
+      {"TX", "V VARCHAR(20), J INTEGER, JF DOUBLE"},
   };
   return columns;
 }
@@ -76,6 +77,9 @@ class ExpressionTypesTest : public DialectDatabase {
     // A DECIMAL and doubles equal to it in value, and a double a few units beyond 0.3.
     run("CREATE TABLE ND (" + sourceColumns().at("ND") + ")");
     run("INSERT INTO ND VALUES (1.50, 1.5, 0.25, 1, 0.30000000000000004)");
+    // A number text with a fraction, beside an integer and a double.
+    run("CREATE TABLE TX (" + sourceColumns().at("TX") + ")");
+    run("INSERT INTO TX VALUES ('7.9', 3, 7.9)");
   }
 
   // The first value of the last statement's first row ("<none>" without rows), or the SQLSTATE the
@@ -197,6 +201,20 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"G + (VALUES 0.01)", "DECIMAL(20,2)", "12345678901234567.90"},
       {"I + (VALUES 2147483647)", "INTEGER", "22003"},
       {"I * (VALUES (2))", "INTEGER", "1200"},
+      // ... and so has one whose rows name columns of the query around it.
+      {"D + (VALUES E)", "DECIMAL(17,3)", "3.300"},
+      {"G + (VALUES G)", "DECIMAL(20,2)", "24691357802469135.78"},
+      {"G + (VALUES (G))", "DECIMAL(20,2)", "24691357802469135.78"},
+      {"G + (VALUES G * 1)", "DECIMAL(31,2)", "24691357802469135.78"},
+      {"I * (VALUES I)", "INTEGER", "360000"},
+      {"I + (VALUES I + 2147483047)", "INTEGER", "22003"},
+      // A marker alone in a scalar fullselect takes the type of the operand beside it, as a marker there.
+      {"G + (VALUES ?)", "DECIMAL(20,2)", "12345678901234567.90", "T", "0.01"},
+      {"G + (SELECT ? FROM T)", "DECIMAL(20,2)", "12345678901234567.90", "T", "0.01"},
+      {"D + (VALUES ?)", "DECIMAL(17,3)", "1.223", "T", "0.1234"},
+      {"I + (VALUES ?)", "INTEGER", "600", "T", "0.5"},
+      {"I * (VALUES ?)", "INTEGER", "22003", "T", "4000000"},
+      {"(VALUES ?) + (VALUES ?)", "INTEGER", "42610", "T", "1"},
       {"D + ?", "DECIMAL(17,3)", "1.105", "T", "0.0051"},
       {"I * ?", "INTEGER", "1800", "T", "3"},
       // A marker beside a DECIMAL takes its precision and scale in every operator, as in COALESCE(?, D):
@@ -257,6 +275,13 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"COALESCE(?, D)", "DECIMAL(16,3)", "1.250", "T", "1.25"},
       {"CASE WHEN I > 0 THEN ? ELSE I END", "INTEGER", "7", "T", "7"},
       {"COALESCE(?, I)", "INTEGER", "22018", "T", "many"},
+      // IFNULL of two arguments is COALESCE of them.
+      {"IFNULL(G, 0) + 0.01", "DECIMAL(20,2)", "12345678901234567.90"},
+      {"IFNULL(Z, D + E)", "DECIMAL(17,3)", "3.300"},
+      {"IFNULL(D, F)", "DOUBLE", "1.1000000000000001"},
+      {"IFNULL(TS, 5)", "TIMESTAMP", "42815"},
+      {"IFNULL(?, I)", "INTEGER", "600", "T", "600.5"},
+      {"IFNULL(?, ?)", "INTEGER", "42610", "T", "1"},
       // ... converted to it as a column of that type takes it.
       {"COALESCE(?, I)", "INTEGER", "600", "T", "600.5"},
       {"COALESCE(?, I)", "INTEGER", "22003", "T", "3000000000"},
@@ -340,6 +365,21 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"NULLIF(DC, DI)", "DECIMAL(5,2)", "1.50", "ND"},
       {"NULLIF(DI, DC - 0.5)", "INTEGER", "<null>", "ND"},
       {"NULLIF(DC - 0.5, DI)", "DECIMAL(6,2)", "<null>", "ND"},
+      // A text beside a number is read as one for the comparison alone: NULLIF gives it back as it is.
+      {"NULLIF(V, J)", "VARCHAR(20)", "7.9", "TX"},
+      {"NULLIF(V, 0)", "VARCHAR(20)", "7.9", "TX"},
+      {"NULLIF(V, J * 1)", "VARCHAR(20)", "7.9", "TX"},
+      {"NULLIF(V, CAST(J AS BIGINT))", "VARCHAR(20)", "7.9", "TX"},
+      {"NULLIF(V, JF)", "VARCHAR(20)", "<null>", "TX"},
+      {"NULLIF(V, JF + 1)", "VARCHAR(20)", "7.9", "TX"},
+      {"NULLIF(C, I + 400)", "VARCHAR(10)", "<null>"},
+      {"NULLIF(C, I)", "VARCHAR(10)", "1000"},
+      {"NULLIF(?, 0)", "VARCHAR(20)", "0.1234", "T", "0.1234"},
+      {"NULLIF(?, I)", "VARCHAR(20)", "600.5", "T", "600.5"},
+      {"NULLIF(?, I)", "VARCHAR(20)", " 12.25 ", "T", " 12.25 "},
+      {"NULLIF(?, I)", "VARCHAR(20)", "1e1", "T", "1e1"},
+      {"NULLIF(?, I)", "VARCHAR(20)", "<null>", "T", "6e2"},
+      {"NULLIF(?, I)", "VARCHAR(20)", "22018", "T", "many"},
       {"CASE I WHEN 600.00 THEN 1 ELSE 0 END", "INTEGER", "1"},
       {"CASE 600.00 WHEN I * 1 THEN 1 ELSE 0 END", "INTEGER", "1"},
       {"CASE BK WHEN 9007199254740992.5 THEN 1 ELSE BK - 9007199254740992 END", "BIGINT", "0", "E"},
@@ -635,6 +675,11 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"CASE WHEN I * 2 > '1000' THEN 1 ELSE 0 END = 1", nullptr, "1"},
       {"COALESCE(Z, D + E) = '3.3'", nullptr, "1"},
       {"COALESCE(D, F) > 1", nullptr, "1"},
+      {"IFNULL(D, 0) + IFNULL(E, 0) = 3.3", nullptr, "1"},
+      {"D + (VALUES E) = 3.3", nullptr, "1"},
+      {"(VALUES TS) > 5", nullptr, "42818"},
+      {"I IN (VALUES ?)", nullptr, "1", "T", "600.0"},
+      {"TS IN (VALUES ?)", nullptr, "22007", "T", "20240229"},
       {"CASE WHEN I > 0 THEN D * 100 ELSE F END > 50", nullptr, "1"},
       // A DECIMAL beside the values of a subquery compares by value, as with "=".
       {"BD IN (SELECT BK FROM E)", nullptr, "0", "E"},

@@ -981,6 +981,8 @@ class Typer {
     const Operand selected{ownItem ? only.begin : 0, ownItem ? only.end : 0, values.ty};
     if (ownItem && !columnName(selected)) blankPadded(selected, left->ty);
     blankPadded(*left, values.ty);
+    // The subquery selects a CHAR(n) or GRAPHIC(n) column: a VARCHAR on the left compares blank-padded.
+    if (ownItem && columnName(selected) && fixedText(values.ty)) unpaddedBesideFixed(*left);
     const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
     if (kind) comparison(left, &values);
     // A datetime against numbers (a duration among them) equals none of them: refused as "=" is,
@@ -1047,6 +1049,8 @@ class Typer {
     numberBesideText(*a, *b);
     blankPadded(*a, b->ty);
     blankPadded(*b, a->ty);
+    besideFixedColumn(*a, *b);
+    besideFixedColumn(*b, *a);
     const char ka = kindOf(a->ty), kb = kindOf(b->ty);
     if (a->ty.kind == Ty::Duration || b->ty.kind == Ty::Duration) {
       note("42816", "A labeled duration cannot be compared: " + shownPair(a->begin, a->end, b->begin, b->end));
@@ -1067,6 +1071,21 @@ class Typer {
   void blankPadded(const Operand& o, const Ty& other) {
     if (!fixedText(o.ty) || (o.ty.tableColumn && columnName(o))) return;
     if (other.kind == Ty::Known ? !isText(other.type) : other.kind != Ty::Marker && other.kind != Ty::Null) return;
+    padded(o.begin, o.end);
+  }
+
+  // A text without a collation of its own (a VARCHAR column, a computed VARCHAR) compared with a CHAR(n)
+  // or GRAPHIC(n) column compares blank-padded too, whichever side each stands on: SQLite takes the
+  // collation of the left column, so "V = C" would count the blanks C is padded with. The text is
+  // noted for the RTRIM collation; a constant or a marker takes the column's collation already.
+  void besideFixedColumn(const Operand& o, const Operand& column) {
+    if (!fixedText(column.ty) || !column.ty.tableColumn || !columnName(column)) return;
+    unpaddedBesideFixed(o);
+  }
+
+  void unpaddedBesideFixed(const Operand& o) {
+    if (o.ty.kind != Ty::Known || !isText(o.ty.type) || fixedText(o.ty) || o.ty.type.subtype == 'B') return;
+    if (o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String) return;
     padded(o.begin, o.end);
   }
 

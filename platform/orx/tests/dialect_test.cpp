@@ -297,6 +297,67 @@ TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) 
             (Rows{{"y", "<null>"}}));
 }
 
+// A VARCHAR beside a CHAR(n) or GRAPHIC(n) column compares blank-padded whichever side each stands on:
+// 'ab' equals a CHAR(6) 'ab    '.
+TEST_F(DialectTest, TextBesideAFixedLengthColumnComparesBlankPaddedOnEitherSide) {
+  run("CREATE TABLE CV (ID INTEGER, C CHAR(6), V VARCHAR(10), G GRAPHIC(4), VG VARGRAPHIC(4))");
+  run("INSERT INTO CV VALUES (1, 'ab', 'ab', 'ab', 'ab'), (2, 'ab', 'ab ', 'ab', 'ab '), (3, 'cd', 'zz', 'cd', 'zz')");
+  struct Case {
+    const char* condition;
+    Rows ids;
+  };
+  const Rows both{{"1"}, {"2"}}, all{{"1"}, {"2"}, {"3"}}, third{{"3"}}, none{};
+  const Case cases[] = {
+      {"V = C", both},
+      {"C = V", both},
+      {"V <> C", third},
+      {"V < C", none},
+      {"V <= C", both},
+      {"V > C", third},
+      {"V BETWEEN C AND C", both},
+      {"C BETWEEN V AND V", both},
+      {"V IN (C, 'zz')", all},
+      {"V NOT IN (C, 'zz')", none},
+      {"V IN (SELECT C FROM CV)", both},
+      {"V NOT IN (SELECT C FROM CV)", third},
+      {"(V, ID) IN (SELECT C, ID FROM CV)", both},
+      {"(V, ID) = (C, ID)", both},
+      {"V || '' = C", both},
+      {"SUBSTR(V, 1) = C", both},
+      {"EXISTS (SELECT 1 FROM CV X WHERE CV.V = X.C AND X.ID = CV.ID)", both},
+      {"VG = G", both},
+      {"G = VG", both},
+      {"VG <> G", third},
+      {"VG IN (SELECT G FROM CV)", both},
+      // A VARCHAR beside a text or another VARCHAR, and a CHAR column beside a text, as before.
+      {"V = 'ab'", Rows{{"1"}}},
+      {"V = V || ' '", none},
+      {"C = 'ab'", both},
+      {"'ab' = C", both},
+      {"C = C", all},
+  };
+  for (const Case& c : cases) {
+    const std::string sql = std::string("SELECT ID FROM CV WHERE ") + c.condition + " ORDER BY ID";
+    EXPECT_EQ(run(sql), c.ids) << sql << "\n -> " << translate(db_, session_, sql.c_str(), -1).statements.back();
+  }
+  // A VARCHAR key against a CHAR code table: a join's ON, IN, EXISTS and NOT EXISTS.
+  run("CREATE TABLE CODES (CODE CHAR(6))");
+  run("CREATE TABLE ORD (ID INTEGER, CODE VARCHAR(10))");
+  run("INSERT INTO CODES VALUES ('ab'), ('cd')");
+  run("INSERT INTO ORD VALUES (1, 'ab'), (2, 'cd'), (3, 'zz')");
+  const Rows found{{"1"}, {"2"}};
+  EXPECT_EQ(run("SELECT ID FROM ORD WHERE CODE IN (SELECT CODE FROM CODES) ORDER BY 1"), found);
+  EXPECT_EQ(run("SELECT O.ID FROM ORD O JOIN CODES C ON O.CODE = C.CODE ORDER BY 1"), found);
+  EXPECT_EQ(run("SELECT O.ID FROM ORD O JOIN CODES C ON C.CODE = O.CODE ORDER BY 1"), found);
+  EXPECT_EQ(run("SELECT ID FROM ORD O WHERE EXISTS (SELECT 1 FROM CODES C WHERE O.CODE = C.CODE) ORDER BY 1"), found);
+  EXPECT_EQ(run("SELECT ID FROM ORD O WHERE NOT EXISTS (SELECT 1 FROM CODES C WHERE O.CODE = C.CODE)"), (Rows{{"3"}}));
+  // Columns of one kind, and a VARCHAR beside a text, are written as they are (their indexes serve).
+  for (const char* sql : {"SELECT ID FROM CV WHERE V = 'ab'", "SELECT ID FROM CV WHERE C = 'ab'",
+                          "SELECT X.ID FROM CV X JOIN CV Y ON X.C = Y.C", "SELECT X.ID FROM CV X JOIN CV Y ON X.V = Y.V"}) {
+    EXPECT_EQ(translate(db_, session_, sql, -1).statements.back().find("COLLATE"), std::string::npos) << sql;
+  }
+}
+
 // DECIMAL values keep every digit up to 31 and their scale, compare and sort by value and sum exactly.
 TEST_F(DialectTest, DecimalValuesAreExact) {
   run("CREATE TABLE M (K INTEGER, D DECIMAL(31, 2), S DECIMAL(10, 2), Z DECIMAL(5) NOT NULL WITH DEFAULT 7)");

@@ -248,6 +248,34 @@ constexpr size_t kArithmeticValues = 100;
 constexpr const char* kExactOpen = " CAST (";
 constexpr const char* kExactClose = " AS TEXT ) COLLATE ORX_DECIMAL";
 
+// The text of a number constant written without an exponent (sign, when given, the - or + before it)
+// in the form a DECIMAL value has, its scale as written: no leading zeros, a digit before the point,
+// none after it for no fraction digits, no sign of zero (-.5 is -0.5, 5. is 5, 12.50 is 12.50).
+std::optional<std::string> decimalConstantText(const Token* sign, const Token& number) {
+  Decimal digits;
+  if (number.kind != TokenKind::Number || number.text.find_first_not_of("0123456789.") != std::string::npos ||
+      !parseDecimal(number.text.data(), number.text.size(), digits)) {
+    return std::nullopt;
+  }
+  digits.negative = sign && sign->isSymbol("-") && !digits.digits.empty();
+  return formatDecimal(digits, digits.scale());
+}
+
+// Whether a column's normal form is a DECIMAL column's.
+bool isDecimalForm(const std::string& form) { return form.rfind("ORX_DECIMAL(", 0) == 0; }
+
+// A value that is a DECIMAL constant alone (a point in it, no exponent, a sign before it allowed) as
+// the exact text a query's column gives it, so that a column is given the same text by VALUES and
+// UPDATE as by INSERT ... SELECT: SQLite would read the digits as a double and drop the zeros of the
+// scale. Nothing for any other value.
+std::optional<std::string> exactDecimalConstant(const std::vector<Token>& value) {
+  const bool signed_ = value.size() == 2 && (value[0].isSymbol("-") || value[0].isSymbol("+"));
+  if (!(value.size() == 1 || signed_) || value.back().text.find('.') == std::string::npos) return std::nullopt;
+  std::optional<std::string> text = decimalConstantText(signed_ ? &value[0] : nullptr, value.back());
+  if (!text) return std::nullopt;
+  return kExactOpen + quoteLiteral(*text) + kExactClose;
+}
+
 // The precision and scale of a DECIMAL step of ORX_INTEGER_ARITHMETIC's program: two digits each.
 std::string decimalTypeDigits(int precision, int scale) {
   char digits[8];
@@ -285,14 +313,12 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
       // without the zeros of its scale; in the form a DECIMAL value has (no leading zeros, a digit before
       // the point, none after it for no fraction digits, no sign of zero): -.5 is -0.5, 5. is 5.
       const bool signed_ = o.end == o.begin + 2 && (literal.isSymbol("-") || literal.isSymbol("+"));
-      const Token& number = tokens[o.end - 1];
-      Decimal digits;
-      if ((o.end == o.begin + 1 || signed_) && number.kind == TokenKind::Number && !replacements[o.begin] &&
-          number.text.find_first_not_of("0123456789.") == std::string::npos &&
-          parseDecimal(number.text.data(), number.text.size(), digits)) {
-        digits.negative = signed_ && literal.isSymbol("-") && !digits.digits.empty();
-        replacements[o.begin] = quoteLiteral(formatDecimal(digits, digits.scale()));
-        if (signed_) replacements[o.begin + 1] = "";
+      if (o.end == o.begin + 1 || signed_) {
+        std::optional<std::string> text = decimalConstantText(signed_ ? &literal : nullptr, tokens[o.end - 1]);
+        if (text && !replacements[o.begin]) {
+          replacements[o.begin] = quoteLiteral(*text);
+          if (signed_) replacements[o.begin + 1] = "";
+        }
       }
       calls.push_back({o.begin, o.end, kExactOpen, kExactClose});
       continue;
@@ -1822,7 +1848,11 @@ bool Translator::emitNormalizedRows(const std::vector<const NormalizedColumn*>& 
         result_.markerNumber.resize(static_cast<size_t>(result_.parameterCount) + 1);
         result_.markerNumber.back() = target->number;
       }
-      std::string text = emitTokens(std::move(value), peek().offset);
+      // A DECIMAL constant for a column not numeric goes in as its text with its scale; a numeric
+      // column reads the constant's digits itself.
+      std::optional<std::string> exact;
+      if (!(target && (target->number || isDecimalForm(target->form)))) exact = exactDecimalConstant(value);
+      std::string text = exact ? *exact : emitTokens(std::move(value), peek().offset);
       if (target && !padded) text = inNormalForm(target->form, text);
       out += (column == 0 ? " (" : ", ") + text;
       if (acceptSymbol(")")) break;
@@ -1856,7 +1886,7 @@ std::string Translator::rowidKeyForm(const std::string& key, const NormalizedCol
 // UPDATE writes a value for a numeric column in its stored form itself, as INSERT does: left to the
 // column, SQLite would first make a double of a number with a fraction or beyond 64 bits (and keep a
 // double it cannot make an integer of), before the normalizing trigger sees it. Other columns keep the
-// trigger. A row of values assigned at once (SET (A, B) = (1, 2)) is written value by value, and so is
+// trigger; a DECIMAL constant given to one is written as its text with its scale. A row of values assigned at once (SET (A, B) = (1, 2)) is written value by value, and so is
 // a query's row (SET (A, B) = (SELECT ...)).
 void Translator::translateUpdate() {
   take();
@@ -1866,9 +1896,7 @@ void Translator::translateUpdate() {
   NormalizedColumn key;
   if (auto rowidKey = rowidKeyOf(name); !rowidKey.empty()) key.name = rowidKey[0][0];
   // A DECIMAL column too: SQLite would make a double's text of 15 digits for it before the trigger.
-  const auto writesItself = [](const NormalizedColumn& c) { return c.number || c.form.rfind("ORX_DECIMAL(", 0) == 0; };
-  bool numeric = !key.name.empty();
-  for (const NormalizedColumn& c : normalizedColumns_) numeric = numeric || writesItself(c);
+  const auto writesItself = [](const NormalizedColumn& c) { return c.number || isDecimalForm(c.form); };
   // The column's form, when it writes its values itself (null: the trigger does).
   auto targetOf = [&](const std::string& column) {
     const NormalizedColumn* target = nullptr;
@@ -1891,10 +1919,13 @@ void Translator::translateUpdate() {
       result_.markerNumber.resize(static_cast<size_t>(result_.parameterCount) + 1);
       result_.markerNumber.back() = target->number;
     }
-    std::string text = emitTokens(std::move(value), endOffset);
+    // A DECIMAL constant for a column not numeric, as in an INSERT's VALUES.
+    std::optional<std::string> exact;
+    if (!target) exact = exactDecimalConstant(value);
+    std::string text = exact ? *exact : emitTokens(std::move(value), endOffset);
     return target && !marker ? inNormalForm(target->form, text) : text;
   };
-  if (numeric && peek().is("SET")) {
+  if (peek().is("SET")) {
     take();
     sql += " SET";
     do {

@@ -370,6 +370,42 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
   }
 }
 
+// A DECIMAL constant given to a character or graphic column is its digits with the scale it is written
+// in, whichever statement carries it; a CHAR or GRAPHIC column pads them. (A C number bound for a marker
+// has no scale, and an expression's scale is its own: those paths are not among these.)
+TEST_F(StoredValuePathsTest, ADecimalConstantKeepsItsScaleInACharacterColumn) {
+  const ValuePathCase cases[] = {
+      {"VARCHAR(12)", "", "12.50", "12.50"},
+      {"VARCHAR(12)", "", "0.10", "0.10"},
+      {"VARCHAR(12)", "", "100.000", "100.000"},
+      {"VARCHAR(12)", "", "-1.50", "-1.50"},
+      {"VARCHAR(12)", "", "5.", "5"},
+      {"VARCHAR(12)", "", ".5", "0.5"},
+      {"VARCHAR(12)", "", "5", "5"},
+      {"CHAR(8)", "", "12.50", "12.50   "},
+      {"CHAR(8)", "", "0.10", "0.10    "},
+      {"CHAR(8)", "", "100.000", "100.000 "},
+      {"CHAR(8)", "", "-1.50", "-1.50   "},
+      {"CHAR(8)", "", "5.", "5       "},
+      {"VARGRAPHIC(8)", "", "12.50", "12.50"},
+      {"GRAPHIC(8)", "", "-1.50", "-1.50   "},
+  };
+  int n = 0;
+  for (const ValuePathCase& c : cases) {
+    const std::string table = "V.C" + std::to_string(++n);
+    run(("CREATE TABLE " + table + " (X INTEGER, C " + std::string(c.type) + ")").c_str());
+    for (Path path : {Path::Literal, Path::Query, Path::Update, Path::UpdateRow, Path::UpdateQueryRow}) {
+      EXPECT_EQ(through(path, c, table), c.stored) << c.type << " <- " << c.value << " (" << pathName(path) << ")";
+    }
+  }
+  // A table of character columns alone takes the constant the same way.
+  run("CREATE TABLE V.CO (C VARCHAR(12), D CHAR(6))");
+  run("INSERT INTO V.CO VALUES (12.50, -0.10)");
+  EXPECT_EQ(first("SELECT C || '|' || D FROM V.CO"), "12.50|-0.10 ");
+  run("UPDATE V.CO SET C = 100.000, D = 3.10");
+  EXPECT_EQ(first("SELECT C || '|' || D FROM V.CO"), "100.000|3.10  ");
+}
+
 // What a REAL column holds is the single nearest the value given, on every path: as a DOUBLE it has the
 // single's exact value (Python: struct.unpack('f', struct.pack('f', x))).
 TEST_F(StoredValuePathsTest, ARealHoldsTheNearestSingleOnEveryPath) {

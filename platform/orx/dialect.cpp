@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -716,7 +717,7 @@ void Translator::checkTypedOperations() {
                                                    "CEIL", "FLOOR", "SIGN", "MOD",   "SQRT",  "POWER",   "LN",
                                                    "LOG",  "LOG10", "EXP",  "SIN",   "COS",   "TAN",     "ASIN",
                                                    "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS", "DIGITS",
-                                                   "SINH", "COSH",  "TANH", "ATANH", "TRUNC"};
+                                                   "SINH", "COSH",  "TANH", "ATANH", "TRUNC", "TRUNCATE"};
     if (tokens_[i + 1].isSymbol("(") &&
         std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
       typed = true;
@@ -1537,6 +1538,7 @@ std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) 
   // Inside a condition a derived table hands on, markers keep their numbers in the text copied.
   part.numberMarkers_ = numberMarkers_ || openConditions_ > 0;
   part.markerBase_ = markerBase_ + result_.parameterCount;
+  part.expressionTokens_ = true;
   std::string text;
   part.emitRest(text);
   result_.parameterCount += part.result_.parameterCount;
@@ -1988,8 +1990,10 @@ void Translator::translateUpdate() {
           values += (i ? ", " : "") + (target ? inNormalForm(target->form, source) : source);
         }
         std::string text = emitTokens(std::vector<Token>(value.begin() + 1, value.end() - 1), close);
+        // The row of more than one row of the query is an error, as a scalar subquery's is.
         sql += " (" + list + ") = ( WITH \"ORX..ROW\" (" + names + ") AS (" + text + " ) SELECT " + values +
-               " FROM \"ORX..ROW\" )";
+               " FROM ( SELECT * FROM \"ORX..ROW\" LIMIT 2 ) AS \"ORX..ROW\" GROUP BY NULL HAVING ORX_SCALAR_ROWS ( "
+               "COUNT ( * ) ) )";
         continue;
       }
       if (!split) {
@@ -2247,6 +2251,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     size_t bodyStart = 0;   // where the text inside the parenthesis starts in the output
     size_t select = std::string::npos;  // the token of the SELECT whose names it sees first
     size_t open = 0;                    // the token of its '('
+    bool scalar = false;                // a scalar subquery, checked to give at most one row
   };
   std::vector<Level> levels(1);
   std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
@@ -2310,8 +2315,14 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       level.routineCallsBefore = routineCalls_;
       level.select = levels.back().select;
       level.open = at;
+      level.scalar = (peek(1).is("SELECT") || peek(1).is("VALUES")) && !inFrom.back() && scalarPosition(at) &&
+                     !oneRowAtMost(at);
       take();
       emitOpenParenthesis(out);
+      // A scalar subquery of more than one row is an error where SQLite would take its first row: its
+      // rows are counted, two at most (a correlated one reads no more than that per row around it).
+      // Its column is taken as it is, so that it keeps its value, storage class and affinity.
+      if (level.scalar) out += " SELECT * FROM ( SELECT * FROM (";
       level.bodyStart = out.size();
       inFrom.push_back(false);
       levels.push_back(level);
@@ -2328,6 +2339,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
           out += keptApart(level.limit);
         if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
       }
+      if (level.scalar) out += " ) LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
       emitCloseParenthesis(out);
       if (level.derived && !fromLists.back().empty()) fromLists.back().back().end = out.size();
       inFrom.pop_back();
@@ -2446,6 +2458,97 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   hintFromList(out, fromLists.back(), levels.back().bareStar);
 }
 
+// Whether the '(' at token open stands where a value does (an operand, an argument, an item of a
+// select list, a row of VALUES): a query there is a scalar subquery. After IN, EXISTS, ANY, SOME or ALL
+// it is a list of rows; after FROM, JOIN, AS, a set operator or at a statement's start, a table.
+bool Translator::scalarPosition(size_t open) const {
+  size_t b = open;
+  while (b > 0 && tokens_[b - 1].kind == TokenKind::Internal) {
+    const std::string& text = tokens_[b - 1].text;
+    const size_t last = text.find_last_not_of(' ');
+    if (last != std::string::npos && (text[last] == ',' || text[last] == '(')) return true;
+    --b;
+  }
+  // The tokens of a value alone (of VALUES, SET, a CAST): a query at their start is a scalar one.
+  if (b == 0) return expressionTokens_;
+  const Token& before = tokens_[b - 1];
+  if (before.isSymbol("(")) {
+    // An argument of a function, or a parenthesis that itself stands where a value does.
+    if (b >= 2 && tokens_[b - 2].isName()) {
+      const Token& name = tokens_[b - 2];
+      for (const char* word : {"IN", "EXISTS", "ANY", "SOME", "ALL", "FROM", "JOIN", "AS", "UNION", "EXCEPT",
+                               "INTERSECT", "INTO", "TABLE", "LATERAL", "WITH", "VIEW"}) {
+        if (name.kind == TokenKind::Word && name.is(word)) return false;
+      }
+      if (name.kind == TokenKind::Word && name.is("VALUES")) return true;
+      if (name.kind != TokenKind::Word || !isSqlKeyword(name.text)) return true;
+    }
+    return scalarPosition(b - 1);
+  }
+  if (before.kind == TokenKind::Symbol) {
+    for (const char* symbol : {",", "=", "<>", "!=", "^=", "<", ">", "<=", ">=", "+", "-", "*", "/", "||"}) {
+      if (before.isSymbol(symbol)) return true;
+    }
+    return false;
+  }
+  if (before.kind != TokenKind::Word) return false;
+  for (const char* word : {"SELECT", "DISTINCT", "WHERE", "AND", "OR", "NOT", "CASE", "WHEN", "THEN", "ELSE", "BETWEEN",
+                           "HAVING", "ON", "BY", "LIKE", "ESCAPE", "RETURN", "SET"}) {
+    if (before.is(word)) return true;
+  }
+  return false;
+}
+
+// Whether the query in the parentheses opened at token open gives one row at most by its form: an
+// aggregate of the whole query (no GROUP BY, not a compound) or FETCH FIRST 1 ROW. Such a query needs
+// no count of its rows, and an aggregate of columns of the query around it (SELECT MAX(X.C) FROM T)
+// belongs to that query, which it could not reach from inside another.
+bool Translator::oneRowAtMost(size_t open) const {
+  static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
+  const auto closing = [&](size_t from) {  // the ')' of the '(' at from
+    size_t depth = 0;
+    for (size_t i = from; i < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
+      if (tokens_[i].isSymbol("(")) ++depth;
+      if (tokens_[i].isSymbol(")") && --depth == 0) return i;
+    }
+    return tokens_.size();
+  };
+  const size_t close = closing(open);
+  if (close >= tokens_.size() || !tokens_[open + 1].is("SELECT")) return false;
+  bool aggregate = false, selectList = true;
+  size_t depth = 0;
+  for (size_t i = open + 2; i < close; ++i) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol("(")) {
+      // A query inside is its own; the parentheses of a call are gone through.
+      if (tokens_[i + 1].is("SELECT") || tokens_[i + 1].is("VALUES")) i = closing(i);
+      else ++depth;
+      continue;
+    }
+    if (t.isSymbol(")") && depth > 0) --depth;
+    if (t.kind != TokenKind::Word) continue;
+    if (depth == 0 && (t.is("GROUP") || t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT"))) return false;
+    if (depth == 0 && t.is("FROM")) selectList = false;
+    if (depth == 0 && t.is("FETCH") && tokens_[i + 1].is("FIRST") &&
+        (tokens_[i + 2].is("ROW") || tokens_[i + 2].is("ROWS") ||
+         (tokens_[i + 2].kind == TokenKind::Number && tokens_[i + 2].text == "1"))) {
+      return true;
+    }
+    if (selectList && tokens_[i + 1].isSymbol("(") &&
+        std::any_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* n) { return t.is(n); })) {
+      const size_t end = closing(i + 1);
+      bool oneArgument = true;
+      for (size_t k = i + 2, inner = 0; k < end; ++k) {
+        if (tokens_[k].isSymbol("(")) ++inner;
+        if (tokens_[k].isSymbol(")")) --inner;
+        if (inner == 0 && tokens_[k].isSymbol(",")) oneArgument = false;
+      }
+      if (oneArgument && end < close && !tokens_[end + 1].is("OVER")) aggregate = true;
+    }
+  }
+  return aggregate;
+}
+
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,
 // methods (expr..NAME(...)).
 bool Translator::emitNameChain(std::string& out) {
@@ -2476,11 +2579,23 @@ bool Translator::emitNameChain(std::string& out) {
   }
   if (peek().isSymbol("(") && parts.size() <= 2) {
     if (emitRoutineCall(parts, out)) return true;
-    // Functions SQLite has and the dialect has not: the server knows no such function.
-    static const char* const kForeign[] = {"ACOSH", "ASINH", "LOG2", "POW"};
-    if (parts.size() == 1 && std::any_of(std::begin(kForeign), std::end(kForeign), [&](const char* n) {
-          return sqlite3_stricmp(parts[0].c_str(), n) == 0;
-        })) {
+    // Functions SQLite has and the dialect has not: the server knows no such function. Left to SQLite
+    // they would compute untyped or through a double. A name written quoted in lower case is no
+    // function of the dialect either (its own are upper case), where SQLite would find its own.
+    static const char* const kForeign[] = {
+        "ACOSH",   "ASINH",    "LOG2",       "POW",         "IIF",           "LIKELY",       "UNLIKELY",
+        "LIKELIHOOD", "TOTAL", "PRINTF",     "FORMAT",      "TYPEOF",        "QUOTE",        "UNICODE",
+        "ZEROBLOB", "RANDOMBLOB", "RANDOM",  "GLOB",        "LIKE",          "INSTR",        "GROUP_CONCAT",
+        "STRING_AGG", "CONCAT_WS", "UNHEX",  "OCTET_LENGTH", "DATETIME",     "JULIANDAY",    "STRFTIME",
+        "UNIXEPOCH", "TIMEDIFF", "CHANGES",  "TOTAL_CHANGES", "LAST_INSERT_ROWID", "SUBTYPE", "LOAD_EXTENSION"};
+    static const char* const kForeignPrefixes[] = {"JSON", "SQLITE_"};
+    if (parts.size() == 1 &&
+        (std::any_of(std::begin(kForeign), std::end(kForeign),
+                     [&](const char* n) { return sqlite3_stricmp(parts[0].c_str(), n) == 0; }) ||
+         std::any_of(std::begin(kForeignPrefixes), std::end(kForeignPrefixes),
+                     [&](const char* n) { return sqlite3_strnicmp(parts[0].c_str(), n, static_cast<int>(std::strlen(n))) == 0; }) ||
+         (first.kind != TokenKind::Word &&
+          std::any_of(parts[0].begin(), parts[0].end(), [](char c) { return c >= 'a' && c <= 'z'; })))) {
       fail("42884", "No function \"" + parts[0] + "\" exists");
     }
     // The spelled-out forms (CONCAT, the cast functions) that expandFunctionForms left as written: none of

@@ -147,6 +147,8 @@ class Translator {
   TableShape tableShape(const std::string& table, long largeValueBytes = kModelValueBytes) const;
   void hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const;
   bool emitNameChain(std::string& out);
+  bool scalarPosition(size_t open) const;
+  bool oneRowAtMost(size_t open) const;
   void emitCast(std::string& out, size_t select = std::string::npos);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);
   bool emitTrailingClause(std::string& out);
@@ -422,6 +424,8 @@ class Translator {
   //! This translator writes part of the text of a marked condition: markers with their numbers, the
   //! first being markerBase_ + 1.
   bool numberMarkers_ = false;
+  //! The tokens are a value alone (emitTokens): a query at their start is a scalar subquery.
+  bool expressionTokens_ = false;
   int markerBase_ = 0;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;

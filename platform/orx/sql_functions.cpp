@@ -289,13 +289,13 @@ DecimalUnits powerOfTen(int k) {
 }
 
 // units rounded to a multiple of 10^k, half away from zero; |units| below 10^37, so the result fits.
-DecimalUnits roundUnits(DecimalUnits units, int k) {
+DecimalUnits roundUnits(DecimalUnits units, int k, bool cut = false) {
   if (k <= 0) return units;
   if (k > 38) return 0;
   const DecimalUnits p = powerOfTen(k);
   DecimalUnits q = units / p;
   const DecimalUnits r = units % p;
-  if ((r < 0 ? -r : r) * 2 >= p) q += units < 0 ? -1 : 1;
+  if (!cut && (r < 0 ? -r : r) * 2 >= p) q += units < 0 ? -1 : 1;
   return q * p;
 }
 
@@ -313,7 +313,7 @@ DecimalUnits wholeUnits(DecimalUnits units, int scale, bool up) {
 
 // A double rounded to places decimal places (negative: to tens, hundreds, ...), half away from zero,
 // decided on the double's exact value; the double nearest the rounded number.
-double roundReal(double value, long places) {
+double roundReal(double value, long places, bool cut = false) {
   if (!std::isfinite(value) || value == 0 || places > 400) return value;
   // The exact binary value in decimal: at most 767 significant digits.
   char text[1100];
@@ -327,7 +327,7 @@ double roundReal(double value, long places) {
   kept.negative = d.negative;
   kept.digits = drop < d.digits.size() ? d.digits.substr(0, d.digits.size() - drop) : std::string();
   kept.exponent = -places;
-  if (first >= '5') {
+  if (!cut && first >= '5') {
     Decimal unit;
     unit.negative = d.negative;
     unit.digits = "1";
@@ -390,6 +390,44 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     default: return sqlite3_result_null(ctx);
   }
+}
+
+// TRUNCATE(n [, places]) (TRUNC alike): n cut toward zero to places decimal places (0 when not given;
+// negative cuts to tens, hundreds, ...), in n's type: an integer and a DECIMAL exactly (the DECIMAL
+// keeps its scale), a double on its exact value.
+void fnTruncate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  long places = 0;
+  if (argc > 1) {
+    const NumberArgument p = numberArgument(argv[1]);
+    if (p.failure) return numberArgumentError(ctx, p, "TRUNCATE");
+    if (p.kind == NumberArgument::Null) return sqlite3_result_null(ctx);
+    double whole = p.kind == NumberArgument::Integer ? static_cast<double>(p.i)
+                   : p.kind == NumberArgument::Real ? std::trunc(p.d)
+                                                    : static_cast<double>(wholeUnits(p.exact.units, p.exact.scale, p.exact.units < 0));
+    places = static_cast<long>(std::max(-400.0, std::min(400.0, whole)));
+  }
+  const NumberArgument a = numberArgument(argv[0]);
+  if (a.failure) return numberArgumentError(ctx, a, "TRUNCATE");
+  switch (a.kind) {
+    case NumberArgument::Integer:
+      return sqlite3_result_int64(
+          ctx, static_cast<sqlite3_int64>(roundUnits(a.i, places < 0 ? static_cast<int>(std::min(-places, 39L)) : 0, true)));
+    case NumberArgument::Exact: {
+      const long k = a.exact.scale - places;
+      return exactResult(ctx, {roundUnits(a.exact.units, static_cast<int>(std::min(k, 39L)), true), a.exact.scale});
+    }
+    case NumberArgument::Real: return realResult(ctx, roundReal(a.d, places, true));
+    default: return sqlite3_result_null(ctx);
+  }
+}
+
+// ORX_SCALAR_ROWS(n): true for the n rows (at most two counted) of a scalar subquery when they are
+// fewer than two; more are an error, as the dialect reads a scalar subquery of one row or none.
+void fnScalarRows(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_int64(argv[0]) > 1) {
+    return sqlite3_result_error(ctx, "21000: The result of a scalar subquery has more than one row", -1);
+  }
+  sqlite3_result_int(ctx, 1);
 }
 
 // CEILING and FLOOR: the smallest whole number not below n, the largest not above it; a DECIMAL's on
@@ -1090,10 +1128,15 @@ const FunctionEntry kFunctions[] = {
     {"MOD", "ORX_MOD", 2, true, fnMod},
     {"ROUND", "ORX_ROUND", 1, true, fnRound},
     {"ROUND", "ORX_ROUND", 2, true, fnRound},
+    {"TRUNCATE", "ORX_TRUNCATE", 1, true, fnTruncate},
+    {"TRUNCATE", "ORX_TRUNCATE", 2, true, fnTruncate},
+    {"TRUNC", "ORX_TRUNCATE", 1, true, fnTruncate},
+    {"TRUNC", "ORX_TRUNCATE", 2, true, fnTruncate},
     {"CEILING", "ORX_CEILING", 1, true, fnWhole<true>},
     {"CEIL", "ORX_CEILING", 1, true, fnWhole<true>},
     {"FLOOR", "ORX_FLOOR", 1, true, fnWhole<false>},
     {"SIGN", "ORX_SIGN", 1, true, fnSign},
+    {nullptr, "ORX_SCALAR_ROWS", 1, true, fnScalarRows},  // internal: a scalar subquery's count of rows
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
     {nullptr, "ORX_PAD", 3, true, fnPad},
 };

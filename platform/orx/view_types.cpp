@@ -2199,7 +2199,8 @@ class Typer {
         refuse("42610", "The arguments of " + name + " cannot all be parameter markers: " + shown(open - 1, close + 1));
       }
     }
-    if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" || name == "ABS") {
+    if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" || name == "ABS" ||
+        name == "TRUNCATE" || name == "TRUNC") {
       // A parameter marker as the number has nothing beside it to take a type from.
       if (!args.empty() && args[0].second == args[0].first + 1 && t_[args[0].first].kind == TokenKind::Parameter) {
         refuse("42610", "The argument of " + name + " cannot be a parameter marker alone: " + shown(open - 1, close + 1));
@@ -2401,17 +2402,20 @@ class Typer {
       if (valueType(a) == "CLOB" || length > 32672) return type("CLOB", std::max<long long>(length, a.length));
       return type("VARCHAR", length);
     }
-    if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN") {
+    if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" ||
+        name == "TRUNCATE" || name == "TRUNC") {
       OrxType a = number(0);
-      if (name == "ROUND") numberIfTold(1);
+      if (name == "ROUND" || name == "TRUNCATE" || name == "TRUNC") numberIfTold(1);
       const int rank = numericRank(a);
       if (!rank) throw Unreadable();
       exactConstant(0);
       // ROUND of a DECIMAL(p,s) gains a digit for a carry (DECIMAL(p+1,s), at most 31); CEILING and
       // FLOOR of one are whole (DECIMAL(p,0)); an integer keeps its type, checked in it as ABS is.
+      // TRUNCATE cuts toward zero: every type, a DECIMAL(p,s) too, keeps its own.
+      const bool cut = name == "TRUNCATE" || name == "TRUNC";
       Ty result = Ty::of(a);
       if (rank == 4 && name == "ROUND") result = type("DECIMAL", std::min<long long>(31, a.length + 1), a.scale);
-      if (rank == 4 && name != "ROUND" && name != "SIGN") result = type("DECIMAL", a.length, 0);
+      if (rank == 4 && name != "ROUND" && name != "SIGN" && !cut) result = type("DECIMAL", a.length, 0);
       if (name == "ROUND" && checks_ && rank <= 3) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, "SIB"[rank - 1]});
       }
@@ -2463,11 +2467,6 @@ class Typer {
         if (!numericRank(number(k))) throw Unreadable();
       }
       return type("DOUBLE");
-    }
-    // TRUNC computes on numbers too; its type is left untold.
-    if (name == "TRUNC") {
-      for (size_t k = 0; k < args.size(); ++k) number(k);
-      throw Unreadable();
     }
     if (name == "HEX") {
       OrxType a = arg(0);

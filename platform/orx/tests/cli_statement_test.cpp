@@ -2,6 +2,9 @@
 // progress tables, parameter arrays, data at execution, and the diagnostics of failing statements.
 #include "platform/orx/tests/cli_fixture.h"
 
+#include <sqlite3.h>
+
+#include <string>
 #include <vector>
 
 using namespace orx_test;
@@ -272,9 +275,27 @@ TEST_F(StatementTest, TextForNumericColumnsIsReadAsANumberOrRefused) {
   }
   SQLFreeStmt(stmt, SQL_DROP);
   EXPECT_EQ(count("SELECT COUNT(*) FROM N"), 3);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM N WHERE typeof(I) = 'integer' AND typeof(D) = 'real' AND "
-                  "((I = 12 AND D IN (12, 12.9)) OR (I = 10 AND D = 10))"),
-            3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM N WHERE (I = 12 AND D IN (12, 12.9)) OR (I = 10 AND D = 10)"), 3);
+  // The values are stored as numbers: read past the dialect, which has no function for a storage class.
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir + "/TESTDB.db").c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* classes = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(file, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%.N'", -1,
+                               &classes, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(classes), SQLITE_ROW);
+  const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(classes, 0));
+  sqlite3_finalize(classes);
+  ASSERT_EQ(sqlite3_prepare_v2(file,
+                               ("SELECT COUNT(*) FROM main.\"" + table +
+                                "\" WHERE typeof(I) = 'integer' AND typeof(D) = 'real'")
+                                   .c_str(),
+                               -1, &classes, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(classes), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(classes, 0), 3);
+  sqlite3_finalize(classes);
+  sqlite3_close(file);
 }
 
 TEST_F(StatementTest, DataAtExecutionInPieces) {

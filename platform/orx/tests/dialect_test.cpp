@@ -614,6 +614,16 @@ TEST_F(DialectTest, TextBecomesANumberOnlyWhenItIsOne) {
     }
     return value;
   };
+  // The storage class SQLite holds, read past the dialect (which has no function for it).
+  auto stored = [&](const std::string& sql) {
+    std::string value;
+    auto keep = [](void* out, int, char** values, char**) {
+      *static_cast<std::string*>(out) = values[0] ? values[0] : "<null>";
+      return 0;
+    };
+    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), keep, &value, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db_);
+    return value;
+  };
   for (const Case& c : cases) {
     const std::string literal = "'" + std::string(c.text) + "'";
     EXPECT_EQ(outcome("SELECT CAST(" + literal + " AS " + c.type + ") FROM Z"), c.expected) << c.text << " " << c.type;
@@ -626,7 +636,7 @@ TEST_F(DialectTest, TextBecomesANumberOnlyWhenItIsOne) {
         << c.text << " " << c.type;
     if (!fails) {
       EXPECT_EQ(outcome("SELECT DISTINCT " + std::string(c.column) + " FROM Z"), c.expected) << c.text;
-      EXPECT_EQ(outcome("SELECT DISTINCT typeof(" + std::string(c.column) + ") FROM Z"),
+      EXPECT_EQ(stored("SELECT DISTINCT typeof(" + std::string(c.column) + ") FROM \"TESTER.Z\""),
                 c.column[0] == 'R' || c.column[0] == 'D' ? "real" : "integer");
     }
     run("DELETE FROM Z WHERE K = 1");
@@ -636,7 +646,7 @@ TEST_F(DialectTest, TextBecomesANumberOnlyWhenItIsOne) {
   run("CREATE TABLE W (T VARCHAR(10))");
   run("INSERT INTO W VALUES ('4'), ('four')");
   EXPECT_EQ(outcome("INSERT INTO Z (K, I) SELECT 2, T FROM W"), "22018");
-  EXPECT_EQ(outcome("SELECT COUNT(*) FROM Z WHERE K = 2 OR typeof(I) = 'text' OR typeof(D) = 'text'"), "0");
+  EXPECT_EQ(stored("SELECT COUNT(*) FROM \"TESTER.Z\" WHERE K = 2 OR typeof(I) = 'text' OR typeof(D) = 'text'"), "0");
   // Numbers keep what the type holds: a double into an integer column is cut toward zero.
   EXPECT_EQ(outcome("INSERT INTO Z (K, I, D) VALUES (3, 7.9, 4)"), "");
   EXPECT_EQ(outcome("SELECT I || ' ' || D FROM Z WHERE K = 3"), "7 4.0");

@@ -479,6 +479,31 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"ACOSH(I)", "DOUBLE", "42884"},
       {"LOG2(I)", "DOUBLE", "42884"},
       {"POW(I, 2)", "DOUBLE", "42884"},
+      {"IIF(I > 0, D, E)", "DECIMAL(16,3)", "42884"},
+      {"LIKELY(I > 0)", nullptr, "42884"},
+      {"UNLIKELY(I > 0)", nullptr, "42884"},
+      {"LIKELIHOOD(I > 0, 0.5)", nullptr, "42884"},
+      {"TOTAL(D)", "DOUBLE", "42884"},
+      {"PRINTF('%d', I)", "VARCHAR(10)", "42884"},
+      {"FORMAT('%d', I)", "VARCHAR(10)", "42884"},
+      {"TYPEOF(D)", "VARCHAR(10)", "42884"},
+      {"QUOTE(C)", "VARCHAR(10)", "42884"},
+      {"UNICODE(C)", "INTEGER", "42884"},
+      {"ZEROBLOB(I)", "VARCHAR(10)", "42884"},
+      {"RANDOMBLOB(4)", "VARCHAR(10)", "42884"},
+      {"RANDOM()", "BIGINT", "42884"},
+      {"GLOB('1*', C)", nullptr, "42884"},
+      {"INSTR(C, '0')", "INTEGER", "42884"},
+      {"GROUP_CONCAT(C)", "VARCHAR(10)", "42884"},
+      {"JSON_EXTRACT('[1.5]', '$[0]')", "DOUBLE", "42884"},
+      {"JSON('[1]')", "VARCHAR(10)", "42884"},
+      {"JULIANDAY(TS)", "DOUBLE", "42884"},
+      {"STRFTIME('%Y', TS)", "VARCHAR(10)", "42884"},
+      {"DATETIME(TS)", "VARCHAR(10)", "42884"},
+      {"SQLITE_VERSION()", "VARCHAR(10)", "42884"},
+      // A name written quoted in lower case is no function of the dialect's, whatever SQLite calls so.
+      {"\"abs\"(I)", "INTEGER", "42884"},
+      {"\"char\"(I)", "VARCHAR(10)", "42884"},
       // A text given to DOUBLE, INTEGER or DIGITS that is no number.
       {"DOUBLE('abc')", "DOUBLE", "22018"},
       {"DOUBLE(' 2.5e1 ')", "DOUBLE", "25"},
@@ -531,6 +556,23 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"CEILING(NF * 0 - 0.5E0)", "DOUBLE", "0", "RN"},
       {"MOD(NF, 1000)", "DOUBLE", "680", "RN"},
       {"ROUND(NF * 0 + 1.7976931348623157E308, -308)", "DOUBLE", "22003", "RN"},
+      // TRUNCATE (TRUNC) cuts toward zero in its argument's type: a DECIMAL on its digits, keeping its
+      // precision and scale; an integer exactly (never beyond its type); a double on its exact value.
+      {"TRUNCATE(NE, 9)", "DECIMAL(31,10)", "1234567890123456789.1234567890", "RN"},
+      {"TRUNC(NG, 2)", "DECIMAL(31,6)", "1234567890123456789012345.670000", "RN"},
+      {"TRUNC(NG)", "DECIMAL(31,6)", "1234567890123456789012345.000000", "RN"},
+      {"TRUNCATE(NQ, 1)", "DECIMAL(5,2)", "9.90", "RN"},
+      {"TRUNCATE(-NQ, 0)", "DECIMAL(5,2)", "-9.00", "RN"},
+      {"TRUNCATE(NQ, -1)", "DECIMAL(5,2)", "0.00", "RN"},
+      {"TRUNCATE(-2.45, 1)", "DECIMAL(3,2)", "-2.40", "RN"},
+      {"TRUNCATE(NA, -18)", "DECIMAL(25,0)", "-9000000000000000000", "RN"},
+      {"TRUNCATE(NB, -2)", "BIGINT", "-123456789012345600", "RN"},
+      {"TRUNCATE(NI, -1)", "INTEGER", "2147483640", "RN"},
+      {"TRUNCATE(NS, -1)", "SMALLINT", "-32760", "RN"},
+      {"TRUNCATE(NF / 1000000000000, 2)", "DOUBLE", "123456.78", "RN"},
+      {"TRUNC(NF * 0 - 2.5E0)", "DOUBLE", "-2", "RN"},
+      {"TRUNCATE(D, C)", "DECIMAL(16,3)", "42815"},
+      {"TRUNCATE(?, 1)", "DECIMAL(16,3)", "42610", "T", "1"},
       {"MOD(NQ, NF * 0 + 4)", "DOUBLE", "1.9900000000000002", "RN"},
       // INTEGER cuts toward zero, exactly, and refuses what lies beyond an INTEGER.
       {"INTEGER(NE / 1000000000000)", "INTEGER", "1234567", "RN"},
@@ -1012,6 +1054,79 @@ TEST_F(ExpressionTypesTest, IntersectBindsBeforeUnionAndExceptAndPartsMayBeParen
             "2");
   run("CREATE VIEW NV AS " + one + " UNION " + two + " INTERSECT " + two);
   EXPECT_EQ(run("SELECT I FROM NV ORDER BY I"), both);
+}
+
+// A scalar subquery gives its one row's value (of its column's type), NULL without rows, and is refused
+// with 21000 when a second row is read: in a select list, a condition, a function's argument, SET,
+// VALUES and a view, correlated or not; a row subquery of SET alike. EXISTS, IN and a derived table read
+// all their rows.
+TEST_F(ExpressionTypesTest, AScalarSubqueryOfMoreThanOneRowIsRefused) {
+  run("CREATE TABLE SX (K INTEGER, D DECIMAL(5,2))");
+  run("INSERT INTO SX VALUES (1, 1.50), (2, 2.25), (2, 3.00)");
+  run("CREATE TABLE SE (K INTEGER, D DECIMAL(5,2))");
+  run("CREATE TABLE SO (K INTEGER)");
+  run("INSERT INTO SO VALUES (1), (2), (3)");
+  run("CREATE VIEW SV AS SELECT K, (SELECT D FROM SX WHERE SX.K = SO.K) AS SD FROM SO");
+  const struct {
+    std::vector<std::string> statements;
+    const char* expected;
+  } cases[] = {
+      {{"SELECT (SELECT D FROM SX) FROM SO"}, "21000"},
+      {{"SELECT (SELECT D FROM SX WHERE K = 1) FROM SO WHERE K = 1"}, "1.50"},
+      {{"SELECT (SELECT D FROM SX WHERE K = 1) + 1 FROM SO WHERE K = 1"}, "2.50"},
+      {{"SELECT (SELECT D FROM SE) FROM SO WHERE K = 1"}, "<null>"},
+      {{"SELECT (SELECT MAX(D) FROM SX) FROM SO WHERE K = 1"}, "3.00"},
+      {{"SELECT (SELECT COALESCE(MAX(D), 0) + 1 FROM SX WHERE SX.K = SO.K) FROM SO WHERE K = 2"}, "4.00"},
+      {{"SELECT (SELECT MAX(D) FROM SX GROUP BY K) FROM SO WHERE K = 1"}, "21000"},
+      {{"SELECT (SELECT MAX(D, 2) FROM SX) FROM SO WHERE K = 1"}, "21000"},
+      // An aggregate of the query around it: of its rows, one value.
+      {{"SELECT (SELECT MAX(SO.K) FROM SX WHERE SX.K = 1) FROM SO"}, "3"},
+      {{"SELECT (SELECT D FROM SX ORDER BY D DESC FETCH FIRST 1 ROW ONLY) FROM SO WHERE K = 1"}, "3.00"},
+      {{"SELECT (SELECT D FROM SX WHERE K = 1 UNION SELECT D FROM SX WHERE K = 1) FROM SO WHERE K = 1"}, "1.50"},
+      {{"SELECT (SELECT D FROM SX WHERE K = 1 UNION ALL SELECT D FROM SX WHERE K = 1) FROM SO WHERE K = 1"}, "21000"},
+      {{"SELECT (VALUES 1, 2) FROM SO WHERE K = 1"}, "21000"},
+      {{"SELECT ABS((SELECT D FROM SX)) FROM SO WHERE K = 1"}, "21000"},
+      {{"SELECT ((SELECT D FROM SX)) FROM SO WHERE K = 1"}, "21000"},
+      {{"SELECT CASE WHEN K = 1 THEN (SELECT D FROM SX) END FROM SO WHERE K = 2"}, "<null>"},
+      // Correlated: each row of the query around it reads its own.
+      {{"SELECT (SELECT D FROM SX WHERE SX.K = SO.K) FROM SO WHERE K = 1"}, "1.50"},
+      {{"SELECT (SELECT D FROM SX WHERE SX.K = SO.K) FROM SO WHERE K = 3"}, "<null>"},
+      {{"SELECT (SELECT D FROM SX WHERE SX.K = SO.K) FROM SO WHERE K = 2"}, "21000"},
+      {{"SELECT COUNT((SELECT D FROM SX WHERE SX.K = SO.K)) FROM SO"}, "21000"},
+      {{"SELECT COUNT(*) FROM SO WHERE K <> 2 AND (SELECT D FROM SX WHERE SX.K = SO.K) IS NULL"}, "1"},
+      // Conditions.
+      {{"SELECT COUNT(*) FROM SO WHERE K = (SELECT K FROM SX)"}, "21000"},
+      {{"SELECT COUNT(*) FROM SO WHERE K = (SELECT K FROM SX WHERE D > 2.5)"}, "1"},
+      {{"SELECT COUNT(*) FROM SO WHERE K = (SELECT K FROM SE)"}, "0"},
+      {{"SELECT COUNT(*) FROM SO WHERE (SELECT K FROM SX WHERE D > 2.5) = K"}, "1"},
+      {{"SELECT COUNT(*) FROM SO WHERE K > 0 AND 1 < (SELECT K FROM SX)"}, "21000"},
+      {{"SELECT COUNT(*) FROM SO GROUP BY K HAVING K = (SELECT K FROM SX)"}, "21000"},
+      // Subqueries of several rows where the dialect takes them.
+      {{"SELECT COUNT(*) FROM SO WHERE EXISTS (SELECT D FROM SX)"}, "3"},
+      {{"SELECT COUNT(*) FROM SO WHERE K IN (SELECT K FROM SX)"}, "2"},
+      {{"SELECT COUNT(*) FROM SO WHERE K NOT IN (SELECT K FROM SX)"}, "1"},
+      {{"SELECT COUNT(*) FROM (SELECT D FROM SX) AS Q"}, "3"},
+      // VALUES, SET and a view.
+      {{"INSERT INTO SE VALUES (1, (SELECT D FROM SX))"}, "21000"},
+      {{"INSERT INTO SE VALUES (1, (SELECT D FROM SX WHERE K = 1))", "SELECT D FROM SE"}, "1.50"},
+      {{"INSERT INTO SE (K, D) SELECT K, (SELECT D FROM SX WHERE SX.K = SO.K) FROM SO"}, "21000"},
+      {{"UPDATE SE SET D = (SELECT D FROM SX)"}, "21000"},
+      {{"UPDATE SE SET D = (SELECT D FROM SX WHERE K = 2 AND D > 2.5)", "SELECT D FROM SE"}, "3.00"},
+      {{"UPDATE SE SET D = (SELECT D FROM SX WHERE SX.K = SE.K)", "SELECT D FROM SE"}, "1.50"},
+      {{"UPDATE SE SET D = (SELECT D FROM SX WHERE SX.K = SE.K + 1)"}, "21000"},
+      {{"UPDATE SE SET D = (SELECT D FROM SX WHERE K = 3)", "SELECT COUNT(*) FROM SE WHERE D IS NULL"}, "1"},
+      {{"UPDATE SE SET (K, D) = (SELECT K, D FROM SX WHERE K = 2)"}, "21000"},
+      {{"UPDATE SE SET (K, D) = (SELECT K, D FROM SX WHERE K = 1)", "SELECT D FROM SE"}, "1.50"},
+      {{"UPDATE SE SET (K, D) = (SELECT K, D FROM SX WHERE K = 3)", "SELECT COUNT(*) FROM SE WHERE K IS NULL"}, "1"},
+      {{"SELECT SD FROM SV WHERE K = 1"}, "1.50"},
+      {{"SELECT SD FROM SV WHERE K = 3"}, "<null>"},
+      {{"SELECT SD FROM SV WHERE K = 2"}, "21000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(c.statements), c.expected) << c.statements.front();
+  }
+  // A refused statement changes nothing.
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM SE"}), "1");
 }
 
 // The rows of a VALUES statement give each column its common type, as the parts of a UNION ALL do.

@@ -16,6 +16,20 @@ namespace {
 using Values = std::vector<std::string>;
 using orx::LocatorFunction;
 
+// A model of n bytes as a hexadecimal constant, its bytes different from model to model (seed).
+std::string modelBytes(size_t n, unsigned seed) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text = "X'";
+  unsigned state = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; ++i) {
+    state = state * 1103515245u + 12345u;
+    const unsigned byte = (state >> 16) & 0xFF;
+    text += digits[byte >> 4];
+    text += digits[byte & 15];
+  }
+  return text + "'";
+}
+
 TEST_F(RoutineTest, LargeObjectsByValueInAndOut) {
   EXPECT_EQ(column("SELECT TST.BRACKET('abc') FROM TST.T WHERE X = 1"), (Values{"[abc]"}));
   EXPECT_EQ(column("SELECT TST.BRACKET('0123456789') FROM TST.T WHERE X = 1"), (Values{"[0123456789]"}));
@@ -657,8 +671,7 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
           run("INSERT INTO TST.MODELS VALUES (5, NULL)");
           continue;
         }
-        run(("INSERT INTO TST.MODELS VALUES (" + std::to_string(id) + ", RANDOMBLOB(" + std::to_string(1500 * id) +
-             "))").c_str());
+        run(("INSERT INTO TST.MODELS VALUES (" + std::to_string(id) + ", " + modelBytes(1500 * id, id) + ")").c_str());
       }
       for (const char* form : forms) {
         SCOPED_TRACE(form);
@@ -880,8 +893,9 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
     run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
     if (keyed)
       run("CREATE UNIQUE INDEX TST.MODELKEY ON TST.MODELS (ID)");
-    run("INSERT INTO TST.MODELS VALUES (0, RANDOMBLOB(1500)), (1, RANDOMBLOB(3000)), (2, X'00'), (3, RANDOMBLOB(4500)), "
-        "(4, NULL)");
+    run(("INSERT INTO TST.MODELS VALUES (0, " + modelBytes(1500, 0) + "), (1, " + modelBytes(3000, 1) +
+         "), (2, X'00'), (3, " + modelBytes(4500, 3) + "), (4, NULL)")
+            .c_str());
     run("CREATE VIEW TST.V1 AS SELECT ID, MODEL FROM TST.MODELS");
     run("CREATE VIEW TST.V2 AS SELECT * FROM TST.V1 WHERE ID >= 0");
     run("CREATE VIEW TST.V3 (K, M) AS SELECT V.ID, V.MODEL FROM TST.V2 V WHERE V.ID < 10");
@@ -957,9 +971,10 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
   run("INSERT INTO TST.R VALUES (1), (2), (3), (4), (5), (6), (7)");
   run("CREATE TABLE TST.KM (ID INTEGER, NAME CHAR(4), AMOUNT DECIMAL(5, 2), DAY DATE, MODEL BLOB(1M))");
   // Models of different lengths (the digest starts with the length); model 4 has none.
-  run("INSERT INTO TST.KM VALUES (10, 'm', 1.10, '2020-03-01', RANDOMBLOB(3000)), (2, 'm  ', 2.00, '2019-12-31', "
-      "RANDOMBLOB(2000)), (3, 'n', 1.1, '2020-01-01', RANDOMBLOB(1500)), (4, 'M', 1.15, NULL, NULL), (9, 'mx', 11.00, "
-      "'2021-06-30', RANDOMBLOB(2500))");
+  run(("INSERT INTO TST.KM VALUES (10, 'm', 1.10, '2020-03-01', " + modelBytes(3000, 10) + "), (2, 'm  ', 2.00, " +
+       "'2019-12-31', " + modelBytes(2000, 2) + "), (3, 'n', 1.1, '2020-01-01', " + modelBytes(1500, 3) +
+       "), (4, 'M', 1.15, NULL, NULL), (9, 'mx', 11.00, '2021-06-30', " + modelBytes(2500, 9) + ")")
+          .c_str());
   run("CREATE VIEW TST.VKM AS SELECT * FROM TST.KM WHERE ID > 0");
   const std::string data = "(SELECT ID, CASE WHEN ", simple = "(SELECT ID, CASE ";
   struct Form {

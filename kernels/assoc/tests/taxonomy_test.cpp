@@ -327,7 +327,7 @@ TEST_F(TaxonomyTest, TablesThatCannotBeRead) {
     enterItems(hash, {"apple", "pear"});
     PathList list({path(table, 0, 1, recursive)});
     auto* source = static_cast<VEKORXDataCursorCS*>(list.paths.get(0)->getSource());
-    ASSERT_EQ(0, source->setWhereClause("json(CASE WHEN CHILD = 'bad' THEN '{' ELSE '{}' END) IS NOT NULL"));
+    ASSERT_EQ(0, source->setWhereClause("CAST(CASE WHEN CHILD = 'bad' THEN 'x' ELSE '1' END AS INTEGER) = 1"));
     VEKATaxonomy t;
     short status = 0;
     t.build(hash, 0, status, &list.paths);

@@ -455,7 +455,7 @@ TEST_F(TransactionTest, SourceFailingPartWayEndsThePass) {
     many += std::string(i > 0 ? "," : "") + "('" + std::to_string(i) + "','x')";
   VEKATrainingData data = basket({});
   run("INSERT INTO BASKET VALUES " + many + ",('bad','y')");
-  ASSERT_EQ(0, sources.back()->setWhereClause("json(CASE WHEN TID = 'bad' THEN '{' ELSE '{}' END) IS NOT NULL"));
+  ASSERT_EQ(0, sources.back()->setWhereClause("CAST(CASE WHEN TID = 'bad' THEN 'x' ELSE '1' END AS INTEGER) = 1"));
   short status = 1;
   VEKATransactionReader reader(status, data, 0, 0, 0, nullptr, 0, nullptr);
   const std::vector<Seen> seen = pass(data, reader, status);

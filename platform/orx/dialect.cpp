@@ -2472,16 +2472,24 @@ bool Translator::scalarPosition(size_t open) const {
   // The tokens of a value alone (of VALUES, SET, a CAST): a query at their start is a scalar one.
   if (b == 0) return expressionTokens_;
   const Token& before = tokens_[b - 1];
+  static const char* const kBeforeValue[] = {"SELECT", "DISTINCT", "WHERE", "AND",    "OR",     "NOT",
+                                             "CASE",   "WHEN",     "THEN",  "ELSE",   "BETWEEN", "HAVING",
+                                             "ON",     "BY",       "LIKE",  "ESCAPE", "RETURN", "SET"};
+  const auto isWord = [](const Token& t, const auto& words) {
+    return t.kind == TokenKind::Word &&
+           std::any_of(std::begin(words), std::end(words), [&](const char* w) { return t.is(w); });
+  };
   if (before.isSymbol("(")) {
-    // An argument of a function, or a parenthesis that itself stands where a value does.
+    // An argument of a function (REPLACE and LEFT too, which SQLite takes as keywords), a value of a row
+    // of VALUES, or a parenthesis that itself stands where a value does.
     if (b >= 2 && tokens_[b - 2].isName()) {
+      static const char* const kBeforeTable[] = {"IN",   "EXISTS", "ANY",   "SOME",    "ALL",  "FROM",
+                                                 "JOIN", "AS",     "UNION", "EXCEPT",  "INTERSECT",
+                                                 "INTO", "TABLE",  "LATERAL", "WITH",  "VIEW", "USING",
+                                                 "OVER", "KEY",    "UNIQUE", "CHECK"};
       const Token& name = tokens_[b - 2];
-      for (const char* word : {"IN", "EXISTS", "ANY", "SOME", "ALL", "FROM", "JOIN", "AS", "UNION", "EXCEPT",
-                               "INTERSECT", "INTO", "TABLE", "LATERAL", "WITH", "VIEW"}) {
-        if (name.kind == TokenKind::Word && name.is(word)) return false;
-      }
-      if (name.kind == TokenKind::Word && name.is("VALUES")) return true;
-      if (name.kind != TokenKind::Word || !isSqlKeyword(name.text)) return true;
+      if (isWord(name, kBeforeTable)) return false;
+      if (!isWord(name, kBeforeValue)) return true;
     }
     return scalarPosition(b - 1);
   }
@@ -2491,12 +2499,7 @@ bool Translator::scalarPosition(size_t open) const {
     }
     return false;
   }
-  if (before.kind != TokenKind::Word) return false;
-  for (const char* word : {"SELECT", "DISTINCT", "WHERE", "AND", "OR", "NOT", "CASE", "WHEN", "THEN", "ELSE", "BETWEEN",
-                           "HAVING", "ON", "BY", "LIKE", "ESCAPE", "RETURN", "SET"}) {
-    if (before.is(word)) return true;
-  }
-  return false;
+  return isWord(before, kBeforeValue);
 }
 
 // Whether the query in the parentheses opened at token open gives one row at most by its form: an

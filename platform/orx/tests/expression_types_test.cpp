@@ -1087,6 +1087,9 @@ TEST_F(ExpressionTypesTest, AScalarSubqueryOfMoreThanOneRowIsRefused) {
       {{"SELECT (VALUES 1, 2) FROM SO WHERE K = 1"}, "21000"},
       {{"SELECT ABS((SELECT D FROM SX)) FROM SO WHERE K = 1"}, "21000"},
       {{"SELECT ((SELECT D FROM SX)) FROM SO WHERE K = 1"}, "21000"},
+      {{"SELECT REPLACE((SELECT CHAR(K) FROM SX), '1', 'x') FROM SO WHERE K = 1"}, "21000"},
+      {{"SELECT COUNT(*) FROM SO WHERE ((SELECT K FROM SX) = 1)"}, "21000"},
+      {{"SELECT COUNT(*) FROM SO WHERE K IN ((SELECT K FROM SX WHERE D > 2.5), 3)"}, "2"},
       {{"SELECT CASE WHEN K = 1 THEN (SELECT D FROM SX) END FROM SO WHERE K = 2"}, "<null>"},
       // Correlated: each row of the query around it reads its own.
       {{"SELECT (SELECT D FROM SX WHERE SX.K = SO.K) FROM SO WHERE K = 1"}, "1.50"},

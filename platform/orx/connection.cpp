@@ -546,6 +546,23 @@ std::string sqlstateFor(int code, const char* message) {
     return "42826";
   if (contains(message, "ORX.DERIVED.") && contains(message, " values for "))
     return "42811";
+  // Rows of one VALUES of different numbers of values.
+  if (contains(message, "all VALUES must have the same number of terms"))
+    return "42826";
+  // Views are read-only: no INSERT, UPDATE or DELETE reaches their tables.
+  if (contains(message, "because it is a view"))
+    return "42807";
+  // A column added to a table with rows needs a default that is one value for all of them.
+  if (contains(message, "Cannot add a column with non-constant default"))
+    return "42894";
+  // The limits of a statement: tables of one query, the items of a select list, the columns of a
+  // table, the arguments of a function.
+  if (contains(message, "tables in a join") || contains(message, "too many columns in result set"))
+    return "54004";
+  if (contains(message, "too many columns on"))
+    return "54011";
+  if (contains(message, "too many arguments on function"))
+    return "54023";
   if (contains(message, "no such function"))
     return "42884";
   if (contains(message, "no such"))

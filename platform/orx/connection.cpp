@@ -563,7 +563,7 @@ std::string sqlstateFor(int code, const char* message) {
     return "54011";
   if (contains(message, "too many arguments on function"))
     return "54023";
-  if (contains(message, "no such function"))
+  if (contains(message, "no such function") || contains(message, "wrong number of arguments to function"))
     return "42884";
   if (contains(message, "no such"))
     return "42704";
@@ -602,6 +602,16 @@ std::string sqlstateFor(sqlite3* db, int code, const char* message) {
 }
 
 std::string failureText(sqlite3* db, int code, const std::string& text) {
+  // A built-in function given a number of arguments it has no form for: named as the statement names
+  // it, not by the store's name of its implementation.
+  static const char wrongCount[] = "wrong number of arguments to function ";
+  if (text.compare(0, sizeof wrongCount - 1, wrongCount) == 0) {
+    std::string name = text.substr(sizeof wrongCount - 1);
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "()") == 0) name.resize(name.size() - 2);
+    if (name.compare(0, 4, "ORX_") == 0) name.erase(0, 4);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "No function \"" + name + "\" takes this number of arguments";
+  }
   if (tooComplex(text.c_str()))
     return "The statement is too long or too complex (" + text + ")";
   if (failedForFileSize(db, code))

@@ -721,8 +721,10 @@ void Translator::checkTypedOperations() {
         std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
       typed = true;
     }
-    // the time parts of a DATE
-    if (tokens_[i + 1].isSymbol("(") && (t.is("HOUR") || t.is("MINUTE") || t.is("SECOND"))) typed = true;
+    // the time parts of a DATE; DATE of a DECIMAL number of days
+    if (tokens_[i + 1].isSymbol("(") && (t.is("HOUR") || t.is("MINUTE") || t.is("SECOND") || t.is("DATE"))) {
+      typed = true;
+    }
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
         t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
       typed = true;

@@ -2512,6 +2512,15 @@ class Typer {
         name == "NODENUMBER" || name == "YEAR" || name == "MONTH" || name == "DAY" || name == "MICROSECOND") {
       return type("INTEGER");
     }
+    if (checks_ && name == "DATE" && args.size() == 1) {
+      // DATE of a DECIMAL is the date of its whole number of days: its value (a text) goes as a BIGINT.
+      std::optional<OrxType> a;
+      try {
+        a = arg(0);
+      } catch (const Unreadable&) {
+      }
+      if (a && numericRank(*a) == 4) checks_->conversions.push_back({args[0].first, args[0].second, 'B', 0, 0, SIZE_MAX});
+    }
     if (name == "TIMESTAMP" || name == "DATE" || name == "TIME") return type(name.c_str());
     throw Unreadable();
   }

@@ -400,6 +400,9 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"INSERT INTO TV VALUES (2, 'b')", "42807", "TV"},
       {"UPDATE TV SET S = 'c'", "42807", "TV"},
       {"DELETE FROM TV WHERE K = 1", "42807", "TV"},
+      // A built-in function of another number of arguments, named as the statement names it.
+      {"SELECT TIMESTAMP(K, K, K) FROM T", "42884", "\"TIMESTAMP\""},
+      {"SELECT HOUR(K, K) FROM T", "42884", "\"HOUR\""},
       // A column added to a table with rows has a constant default.
       {"ALTER TABLE T ADD COLUMN W TIMESTAMP DEFAULT CURRENT TIMESTAMP", "42894", ""},
   };

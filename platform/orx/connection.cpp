@@ -546,7 +546,24 @@ std::string sqlstateFor(int code, const char* message) {
     return "42826";
   if (contains(message, "ORX.DERIVED.") && contains(message, " values for "))
     return "42811";
-  if (contains(message, "no such function"))
+  // Rows of one VALUES of different numbers of values.
+  if (contains(message, "all VALUES must have the same number of terms"))
+    return "42826";
+  // Views are read-only: no INSERT, UPDATE or DELETE reaches their tables.
+  if (contains(message, "because it is a view"))
+    return "42807";
+  // A column added to a table with rows needs a default that is one value for all of them.
+  if (contains(message, "Cannot add a column with non-constant default"))
+    return "42894";
+  // The limits of a statement: tables of one query, the items of a select list, the columns of a
+  // table, the arguments of a function.
+  if (contains(message, "tables in a join") || contains(message, "too many columns in result set"))
+    return "54004";
+  if (contains(message, "too many columns on"))
+    return "54011";
+  if (contains(message, "too many arguments on function"))
+    return "54023";
+  if (contains(message, "no such function") || contains(message, "wrong number of arguments to function"))
     return "42884";
   if (contains(message, "no such"))
     return "42704";
@@ -585,6 +602,16 @@ std::string sqlstateFor(sqlite3* db, int code, const char* message) {
 }
 
 std::string failureText(sqlite3* db, int code, const std::string& text) {
+  // A built-in function given a number of arguments it has no form for: named as the statement names
+  // it, not by the store's name of its implementation.
+  static const char wrongCount[] = "wrong number of arguments to function ";
+  if (text.compare(0, sizeof wrongCount - 1, wrongCount) == 0) {
+    std::string name = text.substr(sizeof wrongCount - 1);
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "()") == 0) name.resize(name.size() - 2);
+    if (name.compare(0, 4, "ORX_") == 0) name.erase(0, 4);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "No function \"" + name + "\" takes this number of arguments";
+  }
   if (tooComplex(text.c_str()))
     return "The statement is too long or too complex (" + text + ")";
   if (failedForFileSize(db, code))

@@ -722,6 +722,10 @@ void Translator::checkTypedOperations() {
         std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
       typed = true;
     }
+    // the time parts of a DATE; DATE of a DECIMAL number of days
+    if (tokens_[i + 1].isSymbol("(") && (t.is("HOUR") || t.is("MINUTE") || t.is("SECOND") || t.is("DATE"))) {
+      typed = true;
+    }
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
         t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
       typed = true;
@@ -2780,6 +2784,53 @@ void Translator::checkSyntax(const std::string& sql) const {
   fail("42601", "Unexpected token \"" + near + "\"");
 }
 
+namespace {
+
+// A comparison with ANY, SOME or ALL of a subquery: "x = ANY (SELECT ...)" and "= SOME" are written
+// "x IN (SELECT ...)", "x <> ALL (SELECT ...)" "x NOT IN (SELECT ...)". Each is true, false or unknown
+// for the same rows as the other (a NULL in the subquery's values makes a comparison that finds no
+// equal one unknown in both), and IN is typed and compared as everywhere else. The other quantified
+// comparisons are refused: the message, empty where tokens has none.
+std::string writeQuantifiedComparisons(std::vector<Token>& tokens) {
+  for (size_t i = 1; i + 2 < tokens.size(); ++i) {
+    const Token& q = tokens[i];
+    if (!q.is("ANY") && !q.is("SOME") && !q.is("ALL")) continue;
+    const Token& op = tokens[i - 1];
+    const bool equal = op.isSymbol("="), unequal = op.isSymbol("<>") || op.isSymbol("!=");
+    if (!equal && !unequal && !op.isSymbol("<") && !op.isSymbol(">") && !op.isSymbol("<=") && !op.isSymbol(">=")) {
+      continue;
+    }
+    const Token& query = tokens[i + 2];
+    if (!tokens[i + 1].isSymbol("(") ||
+        !(query.is("SELECT") || query.is("WITH") || query.is("VALUES") || query.isSymbol("("))) {
+      continue;
+    }
+    const bool all = q.is("ALL");
+    if (!(equal && !all) && !(unequal && all)) {
+      return "The quantified comparison \"" + op.raw + " " + q.raw +
+             "\" is not supported: only = ANY, = SOME and <> ALL are (as IN and NOT IN); compare with MIN or "
+             "MAX of the subquery, or write EXISTS or NOT EXISTS";
+    }
+    Token in = q;
+    in.kind = TokenKind::Word;
+    in.text = in.raw = "IN";
+    if (all) {
+      Token negation = op;
+      negation.kind = TokenKind::Word;
+      negation.text = negation.raw = "NOT";
+      tokens[i - 1] = negation;
+      tokens[i] = in;
+    } else {
+      in.offset = op.offset;
+      tokens[i - 1] = in;
+      tokens.erase(tokens.begin() + static_cast<long>(i));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
   if (!sql) return failure("42601", "Unexpected end of statement");
   size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
@@ -2787,6 +2838,9 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   if (!list.ok) return failure("42601", "Unexpected token \"" + list.error + "\"");
   list.tokens = expandFunctionForms(std::move(list.tokens));
   if (list.tokens.size() == 1) return failure("42601", "Unexpected end of statement");
+  if (const std::string refused = writeQuantifiedComparisons(list.tokens); !refused.empty()) {
+    return failure("42601", refused);
+  }
   for (const Token& t : list.tokens) {
     if (t.kind == TokenKind::Number && tooManyDigits(t.text)) {
       return failure("42820", "The numeric constant \"" + t.text.substr(0, 64) + "\" has more than " +
@@ -2842,6 +2896,7 @@ ResultColumns resultColumns(sqlite3* db, const SessionInfo& session, const char*
   TokenList list = tokenize(sql, n);
   if (!list.ok || list.tokens.size() == 1) return {};
   list.tokens = expandFunctionForms(std::move(list.tokens));
+  if (!writeQuantifiedComparisons(list.tokens).empty()) return {};
   try {
     Translator translator(db, session, std::move(list.tokens));
     return translator.resultColumns();

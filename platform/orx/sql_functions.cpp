@@ -166,20 +166,23 @@ void fnMidnightSeconds(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, v.hour * 3600 + v.minute * 60 + v.second);
 }
 
-template <int DateTimeValue::*field>
-void fnTimePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ORX_NULL_GUARD
-  DateTimeValue v;
-  if (!valueDateTime(ctx, argv[0], v)) return;
-  sqlite3_result_int(ctx, v.*field);
-}
-
-// A datetime (or its text) of which a part was asked that it has not: YEAR of a time, MICROSECOND of a date.
+// A datetime (or its text) of which a part was asked that it has not: YEAR of a time, HOUR or
+// MICROSECOND of a date.
 void missingPart(sqlite3_context* ctx, sqlite3_value* arg, const char* wanted) {
   const unsigned char* text = sqlite3_value_text(arg);
   const std::string shown = std::string(text ? reinterpret_cast<const char*>(text) : "").substr(0, 64);
   const std::string message = "22007: The value \"" + shown + "\" is not a valid " + wanted;
   sqlite3_result_error(ctx, message.c_str(), -1);
+}
+
+// HOUR, MINUTE and SECOND: the part of a time or a timestamp, or of a text of one.
+template <int DateTimeValue::*field>
+void fnTimePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ORX_NULL_GUARD
+  DateTimeValue v;
+  if (!valueDateTime(ctx, argv[0], v)) return;
+  if (!v.hasTime) return missingPart(ctx, argv[0], "time or timestamp");
+  sqlite3_result_int(ctx, v.*field);
 }
 
 // YEAR, MONTH and DAY: the part of a date or a timestamp, or of a text of one.
@@ -205,6 +208,74 @@ void fnMicrosecond(sqlite3_context* ctx, int, sqlite3_value** argv) {
 template <char kind>
 void fnTemporal(sqlite3_context* ctx, int, sqlite3_value** argv) {
   temporalResult(ctx, argv[0], kind);
+}
+
+// DATE of a number n is the date n - 1 days after 0001-01-01 (DATE(1) is 0001-01-01, DATE(3652059)
+// 9999-12-31), its fraction cut off; of anything else the date it reads as.
+void fnDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return temporalResult(ctx, argv[0], 'D');
+  constexpr long long kLastDay = 3652059;  // 9999-12-31
+  const double real = sqlite3_value_double(argv[0]);
+  const bool inRange = type == SQLITE_FLOAT
+                           ? real >= 1 && real < kLastDay + 1
+                           : sqlite3_value_int64(argv[0]) >= 1 && sqlite3_value_int64(argv[0]) <= kLastDay;
+  if (!inRange) {
+    char shown[64];
+    if (type == SQLITE_FLOAT) std::snprintf(shown, sizeof shown, "%.17g", real);
+    else std::snprintf(shown, sizeof shown, "%lld", static_cast<long long>(sqlite3_value_int64(argv[0])));
+    const std::string message = std::string("22008: The number ") + shown +
+                                " is out of range for a date: DATE takes a number of days from 1 to 3652059";
+    return sqlite3_result_error(ctx, message.c_str(), -1);
+  }
+  const long long n = type == SQLITE_FLOAT ? static_cast<long long>(real) : sqlite3_value_int64(argv[0]);
+  // The civil date of day n, counted so that 0001-01-01 is day 1 (0000-03-01 starts the count below).
+  const long long z = n + 305;
+  const long long era = z / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2);
+  char text[64];  // room for any fields, so nothing is cut
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", year, month, day);
+  sqlite3_result_text(ctx, text, -1, SQLITE_TRANSIENT);
+}
+
+// TIMESTAMP(date, time): the timestamp of a date (or a text of one) at a time of day (or a text of
+// one), its fraction of a second 0; 24.00.00 is the next day's midnight.
+void fnTimestampOfDateAndTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  std::string parts[2];
+  for (int k = 0; k < 2; ++k) {
+    if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const char kind = k == 0 ? 'D' : 'T';
+    if (sqlite3_value_type(argv[k]) != SQLITE_TEXT) {
+      const std::string message = std::string("22007: The ") + (k == 0 ? "first" : "second") +
+                                  " argument of TIMESTAMP is no " + (k == 0 ? "date" : "time") +
+                                  ": a date and a time of day, or texts of them, are required";
+      return sqlite3_result_error(ctx, message.c_str(), -1);
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[k]));
+    if (!text) return sqlite3_result_error_nomem(ctx);
+    const size_t length = static_cast<size_t>(sqlite3_value_bytes(argv[k]));
+    if (const char* failure = readTemporalText(kind, text, length, parts[k])) {
+      const std::string message =
+          std::string(failure) + ": " + temporalFailureText(failure, shownTemporalText(text, length), kind);
+      return sqlite3_result_error(ctx, message.c_str(), -1);
+    }
+  }
+  const std::string joined = parts[0] + "-" + parts[1];
+  std::string stored;
+  if (const char* failure = readTemporalText('S', joined.data(), joined.size(), stored)) {
+    const std::string message =
+        std::string(failure) + ": " + temporalFailureText(failure, shownTemporalText(joined.data(), joined.size()), 'S');
+    return sqlite3_result_error(ctx, message.c_str(), -1);
+  }
+  sqlite3_result_text(ctx, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);
 }
 
 // FLOAT and DOUBLE: the value as a DOUBLE. A text is read as a number with blanks around it allowed:
@@ -1114,7 +1185,8 @@ const FunctionEntry kFunctions[] = {
     {"DAY", "ORX_DAY", 1, true, fnDatePart<&DateTimeValue::day>},
     {"MICROSECOND", "ORX_MICROSECOND", 1, true, fnMicrosecond},
     {"TIMESTAMP", "ORX_TIMESTAMP", 1, true, fnTemporal<'S'>},
-    {"DATE", "ORX_DATE", 1, true, fnTemporal<'D'>},
+    {"TIMESTAMP", "ORX_TIMESTAMP", 2, true, fnTimestampOfDateAndTime},
+    {"DATE", "ORX_DATE", 1, true, fnDate},
     {"TIME", "ORX_TIME", 1, true, fnTemporal<'T'>},
     {"FLOAT", "ORX_FLOAT", 1, true, fnFloat},
     {"DOUBLE", "ORX_FLOAT", 1, true, fnFloat},

@@ -180,15 +180,18 @@ void temporalResult(sqlite3_context* ctx, sqlite3_value* value, char kind) {
   if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
   std::string stored;
   const char* failure = "22007";
-  std::string shown = "a number";
+  std::string shown;
   if (type == SQLITE_TEXT) {
     const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
     if (!text) return sqlite3_result_error_nomem(ctx);
     const size_t length = static_cast<size_t>(sqlite3_value_bytes(value));
     failure = readTemporalText(kind, text, length, stored);
     shown = shownTemporalText(text, length);
-  } else if (type == SQLITE_BLOB) {
-    shown = "binary data";
+  } else {
+    // A number or binary data is no spelling of a datetime at all.
+    const std::string message = std::string("22007: ") + (type == SQLITE_BLOB ? "Binary data" : "A number") +
+                                " is not a valid value for type " + temporalTypeName(kind);
+    return sqlite3_result_error(ctx, message.c_str(), -1);
   }
   if (!failure) {
     return sqlite3_result_text(ctx, stored.data(), static_cast<int>(stored.size()), SQLITE_TRANSIENT);

@@ -20,7 +20,8 @@ namespace {
 namespace datetime_arithmetic {
 
 constexpr long long kMicrosPerDay = 86400LL * 1000000;
-// A labeled duration's number is a DECIMAL(15,0): its fraction is cut off, a larger one is beyond it.
+// A labeled duration's number is a DECIMAL(15,0), its fraction cut off, and of SECONDS a DECIMAL(27,12):
+// a larger whole part is beyond it.
 constexpr long long kLargestDurationNumber = 999999999999999LL;
 // More days than lie between the first and the last day a date can hold.
 constexpr long long kMostDays = 3660000;
@@ -173,13 +174,14 @@ Failure readDuration(sqlite3_value* v, char kind, DurationFields& out) {
   return nullptr;
 }
 
-// The number of a labeled duration, its fraction cut off.
-Failure readCount(sqlite3_value* v, long long& count) {
+// The number of a labeled duration: its whole part, and the first six digits of its fraction in
+// micros (which the caller drops for every unit but SECONDS of a timestamp).
+Failure readCount(sqlite3_value* v, long long& count, long long& micros) {
+  micros = 0;
   if (sqlite3_value_type(v) == SQLITE_INTEGER) {
     count = sqlite3_value_int64(v);
   } else {
     Decimal d;
-    long long micros = 0;
     if (!decimalOf(v, d)) return "22018: The number of a labeled duration is no number";
     if (!splitDecimal(d, 15, count, micros)) return "22003: The number of a labeled duration is beyond DECIMAL(15,0)";
   }
@@ -326,9 +328,12 @@ void fnDatetimeArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv) {
       if (d.f[i]) failure = move(kUnits[i], sign * d.f[i]);
     }
   } else {
-    long long count = 0;
-    failure = readCount(b, count);
+    long long count = 0, micros = 0;
+    failure = readCount(b, count, micros);
     if (!failure) failure = move(kb, sign * count);
+    // Seconds keep their fraction, to the microsecond a timestamp holds; the number of any other unit
+    // is a whole number, and a time has no fraction of a second.
+    if (!failure && kb == 's' && ka == 'S' && micros != 0) failure = move('u', sign * micros);
   }
   if (failure) return sqlite3_result_error(ctx, failure, -1);
   // 24.00.00 is never the result of time arithmetic, even of a duration of nothing.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -2494,9 +2495,30 @@ class Typer {
     }
     if (name == "FLOAT" || name == "DOUBLE") return type("DOUBLE");
     if (name == "INTEGER" || name == "INT") return type("INTEGER");
+    if (checks_ && (name == "HOUR" || name == "MINUTE" || name == "SECOND") && args.size() == 1) {
+      // A DATE has no time of day to take a part of.
+      std::optional<OrxType> a;
+      try {
+        a = arg(0);
+      } catch (const Unreadable&) {
+      }
+      if (a && a->metatype == 'S' && temporalTypeCode(valueType(*a)) == 'D') {
+        refuse("42815", "The argument " + shown(args[0].first, args[0].second) + " of " + name +
+                            " is a DATE, where a time or a timestamp is required");
+      }
+    }
     if (name == "DAYS" || name == "MIDNIGHT_SECONDS" || name == "HOUR" || name == "MINUTE" || name == "SECOND" ||
         name == "NODENUMBER" || name == "YEAR" || name == "MONTH" || name == "DAY" || name == "MICROSECOND") {
       return type("INTEGER");
+    }
+    if (checks_ && name == "DATE" && args.size() == 1) {
+      // DATE of a DECIMAL is the date of its whole number of days: its value (a text) goes as a BIGINT.
+      std::optional<OrxType> a;
+      try {
+        a = arg(0);
+      } catch (const Unreadable&) {
+      }
+      if (a && numericRank(*a) == 4) checks_->conversions.push_back({args[0].first, args[0].second, 'B', 0, 0, SIZE_MAX});
     }
     if (name == "TIMESTAMP" || name == "DATE" || name == "TIME") return type(name.c_str());
     throw Unreadable();

@@ -414,6 +414,18 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"INSERT INTO T (K, \"s\", S) VALUES (1, 'a', 'b')", "42701", "\"S\""},
       {"UPDATE T SET S = 'a', \"s\" = 'b' WHERE K = 1", "42701", "\"s\""},
       {"UPDATE T SET (K, S) = (1, 'a'), S = 'b'", "42701", "\"S\""},
+      // Rows of one VALUES of different lengths.
+      {"SELECT * FROM (VALUES (1, 2), (3)) AS Q", "42826", ""},
+      {"INSERT INTO T2 VALUES (1, 2), (3)", "42826", ""},
+      // A view is read-only.
+      {"INSERT INTO TV VALUES (2, 'b')", "42807", "TV"},
+      {"UPDATE TV SET S = 'c'", "42807", "TV"},
+      {"DELETE FROM TV WHERE K = 1", "42807", "TV"},
+      // A built-in function of another number of arguments, named as the statement names it.
+      {"SELECT TIMESTAMP(K, K, K) FROM T", "42884", "\"TIMESTAMP\""},
+      {"SELECT HOUR(K, K) FROM T", "42884", "\"HOUR\""},
+      // A column added to a table with rows has a constant default.
+      {"ALTER TABLE T ADD COLUMN W TIMESTAMP DEFAULT CURRENT TIMESTAMP", "42894", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exec(c.text), SQL_ERROR) << c.text;
@@ -432,6 +444,19 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
     EXPECT_EQ(exec(text.c_str()), SQL_ERROR) << text.substr(0, 60);
     EXPECT_EQ(last.state, "54001") << text.substr(0, 60) << ": " << last.text;
     EXPECT_NE(last.text.find("too long or too complex"), std::string::npos) << last.text;
+  }
+  // The limits of a statement: 64 tables in a query, 2000 columns in a table, 127 arguments of a function.
+  std::string join = "SELECT 1 FROM T A0", table = "CREATE TABLE WIDE (C0 INTEGER", items = "SELECT K",
+              arguments = "SELECT COALESCE(K";
+  for (int i = 1; i < 65; ++i) join += ", T A" + std::to_string(i);
+  for (int i = 1; i < 2001; ++i) table += ", C" + std::to_string(i) + " INTEGER";
+  for (int i = 1; i < 2001; ++i) items += ", K";
+  for (int i = 1; i < 128; ++i) arguments += ", K";
+  const std::pair<std::string, const char*> limits[] = {
+      {join, "54004"}, {table + ")", "54011"}, {items + " FROM T", "54004"}, {arguments + ") FROM T", "54023"}};
+  for (const auto& [text, state] : limits) {
+    EXPECT_EQ(exec(text.c_str()), SQL_ERROR) << text.substr(0, 60);
+    EXPECT_EQ(last.state, state) << text.substr(0, 60) << ": " << last.text;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 1);
   // Its columns may still be read together, or by the names it gives once.

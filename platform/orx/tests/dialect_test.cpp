@@ -673,6 +673,44 @@ TEST_F(DialectTest, LengthsOutOfRangeAreRefused) {
             (Rows{{"C", "1073741824"}, {"D", "2147482624"}}));
 }
 
+// = ANY and = SOME of a subquery hold where IN does, <> ALL where NOT IN does: unknown (neither true
+// nor false) when no value matches and a NULL stands among them or on the left.
+TEST_F(DialectTest, QuantifiedComparisonsOfASubqueryAreInAndNotIn) {
+  run("CREATE TABLE Q (K INTEGER, N INTEGER, D DATE)");
+  run("INSERT INTO Q VALUES (1, 1, '2024-01-01'), (2, 2, '2024-02-29'), (3, NULL, NULL)");
+  run("CREATE TABLE M (V INTEGER, W DECIMAL(5,2), E DATE)");
+  run("INSERT INTO M VALUES (1, 1.00, '2024-02-29'), (NULL, NULL, NULL)");
+  struct Case {
+    const char* condition;
+    Rows rows;  // the keys of Q where it is true
+  } const cases[] = {
+      {"N = ANY (SELECT V FROM M)", {{"1"}}},
+      {"N = SOME (SELECT V FROM M WHERE V IS NOT NULL)", {{"1"}}},
+      {"N = ANY (SELECT W FROM M)", {{"1"}}},
+      {"D = ANY (SELECT E FROM M)", {{"2"}}},
+      {"N = ANY (VALUES 2, 3)", {{"2"}}},
+      {"(N, D) = ANY (SELECT V, '2024-01-01' FROM M)", {{"1"}}},
+      {"N <> ALL (SELECT V FROM M)", {}},
+      {"N <> ALL (SELECT V FROM M WHERE V IS NOT NULL)", {{"2"}}},
+      {"N != ALL (SELECT V FROM M WHERE V > 5)", {{"1"}, {"2"}, {"3"}}},  // of no value at all: true
+      {"NOT (N = ANY (SELECT V FROM M))", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(std::string("SELECT K FROM Q WHERE ") + c.condition + " ORDER BY K"), c.rows) << c.condition;
+  }
+  // As a value: true, false or unknown.
+  EXPECT_EQ(run("SELECT K, N = ANY (SELECT V FROM M), N <> ALL (SELECT V FROM M WHERE V IS NOT NULL) FROM Q ORDER BY K"),
+            (Rows{{"1", "1", "0"}, {"2", "<null>", "1"}, {"3", "<null>", "<null>"}}));
+  // A DATE beside numbers is refused as in IN.
+  EXPECT_EQ(rejected("SELECT K FROM Q WHERE D = ANY (SELECT V FROM M)").sqlstate, "42818");
+  for (const char* sql : {"SELECT K FROM Q WHERE N > ALL (SELECT V FROM M)", "SELECT K FROM Q WHERE N < ANY (SELECT V FROM M)",
+                          "SELECT K FROM Q WHERE N = ALL (SELECT V FROM M)", "SELECT K FROM Q WHERE N <> SOME (SELECT V FROM M)"}) {
+    const Translation t = rejected(sql);
+    EXPECT_EQ(t.sqlstate, "42601") << sql;
+    EXPECT_NE(t.message.find("quantified comparison"), std::string::npos) << t.message;
+  }
+}
+
 TEST(DecimalTexts, ParseCompareAddAndFormat) {
   struct Case {
     const char* a;

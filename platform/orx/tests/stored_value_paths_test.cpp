@@ -618,6 +618,27 @@ TEST_F(StoredValuePathsTest, InfinityAndNanAreOutOfRangeForEveryMarker) {
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.F"), "0");
 }
 
+// A marker bound with the default C type reads its buffer as the C type of the SQL type it is bound as,
+// and is checked against the column like any other.
+TEST_F(StoredValuePathsTest, TheDefaultCTypeIsTheOneOfTheSqlType) {
+  run("CREATE TABLE V.DC (S SMALLINT, I INTEGER, R REAL, D DOUBLE, V VARCHAR(10))");
+  SQLSMALLINT small = -32768;
+  SQLINTEGER wide = 70000, fits = -2147483647;
+  SQLREAL real = 0.5f;
+  SQLDOUBLE dbl = 1e300;
+  const char text[] = "abc";
+  EXPECT_EQ(bound("V.DC", "S", SQL_C_DEFAULT, SQL_SMALLINT, &small, 0), "");
+  EXPECT_EQ(bound("V.DC", "S", SQL_C_DEFAULT, SQL_INTEGER, &wide, 0), "22003");
+  EXPECT_EQ(bound("V.DC", "I", SQL_C_DEFAULT, SQL_INTEGER, &fits, 0), "");
+  EXPECT_EQ(bound("V.DC", "R", SQL_C_DEFAULT, SQL_REAL, &real, 0), "");
+  EXPECT_EQ(bound("V.DC", "R", SQL_C_DEFAULT, SQL_DOUBLE, &dbl, 0), "22003");
+  EXPECT_EQ(bound("V.DC", "D", SQL_C_DEFAULT, SQL_DOUBLE, &dbl, 0), "");
+  EXPECT_EQ(bound("V.DC", "V", SQL_C_DEFAULT, SQL_VARCHAR, text, 3), "");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC"), "5");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC WHERE S = -32768 OR I = -2147483647 OR V = 'abc'"), "3");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC WHERE R = 0.5 OR D = 1e300"), "2");
+}
+
 // A DEFAULT the column cannot take fails the CREATE TABLE with 42894: a number beyond the type, a text
 // for a numeric column, NULL for a NOT NULL column.
 TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {

@@ -99,7 +99,12 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
   case SQL_C_TIME:
   case SQL_C_TIMESTAMP: {
     // A structure goes as the stored text of its type; one that is no real date or time is refused
-    // here, as the same text would be by the column.
+    // here, as the same text would be by the column. A datetime is no number, whatever it is bound as.
+    const SqlFamily family = familyOf(p.sqlType);
+    if (family == SqlFamily::Integer || family == SqlFamily::Real || family == SqlFamily::Decimal) {
+      error = {"07006", "restricted data type attribute violation: a datetime for a numeric marker"};
+      return false;
+    }
     char text[96];
     char kind = 'S';
     if (p.cType == SQL_C_DATE) {
@@ -468,6 +473,12 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     if (static_cast<size_t>(i) < stmt.markerPadding.size() && stmt.markerPadding[i] > 0)
       padForCharColumn(value, stmt.markerPadding[i], stmt.paddedValues[i]);
     BindError error;
+    // A date, time or timestamp structure is a datetime, never a number's spelling: a numeric column
+    // takes none, as it takes no DATE value.
+    if (number && (p.cType == SQL_C_DATE || p.cType == SQL_C_TIME || p.cType == SQL_C_TIMESTAMP) &&
+        value.type != SQLITE_NULL)
+      return failParameter(stmt, static_cast<size_t>(i),
+                           {"07006", "restricted data type attribute violation: a datetime for a numeric column"});
     if (number && !numberForColumn(value, number, error))
       return failParameter(stmt, static_cast<size_t>(i), error);
     int rc = bindValue(target, i + 1, value);

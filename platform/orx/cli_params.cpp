@@ -99,7 +99,12 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
   case SQL_C_TIME:
   case SQL_C_TIMESTAMP: {
     // A structure goes as the stored text of its type; one that is no real date or time is refused
-    // here, as the same text would be by the column.
+    // here, as the same text would be by the column. A datetime is no number, whatever it is bound as.
+    const SqlFamily family = familyOf(p.sqlType);
+    if (family == SqlFamily::Integer || family == SqlFamily::Real || family == SqlFamily::Decimal) {
+      error = {"07006", "restricted data type attribute violation: a datetime for a numeric marker"};
+      return false;
+    }
     char text[96];
     char kind = 'S';
     if (p.cType == SQL_C_DATE) {
@@ -468,6 +473,12 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     if (static_cast<size_t>(i) < stmt.markerPadding.size() && stmt.markerPadding[i] > 0)
       padForCharColumn(value, stmt.markerPadding[i], stmt.paddedValues[i]);
     BindError error;
+    // A date, time or timestamp structure is a datetime, never a number's spelling: a numeric column
+    // takes none, as it takes no DATE value.
+    if (number && (p.cType == SQL_C_DATE || p.cType == SQL_C_TIME || p.cType == SQL_C_TIMESTAMP) &&
+        value.type != SQLITE_NULL)
+      return failParameter(stmt, static_cast<size_t>(i),
+                           {"07006", "restricted data type attribute violation: a datetime for a numeric column"});
     if (number && !numberForColumn(value, number, error))
       return failParameter(stmt, static_cast<size_t>(i), error);
     int rc = bindValue(target, i + 1, value);
@@ -493,6 +504,26 @@ ParamBinding* markerSlot(Statement& stmt, SQLUSMALLINT ipar, SQLRETURN& rc) {
   return freshBinding(stmt.params, ipar);
 }
 
+// The buffer a parameter bound with the default C type holds: the C type of its SQL type, characters
+// for the types no C type of this interface holds exactly (BIGINT, DECIMAL, NUMERIC and the strings).
+SQLSMALLINT defaultCType(SQLSMALLINT sqlType) {
+  switch (sqlType) {
+  case SQL_SMALLINT: return SQL_C_SHORT;
+  case SQL_INTEGER: return SQL_C_LONG;
+  case SQL_REAL: return SQL_C_FLOAT;
+  case SQL_FLOAT:
+  case SQL_DOUBLE: return SQL_C_DOUBLE;
+  case SQL_DATE: return SQL_C_DATE;
+  case SQL_TIME: return SQL_C_TIME;
+  case SQL_TIMESTAMP: return SQL_C_TIMESTAMP;
+  case SQL_BINARY:
+  case SQL_VARBINARY:
+  case SQL_LONGVARBINARY:
+  case SQL_BLOB: return SQL_C_BINARY;
+  default: return SQL_C_CHAR;
+  }
+}
+
 } // namespace
 
 extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT ioType, SQLSMALLINT cType,
@@ -505,10 +536,12 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
       return rc;
     if (ioType != SQL_PARAM_INPUT && ioType != SQL_PARAM_OUTPUT && ioType != SQL_PARAM_INPUT_OUTPUT)
       return stmt->fail("HY105", "invalid parameter type: " + std::to_string(ioType));
-    if (!knownCType(cType))
-      return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
     if (familyOf(sqlType) == SqlFamily::Unknown)
       return stmt->fail("HY004", "invalid SQL data type: " + std::to_string(sqlType));
+    if (cType == SQL_C_DEFAULT)
+      cType = defaultCType(sqlType);
+    if (!knownCType(cType))
+      return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
     if (bufferLength < 0)
       return stmt->fail("HY090", "invalid buffer length");
     ParamBinding* slot = markerSlot(*stmt, ipar, rc);

@@ -618,6 +618,55 @@ TEST_F(StoredValuePathsTest, InfinityAndNanAreOutOfRangeForEveryMarker) {
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.F"), "0");
 }
 
+// A marker bound with the default C type reads its buffer as the C type of the SQL type it is bound as,
+// and is checked against the column like any other.
+TEST_F(StoredValuePathsTest, TheDefaultCTypeIsTheOneOfTheSqlType) {
+  run("CREATE TABLE V.DC (S SMALLINT, I INTEGER, R REAL, D DOUBLE, V VARCHAR(10))");
+  SQLSMALLINT small = -32768;
+  SQLINTEGER wide = 70000, fits = -2147483647;
+  SQLREAL real = 0.5f;
+  SQLDOUBLE dbl = 1e300;
+  const char text[] = "abc";
+  EXPECT_EQ(bound("V.DC", "S", SQL_C_DEFAULT, SQL_SMALLINT, &small, 0), "");
+  EXPECT_EQ(bound("V.DC", "S", SQL_C_DEFAULT, SQL_INTEGER, &wide, 0), "22003");
+  EXPECT_EQ(bound("V.DC", "I", SQL_C_DEFAULT, SQL_INTEGER, &fits, 0), "");
+  EXPECT_EQ(bound("V.DC", "R", SQL_C_DEFAULT, SQL_REAL, &real, 0), "");
+  EXPECT_EQ(bound("V.DC", "R", SQL_C_DEFAULT, SQL_DOUBLE, &dbl, 0), "22003");
+  EXPECT_EQ(bound("V.DC", "D", SQL_C_DEFAULT, SQL_DOUBLE, &dbl, 0), "");
+  EXPECT_EQ(bound("V.DC", "V", SQL_C_DEFAULT, SQL_VARCHAR, text, 3), "");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC"), "5");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC WHERE S = -32768 OR I = -2147483647 OR V = 'abc'"), "3");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC WHERE R = 0.5 OR D = 1e300"), "2");
+}
+
+// A date, time or timestamp structure is a datetime whatever SQL type it is bound as: a numeric column
+// refuses it (as it refuses a DATE value), a datetime column takes it.
+TEST_F(StoredValuePathsTest, ADatetimeStructureIsNoNumber) {
+  auto familyOfText = [](SQLSMALLINT sqlType) { return sqlType != SQL_INTEGER && sqlType != SQL_DECIMAL; };
+  run("CREATE TABLE V.DS (N INTEGER, M DECIMAL(8,0), F DOUBLE, D DATE, TS TIMESTAMP)");
+  DATE_STRUCT date{2024, 2, 29};
+  TIME_STRUCT time{10, 0, 0};
+  TIMESTAMP_STRUCT stamp{2024, 2, 29, 10, 0, 0, 0};
+  const struct {
+    SQLSMALLINT cType;
+    const void* value;
+  } structures[] = {{SQL_C_DATE, &date}, {SQL_C_TIME, &time}, {SQL_C_TIMESTAMP, &stamp}};
+  for (const auto& s : structures) {
+    for (const char* column : {"N", "M", "F"}) {
+      for (SQLSMALLINT sqlType : {SQL_DATE, SQL_TIME, SQL_TIMESTAMP, SQL_CHAR, SQL_INTEGER, SQL_DECIMAL}) {
+        // A DECIMAL column converts its marker where the value is stored: the datetime text is no number.
+        const bool asText = *column == 'M' && familyOfText(sqlType);
+        EXPECT_EQ(bound("V.DS", column, s.cType, sqlType, s.value, 0), asText ? "22018" : "07006")
+            << column << " " << s.cType << " " << sqlType;
+      }
+    }
+  }
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DS"), "0");
+  EXPECT_EQ(bound("V.DS", "D", SQL_C_DATE, SQL_DATE, &date, 0), "");
+  EXPECT_EQ(bound("V.DS", "TS", SQL_C_TIMESTAMP, SQL_TIMESTAMP, &stamp, 0), "");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DS WHERE D = '2024-02-29' OR TS = '2024-02-29 10:00:00'"), "2");
+}
+
 // A DEFAULT the column cannot take fails the CREATE TABLE with 42894: a number beyond the type, a text
 // for a numeric column, NULL for a NOT NULL column.
 TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {

@@ -1267,10 +1267,8 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
   const bool ofTable = !from.table.empty() &&
                        catalog_.rows("SELECT 1 FROM main.sqlite_master WHERE type = 'view' AND name = ?1", {from.table})
                            .empty();
-  if (star) {
-    // Every column of its table, and nothing else named so: only over a table, which shows no row ids
-    // of its own.
-    if (!ofTable) return false;
+  if (star && ofTable) {
+    // Every column of its table, and nothing else named so.
     auto column = catalog_.rows("SELECT name FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE",
                                 {from.table, name});
     if (!column.empty()) {
@@ -1278,6 +1276,15 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
       found = true;
       source = column[0][0];
     }
+  } else if (star) {
+    // Every column of a view and nothing else: the view written as its query shows the row ids it
+    // hands on too, which the statement around (naming its columns) never sees. Not over another
+    // derived table, nor beside other items.
+    if (found || from.table.empty() || expressionEnd > expressionBegin || !namesItsColumns(select)) return false;
+    for (size_t k = derived.select + 1; !token(k).is("FROM"); ++k)
+      if (!token(k).isSymbol("*")) return false;
+    found = true;
+    source = name;
   }
   if (!found) return false;
   if (expressionEnd > expressionBegin) {

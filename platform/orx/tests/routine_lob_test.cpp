@@ -868,6 +868,16 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
            "(SELECT ID, CASE WHEN ID IS NULL THEN NULL ELSE MODEL END AS X FROM TST.VK WHERE ID < 9) Q) P) M "
            "WHERE M.ID = R.K" + grouped,
        "M.Y"},
+      // A derived table of a view's every column (*), which then shows the row ids too.
+      {"a derived table of * over a view of a COALESCE",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT * FROM TST.VC) M WHERE M.ID = R.K" + grouped},
+      {"a derived table of * over a view of a view, with its own WHERE",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT * FROM TST.V2 WHERE ID < 9) M WHERE M.ID = R.K" + grouped},
+      {"a derived table of * over a view computing columns by functions, in a derived table",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, L, MODEL FROM (SELECT * FROM TST.VFN) Q) M WHERE M.ID = R.K AND M.L = 2" + grouped},
+      {"a derived table of * over a view of a CASE over a view of an IFNULL",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT * FROM TST.VNIF) M WHERE M.ID = R.K" + grouped},
       {"a derived table of a COALESCE over a view of the table's rows",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
            "(SELECT ID, COALESCE(MODEL, NULL) AS X FROM TST.V2 WHERE ID < 9) M WHERE M.ID = R.K" + grouped,

@@ -1183,9 +1183,9 @@ bool Translator::namesItsColumns(size_t select) const {
 // table, from a derived table of that kind or from a view that shows a table's rows as they stand
 // (written as the query it stands for), without DISTINCT, grouping or a compound, not yet written out
 // (its select list is to take the rowid columns) or written handing them on, and the SELECT around it
-// names its columns without a
-// * (which would show them). The table and its column into table and source; into path, the derived
-// tables that are to hand the row ids on and the view to write as its query.
+// names its columns without a * (which would show them). The table and its column into table and
+// source; into path, the derived tables that are to hand the row ids on and the view to write as its
+// query.
 bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name,
                                     std::string& table, std::string& source, RowidPath& path) {
   if (derived.select == std::string::npos || (pos_ >= derived.select && !derivedRowids_.count(derived.select)))

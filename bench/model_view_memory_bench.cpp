@@ -1,6 +1,7 @@
 // Peak memory of a grouped score whose model is reached through a view (beside columns it computes by
-// functions, over a derived table), a derived table (of an expression, of *, of an expression over a
-// view's or another derived table's, of a CASE on a comparison, of a simple CASE), an expression that
+// functions, over a derived table), a derived table (of an expression, of *, of * over a view, of an expression over a
+// view's or another derived table's, of a CASE on a comparison, also beside a null test after a BETWEEN or
+// grouped by the score's call written again, of a simple CASE), an expression that
 // passes it on (in the statement or as a view's
 // column: COALESCE, IFNULL, NULLIF, CASE, also on a condition in parentheses, under NOT or an IN list,
 // a CAST to the model's type, also around a COALESCE, a null guard), or beside its LENGTH, against the same
@@ -108,6 +109,7 @@ struct Form {
   const char* from;    // M, and any table beside it
   const char* length;  // a LENGTH beside the score, or null
   const char* also;    // a further condition, or null
+  const char* group = nullptr;  // what the rows are grouped by, or null: by the score's position
 };
 const Form kForms[] = {
     {"plain", "M.MODEL", "B.MODELS M", nullptr, nullptr},
@@ -161,6 +163,13 @@ const Form kForms[] = {
     {"derived table of a CASE on a null test or a comparison", "M.X",
      "(SELECT ID, CASE WHEN MODEL IS NULL OR ID <> 'm' THEN NULL ELSE MODEL END AS X FROM B.MODELS) M", nullptr,
      nullptr},
+    {"derived table of a CASE on a BETWEEN and a null test", "M.X",
+     "(SELECT ID, CASE WHEN ID BETWEEN 'l' AND 'n' AND MODEL IS NOT NULL THEN MODEL END AS X FROM B.MODELS) M",
+     nullptr, nullptr},
+    {"derived table of a CASE on a comparison, grouped by the score's call", "M.X",
+     "(SELECT ID, CASE WHEN ID = 'm' THEN MODEL END AS X FROM B.MODELS) M", nullptr, nullptr,
+     "VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.X, R.DATA))"},
+    {"derived table of * over a view of a COALESCE", "M.MODEL", "(SELECT * FROM B.VC) M", nullptr, nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.
@@ -168,7 +177,7 @@ std::string statement(const Form& form, long rows) {
   return std::string("SELECT VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(") + form.model + ", R.DATA)) AS P, " +
          (form.length ? std::string(form.length) + " AS L, " : "") + "COUNT(*) FROM B.ROWS R, " + form.from +
          " WHERE M.ID = 'm' AND R.ID <= " + std::to_string(rows) + (form.also ? std::string(" AND ") + form.also : "") +
-         (form.length ? " GROUP BY 1, 2" : " GROUP BY 1");
+         (form.group ? std::string(" GROUP BY ") + form.group : form.length ? " GROUP BY 1, 2" : " GROUP BY 1");
 }
 
 void BM_GroupedScorePeak(benchmark::State& state) {

@@ -474,7 +474,10 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
   RowidPath path;
   if (derived && !derivedModelColumn(*named, select, column.text, table, source, path)) return false;
   // Each derived table of the chain hands on the row ids, and the columns a passing expression names.
-  const auto handOn = [this, &path]() {
+  // Where the derived table is written already (the reference follows its FROM: a GROUP BY, an ORDER
+  // BY, a WHERE), only what it hands on for the statement's earlier references can be read
+  // (written): true where that is all this one needs, nothing recorded.
+  const auto handOn = [this, &path](bool written) {
     // The columns an expression names: a derived table's expression takes those of its own FROM
     // from it, and the derived tables outside it hand them on; what a view's expression names, every
     // derived table from the innermost one (over the view) hands on.
@@ -482,11 +485,16 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
     if (path.expression || path.statementExpression) handedOnReferences(path.passed, references);
     for (size_t at = 0; at < path.selects.size(); ++at) {
       const size_t handing = path.selects[at].first;
+      if (written) {
+        const auto known = derivedRowids_.find(handing);
+        if (known == derivedRowids_.end() || known->second.fromDerived != path.selects[at].second) return false;
+      }
       HandedOn& handed = derivedRowids_[handing];
       handed.fromDerived = path.selects[at].second;
       for (const auto& [reference, owner] : references) {
         if (!reference->table.empty()) continue;
         if (owner == std::string::npos) {
+          if (written && !handed.columns.count(reference->handedOn)) return false;
           handed.columns.insert(reference->handedOn);
           continue;
         }
@@ -494,22 +502,42 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
         while (taken < path.selects.size() && path.selects[taken].first != owner) ++taken;
         if (taken == at && reference->condition) {
           // A condition the derived table computes itself: its text copied where it is written.
+          if (written) {
+            const auto condition = handed.conditions.find(reference->handedOn);
+            if (condition == handed.conditions.end() || condition->second != reference->begin) return false;
+            continue;
+          }
           handed.conditions[reference->handedOn] = reference->begin;
           conditionStarts_[reference->begin] = reference->end;
           conditionEnds_[reference->end] = reference->begin;
         } else if (taken == at) {
+          if (written) {
+            const auto sourced = handed.sourced.find(reference->handedOn);
+            if (sourced == handed.sourced.end() || sourced->second != reference->column) return false;
+            continue;
+          }
           handed.sourced[reference->handedOn] = reference->column;
         } else if (taken < at) {
+          if (written && !handed.columns.count(reference->handedOn)) return false;
           handed.columns.insert(reference->handedOn);
         }
       }
     }
-    if (path.view != std::string::npos) modelViews_[path.view] = true;
+    if (path.view != std::string::npos) {
+      if (written) {
+        const auto view = modelViews_.find(path.view);
+        return view != modelViews_.end() && view->second;
+      }
+      modelViews_[path.view] = true;
+    }
+    return true;
   };
+  const bool written = derived && pos_ >= named->select;
+  if (written && !handOn(true)) return false;
   if (derived && (path.expression || path.statementExpression)) {
     const std::string alias = quoteIdentifier(qualifier.text);
     out += path.expression ? passedModelText(path.passed, alias) : derivedExpressionText(path.passed, alias);
-    handOn();
+    if (!written) handOn(false);
     pos_ += 3;
     return true;
   }
@@ -541,7 +569,7 @@ bool Translator::emitStoredLobArgument(std::string& out, size_t select) {
                              : use == StoredLobUse::Length || use == StoredLobUse::NullTest ? kStoredValueLength
                                                                                              : kStoredValueItself) +
          " )";
-  handOn();
+  if (!written) handOn(false);
   pos_ += 3;
   return true;
 }
@@ -648,13 +676,16 @@ template <class TokenAt> bool nullTested(const TokenAt& token, size_t begin, siz
   if (before.is("WHEN") || before.is("OR") || before.is("NOT") || before.isSymbol("(") || before.isSymbol(","))
     return true;
   if (!before.is("AND")) return false;
-  // The AND of a condition, not of a BETWEEN: none in the same condition before it.
+  // The AND of a condition, not of a BETWEEN: each BETWEEN before it in the same condition takes an
+  // AND between the two (K BETWEEN 1 AND 10 AND MODEL IS NULL).
+  size_t ands = 0;  // after a BETWEEN, before this one
   for (size_t i = begin - 1, depth = 0; i-- > 0;) {
     const Token& t = token(i);
     if (t.isSymbol(")")) ++depth;
     if (t.isSymbol("(") && depth-- == 0) return true;
     if (depth != 0) continue;
-    if (t.is("BETWEEN")) return false;
+    if (t.is("AND")) ++ands;
+    if (t.is("BETWEEN") && ands-- == 0) return false;
     if (t.is("WHEN") || t.is("THEN") || t.is("ELSE") || t.is("CASE") || t.isSymbol(",") || t.is("SELECT") ||
         t.is("WHERE") || t.is("ON") || t.is("HAVING"))
       return true;
@@ -1151,12 +1182,14 @@ bool Translator::namesItsColumns(size_t select) const {
 // unchanged, in a derived table whose rows are that table's own: a SELECT of plain columns from one
 // table, from a derived table of that kind or from a view that shows a table's rows as they stand
 // (written as the query it stands for), without DISTINCT, grouping or a compound, not yet written out
-// (its select list is to take the rowid columns), and the SELECT around it names its columns without a
-// * (which would show them). The table and its column into table and source; into path, the derived
-// tables that are to hand the row ids on and the view to write as its query.
+// (its select list is to take the rowid columns) or written handing them on, and the SELECT around it
+// names its columns without a * (which would show them). The table and its column into table and
+// source; into path, the derived tables that are to hand the row ids on and the view to write as its
+// query.
 bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, const std::string& name,
                                     std::string& table, std::string& source, RowidPath& path) {
-  if (derived.select == std::string::npos || pos_ >= derived.select) return false;
+  if (derived.select == std::string::npos || (pos_ >= derived.select && !derivedRowids_.count(derived.select)))
+    return false;
   if (!namesItsColumns(select)) return false;
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   const std::vector<ScopeTable>& inner = scopeTables(derived.select);
@@ -1234,10 +1267,8 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
   const bool ofTable = !from.table.empty() &&
                        catalog_.rows("SELECT 1 FROM main.sqlite_master WHERE type = 'view' AND name = ?1", {from.table})
                            .empty();
-  if (star) {
-    // Every column of its table, and nothing else named so: only over a table, which shows no row ids
-    // of its own.
-    if (!ofTable) return false;
+  if (star && ofTable) {
+    // Every column of its table, and nothing else named so.
     auto column = catalog_.rows("SELECT name FROM pragma_table_info(?1, 'main') WHERE name = ?2 COLLATE NOCASE",
                                 {from.table, name});
     if (!column.empty()) {
@@ -1245,6 +1276,15 @@ bool Translator::derivedModelColumn(const ScopeTable& derived, size_t select, co
       found = true;
       source = column[0][0];
     }
+  } else if (star) {
+    // Every column of a view and nothing else: the view written as its query shows the row ids it
+    // hands on too, which the statement around (naming its columns) never sees. Not over another
+    // derived table, nor beside other items.
+    if (found || from.table.empty() || expressionEnd > expressionBegin || !namesItsColumns(select)) return false;
+    for (size_t k = derived.select + 1; !token(k).is("FROM"); ++k)
+      if (!token(k).isSymbol("*")) return false;
+    found = true;
+    source = name;
   }
   if (!found) return false;
   if (expressionEnd > expressionBegin) {
@@ -1966,10 +2006,12 @@ const std::vector<Translator::ScopeTable>& Translator::scopeTables(size_t select
       ++i;
     }
     found.push_back(item);
-    // On to the next item, after a ',' or a JOIN; join conditions are passed over.
+    // On to the next item, after a ',' or a JOIN; join conditions are passed over. The clauses after
+    // the list end it: a ',' of a GROUP BY separates no tables.
     for (;; ++i) {
       const Token& next = token(i);
-      if (ends(next) || next.is("WHERE") || next.is("ORDER") || endsTableReference(next)) {
+      if (ends(next) || next.is("WHERE") || next.is("GROUP") || next.is("HAVING") || next.is("WINDOW") ||
+          next.is("ORDER") || next.is("LIMIT") || next.is("OFFSET") || endsTableReference(next)) {
         tables = std::move(found);
         return tables;
       }

@@ -644,7 +644,11 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT COALESCE(MODEL, ?) AS X FROM S.MODELS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT X FROM (SELECT COALESCE(MODEL, ID) AS X FROM S.MODELS) Q) M",
        0, 0},
-      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT * FROM S.V1) M", 0, 0},
+      // * of a view: shows the row ids too, to a query that names its columns.
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT * FROM S.V1) M", 1, 0},
+      {"SELECT M.*, S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT * FROM S.V1) M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT *, ID AS K FROM S.V1) M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT * FROM (SELECT ID, MODEL FROM S.MODELS) Q) M", 0, 0},
       // A derived table computing its other columns beside the model, by functions too; not by an
       // aggregate or a routine.
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, (SELECT ID + 1 AS K, UPPER(ID) AS U, MODEL FROM "

@@ -293,18 +293,20 @@ protected:
     return t.ok && t.statements[t.mainIndex].find("ORX_STORED_LOB") != std::string::npos;
   }
 
-  //! Whether the plan of query's translation reads column MODEL of table TST.MODELS from the table (to
-  //! hand it on, to sort or index it with the rows, or for its type).
-  bool readsTheModelColumn(const std::string& query) {
+  //! Whether the plan of query's translation reads the model column (column, counted from 0) of table
+  //! from the table (to hand it on, to sort or index it with the rows, or for its type).
+  bool readsTheModelColumn(const std::string& query, const std::string& table = "TST.MODELS", int column = 1) {
     orx::Translation t = orx::translate(translator_, orx::SessionInfo{"TST"}, query.c_str(), -1);
     EXPECT_TRUE(t.ok) << query << ": " << t.message;
     if (!t.ok)
       return false;
     sqlite3_stmt* root = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(translator_, "SELECT rootpage FROM sqlite_master WHERE name = 'TST.MODELS'", -1, &root,
-                                 nullptr),
+    EXPECT_EQ(sqlite3_prepare_v2(translator_, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                                 -1, &root, nullptr),
               SQLITE_OK);
+    sqlite3_bind_text(root, 1, table.c_str(), -1, SQLITE_TRANSIENT);
     const int page = sqlite3_step(root) == SQLITE_ROW ? sqlite3_column_int(root, 0) : -1;
+    EXPECT_GT(page, 0) << "no table " << table;
     sqlite3_finalize(root);
     sqlite3_stmt* plan = nullptr;
     const std::string explain = "EXPLAIN " + t.statements[t.mainIndex];
@@ -329,7 +331,7 @@ protected:
       const int p1 = sqlite3_column_int(plan, 2), p2 = sqlite3_column_int(plan, 3);
       if ((opcode == "OpenRead" || opcode == "ReopenIdx") && p2 == page)
         cursors.insert(p1);
-      reads = reads || (opcode == "Column" && cursors.count(p1) && p2 == 1);  // MODEL, the second column
+      reads = reads || (opcode == "Column" && cursors.count(p1) && p2 == column);
     }
     sqlite3_finalize(plan);
     return reads;
@@ -767,6 +769,9 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
       {"a null guard by IS NOT NULL, in a derived table",
        "SELECT TST.DIGEST(CASE WHEN R.X > 0 AND {A} IS NOT NULL THEN {A} ELSE X'03' END, NULL)" + scoredBy +
            "(SELECT ID, MODEL FROM TST.MODELS) M WHERE M.ID = R.K" + grouped},
+      {"a null guard after a BETWEEN",
+       "SELECT TST.DIGEST(CASE WHEN M.ID BETWEEN 1 AND 3 AND {A} IS NOT NULL THEN {A} ELSE X'03' END, NULL)" +
+           scoredBy + "TST.MODELS M WHERE M.ID = R.K" + grouped},
       {"a view of a null guard", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VN M WHERE M.ID = R.K" + grouped},
       {"a view computing its key beside the model",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VKEY M WHERE M.K = R.K || ''" + grouped},
@@ -832,6 +837,8 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
                                              grouped},
       {"a view of null guards under NOT in parentheses over a view of a COALESCE",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VQOR M WHERE M.ID = R.K" + grouped},
+      {"a view of a null guard after a BETWEEN",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VQBT M WHERE M.ID = R.K" + grouped},
       {"a derived table of a null guard in parentheses",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
            "(SELECT ID, CASE WHEN (MODEL IS NULL) THEN NULL ELSE MODEL END AS X FROM TST.MODELS) M WHERE M.ID = R.K" +
@@ -874,6 +881,16 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
            "(SELECT ID, CASE WHEN ID IS NULL THEN NULL ELSE MODEL END AS X FROM TST.VK WHERE ID < 9) Q) P) M "
            "WHERE M.ID = R.K" + grouped,
        "M.Y"},
+      // A derived table of a view's every column (*), which then shows the row ids too.
+      {"a derived table of * over a view of a COALESCE",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT * FROM TST.VC) M WHERE M.ID = R.K" + grouped},
+      {"a derived table of * over a view of a view, with its own WHERE",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT * FROM TST.V2 WHERE ID < 9) M WHERE M.ID = R.K" + grouped},
+      {"a derived table of * over a view computing columns by functions, in a derived table",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
+           "(SELECT ID, L, MODEL FROM (SELECT * FROM TST.VFN) Q) M WHERE M.ID = R.K AND M.L = 2" + grouped},
+      {"a derived table of * over a view of a CASE over a view of an IFNULL",
+       "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "(SELECT * FROM TST.VNIF) M WHERE M.ID = R.K" + grouped},
       {"a derived table of a COALESCE over a view of the table's rows",
        "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
            "(SELECT ID, COALESCE(MODEL, NULL) AS X FROM TST.V2 WHERE ID < 9) M WHERE M.ID = R.K" + grouped,
@@ -887,7 +904,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
   for (bool keyed : {false, true}) {
     SCOPED_TRACE(keyed ? "keyed" : "no key");
     for (const char* view :
-         {"TST.VQFC", "TST.VQCAST", "TST.VQFN", "TST.VQP", "TST.VQN", "TST.VQNOT", "TST.VQAND", "TST.VQNN", "TST.VQIN", "TST.VQOR", "TST.VNIF", "TST.VCC2", "TST.VFN2", "TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
+         {"TST.VQBT", "TST.VQFC", "TST.VQCAST", "TST.VQFN", "TST.VQP", "TST.VQN", "TST.VQNOT", "TST.VQAND", "TST.VQNN", "TST.VQIN", "TST.VQOR", "TST.VNIF", "TST.VCC2", "TST.VFN2", "TST.VDTC", "TST.VDT", "TST.VFN", "TST.VIF", "TST.VSUM", "TST.VKEY", "TST.VN", "TST.VCAST", "TST.VVK", "TST.VCV", "TST.VK", "TST.VC", "TST.V3", "TST.V2", "TST.V1"})
       exec((std::string("DROP VIEW ") + view).c_str());
     exec("DROP TABLE TST.MODELS");
     run("CREATE TABLE TST.MODELS (ID INTEGER, MODEL BLOB(1M))");
@@ -932,6 +949,8 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
     run("CREATE VIEW TST.VQNN AS SELECT ID, CASE WHEN NOT (MODEL IS NOT NULL) THEN NULL ELSE MODEL END AS MODEL "
         "FROM TST.MODELS");
     run("CREATE VIEW TST.VQIN AS SELECT ID, CASE WHEN ID IN (1, 3) THEN MODEL END AS MODEL FROM TST.MODELS");
+    run("CREATE VIEW TST.VQBT AS SELECT ID, CASE WHEN ID BETWEEN 1 AND 3 AND MODEL IS NOT NULL THEN MODEL END AS "
+        "MODEL FROM TST.MODELS");
     run("CREATE VIEW TST.VQOR AS SELECT ID, CASE WHEN MODEL IS NULL OR NOT (MODEL IS NOT NULL) THEN X'0A' ELSE MODEL "
         "END AS MODEL FROM TST.VC");
     // Each WHEN keeps some models and rejects others, so that a condition computed wrongly changes the
@@ -970,10 +989,11 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
   run("CREATE TABLE TST.R (X INTEGER)");
   run("INSERT INTO TST.R VALUES (1), (2), (3), (4), (5), (6), (7)");
   run("CREATE TABLE TST.KM (ID INTEGER, NAME CHAR(4), AMOUNT DECIMAL(5, 2), DAY DATE, MODEL BLOB(1M))");
-  // Models of different lengths (the digest starts with the length); model 4 has none.
-  run(("INSERT INTO TST.KM VALUES (10, 'm', 1.10, '2020-03-01', " + modelBytes(3000, 10) + "), (2, 'm  ', 2.00, " +
-       "'2019-12-31', " + modelBytes(2000, 2) + "), (3, 'n', 1.1, '2020-01-01', " + modelBytes(1500, 3) +
-       "), (4, 'M', 1.15, NULL, NULL), (9, 'mx', 11.00, '2021-06-30', " + modelBytes(2500, 9) + ")")
+  // Models of different lengths (the digest starts with the length), each longer than a page, as a
+  // model is; model 4 has none.
+  run(("INSERT INTO TST.KM VALUES (10, 'm', 1.10, '2020-03-01', " + modelBytes(7000, 10) + "), (2, 'm  ', 2.00, " +
+       "'2019-12-31', " + modelBytes(6000, 2) + "), (3, 'n', 1.1, '2020-01-01', " + modelBytes(5500, 3) +
+       "), (4, 'M', 1.15, NULL, NULL), (9, 'mx', 11.00, '2021-06-30', " + modelBytes(6500, 9) + ")")
           .c_str());
   run("CREATE VIEW TST.VKM AS SELECT * FROM TST.KM WHERE ID > 0");
   const std::string data = "(SELECT ID, CASE WHEN ", simple = "(SELECT ID, CASE ";
@@ -1003,6 +1023,11 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
               "FROM TST.KM) M",
        {"4", "2"}},
       {data + "ID > 2 AND MODEL IS NOT NULL AND NAME <> 'mx' THEN MODEL END AS X FROM TST.VKM) M", {"10", "3"}},
+      // The AND of a BETWEEN before the null test is the BETWEEN's own.
+      {data + "ID BETWEEN 2 AND 9 AND MODEL IS NOT NULL THEN MODEL END AS X FROM TST.KM) M", {"2", "3", "9"}},
+      {data + "ID NOT BETWEEN 3 AND 9 AND NAME BETWEEN 'a' AND 'z' AND MODEL IS NOT NULL THEN MODEL END AS X FROM "
+              "TST.KM) M",
+       {"10", "2"}},
       // A simple CASE compares its operand with each value as "=" does.
       {simple + "ID WHEN '10' THEN MODEL WHEN 3 THEN MODEL END AS X FROM TST.KM) M", {"10", "3"}},
       {simple + "NAME WHEN 'm' THEN MODEL END AS X FROM TST.KM) M", {"10", "2"}},
@@ -1017,9 +1042,11 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
       {simple + "NAME WHEN 'n' THEN MODEL END AS X FROM TST.VKM) M", {"3"}},
       {"(SELECT ID, X FROM " + simple + "DAY WHEN '2019-12-31' THEN MODEL END AS X FROM TST.KM) Q) M", {"2"}},
   };
-  // Grouped by the score, ordered by it, its duplicates removed.
+  // Grouped by the score (by its position, by the expression), ordered by it, its duplicates removed.
   const std::string queries[] = {
       "SELECT M.ID, TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, {M} GROUP BY M.ID, 2 ORDER BY 1",
+      "SELECT M.ID, TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, {M} GROUP BY M.ID, TST.DIGEST({A}, NULL) "
+      "ORDER BY 1",
       "SELECT M.ID, TST.DIGEST({A}, NULL) AS D, R.X FROM TST.R R, {M} WHERE R.X = 1 ORDER BY 2, 1",
       "SELECT DISTINCT M.ID, TST.DIGEST({A}, NULL) AS D FROM TST.R R, {M} ORDER BY 1",
   };
@@ -1029,7 +1056,8 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
       std::string over = query;
       over.replace(over.find("{M}"), 3, form.from);
       const std::string statement = with(over, "M.X"), byValue = with(over, "(M.X)");
-      EXPECT_FALSE(readsTheModelColumn(statement)) << statement;
+      EXPECT_FALSE(readsTheModelColumn(statement, "TST.KM", 4)) << statement;
+      EXPECT_TRUE(readsTheModelColumn(byValue, "TST.KM", 4)) << byValue;
       const Outcome got = rowsOf(statement), expected = rowsOf(byValue);
       EXPECT_EQ(got.state, "") << got.text;
       EXPECT_EQ(got.rows, expected.rows);
@@ -1080,7 +1108,7 @@ TEST_F(StoredModelTest, APreparedStatementThroughAViewSeesAnotherConnectionsComm
     const std::string query = "SELECT TST.DIGEST(M.MODEL, NULL) AS D, COUNT(*) AS N FROM TST.R R, TST.V2 M WHERE "
                               "M.K = {A} AND R.X > 0 GROUP BY 1 ORDER BY 1";
     const std::string fresh = with(query, std::string("'") + view.key + "'");
-    EXPECT_FALSE(readsTheModelColumn(fresh)) << fresh;
+    EXPECT_FALSE(readsTheModelColumn(fresh, "TST.MT", 1)) << fresh;
     SQLHSTMT prepared = nullptr;
     ASSERT_EQ(SQLAllocStmt(dbc, &prepared), SQL_SUCCESS);
     ASSERT_EQ(SQLPrepare(prepared, sql(with(query, "?").c_str()), SQL_NTS), SQL_SUCCESS);

@@ -731,6 +731,8 @@ void Translator::checkTypedOperations() {
         t.is("INTERSECT")) {
       typed = true;
     }
+    // a computed CHAR(n) or GRAPHIC(n) value grouped, or selected DISTINCT, without its trailing blanks
+    if ((t.is("BY") && before.is("GROUP")) || t.is("DISTINCT")) typed = true;
     // a DECIMAL constant standing alone as an item, written as its digits
     if (t.kind == TokenKind::Number && t.text.find('.') != std::string::npos &&
         (tokens_[i + 1].isSymbol(",") || tokens_[i + 1].isSymbol(")") || tokens_[i + 1].is("FROM") ||

@@ -597,6 +597,7 @@ class Typer {
     }
     if (stop(i, end)) return {};
     ++i;
+    const bool distinct = !stop(i, end) && t_[i].is("DISTINCT");
     if (!stop(i, end) && (t_[i].is("DISTINCT") || t_[i].is("ALL"))) ++i;
     std::vector<std::pair<size_t, size_t>> items;
     size_t itemBegin = i, from = end;
@@ -625,7 +626,7 @@ class Typer {
         if (compound && checks_) starItems_[begin].push_back({b, e, first, columns.size(), starColumns(b, e), false});
         continue;
       }
-      columns.push_back(item(b, e));
+      columns.push_back(item(b, e, distinct));
     }
     if (checks_ && from != end) {
       for (const auto& [b, e] : conditions) expressions(b, e);
@@ -821,11 +822,22 @@ class Typer {
       auto found = byBegin.find(at);
       return found == byBegin.end() ? nullptr : found->second;
     };
-    bool assigning = false;
+    bool assigning = false, grouping = false;
     for (size_t s : separators) {
       const Token& t = t_[s];
       if (t.is("SET")) assigning = true;
       if (t.is("WHERE")) assigning = false;
+      // The items of a GROUP BY, each up to the next ',' or clause.
+      if (t.is("BY") && s > 0 && t_[s - 1].is("GROUP")) grouping = true;
+      else if (!t.isSymbol(",")) grouping = false;
+      if (grouping) {
+        const Operand* item = startingAt(s + 1);
+        const size_t next = item ? item->end : 0;
+        if (item && (next >= t_.size() || stop(next, t_.size()) || t_[next].isSymbol(",") || isClauseWord(t_[next]) ||
+                     t_[next].isSymbol(")"))) {
+          grouped(*item);
+        }
+      }
       if (t.isSymbol(",") || t.isSymbol(";")) continue;
       // The left operand (of [NOT] BETWEEN or [NOT] IN too).
       const Operand* left = endingAt(s);
@@ -1071,6 +1083,14 @@ class Typer {
   void blankPadded(const Operand& o, const Ty& other) {
     if (!fixedText(o.ty) || (o.ty.tableColumn && columnName(o))) return;
     if (other.kind == Ty::Known ? !isText(other.type) : other.kind != Ty::Marker && other.kind != Ty::Null) return;
+    padded(o.begin, o.end);
+  }
+
+  // A computed CHAR(n) or GRAPHIC(n) value grouped (GROUP BY, SELECT DISTINCT) without its trailing
+  // blanks, as its column groups: 'm' and 'm  ' make one group. It is noted for the RTRIM collation,
+  // which SQLite groups by as it compares by.
+  void grouped(const Operand& o) {
+    if (!checks_ || !fixedText(o.ty) || (o.ty.tableColumn && columnName(o))) return;
     padded(o.begin, o.end);
   }
 
@@ -1683,7 +1703,7 @@ class Typer {
   }
 
   // One select-list item in [b, e): its name and type.
-  QueryColumn item(size_t b, size_t e) {
+  QueryColumn item(size_t b, size_t e, bool distinct = false) {
     QueryColumn column;
     if (e - b >= 2 && t_[e - 1].isName()) {
       const Token& last = t_[e - 1];
@@ -1708,6 +1728,7 @@ class Typer {
     try {
       Ty ty = expression(p, e);
       if (p == e && ty.kind == Ty::Known) column.type = ty.type;
+      if (p == e && distinct) grouped({b, e, ty});
     } catch (const Unreadable&) {
       p = b;
     }
@@ -2247,15 +2268,13 @@ class Typer {
       refuseMixed(types, "42815", "The arguments of " + shown(open - 1, close + 1));
       const int numeric = numbers.kind == Ty::Known && numbers.type.metatype == 'S' ? numericRank(numbers.type) : 0;
       if (result.kind != Ty::Known && numeric && !texts.empty()) {
-        result = numbers;
-        if (checks_ && numeric <= 3) {
-          for (size_t k : texts) {
-            const auto [b, e] = args[k];
-            checks_->numeric.push_back({b, e, false, e == b + 1 && t_[b].kind == TokenKind::String});
-          }
+        // The common type COALESCE gives them: the numbers' type, each text read as a value of it
+        // before the arguments are compared (22018 when it is no number).
+        std::vector<Branch> values;
+        for (size_t k = 0; k < args.size(); ++k) {
+          values.push_back({literalAt(args[k].first, args[k].second), types[k], args[k].first, args[k].second});
         }
-        // Of an integer and a text with a fraction the greater may be either: its type is not told.
-        if (numeric <= 3) throw Unreadable();
+        result = textsBesideNumbers(values);
       }
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
@@ -2265,6 +2284,8 @@ class Typer {
       if (checks_ && rank >= 4) {
         for (size_t k = 0; k < args.size(); ++k) {
           const auto [b, e] = args[k];
+          // A text is converted to the common type already.
+          if (!texts.empty() && std::find(texts.begin(), texts.end(), k) != texts.end()) continue;
           const bool constant = e == b + 1 && (t_[b].kind == TokenKind::Number || t_[b].kind == TokenKind::String);
           if (constant && rank > 4 && t_[b].kind == TokenKind::Number) continue;
           // A DECIMAL among doubles is the double nearest it, as it is compared with one.
@@ -2365,8 +2386,9 @@ class Typer {
       return Ty::of(arg(0));
     }
     if (name == "UPPER" || name == "UCASE" || name == "LOWER" || name == "LCASE") {
+      // Of a character or a graphic string: a string of its type and length (a GRAPHIC(n) stays one).
       OrxType a = arg(0);
-      if (!isCharacter(a)) throw Unreadable();
+      if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
       return Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length));
     }
     if (name == "RTRIM" || name == "LTRIM") {
@@ -2376,12 +2398,33 @@ class Typer {
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
       OrxType a = arg(0);
-      if (!isCharacter(a)) throw Unreadable();
+      if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
+      const auto constantAt = [&](size_t k) {
+        return args.size() > k && args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Number;
+      };
+      // Its length: a constant length; of a fixed-length string the rest of it from a constant start.
+      // Of a CHAR(n) or GRAPHIC(n) whose length is known so (and that fixed types hold) the result is
+      // fixed-length too, and compares without its trailing blanks as the column does; else varying.
+      const std::string& n = valueType(a);
+      const bool fixed = n == "CHARACTER" || n == "GRAPHIC";
       long long length = a.length;
-      if (args.size() == 3 && args[2].second == args[2].first + 1 && t_[args[2].first].kind == TokenKind::Number) {
+      bool known = false;
+      if (constantAt(2)) {
         length = std::atoll(t_[args[2].first].text.c_str());
+        known = true;
+      } else if (args.size() == 2 && constantAt(1) && fixed) {
+        length = std::max<long long>(0, a.length - std::atoll(t_[args[1].first].text.c_str()) + 1);
+        known = true;
       }
-      return valueType(a) == "CLOB" ? type("CLOB", length) : type("VARCHAR", length);
+      known = known && length >= 1 && length <= (n == "GRAPHIC" ? 127 : 254);
+      Ty result = n == "CLOB" || n == "DBCLOB"   ? type(n.c_str(), length)
+                  : n == "CHARACTER" && known    ? type("CHARACTER", length)
+                  : n == "GRAPHIC" && known      ? type("GRAPHIC", length)
+                  : isGraphic(a)                 ? type("VARGRAPHIC", length)
+                                                 : type("VARCHAR", length);
+      // A part of bit data is bit data.
+      if (a.subtype == 'B') result.type.subtype = 'B';
+      return result;
     }
     if (name == "LENGTH") return type("INTEGER");
     if (name == "TRIM") {

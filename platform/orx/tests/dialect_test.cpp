@@ -271,6 +271,16 @@ TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) 
       {"K IN (SELECT D.K FROM (SELECT K, LOWER(NAME) AS L FROM P) D WHERE D.L = 'm')", true},
       {"COALESCE(G, G) = 'm'", true},
       {"CASE WHEN K = 1 THEN G END = 'm '", true},
+      // A part of a fixed-length string of a constant length is one, and so is UPPER of a GRAPHIC(n).
+      {"SUBSTR(NAME, 1, 2) = 'm'", true},
+      {"SUBSTR(NAME, 1) = 'm'", true},
+      {"SUBSTR(NAME, K, 2) IN ('x', 'm')", true},
+      {"'m' = SUBSTRING(NAME, 1, 2)", true},
+      {"UPPER(G) = 'M'", true},
+      {"LOWER(G) <> 'm'", false},
+      {"SUBSTR(G, 1, 2) = 'm'", true},
+      {"SUBSTR(NAME, 1, K + 1) = 'm'", false},  // its length not constant: a VARCHAR 'm '
+      {"SUBSTR(V, 1, 2) = 'm'", false},
       {"CAST(G AS GRAPHIC(4)) = 'm'", true},
       {"K IN (SELECT K FROM PV WHERE UG = 'm')", true},
       // A column compares as before; a VARCHAR value with its blanks.
@@ -295,6 +305,37 @@ TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) 
   EXPECT_EQ(run("SELECT Q.K FROM P JOIN P Q ON UPPER(P.NAME) = 'M' AND Q.K = P.K"), (Rows{{"1"}}));
   EXPECT_EQ(run("SELECT CASE WHEN UPPER(NAME) = 'M' THEN 'y' ELSE 'n' END, NULLIF(UPPER(NAME), 'M') FROM P"),
             (Rows{{"y", "<null>"}}));
+}
+
+// A computed CHAR(n) or GRAPHIC(n) value groups (GROUP BY, SELECT DISTINCT) without its trailing blanks,
+// as its column does: values written before CHAR values were padded ('m', 'm  ') make one group.
+TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
+  run("CREATE TABLE GP (K INTEGER, NAME CHAR(3), G GRAPHIC(3), V VARCHAR(3))");
+  // Stored as an earlier release stored them, unpadded.
+  exec("INSERT INTO \"TESTER.GP\" VALUES (1, 'm', 'm', 'm'), (2, 'm  ', 'm  ', 'm  '), (3, 'M ', 'M', 'M ')");
+  struct Case {
+    const char* query;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"SELECT COUNT(*) FROM GP GROUP BY NAME ORDER BY 1", {{"1"}, {"2"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY UPPER(NAME)", {{"3"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY LOWER(G)", {{"3"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY SUBSTR(NAME, 1, 2) ORDER BY 1", {{"1"}, {"2"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY CASE WHEN K > 0 THEN NAME END ORDER BY 1", {{"1"}, {"2"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY COALESCE(NAME, NAME), K - K ORDER BY 1", {{"1"}, {"2"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY K / 10, UPPER(NAME) HAVING COUNT(*) > 1", {{"3"}}},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT UPPER(NAME) FROM GP) Q", {{"1"}}},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT LCASE(NAME) AS L, K / 10 FROM GP) Q", {{"1"}}},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT CAST(V AS CHAR(3)) FROM GP) Q", {{"2"}}},
+      {"SELECT DISTINCT UPPER(NAME) || '|' FROM GP ORDER BY 1", {{"M  |"}, {"M |"}, {"M|"}}},
+      // A VARCHAR value groups with its blanks, as its column does.
+      {"SELECT COUNT(*) FROM GP GROUP BY UPPER(V)", {{"1"}, {"1"}, {"1"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.query), c.rows) << c.query << "\n -> " << translate(db_, session_, c.query, -1).statements.back();
+  }
+  EXPECT_EQ(run("SELECT TRIM(UPPER(NAME)), COUNT(*) FROM GP GROUP BY UPPER(NAME)"), (Rows{{"M", "3"}}));
 }
 
 // A VARCHAR beside a CHAR(n) or GRAPHIC(n) column compares blank-padded whichever side each stands on:

@@ -491,6 +491,13 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"MIN(S, '5') = 5", nullptr, "1"},
       {"MAX(D, '2.5')", "DECIMAL(16,3)", "2.500"},
       {"MAX(F, '0.25')", "DOUBLE", "0.25"},
+      // ... and take the type COALESCE takes: beside integers an integer, each text read as one.
+      {"MAX(C, 7)", "INTEGER", "1000"},
+      {"MIN(C, 7)", "INTEGER", "7"},
+      {"MAX(S, H)", "SMALLINT", "12"},
+      {"MIN(H, 5)", "INTEGER", "3"},
+      {"COALESCE(H, 5)", "INTEGER", "3"},
+      {"MIN(' 8 ', S, B)", "BIGINT", "8"},
       {"ABS(I - 1000)", "INTEGER", "400"},
       {"SUM(W)", "DOUBLE", "30.309999999999999", "A"},
       {"AVG(W)", "DOUBLE", "10.103333333333333", "A"},

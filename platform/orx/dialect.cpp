@@ -793,7 +793,8 @@ void Translator::checkTypedOperations() {
                       "\" stands where the types of its expression cannot be told");
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty()) {
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
+      checks.binary.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -861,6 +862,10 @@ void Translator::checkTypedOperations() {
   // (the stored form pads it, the collation disregards the padding): 'M  ' equals 'M'.
   for (const auto& [b, e] : checks.padded) {
     calls.push_back({b + queryStart, e + queryStart, " (", " ) COLLATE RTRIM"});
+  }
+  // SQLite concatenates binary strings as texts: the bytes are kept, the value is made binary again.
+  for (const auto& [b, e] : checks.binary) {
+    calls.push_back({b + queryStart, e + queryStart, " CAST ( (", " ) AS BLOB )"});
   }
   // "D = I" of a DECIMAL and an integer column is also "I = ORX_INTEGER_KEY(D)": the one form holds
   // exactly when the other does (NULL when either is), and either column's index may serve it, its

@@ -1784,7 +1784,9 @@ class Typer {
           decimalConstant(begin, at);
           decimalConstant(at + 1, p);
         }
+        const bool binary = binaryString(left) && binaryString(right);
         left = concatenation(left, right);
+        if (binary && checks_) checks_->binary.emplace_back(begin, p);
         continue;
       }
       if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
@@ -1903,6 +1905,17 @@ class Typer {
     if (t.kind == TokenKind::String) {
       ++p;
       return Ty::of(builtinType("VARCHAR", std::max<long long>(1, static_cast<long long>(t.text.size()))));
+    }
+    // A binary string constant concatenated: a VARCHAR FOR BIT DATA of its bytes. (Elsewhere it is
+    // left untyped, compared and assigned as it was.)
+    const auto concatenates = [&](size_t at) { return at < e && (t_[at].isSymbol("||") || t_[at].is("CONCAT")); };
+    if (t.kind == TokenKind::Hex && (concatenates(p + 1) || (p > 0 && concatenates(p - 1)))) {
+      OrxType bytes = builtinType("VARCHAR", std::max<long long>(1, static_cast<long long>(t.text.size() / 2)));
+      bytes.subtype = 'B';
+      bytes.affinity = "BLOB";
+      bytes.codepage = 0;
+      ++p;
+      return Ty::of(bytes);
     }
     if (t.isSymbol("(")) {
       const size_t close = closing(p, e);
@@ -2591,10 +2604,27 @@ class Typer {
     return Ty::of(builtinType("DECIMAL", p, s));
   }
 
+  // A BLOB, or a character string FOR BIT DATA.
+  static bool binaryString(const Ty& t) {
+    if (t.kind != Ty::Known || t.type.metatype != 'S') return false;
+    return valueType(t.type) == "BLOB" || (isCharacter(t.type) && t.type.subtype == 'B');
+  }
+
   static Ty concatenation(const Ty& a, const Ty& b) {
     if (a.kind != Ty::Known || b.kind != Ty::Known) return Ty();
     const OrxType& x = a.type;
     const OrxType& y = b.type;
+    // Two BLOBs give a BLOB of their lengths together; bit data beside bit data stays bit data.
+    if (binaryString(a) && binaryString(b)) {
+      const long long length = std::min<long long>(x.length + y.length, 2147483647);
+      if (valueType(x) == "BLOB" || valueType(y) == "BLOB") return Ty::of(builtinType("BLOB", length));
+      Ty result = concatenation(Ty::of(builtinType(valueType(x), x.length)), Ty::of(builtinType(valueType(y), y.length)));
+      if (result.kind == Ty::Known) {
+        result.type.subtype = 'B';
+        result.type.affinity = "BLOB";
+      }
+      return result;
+    }
     // Graphic strings concatenated (a character string beside one taken as graphic) give a graphic
     // string, its length the sum of the two in characters.
     // A number beside a graphic string is concatenated as its text, so the result is a graphic string

@@ -338,6 +338,38 @@ TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
   EXPECT_EQ(run("SELECT TRIM(UPPER(NAME)), COUNT(*) FROM GP GROUP BY UPPER(NAME)"), (Rows{{"M", "3"}}));
 }
 
+// Binary strings concatenated (BLOBs, bit data, binary constants) give a binary string of all their
+// bytes, a zero byte too; SQLite would give a text, whose LENGTH stops at the first zero byte.
+TEST_F(DialectTest, ConcatenatedBinaryStringsAreBinaryStrings) {
+  run("CREATE TABLE BC (ID INTEGER, B BLOB(10), C BLOB(5), F CHAR(2) FOR BIT DATA, V VARCHAR(4) FOR BIT DATA)");
+  run("INSERT INTO BC VALUES (1, x'0102', x'00ff', x'4100', x'ff')");
+  struct Case {
+    const char* expression;
+    const char* hex;
+    const char* length;
+  };
+  const Case cases[] = {
+      {"B || C", "010200FF", "4"},
+      {"C || B || C", "00FF010200FF", "6"},
+      {"B CONCAT x'0003'", "01020003", "4"},
+      {"x'00' || C", "0000FF", "3"},
+      {"F || V", "4100FF", "3"},
+      {"x'0001' || x'00'", "000100", "3"},
+  };
+  for (const Case& c : cases) {
+    const std::string e = c.expression;
+    EXPECT_EQ(run("SELECT HEX(" + e + "), LENGTH(" + e + ") FROM BC"), (Rows{{c.hex, c.length}}))
+        << e;
+  }
+  EXPECT_EQ(run("SELECT ID FROM BC WHERE B || C = x'010200ff'"), (Rows{{"1"}}));
+  run("INSERT INTO BC (ID, B) SELECT 2, C || B FROM BC WHERE ID = 1");
+  EXPECT_EQ(run("SELECT HEX(B), LENGTH(B) FROM BC WHERE ID = 2"), (Rows{{"00FF0102", "4"}}));
+  // A BLOB of the two lengths together.
+  run("CREATE VIEW BCV AS SELECT B || C AS BB, B || x'03' AS BX FROM BC");
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'BCV' ORDER BY COLNO"),
+            (Rows{{"BB", "BLOB", "15"}, {"BX", "BLOB", "11"}}));
+}
+
 // A VARCHAR beside a CHAR(n) or GRAPHIC(n) column compares blank-padded whichever side each stands on:
 // 'ab' equals a CHAR(6) 'ab    '.
 TEST_F(DialectTest, TextBesideAFixedLengthColumnComparesBlankPaddedOnEitherSide) {

@@ -731,6 +731,12 @@ void Translator::checkTypedOperations() {
         t.is("INTERSECT")) {
       typed = true;
     }
+    // a REAL made a character string (a CAST to one, CHAR), written as the text it is shown as
+    static const char* const kTextTypes[] = {"CHAR", "CHARACTER", "VARCHAR", "LONG", "CLOB", "GRAPHIC", "VARGRAPHIC", "DBCLOB"};
+    if (before.is("AS") && std::any_of(std::begin(kTextTypes), std::end(kTextTypes), [&](const char* n) { return t.is(n); })) {
+      typed = true;
+    }
+    if (t.is("CHAR") && tokens_[i + 1].isSymbol("(") && !before.is("AS")) typed = true;
     // a computed CHAR(n) or GRAPHIC(n) value grouped, or selected DISTINCT, without its trailing blanks
     if ((t.is("BY") && before.is("GROUP")) || t.is("DISTINCT")) typed = true;
     // a DECIMAL constant standing alone as an item, written as its digits
@@ -794,7 +800,7 @@ void Translator::checkTypedOperations() {
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
-      checks.binary.empty()) {
+      checks.binary.empty() && checks.realTexts.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -862,6 +868,9 @@ void Translator::checkTypedOperations() {
   // (the stored form pads it, the collation disregards the padding): 'M  ' equals 'M'.
   for (const auto& [b, e] : checks.padded) {
     calls.push_back({b + queryStart, e + queryStart, " (", " ) COLLATE RTRIM"});
+  }
+  for (const auto& [b, e] : checks.realTexts) {
+    calls.push_back({b + queryStart, e + queryStart, " ORX_REAL_TEXT (", " )"});
   }
   // SQLite concatenates binary strings as texts: the bytes are kept, the value is made binary again.
   for (const auto& [b, e] : checks.binary) {

@@ -1086,6 +1086,18 @@ class Typer {
     padded(o.begin, o.end);
   }
 
+  // A REAL made a character string is the text it is shown as: the shortest digits that read back as
+  // the same single (0.1), where SQLite would write its double's 15 digits (0.100000001490116).
+  void realText(const Operand& o) {
+    if (!checks_ || o.ty.kind != Ty::Known || o.ty.type.metatype != 'S' || valueType(o.ty.type) != "REAL") return;
+    noteSpan(checks_->realTexts, o.begin, o.end);
+  }
+
+  // A span noted once, however many times its expression is typed.
+  static void noteSpan(std::vector<std::pair<size_t, size_t>>& spans, size_t b, size_t e) {
+    if (std::find(spans.begin(), spans.end(), std::make_pair(b, e)) == spans.end()) spans.emplace_back(b, e);
+  }
+
   // A computed CHAR(n) or GRAPHIC(n) value grouped (GROUP BY, SELECT DISTINCT) without its trailing
   // blanks, as its column groups: 'm' and 'm  ' make one group. It is noted for the RTRIM collation,
   // which SQLite groups by as it compares by.
@@ -1786,7 +1798,7 @@ class Typer {
         }
         const bool binary = binaryString(left) && binaryString(right);
         left = concatenation(left, right);
-        if (binary && checks_) checks_->binary.emplace_back(begin, p);
+        if (binary && checks_) noteSpan(checks_->binary, begin, p);
         continue;
       }
       if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
@@ -2088,9 +2100,10 @@ class Typer {
     if (as == 0) throw Unreadable();
     // The operand computes as anywhere else (a datetime difference, a labeled duration, exact DECIMAL
     // operations), whatever the target type: its type does not matter to the cast's.
+    Ty value;
     if (checks_) {
       try {
-        whole(p + 2, as);
+        value = whole(p + 2, as);
       } catch (const Unreadable&) {
       }
     }
@@ -2103,6 +2116,7 @@ class Typer {
     if (!type) throw Unreadable();
     // A DECIMAL constant cast to a character string is the text of its DECIMAL value.
     if (checks_ && isCharacter(*type)) decimalConstant(operand, as);
+    if (type->metatype == 'S' && ((isCharacter(*type) && type->subtype != 'B') || isGraphic(*type))) realText({operand, as, value});
     return Ty::of(*type);
   }
 
@@ -2531,7 +2545,11 @@ class Typer {
                                              : a.length;
       return type("VARCHAR", 2 * bytes);
     }
-    if (name == "CHAR") return type("CHARACTER", textLengthOf(arg(0)));
+    if (name == "CHAR") {
+      const OrxType a = arg(0);
+      if (args.size() == 1) realText({args[0].first, args[0].second, Ty::of(a)});
+      return type("CHARACTER", textLengthOf(a));
+    }
     if (name == "DIGITS") {
       OrxType a = arg(0);
       long long precision = 0;

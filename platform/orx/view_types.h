@@ -139,6 +139,8 @@ struct StatementChecks {
   //! Operands [first, second) of comparisons with a text that are computed CHAR(n) or GRAPHIC(n) values:
   //! compared without their trailing blanks, as a column of that type is.
   std::vector<std::pair<size_t, size_t>> padded;
+  //! REAL values [first, second) made character strings (a CAST, CHAR): the text they are shown as.
+  std::vector<std::pair<size_t, size_t>> realTexts;
   //! Concatenations [first, second) of two binary strings: a binary string, where SQLite gives a text.
   std::vector<std::pair<size_t, size_t>> binary;
   //! Equalities of a DECIMAL column with an integer column.

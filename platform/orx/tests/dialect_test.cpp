@@ -370,6 +370,23 @@ TEST_F(DialectTest, ConcatenatedBinaryStringsAreBinaryStrings) {
             (Rows{{"BB", "BLOB", "15"}, {"BX", "BLOB", "11"}}));
 }
 
+// A REAL made a character string (CAST to a character or graphic type, CHAR) is the text the REAL is
+// shown as: the shortest digits that read back as the same single, not its double's 15 digits.
+TEST_F(DialectTest, ARealMadeATextIsItsShortestSingleDigits) {
+  run("CREATE TABLE RT (ID INTEGER, R REAL)");
+  // The singles nearest 0.1, 1/3, -2.5, 1e10 and 16777217 (2^24 + 1, which no single holds).
+  run("INSERT INTO RT VALUES (1, 0.1), (2, 0.3333333333), (3, -2.5), (4, 1e10), (5, 16777217), (6, NULL)");
+  const Rows shown{{"0.1"}, {"0.33333334"}, {"-2.5"}, {"1e+10"}, {"16777216"}, {"<null>"}};
+  for (const char* text : {"CAST(R AS VARCHAR(20))", "RTRIM(CAST(R AS CHAR(20)))", "RTRIM(CHAR(R))",
+                           "CAST(R AS CLOB(1K))", "RTRIM(CAST(R AS GRAPHIC(12)))", "CAST(Q.R AS VARCHAR(20))"}) {
+    EXPECT_EQ(run(std::string("SELECT ") + text + " FROM (SELECT ID, R FROM RT) Q ORDER BY ID"), shown) << text;
+  }
+  EXPECT_EQ(run("SELECT ID FROM RT WHERE CAST(R AS VARCHAR(10)) = '0.1' OR CHAR(R) = '-2.5' ORDER BY ID"),
+            (Rows{{"1"}, {"3"}}));
+  // A DOUBLE keeps its own text.
+  EXPECT_EQ(run("SELECT CAST(R * 1 AS VARCHAR(30)) FROM RT WHERE ID = 3"), (Rows{{"-2.5"}}));
+}
+
 // A VARCHAR beside a CHAR(n) or GRAPHIC(n) column compares blank-padded whichever side each stands on:
 // 'ab' equals a CHAR(6) 'ab    '.
 TEST_F(DialectTest, TextBesideAFixedLengthColumnComparesBlankPaddedOnEitherSide) {

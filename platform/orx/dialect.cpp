@@ -800,7 +800,7 @@ void Translator::checkTypedOperations() {
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
-      checks.binary.empty() && checks.realTexts.empty()) {
+      checks.binary.empty() && checks.realTexts.empty() && checks.numberLists.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -868,6 +868,15 @@ void Translator::checkTypedOperations() {
   // (the stored form pads it, the collation disregards the padding): 'M  ' equals 'M'.
   for (const auto& [b, e] : checks.padded) {
     calls.push_back({b + queryStart, e + queryStart, " (", " ) COLLATE RTRIM"});
+  }
+  // The texts of an IN's query beside a number, read as numbers: the query becomes a common table
+  // of its one column, whatever its form (a compound, VALUES rows), and each value is read as "="
+  // reads a text beside that number.
+  for (const StatementChecks::NumberList& l : checks.numberLists) {
+    const char* mode = l.exact ? ", 1 )" : l.integer ? ", 2 )" : ", 0 )";
+    calls.push_back({l.begin + queryStart, l.end + queryStart, " ( WITH \"ORX_IN\" ( \"ORX_IN_V\" ) AS",
+                     std::string(" SELECT ") + (l.exact ? kExactOpen : "") + " ORX_AS_NUMBER ( \"ORX_IN_V\"" + mode +
+                         (l.exact ? kExactClose : "") + " FROM \"ORX_IN\" )"});
   }
   for (const auto& [b, e] : checks.realTexts) {
     calls.push_back({b + queryStart, e + queryStart, " ORX_REAL_TEXT (", " )"});

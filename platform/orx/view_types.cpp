@@ -908,7 +908,7 @@ class Typer {
           continue;
         }
         if (columns.size() != 1) continue;
-        inQueryColumn(*left, columns[0], s + 1, close);
+        inQueryColumn(*left, columns[0], s + 1, close, true);
       } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
@@ -982,7 +982,7 @@ class Typer {
   }
 
   // The value left compared with the values of the column only of the query in brackets open..close.
-  void inQueryColumn(const Operand& valueLeft, const QueryColumn& only, size_t open, size_t close) {
+  void inQueryColumn(const Operand& valueLeft, const QueryColumn& only, size_t open, size_t close, bool oneColumn = false) {
     if (!only.type) return;
     const Operand* left = &valueLeft;
     const Operand values{open, close + 1, Ty::of(*only.type)};
@@ -1016,6 +1016,15 @@ class Typer {
     if (theirs && theirs != 4 && own == 0) numberText(*left, theirs <= 3 && exactBesideInteger(*left), theirs <= 3);
     const bool constant = ownItem && only.end == only.begin + 1 && t_[only.begin].kind == TokenKind::String;
     if (own && theirs == 0 && constant) numberText(selected, own == 4 || (own <= 3 && exactBesideInteger(selected)), own <= 3);
+    // Any other texts (a column, the parts of a compound, VALUES rows) are read as numbers as they
+    // come: the query is wrapped, its one column read as "=" reads a text column beside the number.
+    if (oneColumn && own && theirs == 0 && !constant && isText(values.ty.type)) {
+      const StatementChecks::NumberList list{open, close + 1, own == 4, own <= 3};
+      auto& lists = checks_->numberLists;
+      if (std::none_of(lists.begin(), lists.end(), [&](const auto& l) { return l.begin == list.begin && l.end == list.end; })) {
+        lists.push_back(list);
+      }
+    }
     // A DECIMAL and the REAL or DOUBLE values of a subquery, either way: as doubles.
     if (own == 4 && theirs >= 5) nearestDouble(*left);
     if (own >= 5 && theirs == 4 && ownItem) nearestDouble(selected);

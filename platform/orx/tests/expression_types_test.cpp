@@ -696,6 +696,16 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"H IN (SELECT D + E FROM T)", nullptr, "1"},
       {"' 33e-1 ' IN (SELECT D + E FROM T)", nullptr, "1"},
       {"C IN (SELECT D FROM T)", nullptr, "0"},
+      // The texts of a subquery beside a number are read as numbers, whatever the query's form.
+      {"D + E IN (SELECT H FROM T)", nullptr, "1"},
+      {"D IN (SELECT H FROM T)", nullptr, "0"},
+      {"I + 400 IN (SELECT ' ' || C FROM T)", nullptr, "1"},
+      {"I + 0 IN (VALUES ' 600 ', '5')", nullptr, "1"},
+      {"I NOT IN (VALUES '5', ' 6e2')", nullptr, "0"},
+      {"I IN (VALUES '5', 'abc')", nullptr, "22018"},
+      {"F IN (SELECT '0.5' FROM T UNION SELECT ' 0.1' FROM T)", nullptr, "1"},
+      {"S IN (SELECT C FROM T UNION ALL VALUES '12.0')", nullptr, "1"},
+      {"B NOT IN (SELECT C FROM T EXCEPT SELECT H FROM T)", nullptr, "1"},
       {"COALESCE(?, I) = 600", nullptr, "1", "T", "600"},
       {"COALESCE(I, ?) = 600", nullptr, "1", "T", "600"},
       {"COALESCE(?, I) = 600", nullptr, "1", "T", "600.5"},  // the INTEGER the marker takes: 600

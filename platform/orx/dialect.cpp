@@ -736,6 +736,14 @@ void Translator::checkTypedOperations() {
         t.is("INTERSECT")) {
       typed = true;
     }
+    // a REAL made a character string (a CAST to one, CHAR), written as the text it is shown as
+    static const char* const kTextTypes[] = {"CHAR", "CHARACTER", "VARCHAR", "LONG", "CLOB", "GRAPHIC", "VARGRAPHIC", "DBCLOB"};
+    if (before.is("AS") && std::any_of(std::begin(kTextTypes), std::end(kTextTypes), [&](const char* n) { return t.is(n); })) {
+      typed = true;
+    }
+    if (t.is("CHAR") && tokens_[i + 1].isSymbol("(") && !before.is("AS")) typed = true;
+    // a computed CHAR(n) or GRAPHIC(n) value grouped, or selected DISTINCT, without its trailing blanks
+    if ((t.is("BY") && before.is("GROUP")) || t.is("DISTINCT")) typed = true;
     // a DECIMAL constant standing alone as an item, written as its digits
     if (t.kind == TokenKind::Number && t.text.find('.') != std::string::npos &&
         (tokens_[i + 1].isSymbol(",") || tokens_[i + 1].isSymbol(")") || tokens_[i + 1].is("FROM") ||
@@ -796,7 +804,8 @@ void Translator::checkTypedOperations() {
                       "\" stands where the types of its expression cannot be told");
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty()) {
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
+      checks.binary.empty() && checks.realTexts.empty() && checks.numberLists.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -864,6 +873,22 @@ void Translator::checkTypedOperations() {
   // (the stored form pads it, the collation disregards the padding): 'M  ' equals 'M'.
   for (const auto& [b, e] : checks.padded) {
     calls.push_back({b + queryStart, e + queryStart, " (", " ) COLLATE RTRIM"});
+  }
+  // The texts of an IN's query beside a number, read as numbers: the query becomes a common table
+  // of its one column, whatever its form (a compound, VALUES rows), and each value is read as "="
+  // reads a text beside that number.
+  for (const StatementChecks::NumberList& l : checks.numberLists) {
+    const char* mode = l.exact ? ", 1 )" : l.integer ? ", 2 )" : ", 0 )";
+    calls.push_back({l.begin + queryStart, l.end + queryStart, " ( WITH \"ORX_IN\" ( \"ORX_IN_V\" ) AS",
+                     std::string(" SELECT ") + (l.exact ? kExactOpen : "") + " ORX_AS_NUMBER ( \"ORX_IN_V\"" + mode +
+                         (l.exact ? kExactClose : "") + " FROM \"ORX_IN\" )"});
+  }
+  for (const auto& [b, e] : checks.realTexts) {
+    calls.push_back({b + queryStart, e + queryStart, " ORX_REAL_TEXT (", " )"});
+  }
+  // SQLite concatenates binary strings as texts: the bytes are kept, the value is made binary again.
+  for (const auto& [b, e] : checks.binary) {
+    calls.push_back({b + queryStart, e + queryStart, " CAST ( (", " ) AS BLOB )"});
   }
   // "D = I" of a DECIMAL and an integer column is also "I = ORX_INTEGER_KEY(D)": the one form holds
   // exactly when the other does (NULL when either is), and either column's index may serve it, its

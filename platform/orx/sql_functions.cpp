@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1123,6 +1124,19 @@ void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
                       SQLITE_TRANSIENT);
 }
 
+// ORX_REAL_TEXT(value): a REAL value as the text it is shown as, the shortest digits that read back
+// as the same single (0.1, where its double's text is 0.100000001490116). Anything else, a double no
+// single holds (kept from an earlier release) too, comes back as it is.
+void fnRealText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) return sqlite3_result_value(ctx, argv[0]);
+  const double real = sqlite3_value_double(argv[0]);
+  const float single = static_cast<float>(real);
+  if (!std::isfinite(real) || static_cast<double>(single) != real) return sqlite3_result_value(ctx, argv[0]);
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, single);
+  sqlite3_result_text(ctx, text, static_cast<int>(written.ptr - text), SQLITE_TRANSIENT);
+}
+
 // ORX_PAD(value, n): a character value blank-padded to n bytes (fixed-length character columns keep
 // their values padded); ORX_PAD(value, n, 1) pads to n characters, as a GRAPHIC(n) value is. A number is padded as the text a character column stores for it; NULL, bit data
 // and texts of n bytes or more come back as they are. Called for every CHAR value written, so short
@@ -1193,6 +1207,7 @@ const FunctionEntry kFunctions[] = {
     {"INTEGER", "ORX_INTEGER", 1, true, fnInteger},
     {"INT", "ORX_INTEGER", 1, true, fnInteger},
     {"CHAR", "ORX_CHAR", 1, true, fnChar},
+    {nullptr, "ORX_REAL_TEXT", 1, true, fnRealText},
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
     {nullptr, "ORX_DIGITS", 3, true, fnDigits},  // with the precision and scale of the argument's type
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},

@@ -598,6 +598,7 @@ class Typer {
     }
     if (stop(i, end)) return {};
     ++i;
+    const bool distinct = !stop(i, end) && t_[i].is("DISTINCT");
     if (!stop(i, end) && (t_[i].is("DISTINCT") || t_[i].is("ALL"))) ++i;
     std::vector<std::pair<size_t, size_t>> items;
     size_t itemBegin = i, from = end;
@@ -626,7 +627,7 @@ class Typer {
         if (compound && checks_) starItems_[begin].push_back({b, e, first, columns.size(), starColumns(b, e), false});
         continue;
       }
-      columns.push_back(item(b, e));
+      columns.push_back(item(b, e, distinct));
     }
     if (checks_ && from != end) {
       for (const auto& [b, e] : conditions) expressions(b, e);
@@ -822,11 +823,22 @@ class Typer {
       auto found = byBegin.find(at);
       return found == byBegin.end() ? nullptr : found->second;
     };
-    bool assigning = false;
+    bool assigning = false, grouping = false;
     for (size_t s : separators) {
       const Token& t = t_[s];
       if (t.is("SET")) assigning = true;
       if (t.is("WHERE")) assigning = false;
+      // The items of a GROUP BY, each up to the next ',' or clause.
+      if (t.is("BY") && s > 0 && t_[s - 1].is("GROUP")) grouping = true;
+      else if (!t.isSymbol(",")) grouping = false;
+      if (grouping) {
+        const Operand* item = startingAt(s + 1);
+        const size_t next = item ? item->end : 0;
+        if (item && (next >= t_.size() || stop(next, t_.size()) || t_[next].isSymbol(",") || isClauseWord(t_[next]) ||
+                     t_[next].isSymbol(")"))) {
+          grouped(*item);
+        }
+      }
       if (t.isSymbol(",") || t.isSymbol(";")) continue;
       // The left operand (of [NOT] BETWEEN or [NOT] IN too).
       const Operand* left = endingAt(s);
@@ -897,7 +909,7 @@ class Typer {
           continue;
         }
         if (columns.size() != 1) continue;
-        inQueryColumn(*left, columns[0], s + 1, close);
+        inQueryColumn(*left, columns[0], s + 1, close, true);
       } else if (t.is("IN") && left && s + 1 < t_.size() && t_[s + 1].isSymbol("(")) {
         const size_t close = closing(s + 1, t_.size());
         if (close >= t_.size()) continue;
@@ -971,7 +983,7 @@ class Typer {
   }
 
   // The value left compared with the values of the column only of the query in brackets open..close.
-  void inQueryColumn(const Operand& valueLeft, const QueryColumn& only, size_t open, size_t close) {
+  void inQueryColumn(const Operand& valueLeft, const QueryColumn& only, size_t open, size_t close, bool oneColumn = false) {
     if (!only.type) return;
     const Operand* left = &valueLeft;
     const Operand values{open, close + 1, Ty::of(*only.type)};
@@ -1005,6 +1017,15 @@ class Typer {
     if (theirs && theirs != 4 && own == 0) numberText(*left, theirs <= 3 && exactBesideInteger(*left), theirs <= 3);
     const bool constant = ownItem && only.end == only.begin + 1 && t_[only.begin].kind == TokenKind::String;
     if (own && theirs == 0 && constant) numberText(selected, own == 4 || (own <= 3 && exactBesideInteger(selected)), own <= 3);
+    // Any other texts (a column, the parts of a compound, VALUES rows) are read as numbers as they
+    // come: the query is wrapped, its one column read as "=" reads a text column beside the number.
+    if (oneColumn && own && theirs == 0 && !constant && isText(values.ty.type)) {
+      const StatementChecks::NumberList list{open, close + 1, own == 4, own <= 3};
+      auto& lists = checks_->numberLists;
+      if (std::none_of(lists.begin(), lists.end(), [&](const auto& l) { return l.begin == list.begin && l.end == list.end; })) {
+        lists.push_back(list);
+      }
+    }
     // A DECIMAL and the REAL or DOUBLE values of a subquery, either way: as doubles.
     if (own == 4 && theirs >= 5) nearestDouble(*left);
     if (own >= 5 && theirs == 4 && ownItem) nearestDouble(selected);
@@ -1072,6 +1093,26 @@ class Typer {
   void blankPadded(const Operand& o, const Ty& other) {
     if (!fixedText(o.ty) || (o.ty.tableColumn && columnName(o))) return;
     if (other.kind == Ty::Known ? !isText(other.type) : other.kind != Ty::Marker && other.kind != Ty::Null) return;
+    padded(o.begin, o.end);
+  }
+
+  // A REAL made a character string is the text it is shown as: the shortest digits that read back as
+  // the same single (0.1), where SQLite would write its double's 15 digits (0.100000001490116).
+  void realText(const Operand& o) {
+    if (!checks_ || o.ty.kind != Ty::Known || o.ty.type.metatype != 'S' || valueType(o.ty.type) != "REAL") return;
+    noteSpan(checks_->realTexts, o.begin, o.end);
+  }
+
+  // A span noted once, however many times its expression is typed.
+  static void noteSpan(std::vector<std::pair<size_t, size_t>>& spans, size_t b, size_t e) {
+    if (std::find(spans.begin(), spans.end(), std::make_pair(b, e)) == spans.end()) spans.emplace_back(b, e);
+  }
+
+  // A computed CHAR(n) or GRAPHIC(n) value grouped (GROUP BY, SELECT DISTINCT) without its trailing
+  // blanks, as its column groups: 'm' and 'm  ' make one group. It is noted for the RTRIM collation,
+  // which SQLite groups by as it compares by.
+  void grouped(const Operand& o) {
+    if (!checks_ || !fixedText(o.ty) || (o.ty.tableColumn && columnName(o))) return;
     padded(o.begin, o.end);
   }
 
@@ -1684,7 +1725,7 @@ class Typer {
   }
 
   // One select-list item in [b, e): its name and type.
-  QueryColumn item(size_t b, size_t e) {
+  QueryColumn item(size_t b, size_t e, bool distinct = false) {
     QueryColumn column;
     if (e - b >= 2 && t_[e - 1].isName()) {
       const Token& last = t_[e - 1];
@@ -1709,6 +1750,7 @@ class Typer {
     try {
       Ty ty = expression(p, e);
       if (p == e && ty.kind == Ty::Known) column.type = ty.type;
+      if (p == e && distinct) grouped({b, e, ty});
     } catch (const Unreadable&) {
       p = b;
     }
@@ -1764,7 +1806,9 @@ class Typer {
           decimalConstant(begin, at);
           decimalConstant(at + 1, p);
         }
+        const bool binary = binaryString(left) && binaryString(right);
         left = concatenation(left, right);
+        if (binary && checks_) noteSpan(checks_->binary, begin, p);
         continue;
       }
       if (left.kind == Ty::Duration || right.kind == Ty::Duration || isDatetimeKind(operandKind(left)) ||
@@ -1883,6 +1927,17 @@ class Typer {
     if (t.kind == TokenKind::String) {
       ++p;
       return Ty::of(builtinType("VARCHAR", std::max<long long>(1, static_cast<long long>(t.text.size()))));
+    }
+    // A binary string constant concatenated: a VARCHAR FOR BIT DATA of its bytes. (Elsewhere it is
+    // left untyped, compared and assigned as it was.)
+    const auto concatenates = [&](size_t at) { return at < e && (t_[at].isSymbol("||") || t_[at].is("CONCAT")); };
+    if (t.kind == TokenKind::Hex && (concatenates(p + 1) || (p > 0 && concatenates(p - 1)))) {
+      OrxType bytes = builtinType("VARCHAR", std::max<long long>(1, static_cast<long long>(t.text.size() / 2)));
+      bytes.subtype = 'B';
+      bytes.affinity = "BLOB";
+      bytes.codepage = 0;
+      ++p;
+      return Ty::of(bytes);
     }
     if (t.isSymbol("(")) {
       const size_t close = closing(p, e);
@@ -2055,9 +2110,10 @@ class Typer {
     if (as == 0) throw Unreadable();
     // The operand computes as anywhere else (a datetime difference, a labeled duration, exact DECIMAL
     // operations), whatever the target type: its type does not matter to the cast's.
+    Ty value;
     if (checks_) {
       try {
-        whole(p + 2, as);
+        value = whole(p + 2, as);
       } catch (const Unreadable&) {
       }
     }
@@ -2070,6 +2126,7 @@ class Typer {
     if (!type) throw Unreadable();
     // A DECIMAL constant cast to a character string is the text of its DECIMAL value.
     if (checks_ && isCharacter(*type)) decimalConstant(operand, as);
+    if (type->metatype == 'S' && ((isCharacter(*type) && type->subtype != 'B') || isGraphic(*type))) realText({operand, as, value});
     return Ty::of(*type);
   }
 
@@ -2249,15 +2306,13 @@ class Typer {
       refuseMixed(types, "42815", "The arguments of " + shown(open - 1, close + 1));
       const int numeric = numbers.kind == Ty::Known && numbers.type.metatype == 'S' ? numericRank(numbers.type) : 0;
       if (result.kind != Ty::Known && numeric && !texts.empty()) {
-        result = numbers;
-        if (checks_ && numeric <= 3) {
-          for (size_t k : texts) {
-            const auto [b, e] = args[k];
-            checks_->numeric.push_back({b, e, false, e == b + 1 && t_[b].kind == TokenKind::String});
-          }
+        // The common type COALESCE gives them: the numbers' type, each text read as a value of it
+        // before the arguments are compared (22018 when it is no number).
+        std::vector<Branch> values;
+        for (size_t k = 0; k < args.size(); ++k) {
+          values.push_back({literalAt(args[k].first, args[k].second), types[k], args[k].first, args[k].second});
         }
-        // Of an integer and a text with a fraction the greater may be either: its type is not told.
-        if (numeric <= 3) throw Unreadable();
+        result = textsBesideNumbers(values);
       }
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
@@ -2267,6 +2322,8 @@ class Typer {
       if (checks_ && rank >= 4) {
         for (size_t k = 0; k < args.size(); ++k) {
           const auto [b, e] = args[k];
+          // A text is converted to the common type already.
+          if (!texts.empty() && std::find(texts.begin(), texts.end(), k) != texts.end()) continue;
           const bool constant = e == b + 1 && (t_[b].kind == TokenKind::Number || t_[b].kind == TokenKind::String);
           if (constant && rank > 4 && t_[b].kind == TokenKind::Number) continue;
           // A DECIMAL among doubles is the double nearest it, as it is compared with one.
@@ -2367,8 +2424,9 @@ class Typer {
       return Ty::of(arg(0));
     }
     if (name == "UPPER" || name == "UCASE" || name == "LOWER" || name == "LCASE") {
+      // Of a character or a graphic string: a string of its type and length (a GRAPHIC(n) stays one).
       OrxType a = arg(0);
-      if (!isCharacter(a)) throw Unreadable();
+      if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
       return Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length));
     }
     if (name == "RTRIM" || name == "LTRIM") {
@@ -2378,12 +2436,33 @@ class Typer {
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
       OrxType a = arg(0);
-      if (!isCharacter(a)) throw Unreadable();
+      if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
+      const auto constantAt = [&](size_t k) {
+        return args.size() > k && args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Number;
+      };
+      // Its length: a constant length; of a fixed-length string the rest of it from a constant start.
+      // Of a CHAR(n) or GRAPHIC(n) whose length is known so (and that fixed types hold) the result is
+      // fixed-length too, and compares without its trailing blanks as the column does; else varying.
+      const std::string& n = valueType(a);
+      const bool fixed = n == "CHARACTER" || n == "GRAPHIC";
       long long length = a.length;
-      if (args.size() == 3 && args[2].second == args[2].first + 1 && t_[args[2].first].kind == TokenKind::Number) {
+      bool known = false;
+      if (constantAt(2)) {
         length = std::atoll(t_[args[2].first].text.c_str());
+        known = true;
+      } else if (args.size() == 2 && constantAt(1) && fixed) {
+        length = std::max<long long>(0, a.length - std::atoll(t_[args[1].first].text.c_str()) + 1);
+        known = true;
       }
-      return valueType(a) == "CLOB" ? type("CLOB", length) : type("VARCHAR", length);
+      known = known && length >= 1 && length <= (n == "GRAPHIC" ? 127 : 254);
+      Ty result = n == "CLOB" || n == "DBCLOB"   ? type(n.c_str(), length)
+                  : n == "CHARACTER" && known    ? type("CHARACTER", length)
+                  : n == "GRAPHIC" && known      ? type("GRAPHIC", length)
+                  : isGraphic(a)                 ? type("VARGRAPHIC", length)
+                                                 : type("VARCHAR", length);
+      // A part of bit data is bit data.
+      if (a.subtype == 'B') result.type.subtype = 'B';
+      return result;
     }
     if (name == "LENGTH") return type("INTEGER");
     if (name == "TRIM") {
@@ -2475,7 +2554,11 @@ class Typer {
                                              : a.length;
       return type("VARCHAR", 2 * bytes);
     }
-    if (name == "CHAR") return type("CHARACTER", textLengthOf(arg(0)));
+    if (name == "CHAR") {
+      const OrxType a = arg(0);
+      if (args.size() == 1) realText({args[0].first, args[0].second, Ty::of(a)});
+      return type("CHARACTER", textLengthOf(a));
+    }
     if (name == "DIGITS") {
       OrxType a = arg(0);
       long long precision = 0;
@@ -2569,10 +2652,27 @@ class Typer {
     return Ty::of(builtinType("DECIMAL", p, s));
   }
 
+  // A BLOB, or a character string FOR BIT DATA.
+  static bool binaryString(const Ty& t) {
+    if (t.kind != Ty::Known || t.type.metatype != 'S') return false;
+    return valueType(t.type) == "BLOB" || (isCharacter(t.type) && t.type.subtype == 'B');
+  }
+
   static Ty concatenation(const Ty& a, const Ty& b) {
     if (a.kind != Ty::Known || b.kind != Ty::Known) return Ty();
     const OrxType& x = a.type;
     const OrxType& y = b.type;
+    // Two BLOBs give a BLOB of their lengths together; bit data beside bit data stays bit data.
+    if (binaryString(a) && binaryString(b)) {
+      const long long length = std::min<long long>(x.length + y.length, 2147483647);
+      if (valueType(x) == "BLOB" || valueType(y) == "BLOB") return Ty::of(builtinType("BLOB", length));
+      Ty result = concatenation(Ty::of(builtinType(valueType(x), x.length)), Ty::of(builtinType(valueType(y), y.length)));
+      if (result.kind == Ty::Known) {
+        result.type.subtype = 'B';
+        result.type.affinity = "BLOB";
+      }
+      return result;
+    }
     // Graphic strings concatenated (a character string beside one taken as graphic) give a graphic
     // string, its length the sum of the two in characters.
     // A number beside a graphic string is concatenated as its text, so the result is a graphic string

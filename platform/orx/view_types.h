@@ -139,6 +139,20 @@ struct StatementChecks {
   //! Operands [first, second) of comparisons with a text that are computed CHAR(n) or GRAPHIC(n) values:
   //! compared without their trailing blanks, as a column of that type is.
   std::vector<std::pair<size_t, size_t>> padded;
+  //! Queries in brackets [begin, end) of an IN whose one column of texts is compared with a number: each
+  //! value read as a number, as a text operand of "=" beside that number is (its exact and integer
+  //! modes as a NumericOperand's).
+  struct NumberList {
+    size_t begin = 0;
+    size_t end = 0;
+    bool exact = false;
+    bool integer = false;
+  };
+  std::vector<NumberList> numberLists;
+  //! REAL values [first, second) made character strings (a CAST, CHAR): the text they are shown as.
+  std::vector<std::pair<size_t, size_t>> realTexts;
+  //! Concatenations [first, second) of two binary strings: a binary string, where SQLite gives a text.
+  std::vector<std::pair<size_t, size_t>> binary;
   //! Equalities of a DECIMAL column with an integer column.
   std::vector<KeyedEquality> keyed;
   //! Arguments of DIGITS, whose result has as many digits as their type: tokens [begin, end) and that

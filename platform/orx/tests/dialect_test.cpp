@@ -271,6 +271,16 @@ TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) 
       {"K IN (SELECT D.K FROM (SELECT K, LOWER(NAME) AS L FROM P) D WHERE D.L = 'm')", true},
       {"COALESCE(G, G) = 'm'", true},
       {"CASE WHEN K = 1 THEN G END = 'm '", true},
+      // A part of a fixed-length string of a constant length is one, and so is UPPER of a GRAPHIC(n).
+      {"SUBSTR(NAME, 1, 2) = 'm'", true},
+      {"SUBSTR(NAME, 1) = 'm'", true},
+      {"SUBSTR(NAME, K, 2) IN ('x', 'm')", true},
+      {"'m' = SUBSTRING(NAME, 1, 2)", true},
+      {"UPPER(G) = 'M'", true},
+      {"LOWER(G) <> 'm'", false},
+      {"SUBSTR(G, 1, 2) = 'm'", true},
+      {"SUBSTR(NAME, 1, K + 1) = 'm'", false},  // its length not constant: a VARCHAR 'm '
+      {"SUBSTR(V, 1, 2) = 'm'", false},
       {"CAST(G AS GRAPHIC(4)) = 'm'", true},
       {"K IN (SELECT K FROM PV WHERE UG = 'm')", true},
       // A column compares as before; a VARCHAR value with its blanks.
@@ -295,6 +305,86 @@ TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) 
   EXPECT_EQ(run("SELECT Q.K FROM P JOIN P Q ON UPPER(P.NAME) = 'M' AND Q.K = P.K"), (Rows{{"1"}}));
   EXPECT_EQ(run("SELECT CASE WHEN UPPER(NAME) = 'M' THEN 'y' ELSE 'n' END, NULLIF(UPPER(NAME), 'M') FROM P"),
             (Rows{{"y", "<null>"}}));
+}
+
+// A computed CHAR(n) or GRAPHIC(n) value groups (GROUP BY, SELECT DISTINCT) without its trailing blanks,
+// as its column does: values written before CHAR values were padded ('m', 'm  ') make one group.
+TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
+  run("CREATE TABLE GP (K INTEGER, NAME CHAR(3), G GRAPHIC(3), V VARCHAR(3))");
+  // Stored as an earlier release stored them, unpadded.
+  exec("INSERT INTO \"TESTER.GP\" VALUES (1, 'm', 'm', 'm'), (2, 'm  ', 'm  ', 'm  '), (3, 'M ', 'M', 'M ')");
+  struct Case {
+    const char* query;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"SELECT COUNT(*) FROM GP GROUP BY NAME ORDER BY 1", {{"1"}, {"2"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY UPPER(NAME)", {{"3"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY LOWER(G)", {{"3"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY SUBSTR(NAME, 1, 2) ORDER BY 1", {{"1"}, {"2"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY CASE WHEN K > 0 THEN NAME END ORDER BY 1", {{"1"}, {"2"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY COALESCE(NAME, NAME), K - K ORDER BY 1", {{"1"}, {"2"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY K / 10, UPPER(NAME) HAVING COUNT(*) > 1", {{"3"}}},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT UPPER(NAME) FROM GP) Q", {{"1"}}},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT LCASE(NAME) AS L, K / 10 FROM GP) Q", {{"1"}}},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT CAST(V AS CHAR(3)) FROM GP) Q", {{"2"}}},
+      {"SELECT DISTINCT UPPER(NAME) || '|' FROM GP ORDER BY 1", {{"M  |"}, {"M |"}, {"M|"}}},
+      // A VARCHAR value groups with its blanks, as its column does.
+      {"SELECT COUNT(*) FROM GP GROUP BY UPPER(V)", {{"1"}, {"1"}, {"1"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.query), c.rows) << c.query << "\n -> " << translate(db_, session_, c.query, -1).statements.back();
+  }
+  EXPECT_EQ(run("SELECT TRIM(UPPER(NAME)), COUNT(*) FROM GP GROUP BY UPPER(NAME)"), (Rows{{"M", "3"}}));
+}
+
+// Binary strings concatenated (BLOBs, bit data, binary constants) give a binary string of all their
+// bytes, a zero byte too; SQLite would give a text, whose LENGTH stops at the first zero byte.
+TEST_F(DialectTest, ConcatenatedBinaryStringsAreBinaryStrings) {
+  run("CREATE TABLE BC (ID INTEGER, B BLOB(10), C BLOB(5), F CHAR(2) FOR BIT DATA, V VARCHAR(4) FOR BIT DATA)");
+  run("INSERT INTO BC VALUES (1, x'0102', x'00ff', x'4100', x'ff')");
+  struct Case {
+    const char* expression;
+    const char* hex;
+    const char* length;
+  };
+  const Case cases[] = {
+      {"B || C", "010200FF", "4"},
+      {"C || B || C", "00FF010200FF", "6"},
+      {"B CONCAT x'0003'", "01020003", "4"},
+      {"x'00' || C", "0000FF", "3"},
+      {"F || V", "4100FF", "3"},
+      {"x'0001' || x'00'", "000100", "3"},
+  };
+  for (const Case& c : cases) {
+    const std::string e = c.expression;
+    EXPECT_EQ(run("SELECT HEX(" + e + "), LENGTH(" + e + ") FROM BC"), (Rows{{c.hex, c.length}}))
+        << e;
+  }
+  EXPECT_EQ(run("SELECT ID FROM BC WHERE B || C = x'010200ff'"), (Rows{{"1"}}));
+  run("INSERT INTO BC (ID, B) SELECT 2, C || B FROM BC WHERE ID = 1");
+  EXPECT_EQ(run("SELECT HEX(B), LENGTH(B) FROM BC WHERE ID = 2"), (Rows{{"00FF0102", "4"}}));
+  // A BLOB of the two lengths together.
+  run("CREATE VIEW BCV AS SELECT B || C AS BB, B || x'03' AS BX FROM BC");
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'BCV' ORDER BY COLNO"),
+            (Rows{{"BB", "BLOB", "15"}, {"BX", "BLOB", "11"}}));
+}
+
+// A REAL made a character string (CAST to a character or graphic type, CHAR) is the text the REAL is
+// shown as: the shortest digits that read back as the same single, not its double's 15 digits.
+TEST_F(DialectTest, ARealMadeATextIsItsShortestSingleDigits) {
+  run("CREATE TABLE RT (ID INTEGER, R REAL)");
+  // The singles nearest 0.1, 1/3, -2.5, 1e10 and 16777217 (2^24 + 1, which no single holds).
+  run("INSERT INTO RT VALUES (1, 0.1), (2, 0.3333333333), (3, -2.5), (4, 1e10), (5, 16777217), (6, NULL)");
+  const Rows shown{{"0.1"}, {"0.33333334"}, {"-2.5"}, {"1e+10"}, {"16777216"}, {"<null>"}};
+  for (const char* text : {"CAST(R AS VARCHAR(20))", "RTRIM(CAST(R AS CHAR(20)))", "RTRIM(CHAR(R))",
+                           "CAST(R AS CLOB(1K))", "RTRIM(CAST(R AS GRAPHIC(12)))", "CAST(Q.R AS VARCHAR(20))"}) {
+    EXPECT_EQ(run(std::string("SELECT ") + text + " FROM (SELECT ID, R FROM RT) Q ORDER BY ID"), shown) << text;
+  }
+  EXPECT_EQ(run("SELECT ID FROM RT WHERE CAST(R AS VARCHAR(10)) = '0.1' OR CHAR(R) = '-2.5' ORDER BY ID"),
+            (Rows{{"1"}, {"3"}}));
+  // A DOUBLE keeps its own text.
+  EXPECT_EQ(run("SELECT CAST(R * 1 AS VARCHAR(30)) FROM RT WHERE ID = 3"), (Rows{{"-2.5"}}));
 }
 
 // A VARCHAR beside a CHAR(n) or GRAPHIC(n) column compares blank-padded whichever side each stands on:

@@ -72,7 +72,11 @@ TEST_F(ViewColumnTypesTest, EveryKindOfExpressionHasItsTypeAtEveryDepthOfViews) 
       {"SUBSTR(C, 2, 3)", "VARCHAR 3 0"},
       {"SUBSTR(C, 2)", "VARCHAR 10 0"},
       {"SUBSTRING(C, 2)", "VARCHAR 10 0"},
-      {"SUBSTRING(CH, 1, 2)", "VARCHAR 2 0"},
+      // of a fixed-length string with a constant length (or from a constant start to its end) fixed
+      {"SUBSTRING(CH, 1, 2)", "CHARACTER 2 0"},
+      {"SUBSTR(CH, 2)", "CHARACTER 3 0"},
+      {"SUBSTR(CH, A, 2)", "CHARACTER 2 0"},
+      {"SUBSTR(CH, 2, A)", "VARCHAR 4 0"},
       {"LENGTH(C)", "INTEGER 4 0"},
       {"CHAR(A)", "CHARACTER 11 0"},
       {"DIGITS(SI)", "CHARACTER 5 0"},

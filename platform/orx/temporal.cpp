@@ -82,6 +82,19 @@ const char* parseFields(const char* text, size_t length, Fields& f) {
   if (!f.hasDate && !f.hasTime) return "22007";
   if (f.hasDate && !validDate(f.year, f.month, f.day)) return "22008";
   if (f.hasTime && !timeFieldsValid(f)) return "22008";
+  if (f.hasDate && f.hour == 24) {
+    // 24.00.00 of a day is the midnight that starts the next one: a timestamp written so is that
+    // midnight wherever it is read (its date, its time of day, a comparison). A time alone keeps it.
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    f.hour = 0;
+    if (++f.day > kDays[f.month - 1] || !validDate(f.year, f.month, f.day)) {
+      f.day = 1;
+      if (++f.month > 12) {
+        f.month = 1;
+        if (++f.year > 9999) return "22008";
+      }
+    }
+  }
   return nullptr;
 }
 
@@ -222,18 +235,6 @@ const char* readTemporalText(char kind, const char* text, size_t length, std::st
   if (const char* failure = parseFields(text, length, f)) return failure;
   if ((kind == 'D' || kind == 'S') && !f.hasDate) return "22007";
   if (kind == 'T' && !f.hasTime) return "22007";
-  if (kind == 'S' && f.hour == 24) {
-    // 24.00.00 of a day is the midnight that starts the next one (a TIME keeps it as written).
-    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    f.hour = 0;
-    if (++f.day > kDays[f.month - 1] || !validDate(f.year, f.month, f.day)) {
-      f.day = 1;
-      if (++f.month > 12) {
-        f.month = 1;
-        if (++f.year > 9999) return "22008";
-      }
-    }
-  }
   stored = storedForm(kind, f);
   return nullptr;
 }

@@ -20,7 +20,8 @@ char temporalTypeCode(const std::string& builtinName);
 //! stored form. Accepted: a date "yyyy-mm-dd"; a time "hh.mm.ss" or "hh:mm:ss"; a timestamp, which is
 //! a date, then '-', a blank or 'T', then a time, then optionally '.' and up to 12 fraction digits
 //! (microseconds are kept, further digits cut off). A TIMESTAMP takes a date alone (midnight); a DATE
-//! takes a timestamp's date, a TIME a timestamp's time. The hour 24 is taken only as 24.00.00.
+//! takes a timestamp's date, a TIME a timestamp's time. The hour 24 is taken only as 24.00.00; in a
+//! timestamp it is the next day's midnight, whose date and time of day a DATE and a TIME take.
 //! Returns null on success, else the SQLSTATE: "22007" for a text that is no such spelling, "22008"
 //! for fields out of range (the 30th of February, minute 60).
 const char* readTemporalText(char kind, const char* text, size_t length, std::string& stored);
@@ -31,7 +32,8 @@ struct TemporalFields {
   long micros = 0;
   bool hasDate = false, hasTime = false;
 };
-//! Reads text as a date, a time or a timestamp; null on success, else "22007" or "22008".
+//! Reads text as a date, a time or a timestamp (one at 24.00.00 as the next day's midnight); null on
+//! success, else "22007" or "22008".
 const char* parseTemporal(const char* text, size_t length, TemporalFields& fields);
 
 //! The text of the error failure ("22007" or "22008" of readTemporalText) for a value shown as shown

@@ -201,9 +201,15 @@ void temporalResult(sqlite3_context* ctx, sqlite3_value* value, char kind) {
     failure = readTemporalText(kind, text, length, stored);
     shown = shownTemporalText(text, length);
   } else {
-    // A number or binary data is no spelling of a datetime at all.
-    const std::string message = std::string("22007: ") + (type == SQLITE_BLOB ? "Binary data" : "A number") +
-                                " is not a valid value for type " + temporalTypeName(kind);
+    // A number or binary data is no spelling of a datetime at all. A bound value is known only here, so
+    // the number is shown: the statement alone does not tell which value was refused.
+    std::string what = "Binary data";
+    if (type != SQLITE_BLOB) {
+      const unsigned char* digits = sqlite3_value_text(value);
+      if (!digits) return sqlite3_result_error_nomem(ctx);
+      what = "A number (" + std::string(reinterpret_cast<const char*>(digits)).substr(0, 64) + ")";
+    }
+    const std::string message = "22007: " + what + " is not a value of type " + temporalTypeName(kind);
     return sqlite3_result_error(ctx, message.c_str(), -1);
   }
   if (!failure) {

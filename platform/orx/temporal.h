@@ -36,15 +36,16 @@ struct TemporalFields {
 //! success, else "22007" or "22008".
 const char* parseTemporal(const char* text, size_t length, TemporalFields& fields);
 
-//! The text of the error failure ("22007" or "22008" of readTemporalText) for a value shown as shown
-//! (a quoted text, "a number") read as the datetime type kind names; without the SQLSTATE.
+//! The text of the error failure ("22007" or "22008" of readTemporalText) for a text shown as shown
+//! (quoted, by shownTemporalText) read as the datetime type kind names; without the SQLSTATE.
 std::string temporalFailureText(const char* failure, const std::string& shown, char kind);
 
 //! A text as temporalFailureText shows it: quoted, cut after 64 bytes.
 std::string shownTemporalText(const char* text, size_t length);
 
 //! Sets the result of ctx to value in the stored form of the datetime type kind names (NULL stays
-//! NULL), or to the statement error "22007: ..."/"22008: ..." when it is no such value.
+//! NULL), or to the statement error "22007: ..."/"22008: ..." when it is no such value (a number or
+//! binary data is none: "A number (2024) is not a value of type TIMESTAMP").
 void temporalResult(sqlite3_context* ctx, sqlite3_value* value, char kind);
 
 //! Registers the ORX_DATETIME function and collation on db (and registerTemporalArithmetic's function).

@@ -205,6 +205,44 @@ TEST_F(DatetimeTest, ATimestampAtHour24IsTheNextDaysMidnightOnEveryPath) {
   EXPECT_EQ(ts.hour * 10000 + ts.minute * 100 + ts.second, 0);
 }
 
+// A number bound where a datetime is read (compared with a column, stored into one, given to TIMESTAMP)
+// is known only when the statement runs: it fails then with 22007, naming the number and the type.
+TEST_F(DatetimeTest, ABoundNumberIsNoDatetimeAndIsNamedInTheError) {
+  run("CREATE TABLE TR (ID INTEGER, PICKUP TIMESTAMP, D DATE, T TIME)");
+  run("INSERT INTO TR VALUES (1, '2024-01-01 10:00:00', '2024-01-01', '10:00:00')");
+  struct Case {
+    const char* statement;
+    SQLSMALLINT cType;
+    const char* message;
+  } cases[] = {
+      {"SELECT ID FROM TR WHERE PICKUP > ?", SQL_C_LONG, "A number (2024) is not a value of type TIMESTAMP"},
+      {"SELECT ID FROM TR WHERE PICKUP IN (?, '2024-01-01')", SQL_C_LONG,
+       "A number (2024) is not a value of type TIMESTAMP"},
+      {"SELECT ID FROM TR WHERE D = ?", SQL_C_DOUBLE, "A number (2024.5) is not a value of type DATE"},
+      {"SELECT ID FROM TR WHERE ? > T", SQL_C_LONG, "A number (2024) is not a value of type TIME"},
+      {"INSERT INTO TR (ID, PICKUP) VALUES (2, ?)", SQL_C_LONG, "A number (2024) is not a value of type TIMESTAMP"},
+      {"SELECT TIMESTAMP(?) FROM TR", SQL_C_DOUBLE, "A number (2024.5) is not a value of type TIMESTAMP"},
+  };
+  for (const Case& c : cases) {
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLINTEGER number = 2024, indicator = 0;
+    double real = 2024.5;
+    const bool whole = c.cType == SQL_C_LONG;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, whole ? SQL_INTEGER : SQL_DOUBLE, 10, 0,
+                     whole ? static_cast<void*>(&number) : static_cast<void*>(&real), 0, &indicator);
+    SQLRETURN rc = SQLExecDirect(stmt, sql(c.statement), SQL_NTS);
+    SQLSMALLINT columns = 0;
+    if (rc == SQL_SUCCESS && SQLNumResultCols(stmt, &columns) == SQL_SUCCESS && columns > 0) rc = SQLFetch(stmt);
+    const Diag d = firstDiag(nullptr, nullptr, stmt);
+    SQLFreeStmt(stmt, SQL_DROP);
+    EXPECT_EQ(rc, SQL_ERROR) << c.statement;
+    EXPECT_EQ(d.state, "22007") << c.statement;
+    EXPECT_NE(d.text.find(c.message), std::string::npos) << c.statement << ": " << d.text;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM TR"), 1);
+}
+
 TEST_F(DatetimeTest, TheStructuresOfTheCallLevelInterfaceAreStoredAndRefusedAsTheirTexts) {
   run("CREATE TABLE TM (D DATE, T TIME, S TIMESTAMP)");
   const DATE_STRUCT date{2024, 2, 29};

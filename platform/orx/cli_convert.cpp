@@ -181,6 +181,12 @@ bool parseTimestamp(const std::string& raw, TIMESTAMP_STRUCT& out) {
   }
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 24 || minute > 59 || second > 60)
     return false;
+  if (hour == 24) {
+    // The next day's midnight, as the column and the DATE and TIME of the text have it.
+    TemporalFields next;
+    if (parseTemporal(text.data(), text.size(), next) || !next.hasDate) return false;
+    year = next.year, month = next.month, day = next.day, hour = next.hour;
+  }
   out = TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(year), static_cast<SQLUSMALLINT>(month),
                          static_cast<SQLUSMALLINT>(day), static_cast<SQLUSMALLINT>(hour),
                          static_cast<SQLUSMALLINT>(minute), static_cast<SQLUSMALLINT>(second),

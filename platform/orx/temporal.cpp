@@ -82,6 +82,19 @@ const char* parseFields(const char* text, size_t length, Fields& f) {
   if (!f.hasDate && !f.hasTime) return "22007";
   if (f.hasDate && !validDate(f.year, f.month, f.day)) return "22008";
   if (f.hasTime && !timeFieldsValid(f)) return "22008";
+  if (f.hasDate && f.hour == 24) {
+    // 24.00.00 of a day is the midnight that starts the next one: a timestamp written so is that
+    // midnight wherever it is read (its date, its time of day, a comparison). A time alone keeps it.
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    f.hour = 0;
+    if (++f.day > kDays[f.month - 1] || !validDate(f.year, f.month, f.day)) {
+      f.day = 1;
+      if (++f.month > 12) {
+        f.month = 1;
+        if (++f.year > 9999) return "22008";
+      }
+    }
+  }
   return nullptr;
 }
 
@@ -188,9 +201,15 @@ void temporalResult(sqlite3_context* ctx, sqlite3_value* value, char kind) {
     failure = readTemporalText(kind, text, length, stored);
     shown = shownTemporalText(text, length);
   } else {
-    // A number or binary data is no spelling of a datetime at all.
-    const std::string message = std::string("22007: ") + (type == SQLITE_BLOB ? "Binary data" : "A number") +
-                                " is not a valid value for type " + temporalTypeName(kind);
+    // A number or binary data is no spelling of a datetime at all. A bound value is known only here, so
+    // the number is shown: the statement alone does not tell which value was refused.
+    std::string what = "Binary data";
+    if (type != SQLITE_BLOB) {
+      const unsigned char* digits = sqlite3_value_text(value);
+      if (!digits) return sqlite3_result_error_nomem(ctx);
+      what = "A number (" + std::string(reinterpret_cast<const char*>(digits)).substr(0, 64) + ")";
+    }
+    const std::string message = "22007: " + what + " is not a value of type " + temporalTypeName(kind);
     return sqlite3_result_error(ctx, message.c_str(), -1);
   }
   if (!failure) {
@@ -222,18 +241,6 @@ const char* readTemporalText(char kind, const char* text, size_t length, std::st
   if (const char* failure = parseFields(text, length, f)) return failure;
   if ((kind == 'D' || kind == 'S') && !f.hasDate) return "22007";
   if (kind == 'T' && !f.hasTime) return "22007";
-  if (kind == 'S' && f.hour == 24) {
-    // 24.00.00 of a day is the midnight that starts the next one (a TIME keeps it as written).
-    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    f.hour = 0;
-    if (++f.day > kDays[f.month - 1] || !validDate(f.year, f.month, f.day)) {
-      f.day = 1;
-      if (++f.month > 12) {
-        f.month = 1;
-        if (++f.year > 9999) return "22008";
-      }
-    }
-  }
   stored = storedForm(kind, f);
   return nullptr;
 }

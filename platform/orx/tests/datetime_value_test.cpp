@@ -90,10 +90,15 @@ const Spelling kSpellings[] = {
     {"S", "2024-04-30 24.00.00", "2024-05-01-00.00.00.000000"},
     {"D", "2024-02-29", "2024-02-29"},
     {"D", "2024-02-29-09.05.01.000001", "2024-02-29"},
+    {"D", "2024-12-31 24:00:00", "2025-01-01"},
+    {"D", "2024-02-28-24.00.00", "2024-02-29"},
     {"T", "18:00:00", "18.00.00"},
     {"T", "09.05.01", "09.05.01"},
     {"T", "2024-02-29 09:05:01", "09.05.01"},
     {"T", "24:00:00", "24.00.00"},
+    {"T", "24.00.00", "24.00.00"},
+    {"T", "2024-12-31 24:00:00", "00.00.00"},
+    {"T", "2024-02-29T24.00.00.000", "00.00.00"},
 };
 
 TEST_F(DatetimeTest, EverySpellingIsStoredInTheFormOfItsTypeOnEveryPath) {
@@ -126,6 +131,116 @@ TEST_F(DatetimeTest, EverySpellingIsStoredInTheFormOfItsTypeOnEveryPath) {
     EXPECT_EQ(value("SELECT CAST(" + literal + " AS " + type + ") FROM TM WHERE N = 1"), s.stored) << s.written;
     EXPECT_EQ(value("SELECT " + type + "(" + literal + ") FROM TM WHERE N = 1"), s.stored) << s.written;
   }
+}
+
+// A timestamp written with the hour 24 is the next day's midnight wherever it is read: the DATE and the
+// TIME it gives, the DATE and TIME columns of the row it is stored into, a comparison with a DATE and
+// with a TIMESTAMP, the parts of it, and its fetch into the structures.
+TEST_F(DatetimeTest, ATimestampAtHour24IsTheNextDaysMidnightOnEveryPath) {
+  const char text[] = "2024-12-31 24:00:00";
+  const std::string literal = std::string("'") + text + "'";
+  run("CREATE TABLE R (N INTEGER, TS TIMESTAMP, D DATE, T TIME)");
+  run("CREATE TABLE SRC (K VARCHAR(30))");
+  run(("INSERT INTO SRC VALUES (" + literal + ")").c_str());
+  run(("INSERT INTO R VALUES (1, " + literal + ", " + literal + ", " + literal + ")").c_str());
+  run("INSERT INTO R SELECT 2, K, K, K FROM SRC");
+  ASSERT_EQ(execWith("INSERT INTO R (N, TS) VALUES (3, ?)", SQL_C_CHAR, text, 0), SQL_SUCCESS) << last.text;
+  ASSERT_EQ(execWith("UPDATE R SET D = ? WHERE N = 3", SQL_C_CHAR, text, 0), SQL_SUCCESS) << last.text;
+  ASSERT_EQ(execWith("UPDATE R SET T = ? WHERE N = 3", SQL_C_CHAR, text, 0), SQL_SUCCESS) << last.text;
+  EXPECT_EQ(rows("SELECT N, TS, D, T FROM R ORDER BY N"),
+            (std::vector<std::string>{"1|2025-01-01-00.00.00.000000|2025-01-01|00.00.00",
+                                      "2|2025-01-01-00.00.00.000000|2025-01-01|00.00.00",
+                                      "3|2025-01-01-00.00.00.000000|2025-01-01|00.00.00"}));
+  struct Case {
+    std::string query;
+    const char* expected;
+  } cases[] = {
+      {"SELECT DATE(" + literal + ") FROM R WHERE N = 1", "2025-01-01"},
+      {"SELECT DATE(TIMESTAMP(" + literal + ")) FROM R WHERE N = 1", "2025-01-01"},
+      {"SELECT CAST(" + literal + " AS DATE) FROM R WHERE N = 1", "2025-01-01"},
+      {"SELECT TIME(" + literal + ") FROM R WHERE N = 1", "00.00.00"},
+      {"SELECT CAST(" + literal + " AS TIME) FROM R WHERE N = 1", "00.00.00"},
+      {"SELECT DATE(K) || ' ' || TIME(K) FROM SRC", "2025-01-01 00.00.00"},
+      {"SELECT TIMESTAMP(" + literal + ", '10:00:00') FROM R WHERE N = 1", "2025-01-01-10.00.00.000000"},
+      {"SELECT TIME('24:00:00') FROM R WHERE N = 1", "24.00.00"},
+      {"SELECT YEAR(K) || '-' || MONTH(K) || '-' || DAY(K) || ' ' || HOUR(K) FROM SRC", "2025-1-1 0"},
+      {"SELECT COUNT(*) FROM R WHERE D = " + literal, "3"},
+      {"SELECT COUNT(*) FROM R WHERE TS = " + literal, "3"},
+      {"SELECT COUNT(*) FROM R WHERE T = " + literal, "3"},
+      {"SELECT COUNT(*) FROM R WHERE D = '2024-12-31'", "0"},
+      {"SELECT COUNT(*) FROM R JOIN SRC ON R.D = SRC.K", "3"},
+      {"SELECT COUNT(*) FROM R JOIN SRC ON R.TS = SRC.K", "3"},
+      {"SELECT COUNT(*) FROM R JOIN SRC ON R.TS >= SRC.K AND R.TS <= SRC.K", "3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value(c.query), c.expected) << c.query;
+  // A bound text compared with each column.
+  for (const char* column : {"TS", "D", "T"}) {
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLINTEGER nts = SQL_NTS, counted = 0, indicator = 0;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 30, 0, const_cast<char*>(text), 0, &nts);
+    const std::string query = std::string("SELECT COUNT(*) FROM R WHERE ") + column + " = ?";
+    ASSERT_EQ(SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS) << query;
+    SQLBindCol(stmt, 1, SQL_C_LONG, &counted, sizeof counted, &indicator);
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << query;
+    SQLFreeStmt(stmt, SQL_DROP);
+    EXPECT_EQ(counted, 3) << query;
+  }
+  // The text of a character column fetched into the structures.
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecDirect(stmt, sql("SELECT K, K, K FROM SRC"), SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  DATE_STRUCT d{};
+  TIME_STRUCT t{9, 9, 9};
+  TIMESTAMP_STRUCT ts{};
+  SQLINTEGER got = 0;
+  EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_DATE, &d, sizeof d, &got), SQL_SUCCESS);
+  EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_TIME, &t, sizeof t, &got), SQL_SUCCESS);
+  EXPECT_EQ(SQLGetData(stmt, 3, SQL_C_TIMESTAMP, &ts, sizeof ts, &got), SQL_SUCCESS);
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 20250101);
+  EXPECT_EQ(t.hour * 10000 + t.minute * 100 + t.second, 0);
+  EXPECT_EQ(ts.year * 10000 + ts.month * 100 + ts.day, 20250101);
+  EXPECT_EQ(ts.hour * 10000 + ts.minute * 100 + ts.second, 0);
+}
+
+// A number bound where a datetime is read (compared with a column, stored into one, given to TIMESTAMP)
+// is known only when the statement runs: it fails then with 22007, naming the number and the type.
+TEST_F(DatetimeTest, ABoundNumberIsNoDatetimeAndIsNamedInTheError) {
+  run("CREATE TABLE TR (ID INTEGER, PICKUP TIMESTAMP, D DATE, T TIME)");
+  run("INSERT INTO TR VALUES (1, '2024-01-01 10:00:00', '2024-01-01', '10:00:00')");
+  struct Case {
+    const char* statement;
+    SQLSMALLINT cType;
+    const char* message;
+  } cases[] = {
+      {"SELECT ID FROM TR WHERE PICKUP > ?", SQL_C_LONG, "A number (2024) is not a value of type TIMESTAMP"},
+      {"SELECT ID FROM TR WHERE PICKUP IN (?, '2024-01-01')", SQL_C_LONG,
+       "A number (2024) is not a value of type TIMESTAMP"},
+      {"SELECT ID FROM TR WHERE D = ?", SQL_C_DOUBLE, "A number (2024.5) is not a value of type DATE"},
+      {"SELECT ID FROM TR WHERE ? > T", SQL_C_LONG, "A number (2024) is not a value of type TIME"},
+      {"INSERT INTO TR (ID, PICKUP) VALUES (2, ?)", SQL_C_LONG, "A number (2024) is not a value of type TIMESTAMP"},
+      {"SELECT TIMESTAMP(?) FROM TR", SQL_C_DOUBLE, "A number (2024.5) is not a value of type TIMESTAMP"},
+  };
+  for (const Case& c : cases) {
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLINTEGER number = 2024, indicator = 0;
+    double real = 2024.5;
+    const bool whole = c.cType == SQL_C_LONG;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, whole ? SQL_INTEGER : SQL_DOUBLE, 10, 0,
+                     whole ? static_cast<void*>(&number) : static_cast<void*>(&real), 0, &indicator);
+    SQLRETURN rc = SQLExecDirect(stmt, sql(c.statement), SQL_NTS);
+    SQLSMALLINT columns = 0;
+    if (rc == SQL_SUCCESS && SQLNumResultCols(stmt, &columns) == SQL_SUCCESS && columns > 0) rc = SQLFetch(stmt);
+    const Diag d = firstDiag(nullptr, nullptr, stmt);
+    SQLFreeStmt(stmt, SQL_DROP);
+    EXPECT_EQ(rc, SQL_ERROR) << c.statement;
+    EXPECT_EQ(d.state, "22007") << c.statement;
+    EXPECT_NE(d.text.find(c.message), std::string::npos) << c.statement << ": " << d.text;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM TR"), 1);
 }
 
 TEST_F(DatetimeTest, TheStructuresOfTheCallLevelInterfaceAreStoredAndRefusedAsTheirTexts) {
@@ -194,7 +309,8 @@ TEST_F(DatetimeTest, WhatIsNoRealDateOrTimeOfDayIsRefusedOnEveryPath) {
       {"S", "2024-02-29 10:00:00.1234567890123", "22007"},
       {"S", "2024-02-29x10:00:00", "22007"}, {"S", "garbage", "22007"},
       {"S", "", "22007"},                    {"S", "18:00:00", "22007"},
-      {"S", "9999-12-31-24.00.00", "22008"},
+      {"S", "9999-12-31-24.00.00", "22008"}, {"D", "9999-12-31 24:00:00", "22008"},
+      {"T", "9999-12-31 24:00:00", "22008"}, {"D", "2024-12-31 24:00:01", "22008"},
   };
   for (const Bad& b : cases) {
     const std::string column = b.column;

@@ -537,7 +537,8 @@ TEST_F(OrxsqlTest, LoadStoresAFieldAsAnInsertOfItsTextWould) {
       {"S", "32768"}, {"S", " -5 "}, {"R", "1e39"}, {"R", "-3.4e38"}, {"R", " 2.5 "}, {"D", "1e309"},
       {"D", " 1e300"}, {"C", " 12.345"}, {"C", "12345.6"}, {"W", "abcdef"}, {"W", " ab "}, {"H", "ab"},
       {"H", "abcd"}, {"DT", "2024-02-29"}, {"DT", "2023-02-29"}, {"TM", "10:20:30"}, {"TM", "24:30:00"},
-      {"TS", "2024-01-02 24:59:59"}, {"TS", "2020-01-01-10.20.30"},
+      {"TS", "2024-01-02 24:59:59"}, {"TS", "2020-01-01-10.20.30"}, {"DT", "2024-12-31 24:00:00"},
+      {"TM", "2024-12-31 24:00:00"}, {"TM", "24:00:00"},
   };
   auto sqlstate = [](const std::string& err) { return err.rfind("SQLSTATE ", 0) == 0 ? err.substr(9, 5) : ""; };
   const std::string file = dir + "/one.csv";

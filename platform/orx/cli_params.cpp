@@ -473,12 +473,6 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     if (static_cast<size_t>(i) < stmt.markerPadding.size() && stmt.markerPadding[i] > 0)
       padForCharColumn(value, stmt.markerPadding[i], stmt.paddedValues[i]);
     BindError error;
-    // A date, time or timestamp structure is a datetime, never a number's spelling: a numeric column
-    // takes none, as it takes no DATE value.
-    if (number && (p.cType == SQL_C_DATE || p.cType == SQL_C_TIME || p.cType == SQL_C_TIMESTAMP) &&
-        value.type != SQLITE_NULL)
-      return failParameter(stmt, static_cast<size_t>(i),
-                           {"07006", "restricted data type attribute violation: a datetime for a numeric column"});
     if (number && !numberForColumn(value, number, error))
       return failParameter(stmt, static_cast<size_t>(i), error);
     int rc = bindValue(target, i + 1, value);

@@ -639,11 +639,15 @@ TEST_F(StoredValuePathsTest, TheDefaultCTypeIsTheOneOfTheSqlType) {
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC WHERE R = 0.5 OR D = 1e300"), "2");
 }
 
-// A date, time or timestamp structure is a datetime whatever SQL type it is bound as: a numeric column
-// refuses it (as it refuses a DATE value), a datetime column takes it.
+// A date, time or timestamp structure bound as a number (a numeric SQL type) is refused by the interface
+// with 07006 on every path; bound as a datetime or a text it is the datetime's text, which a numeric
+// column or a number's operation refuses as no number (22018), whatever the path or the numeric type.
 TEST_F(StoredValuePathsTest, ADatetimeStructureIsNoNumber) {
-  auto familyOfText = [](SQLSMALLINT sqlType) { return sqlType != SQL_INTEGER && sqlType != SQL_DECIMAL; };
   run("CREATE TABLE V.DS (N INTEGER, M DECIMAL(8,0), F DOUBLE, D DATE, TS TIMESTAMP)");
+  run("CREATE TABLE V.ONE (X INTEGER)");
+  run("INSERT INTO V.ONE VALUES (1)");
+  run("CREATE TABLE V.UP (N INTEGER, M DECIMAL(8,0), F DOUBLE)");
+  run("INSERT INTO V.UP VALUES (1, 1, 1)");
   DATE_STRUCT date{2024, 2, 29};
   TIME_STRUCT time{10, 0, 0};
   TIMESTAMP_STRUCT stamp{2024, 2, 29, 10, 0, 0, 0};
@@ -651,17 +655,22 @@ TEST_F(StoredValuePathsTest, ADatetimeStructureIsNoNumber) {
     SQLSMALLINT cType;
     const void* value;
   } structures[] = {{SQL_C_DATE, &date}, {SQL_C_TIME, &time}, {SQL_C_TIMESTAMP, &stamp}};
+  const std::string paths[] = {"INSERT INTO V.DS ({C}) VALUES (?)", "INSERT INTO V.DS ({C}) SELECT ? FROM V.ONE",
+                               "UPDATE V.UP SET {C} = ?", "INSERT INTO V.DS ({C}) SELECT CAST(? AS INTEGER) FROM V.ONE"};
   for (const auto& s : structures) {
     for (const char* column : {"N", "M", "F"}) {
       for (SQLSMALLINT sqlType : {SQL_DATE, SQL_TIME, SQL_TIMESTAMP, SQL_CHAR, SQL_INTEGER, SQL_DECIMAL}) {
-        // A DECIMAL column converts its marker where the value is stored: the datetime text is no number.
-        const bool asText = *column == 'M' && familyOfText(sqlType);
-        EXPECT_EQ(bound("V.DS", column, s.cType, sqlType, s.value, 0), asText ? "22018" : "07006")
-            << column << " " << s.cType << " " << sqlType;
+        const bool asNumber = sqlType == SQL_INTEGER || sqlType == SQL_DECIMAL;
+        for (std::string path : paths) {
+          for (size_t at; (at = path.find("{C}")) != std::string::npos;) path.replace(at, 3, column);
+          EXPECT_EQ(boundTo(path, s.cType, sqlType, s.value, 0), asNumber ? "07006" : "22018")
+              << path << " " << s.cType << " " << sqlType;
+        }
       }
     }
   }
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.DS"), "0");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.UP WHERE N = 1 AND M = 1 AND F = 1"), "1");
   EXPECT_EQ(bound("V.DS", "D", SQL_C_DATE, SQL_DATE, &date, 0), "");
   EXPECT_EQ(bound("V.DS", "TS", SQL_C_TIMESTAMP, SQL_TIMESTAMP, &stamp, 0), "");
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.DS WHERE D = '2024-02-29' OR TS = '2024-02-29 10:00:00'"), "2");

@@ -1248,9 +1248,20 @@ class Typer {
     }
   }
 
-  // "a op b" over [begin, end) with op at op: noted when both operands are integers.
+  // "a op b" over [begin, end) with op at op: noted when both operands are integers (or DECIMALs). A
+  // division of any other operands is noted too, to be computed in floating point ('F', with a REAL or
+  // DOUBLE operand) or as SQLite divides values of types not told ('N'): a zero divisor is refused
+  // (22012) whatever the operands' types, where SQLite would give NULL.
   void noteInteger(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
     if (!checks_) return;
+    const size_t noted = checks_->operations.size();
+    noteTypedOperation(begin, op, end, a, b);
+    if (!t_[op].isSymbol("/") || checks_->operations.size() != noted) return;
+    const auto floating = [](const Ty& t) { return t.kind == Ty::Known && numericRank(t.type) >= 5; };
+    checks_->operations.push_back({begin, op, end, floating(a) || floating(b) ? 'F' : 'N'});
+  }
+
+  void noteTypedOperation(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
     // A parameter marker takes the type of the other operand, as the server types it.
     const Ty& x = a.kind == Ty::Marker ? b : a;
     const Ty& y = b.kind == Ty::Marker ? a : b;
@@ -2213,6 +2224,10 @@ class Typer {
       // A sum of SMALLINT or INTEGER values is an INTEGER: it is checked as 0 + SUM(a).
       if (name == "SUM" && checks_ && (n == "SMALLINT" || n == "INTEGER")) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, 'I'});
+      }
+      // An average of integers is computed in their type, cut toward zero, never through a double.
+      if (name == "AVG" && checks_ && (n == "SMALLINT" || n == "INTEGER" || n == "BIGINT")) {
+        checks_->operations.push_back({open - 1, open - 1, close + 1, n == "BIGINT" ? 'B' : 'I', 0, 0, " ORX_INTEGER_AVG"});
       }
       // Of DECIMAL values both are exact, in DECIMAL(31,s) and DECIMAL(31,31-p+s).
       if (n == "DECIMAL") {

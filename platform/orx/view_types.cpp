@@ -1944,9 +1944,15 @@ class Typer {
       if (close >= e || parts.size() > 2) throw Unreadable();
       Ty ty;
       // A user-defined function of the name comes before a built-in one, as the call resolves it.
-      if (!routineResult(parts, start, p, close, ty)) {
-        if (parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
-        ty = function(parts[0], p, close);
+      // A call whose type cannot be told is an operand of no type: the operations around it are still
+      // read (a division by it is refused by zero as any other).
+      try {
+        if (!routineResult(parts, start, p, close, ty)) {
+          if (parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
+          ty = function(parts[0], p, close);
+        }
+      } catch (const Unreadable&) {
+        ty = Ty();
       }
       p = close + 1;
       return ty;

@@ -390,8 +390,10 @@ void averageFinal(sqlite3_context* ctx) {
 // zero (1 and 2 average 1, -1 and -2 average -1). The sum is kept in 128 bits, which no count of 64-bit
 // values below 2^63 leaves, so that values near 2^63 average exactly. A value that is no integer (one an
 // earlier release stored) turns the rest into a double sum, its average cut toward zero all the same.
+// SQLite's aggregate context is aligned for 8 bytes only: the 128-bit sum is kept as its bytes.
+__extension__ typedef __int128 WideSum;
 struct IntegerAverageState {
-  __extension__ __int128 sum;
+  unsigned char sum[sizeof(WideSum)];
   double real;
   sqlite3_int64 count;
   bool inReal;
@@ -402,12 +404,15 @@ void integerAverageStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   auto* s = static_cast<IntegerAverageState*>(sqlite3_aggregate_context(ctx, sizeof(IntegerAverageState)));
   if (!s) return sqlite3_result_error_nomem(ctx);
   ++s->count;
+  WideSum sum;
+  std::memcpy(&sum, s->sum, sizeof sum);
   if (!s->inReal && sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
-    s->sum += sqlite3_value_int64(argv[0]);
+    sum += sqlite3_value_int64(argv[0]);
+    std::memcpy(s->sum, &sum, sizeof sum);
     return;
   }
   if (!s->inReal) {
-    s->real = static_cast<double>(s->sum);
+    s->real = static_cast<double>(sum);
     s->inReal = true;
   }
   s->real += sqlite3_value_double(argv[0]);
@@ -416,7 +421,11 @@ void integerAverageStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void integerAverageFinal(sqlite3_context* ctx) {
   auto* s = static_cast<IntegerAverageState*>(sqlite3_aggregate_context(ctx, 0));
   if (!s || s->count == 0) return sqlite3_result_null(ctx);
-  if (!s->inReal) return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(s->sum / s->count));
+  if (!s->inReal) {
+    WideSum sum;
+    std::memcpy(&sum, s->sum, sizeof sum);
+    return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(sum / s->count));
+  }
   const double average = std::trunc(s->real / static_cast<double>(s->count));
   // Within ±2^63: the doubles from -2^63 up to below 2^63.
   if (!(average >= -9223372036854775808.0 && average < 9223372036854775808.0)) {

@@ -386,6 +386,54 @@ void averageFinal(sqlite3_context* ctx) {
   resultText(ctx, formatDecimal(average, static_cast<int>(kept)));
 }
 
+// ORX_INTEGER_AVG: the average of SMALLINT, INTEGER or BIGINT values in their integer type, cut toward
+// zero (1 and 2 average 1, -1 and -2 average -1). The sum is kept in 128 bits, which no count of 64-bit
+// values below 2^63 leaves, so that values near 2^63 average exactly. A value that is no integer (one an
+// earlier release stored) turns the rest into a double sum, its average cut toward zero all the same.
+// SQLite's aggregate context is aligned for 8 bytes only: the 128-bit sum is kept as its bytes.
+__extension__ typedef __int128 WideSum;
+struct IntegerAverageState {
+  unsigned char sum[sizeof(WideSum)];
+  double real;
+  sqlite3_int64 count;
+  bool inReal;
+};
+
+void integerAverageStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+  auto* s = static_cast<IntegerAverageState*>(sqlite3_aggregate_context(ctx, sizeof(IntegerAverageState)));
+  if (!s) return sqlite3_result_error_nomem(ctx);
+  ++s->count;
+  WideSum sum;
+  std::memcpy(&sum, s->sum, sizeof sum);
+  if (!s->inReal && sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
+    sum += sqlite3_value_int64(argv[0]);
+    std::memcpy(s->sum, &sum, sizeof sum);
+    return;
+  }
+  if (!s->inReal) {
+    s->real = static_cast<double>(sum);
+    s->inReal = true;
+  }
+  s->real += sqlite3_value_double(argv[0]);
+}
+
+void integerAverageFinal(sqlite3_context* ctx) {
+  auto* s = static_cast<IntegerAverageState*>(sqlite3_aggregate_context(ctx, 0));
+  if (!s || s->count == 0) return sqlite3_result_null(ctx);
+  if (!s->inReal) {
+    WideSum sum;
+    std::memcpy(&sum, s->sum, sizeof sum);
+    return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(sum / s->count));
+  }
+  const double average = std::trunc(s->real / static_cast<double>(s->count));
+  // Within ±2^63: the doubles from -2^63 up to below 2^63.
+  if (!(average >= -9223372036854775808.0 && average < 9223372036854775808.0)) {
+    return sqlite3_result_error(ctx, "22003: The average is out of range for type BIGINT", -1);
+  }
+  sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(average));
+}
+
 }  // namespace
 
 bool parseDecimal(const char* text, size_t length, Decimal& out) { return readDecimalText(text, length, out) == nullptr; }
@@ -667,6 +715,7 @@ int registerDecimalFunctions(sqlite3* db) {
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_NUMBER", 2, flags, nullptr, guardedFunction<fnNumber>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_SUM", 1, flags, nullptr, nullptr, guardedFunction<sumStep>, guardedFinal<sumFinal>, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_AVG", 1, flags, nullptr, nullptr, guardedFunction<sumStep>, guardedFinal<averageFinal>, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_INTEGER_AVG", 1, flags, nullptr, nullptr, guardedFunction<integerAverageStep>, guardedFinal<integerAverageFinal>, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_EXACT_SUM", -1, flags, nullptr, nullptr, guardedFunction<exactSumStep>, guardedFinal<sumFinal>, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "ORX_EXACT_AVG", -1, flags, nullptr, nullptr, guardedFunction<exactSumStep>, guardedFinal<averageFinal>, nullptr);
   if (rc == SQLITE_OK) rc = registerDecimalArithmetic(db);

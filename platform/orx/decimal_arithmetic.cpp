@@ -393,8 +393,7 @@ const char* scaledFromValue(sqlite3_value* value, ScaledDecimal& out) {
 }
 
 const char* scaledOperation(char op, const ScaledDecimal& a, const ScaledDecimal& b, int precision, int scale,
-                            ScaledDecimal& r, bool& null) {
-  null = false;
+                            ScaledDecimal& r) {
   r.scale = scale;
   DecimalUnits units = 0;
   switch (op) {
@@ -425,10 +424,7 @@ const char* scaledOperation(char op, const ScaledDecimal& a, const ScaledDecimal
       break;
     }
     case '/': {
-      if (b.units == 0) {
-        null = true;
-        return nullptr;
-      }
+      if (b.units == 0) return kDivisionByZero;
       // a / b at scale: a × 10^k / b with k = scale - a.scale + b.scale.
       const int k = scale - a.scale + b.scale;
       if (k < 0) {

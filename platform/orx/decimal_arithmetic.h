@@ -31,10 +31,12 @@ bool readPlainScaled(const char* text, size_t length, ScaledDecimal& out);
 //! digits. value must not be NULL.
 const char* scaledFromValue(sqlite3_value* value, ScaledDecimal& out);
 //! a op b into r, r in DECIMAL(precision, scale), further fraction digits cut off toward zero. op is
-//! '+', '-', '*', '/', 'n' (the negation of b) or 'c' (b as it is). Division by zero sets null. Null on
-//! success, else the error message ("22003: ..." when r lies beyond the precision).
+//! '+', '-', '*', '/', 'n' (the negation of b) or 'c' (b as it is). Null on success, else the error
+//! message ("22003: ..." when r lies beyond the precision, kDivisionByZero for a zero divisor).
 const char* scaledOperation(char op, const ScaledDecimal& a, const ScaledDecimal& b, int precision, int scale,
-                            ScaledDecimal& r, bool& null);
+                            ScaledDecimal& r);
+//! The message every division (and MOD) by zero is refused with, whatever its operands' types.
+inline constexpr const char* kDivisionByZero = "22012: A division by zero was attempted";
 //! The text of value with its scale's fraction digits into buffer (kScaledTextBytes); its length.
 size_t scaledText(const ScaledDecimal& value, char* buffer);
 //! -1, 0 or 1 as a is less than, equal to or greater than b.

@@ -508,7 +508,7 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     }
     const bool named = o.op == o.begin && tokens[o.begin].isName();
     text += named ? 'c' : o.op == o.begin ? 'n' : tokens[o.op].text[0];
-    text += o.type == 'S' || o.type == 'I' || o.type == 'D' ? o.type : 'B';
+    text += std::strchr("SIDFN", o.type) ? o.type : 'B';
     if (o.type == 'D') text += decimalTypeDigits(o.precision, o.scale);
   };
   for (size_t k = 0; k < operations.size(); ++k) {

@@ -530,13 +530,13 @@ void fnSign(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // MOD(a, b): the remainder of a / b with the sign of a. Of integers exact at any size; of DECIMALs (or
 // a DECIMAL and an integer) exact on their digits, at the larger scale of the two; with a double
-// operand as fmod. A remainder by zero is NULL, as SQLite's own.
+// operand as fmod. A remainder by zero is refused (22012), as a division by zero is.
 void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
   NumberArgument a = numberArgument(argv[0]), b = numberArgument(argv[1]);
   if (a.failure || b.failure) return numberArgumentError(ctx, a.failure ? a : b, "MOD");
   if (a.kind == NumberArgument::Null || b.kind == NumberArgument::Null) return sqlite3_result_null(ctx);
   if (a.kind == NumberArgument::Integer && b.kind == NumberArgument::Integer) {
-    if (b.i == 0) return sqlite3_result_null(ctx);
+    if (b.i == 0) return sqlite3_result_error(ctx, kDivisionByZero, -1);
     return sqlite3_result_int64(ctx, b.i == -1 ? 0 : a.i % b.i);
   }
   if (a.kind == NumberArgument::Real || b.kind == NumberArgument::Real) {
@@ -548,12 +548,12 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
       return std::strtod(text, nullptr);
     };
     const double x = real(a), y = real(b);
-    if (y == 0) return sqlite3_result_null(ctx);
+    if (y == 0) return sqlite3_result_error(ctx, kDivisionByZero, -1);
     return realResult(ctx, std::fmod(x, y));
   }
   const ScaledDecimal x = a.kind == NumberArgument::Integer ? ScaledDecimal{a.i, 0} : a.exact;
   const ScaledDecimal y = b.kind == NumberArgument::Integer ? ScaledDecimal{b.i, 0} : b.exact;
-  if (y.units == 0) return sqlite3_result_null(ctx);
+  if (y.units == 0) return sqlite3_result_error(ctx, kDivisionByZero, -1);
   // Both at the larger scale s: the remainder of x × 10^(s - x.scale) by y × 10^(s - y.scale), each
   // step below |divisor| × 10 (within 128 bits), so that neither operand needs to be widened whole.
   const int s = std::max(x.scale, y.scale);
@@ -635,8 +635,8 @@ void fnDigits(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // Arithmetic of two integer operands, written by the dialect where both are integers: the exact result,
 // refused (22003) beyond the range of its type (INTEGER, or BIGINT when either operand is one), where
-// SQLite would go on in floating point. Division by zero gives NULL, as SQLite's own division does. An
-// operand that is no integer after all (an average typed as its argument) is computed as SQLite would.
+// SQLite would go on in floating point. Division by zero is refused (22012) where SQLite gives NULL. An
+// operand that is no integer after all (a value an earlier release stored) is computed as SQLite would.
 struct CheckedOperation {
   const char* name;
   char op;    // '+', '-', '*', '/'
@@ -715,9 +715,8 @@ const char* decimalStep(const ArithmeticValue& a, const ArithmeticValue& b, char
   ScaledDecimal x, y;
   if (const char* failure = exactOperand(a, x)) return failure;
   if (const char* failure = exactOperand(b, y)) return failure;
-  bool null = false;
-  if (const char* failure = scaledOperation(op, x, y, precision, scale, r.exact, null)) return failure;
-  if (!null) r.kind = ArithmeticValue::Exact;
+  if (const char* failure = scaledOperation(op, x, y, precision, scale, r.exact)) return failure;
+  r.kind = ArithmeticValue::Exact;
   return nullptr;
 }
 
@@ -737,10 +736,8 @@ const char* fractionStep(const ArithmeticValue& a, const ArithmeticValue& b, cha
   const int scale = op == '*' ? std::min(31, x.scale + y.scale)
                     : op == '/' ? std::max(0, 31 - precisionOf(a, x) + x.scale - y.scale)
                                 : std::max(x.scale, y.scale);
-  bool null = false;
   ScaledDecimal exact;
-  if (const char* failure = scaledOperation(op, x, y, 31, scale, exact, null)) return failure;
-  if (null) return nullptr;
+  if (const char* failure = scaledOperation(op, x, y, 31, scale, exact)) return failure;
   char text[kScaledTextBytes];
   const size_t length = scaledText(exact, text);
   // Its significant digits: from the first digit but zero to the last digit but zero.
@@ -762,23 +759,52 @@ const char* fractionStep(const ArithmeticValue& a, const ArithmeticValue& b, cha
   return nullptr;
 }
 
-// a op b in type 'S', 'I' or 'B' into r; the message of its failure, or nullptr.
+// The double of an operand computed in floating point.
+double realOf(const ArithmeticValue& v) {
+  if (v.kind == ArithmeticValue::Integer) return static_cast<double>(v.i);
+  if (v.kind != ArithmeticValue::Exact) return v.d;
+  char text[kScaledTextBytes];
+  scaledText(v.exact, text);
+  return std::strtod(text, nullptr);
+}
+
+// a / b of a division that is no integer or DECIMAL operation: type 'F' with a REAL or DOUBLE operand,
+// in floating point; 'N' of operands whose types the dialect cannot tell, as SQLite divides them (two
+// integers in 64 bits, anything else in floating point). Either refuses a zero divisor (22012) where
+// SQLite gives NULL.
+const char* divisionStep(const ArithmeticValue& a, const ArithmeticValue& b, char type, ArithmeticValue& r) {
+  // A text that is no number, which SQLite would read as 0 (or its leading digits).
+  if ((a.textFailure && std::strcmp(a.textFailure, "22018") == 0) ||
+      (b.textFailure && std::strcmp(b.textFailure, "22018") == 0)) {
+    return "22018: An operand of a division is not a valid number";
+  }
+  if (type == 'N' && a.kind == ArithmeticValue::Integer && b.kind == ArithmeticValue::Integer) {
+    if (b.i == 0) return kDivisionByZero;
+    if (a.i != std::numeric_limits<sqlite3_int64>::min() || b.i != -1) {
+      r.kind = ArithmeticValue::Integer;
+      r.i = a.i / b.i;
+      return nullptr;
+    }
+  }
+  const double y = realOf(b);
+  if (y == 0) return kDivisionByZero;
+  r.kind = ArithmeticValue::Real;
+  r.d = realOf(a) / y;
+  return nullptr;
+}
+
+// a op b in type 'S', 'I' or 'B' (or a division of type 'F' or 'N') into r; the message of its failure,
+// or nullptr.
 const char* arithmeticStep(const ArithmeticValue& a, const ArithmeticValue& b, char op, char type,
                            ArithmeticValue& r) {
   r = ArithmeticValue();
   if (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null) return nullptr;
+  if (type == 'F' || type == 'N') return divisionStep(a, b, type, r);
   if (a.kind != ArithmeticValue::Integer || b.kind != ArithmeticValue::Integer) {
     if (a.kind != ArithmeticValue::Real && b.kind != ArithmeticValue::Real) return fractionStep(a, b, op, type, r);
-    const auto real = [](const ArithmeticValue& v) {
-      if (v.kind == ArithmeticValue::Integer) return static_cast<double>(v.i);
-      if (v.kind != ArithmeticValue::Exact) return v.d;
-      char text[kScaledTextBytes];
-      scaledText(v.exact, text);
-      return std::strtod(text, nullptr);
-    };
-    const double x = real(a);
-    const double y = real(b);
-    if (op == '/' && y == 0) return nullptr;
+    const double x = realOf(a);
+    const double y = realOf(b);
+    if (op == '/' && y == 0) return kDivisionByZero;
     r.kind = ArithmeticValue::Real;
     r.d = op == '+' ? x + y : op == '-' ? x - y : op == '*' ? x * y : x / y;
     return nullptr;
@@ -792,7 +818,7 @@ const char* arithmeticStep(const ArithmeticValue& a, const ArithmeticValue& b, c
   } else if (op == '*') {
     overflow = __builtin_mul_overflow(a.i, b.i, &v);
   } else {
-    if (b.i == 0) return nullptr;
+    if (b.i == 0) return kDivisionByZero;
     overflow = a.i == std::numeric_limits<sqlite3_int64>::min() && b.i == -1;
     if (!overflow) v = a.i / b.i;
   }
@@ -916,7 +942,7 @@ ArithmeticProgramPtr readArithmeticProgram(const char* program, int length, int 
       p += 4;
     }
     if (depth < (unary ? 1 : 2) || step == '\0' || type == '\0' || std::strchr("+-*/nc", step) == nullptr ||
-        std::strchr("SIBD", type) == nullptr ||
+        std::strchr("SIBDFN", type) == nullptr || ((type == 'F' || type == 'N') && step != '/') ||
         (type == 'D' && (precision < 1 || precision > 31 || scale < 0 || scale > precision))) {
       return nullptr;
     }
@@ -989,7 +1015,7 @@ const char* runExact(ArithmeticProgram& program, sqlite3_value** values, ExactSl
       r.value.units = relation == '<' ? c < 0 : relation == '>' ? c > 0 : relation == '=' ? c == 0
                       : relation == '!' ? c != 0 : relation == 'l' ? c <= 0 : c >= 0;
       r.value.scale = 0;
-    } else if (const char* failure = scaledOperation(s.step, a.value, b.value, s.precision, s.scale, r.value, r.null)) {
+    } else if (const char* failure = scaledOperation(s.step, a.value, b.value, s.precision, s.scale, r.value)) {
       return failure;
     }
     top -= unary ? 1 : 2;
@@ -1058,7 +1084,8 @@ void deleteProgram(void* program) { delete static_cast<ArithmeticProgram*>(progr
 // type negates the last (0 - a), "c" with a type checks it (0 + a). The type D, followed by two digits
 // of precision and two of scale, is DECIMAL(p,s): "vv+D1103" adds exactly into DECIMAL(11,3). "?" and
 // a relation (< > = ! l g: less, greater, equal, not equal, at most, at least) compares the last two by
-// value, giving 1, 0 or NULL: "vv+D1103v?>" is a + b > c. The program, a constant, is read once per
+// value, giving 1, 0 or NULL: "vv+D1103v?>" is a + b > c. "/F" divides in floating point, "/N" as SQLite
+// divides values of types not told (both refuse a zero divisor). The program, a constant, is read once per
 // statement; one of DECIMAL operations and comparisons alone runs on scaled values throughout.
 void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {

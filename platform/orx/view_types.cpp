@@ -1290,9 +1290,20 @@ class Typer {
     }
   }
 
-  // "a op b" over [begin, end) with op at op: noted when both operands are integers.
+  // "a op b" over [begin, end) with op at op: noted when both operands are integers (or DECIMALs). A
+  // division of any other operands is noted too, to be computed in floating point ('F', with a REAL or
+  // DOUBLE operand) or as SQLite divides values of types not told ('N'): a zero divisor is refused
+  // (22012) whatever the operands' types, where SQLite would give NULL.
   void noteInteger(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
     if (!checks_) return;
+    const size_t noted = checks_->operations.size();
+    noteTypedOperation(begin, op, end, a, b);
+    if (!t_[op].isSymbol("/") || checks_->operations.size() != noted) return;
+    const auto floating = [](const Ty& t) { return t.kind == Ty::Known && numericRank(t.type) >= 5; };
+    checks_->operations.push_back({begin, op, end, floating(a) || floating(b) ? 'F' : 'N'});
+  }
+
+  void noteTypedOperation(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
     // A parameter marker takes the type of the other operand, as the server types it.
     const Ty& x = a.kind == Ty::Marker ? b : a;
     const Ty& y = b.kind == Ty::Marker ? a : b;
@@ -1989,9 +2000,15 @@ class Typer {
       if (close >= e || parts.size() > 2) throw Unreadable();
       Ty ty;
       // A user-defined function of the name comes before a built-in one, as the call resolves it.
-      if (!routineResult(parts, start, p, close, ty)) {
-        if (parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
-        ty = function(parts[0], p, close);
+      // A call whose type cannot be told is an operand of no type: the operations around it are still
+      // read (a division by it is refused by zero as any other).
+      try {
+        if (!routineResult(parts, start, p, close, ty)) {
+          if (parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
+          ty = function(parts[0], p, close);
+        }
+      } catch (const Unreadable&) {
+        ty = Ty();
       }
       p = close + 1;
       return ty;
@@ -2272,6 +2289,10 @@ class Typer {
       // A sum of SMALLINT or INTEGER values is an INTEGER: it is checked as 0 + SUM(a).
       if (name == "SUM" && checks_ && (n == "SMALLINT" || n == "INTEGER")) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, 'I'});
+      }
+      // An average of integers is computed in their type, cut toward zero, never through a double.
+      if (name == "AVG" && checks_ && (n == "SMALLINT" || n == "INTEGER" || n == "BIGINT")) {
+        checks_->operations.push_back({open - 1, open - 1, close + 1, n == "BIGINT" ? 'B' : 'I', 0, 0, " ORX_INTEGER_AVG"});
       }
       // Of DECIMAL values both are exact, in DECIMAL(31,s) and DECIMAL(31,31-p+s).
       if (n == "DECIMAL") {

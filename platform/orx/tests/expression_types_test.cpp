@@ -192,8 +192,8 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"I / D", "DECIMAL(31,17)", "545.45454545454545454"},
       {"(I + 1) * D", "DECIMAL(27,3)", "661.100"},
       {"I * 2", "INTEGER", "1200"},
-      // NULL, division by zero (NULL, as integer division gives), markers.
-      {"Q / 0", "DECIMAL(31,28)", "<null>"},
+      // NULL, division by zero (refused, as integer division is), markers.
+      {"Q / 0", "DECIMAL(31,28)", "22012"},
       {"D + CAST(NULL AS INTEGER)", "DECIMAL(17,3)", "<null>"},
       {"Z + D", "DECIMAL(17,3)", "<null>"},
       // A scalar fullselect of VALUES rows has their type, as a SELECT of them does.
@@ -426,6 +426,16 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"AVG(V * N)", "DECIMAL(31,15)", "16.843333333333333", "A"},
       {"SUM(-V)", "DECIMAL(31,2)", "-30.31", "A"},
       {"SUM(L)", "DECIMAL(31,0)", "22003", "A"},
+      // AVG of integers is an integer of their type, cut toward zero: of 1, 3 and 4 it is 2.
+      {"AVG(N + N / 2)", "INTEGER", "2", "A"},
+      {"AVG(-N - N / 2)", "INTEGER", "-2", "A"},
+      // A division by zero is refused whatever the operands' types.
+      {"I / (S - S)", "INTEGER", "22012"},
+      {"B / 0", "BIGINT", "22012"},
+      {"D / (E - E)", "DECIMAL(31,15)", "22012"},
+      {"F / 0", "DOUBLE", "22012"},
+      {"R / (D - D)", "DOUBLE", "22012"},
+      {"MOD(I, S - S)", "INTEGER", "22012"},
       // Of a character string neither is defined, whatever its text holds.
       {"SUM(C)", "INTEGER", "42815"},
       {"AVG(H)", "INTEGER", "42815"},
@@ -545,7 +555,7 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"MOD(NE, 7)", "DECIMAL(21,10)", "5.1234567895", "RN"},
       {"MOD(-NE, 7)", "DECIMAL(21,10)", "-5.1234567895", "RN"},
       {"MOD(1.0, 0.7)", "DECIMAL(2,1)", "0.3", "RN"},
-      {"MOD(NE, 0)", "DECIMAL(21,10)", "<null>", "RN"},
+      {"MOD(NE, 0)", "DECIMAL(21,10)", "22012", "RN"},
       {"ROUND(NB, -2)", "BIGINT", "-123456789012345700", "RN"},
       {"ROUND(NB, -17)", "BIGINT", "-100000000000000000", "RN"},
       {"ROUND(NB, -18)", "BIGINT", "0", "RN"},
@@ -1530,7 +1540,8 @@ TEST_F(ExpressionTypesTest, FusedDecimalExpressionsKeepTheirResults) {
       {"SELECT SUM((X + Y)) FROM N", "6.15"},
       {"SELECT AVG(X * Y) FROM N", "0.0650000000000000000000000"},
       {"SELECT SUM(X * 1.5 + 0.25) FROM N", "5.650"},
-      {"SELECT SUM(X / (Y - 1)) FROM N", "-0.48214285714285714285714285"},
+      {"SELECT SUM(X / (Y - 1)) FROM N WHERE Y IS NULL OR Y <> 1", "-0.48214285714285714285714285"},
+      {"SELECT SUM(X / (Y - 1)) FROM N", "22012"},
       {"SELECT SUM(X + Y) FROM N WHERE G = 2 AND X IS NULL", "<null>"},
       {"SELECT AVG(X - Y) FROM N WHERE Y IS NULL", "<null>"},
       {"SELECT COUNT(*) FROM N WHERE X + Y > 2.349999999999999999999", "2"},
@@ -1539,7 +1550,8 @@ TEST_F(ExpressionTypesTest, FusedDecimalExpressionsKeepTheirResults) {
       {"SELECT COUNT(*) FROM N WHERE NOT (X + Y = 3.5)", "2"},
       {"SELECT COUNT(*) FROM N WHERE -3 < X - Y", "2"},
       {"SELECT COUNT(*) FROM N WHERE 0.3 = (X + Y)", "1"},
-      {"SELECT COUNT(*) FROM N WHERE X / (Y - 1) < -0.2", "1"},
+      {"SELECT COUNT(CASE WHEN X / (Y - 1) < -0.2 THEN 1 END) FROM N WHERE Y IS NULL OR Y <> 1", "1"},
+      {"SELECT COUNT(*) FROM N WHERE X / (Y - 1) < -0.2", "22012"},
       {"SELECT COUNT(CASE WHEN X * 2 <= 0.2 THEN 1 END) FROM N", "2"},
       // 120 values: more than one call takes; the expression is split, the results stay.
       {"SELECT SUM(" + manyV + ") FROM A", "3637.20"},

@@ -148,7 +148,7 @@ TEST_F(IntegerArithmeticTest, AnOperandOfAnotherTypeIsNoIntegerOperation) {
       {"SELECT COUNT(*) FROM N WHERE K = 1 AND I + CAST(1 AS DOUBLE) = 2147483648", "1"},
       {"SELECT I || 'x' FROM N WHERE K = 1", "2147483647x"},
       {"SELECT COUNT(*) FROM N WHERE K = 1 AND I + NULL IS NULL", "1"},
-      {"SELECT COUNT(*) FROM N WHERE K = 1 AND B / 0 IS NULL", "1"},
+      {"SELECT COUNT(*) FROM N WHERE K = 1 AND B / 0 IS NULL", "22012"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
 }
@@ -301,6 +301,149 @@ TEST_F(IntegerArithmeticTest, LongSumsAndDeepBracketsAreComputedAndChecked) {
   for (const Long& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
   run("CREATE VIEW WV AS SELECT " + sum48 + " AS T, " + nested + " AS U FROM W48, N WHERE K = 1");
   EXPECT_EQ(outcome("SELECT T + U FROM WV"), "1277");
+}
+
+// A division by zero is refused with 22012 when its row is computed, whatever the operands' types
+// (integers, DECIMALs, REAL or DOUBLE) and wherever it stands, as is MOD by zero; where SQLite would
+// give NULL. A NULL operand gives NULL before the divisor is looked at.
+TEST_F(IntegerArithmeticTest, DivisionByZeroIsRefusedWhereverTheRowIsComputed) {
+  run("CREATE TABLE Z (K INTEGER, I INTEGER, J INTEGER, S SMALLINT, B BIGINT, D DECIMAL(9,2), E DECIMAL(9,2), "
+      "F DOUBLE, H DOUBLE, RZ REAL)");
+  run("INSERT INTO Z VALUES (1, 7, 0, 0, 0, 1.50, 0.00, 2.5, 0, 0)");
+  run("CREATE TABLE ZN (I INTEGER, J INTEGER, D DECIMAL(9,2), F DOUBLE)");
+  run("INSERT INTO ZN VALUES (NULL, NULL, NULL, NULL)");
+  run("CREATE VIEW ZV AS SELECT K, I / J AS IQ, D / E AS DQ, F / 0.0 AS FQ, MOD(I, J) AS IM, I + 1 AS I1 FROM Z");
+  const std::vector<Case> cases = {
+      {"SELECT I / 0 FROM Z", "22012"},
+      {"SELECT I / J FROM Z", "22012"},
+      {"SELECT I / S FROM Z", "22012"},
+      {"SELECT B / B FROM Z", "22012"},
+      {"SELECT (I + 1) / (I - 7) FROM Z", "22012"},
+      {"VALUES 1 / 0", "22012"},
+      {"VALUES 9223372036854775807 / 0", "22012"},
+      {"SELECT D / E FROM Z", "22012"},
+      {"SELECT D / 0 FROM Z", "22012"},
+      {"SELECT I / E FROM Z", "22012"},
+      {"SELECT D / J FROM Z", "22012"},
+      {"SELECT SUM(D) / SUM(E) FROM Z", "22012"},
+      {"SELECT SUM(D / E) FROM Z", "22012"},
+      {"SELECT AVG(D / E) FROM Z", "22012"},
+      {"SELECT F / 0.0 FROM Z", "22012"},
+      {"SELECT F / 0 FROM Z", "22012"},
+      {"SELECT F / H FROM Z", "22012"},
+      {"SELECT F / RZ FROM Z", "22012"},
+      {"SELECT F / J FROM Z", "22012"},
+      {"SELECT F / E FROM Z", "22012"},
+      {"SELECT I / H FROM Z", "22012"},
+      {"SELECT (F / 2) / (I - 7) FROM Z", "22012"},
+      {"SELECT F / -0.0e0 FROM Z", "22012"},
+      {"SELECT MOD(I, 0) FROM Z", "22012"},
+      {"SELECT MOD(I, J) FROM Z", "22012"},
+      {"SELECT MOD(B, S) FROM Z", "22012"},
+      {"SELECT MOD(D, E) FROM Z", "22012"},
+      {"SELECT MOD(F, H) FROM Z", "22012"},
+      {"SELECT MOD(D, 0) FROM Z", "22012"},
+      // In a condition, a CASE, an ORDER BY, a view's column.
+      {"SELECT COUNT(*) FROM Z WHERE I / J > 0", "22012"},
+      {"SELECT COUNT(*) FROM Z WHERE F / H > 0", "22012"},
+      {"SELECT COUNT(*) FROM Z WHERE D / E > 0", "22012"},
+      {"SELECT CASE WHEN K = 1 THEN F / J END FROM Z", "22012"},
+      {"SELECT K FROM Z ORDER BY I / J", "22012"},
+      {"SELECT IQ FROM ZV", "22012"},
+      {"SELECT DQ FROM ZV", "22012"},
+      {"SELECT FQ FROM ZV", "22012"},
+      {"SELECT IM FROM ZV", "22012"},
+      {"SELECT I1 FROM ZV", "8"},
+      // A value bound to the divisor's marker.
+      {"SELECT I / ? FROM Z", "22012"},
+      {"SELECT F / ? FROM Z", "22012"},
+      {"SELECT D / ? FROM Z", "22012"},
+      // A NULL operand gives NULL, the divisor zero or not.
+      {"SELECT I / 0 FROM ZN", "<null>"},
+      {"SELECT 0 / J FROM ZN", "<null>"},
+      {"SELECT D / 0 FROM ZN", "<null>"},
+      {"SELECT F / 0.0 FROM ZN", "<null>"},
+      {"SELECT MOD(I, 0) FROM ZN", "<null>"},
+      {"SELECT MOD(F, 0) FROM ZN", "<null>"},
+      {"SELECT Z.I / ZN.J FROM Z, ZN", "<null>"},
+      {"SELECT NULL / 0 FROM Z", "<null>"},
+      {"SELECT CAST(NULL AS DOUBLE) / H FROM Z", "<null>"},
+      // Divisors other than zero, as before.
+      {"SELECT I / 2 FROM Z", "3"},
+      {"SELECT -I / 2 FROM Z", "-3"},
+      {"SELECT F / 2 FROM Z", "1.25"},
+      {"SELECT F / (I - 6) FROM Z", "2.5"},
+      {"SELECT D / F FROM Z", "0.6"},
+      {"SELECT MOD(F, 2) FROM Z", "0.5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql, {0}), c.expected) << c.sql;
+  // A statement that writes is refused whole: nothing stored, nothing changed.
+  const std::vector<Case> writes = {
+      {"INSERT INTO R (X, Y) SELECT I, I / J FROM Z", "22012"},
+      {"INSERT INTO R (X, Y) SELECT F / H, 1 FROM Z", "22012"},
+      {"INSERT INTO R (X, Y) VALUES (1, 1), (2, 2)", "<none>"},
+      {"UPDATE R SET Y = Y / 0", "22012"},
+      {"UPDATE R SET Y = MOD(Y, 0)", "22012"},
+      {"UPDATE R SET Y = 5 WHERE X / (Y - 1) > 0", "22012"},
+      {"DELETE FROM R WHERE Y / (X - 2) = 0", "22012"},
+      {"SELECT SUM(X * 10 + Y) FROM R", "33"},
+  };
+  for (const Case& c : writes) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+}
+
+// AVG of SMALLINT, INTEGER and BIGINT values is an integer of their type, the exact average cut toward
+// zero (1 and 2 average 1, -1 and -2 average -1), however near the ends of the BIGINT range the values
+// lie. Expected values: Python's math.trunc(Fraction(sum(v), len(v))).
+TEST_F(IntegerArithmeticTest, AveragesOfIntegersAreExactAndCutTowardZero) {
+  run("CREATE TABLE A (G INTEGER, S SMALLINT, I INTEGER, B BIGINT, F DOUBLE, D DECIMAL(5,1))");
+  run("INSERT INTO A VALUES (1, 1, 1, 9223372036854775807, 1, 1.0), (1, 2, 2, 9223372036854775806, 2, 2.0)");
+  run("INSERT INTO A VALUES (2, -1, -1, -9223372036854775808, 1, 1.0), (2, -2, -2, -9223372036854775807, 1, 2.0)");
+  run("INSERT INTO A VALUES (3, 32767, 2147483647, 9223372036854775807, NULL, NULL)");
+  run("INSERT INTO A VALUES (3, 32766, 2147483647, 9223372036854775807, NULL, NULL)");
+  run("INSERT INTO A VALUES (3, 32767, 2147483646, 9223372036854775807, NULL, NULL)");
+  run("INSERT INTO A VALUES (3, 32767, 2147483647, 9223372036854775806, NULL, NULL)");
+  run("INSERT INTO A VALUES (4, 1, 1, 1, NULL, NULL), (4, 1, 1, 1, NULL, NULL), (4, 1, 1, 1, NULL, NULL)");
+  run("INSERT INTO A VALUES (4, 5, 5, 5, NULL, NULL), (5, NULL, NULL, NULL, NULL, NULL)");
+  run("INSERT INTO A VALUES (6, -7, -7, -7, NULL, NULL), (6, 2, 2, 2, NULL, NULL)");
+  const std::vector<Case> cases = {
+      {"SELECT AVG(I) FROM A WHERE G = 1", "1"},
+      {"SELECT AVG(S) FROM A WHERE G = 1", "1"},
+      {"SELECT AVG(B) FROM A WHERE G = 1", "9223372036854775806"},
+      {"SELECT AVG(I) FROM A WHERE G = 2", "-1"},
+      {"SELECT AVG(S) FROM A WHERE G = 2", "-1"},
+      {"SELECT AVG(B) FROM A WHERE G = 2", "-9223372036854775807"},
+      {"SELECT AVG(S) FROM A WHERE G = 3", "32766"},
+      {"SELECT AVG(I) FROM A WHERE G = 3", "2147483646"},
+      {"SELECT AVG(B) FROM A WHERE G = 3", "9223372036854775806"},
+      {"SELECT AVG(I) FROM A WHERE G = 6", "-2"},
+      {"SELECT AVG(-I) FROM A WHERE G = 6", "2"},
+      {"SELECT AVG(I) FROM A WHERE G = 4", "2"},
+      {"SELECT AVG(DISTINCT I) FROM A WHERE G = 4", "3"},
+      {"SELECT AVG(DISTINCT B) FROM A WHERE G = 3", "9223372036854775806"},
+      {"SELECT AVG(I + 1) FROM A WHERE G = 1", "2"},
+      {"SELECT AVG(I) * 2 FROM A WHERE G = 1", "2"},
+      {"SELECT AVG(I) FROM A WHERE G = 5", "<null>"},
+      {"SELECT AVG(I) FROM A WHERE G = 7", "<null>"},
+      {"SELECT G FROM A GROUP BY G HAVING AVG(I) = 1", "1"},
+      // DECIMAL and DOUBLE values keep their fractions.
+      {"SELECT AVG(F) FROM A WHERE G = 1", "1.5"},
+      {"SELECT AVG(D) FROM A WHERE G = 1", "1.500000000000000000000000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+  // A view's column, catalogued INTEGER, holds the integer: a condition on it finds its row; stored
+  // into an integer column it is the same value.
+  run("CREATE VIEW AV AS SELECT G, AVG(I) AS M, AVG(B) AS MB FROM A GROUP BY G");
+  const std::vector<Case> stored = {
+      {"SELECT G FROM AV WHERE M = 1", "1"},
+      {"SELECT M * 2 FROM AV WHERE G = 1", "2"},
+      {"SELECT MB FROM AV WHERE G = 2", "-9223372036854775807"},
+      {"SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'AV' AND COLNAME = 'M'", "INTEGER"},
+      {"SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'AV' AND COLNAME = 'MB'", "BIGINT"},
+      {"INSERT INTO R (X, Y) SELECT AVG(B), AVG(I) FROM A WHERE G = 1", "<none>"},
+      {"SELECT Y FROM R", "1"},
+      {"SELECT X FROM R", "9223372036854775806"},
+  };
+  for (const Case& c : stored) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
 }
 
 }  // namespace

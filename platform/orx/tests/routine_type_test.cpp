@@ -75,6 +75,13 @@ TEST_F(RoutineTest, OverloadedFunctionsAreChosenByTheirArguments) {
   EXPECT_EQ(column("SELECT TST.KIND(4) FROM TST.T WHERE X = 1"), (Values{"8"}));
   EXPECT_EQ(column("SELECT TST.KIND('ab') FROM TST.T WHERE X = 1"), (Values{"[ab]"}));
   EXPECT_EQ(column("SELECT TST.KIND(TST.MODEL(x'01')) FROM TST.T WHERE X = 1"), (Values{std::to_string(1 + (1 << 16))}));
+  // Of forms that declare different result types the call's type cannot be told before it runs: a
+  // division by its value is refused by zero all the same, and divides as before otherwise.
+  EXPECT_EQ(drain("SELECT 1 / (TST.KIND(4) - 8) FROM TST.T WHERE X = 1"), SQL_ERROR);
+  EXPECT_EQ(last.state, "22012") << last.text;
+  EXPECT_EQ(drain("SELECT TST.KIND(4) / 0 FROM TST.T WHERE X = 1"), SQL_ERROR);
+  EXPECT_EQ(last.state, "22012") << last.text;
+  EXPECT_EQ(column("SELECT TST.KIND(4) / 2 FROM TST.T WHERE X = 1"), (Values{"4"}));
 }
 
 TEST_F(RoutineTest, DroppingSpecificRoutinesMethodsAndTheSchema) {

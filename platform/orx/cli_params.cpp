@@ -6,6 +6,7 @@
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
+#include "platform/orx/shortest_real.h"
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
@@ -294,19 +295,24 @@ int bindValue(sqlite3_stmt* target, int index, const Value& value) {
 }
 
 // The value a CHAR column of `width` stores, as the dialect's ORX_PAD makes it: a number as the text
-// SQLite makes of it, a shorter text blank-padded (in `padded`, which the value then borrows); NULL,
-// bit data and texts of the column's length or longer as they are.
+// it is shown as (a double's shortest digits that read back as it), a shorter text blank-padded (in
+// `padded`, which the value then borrows); NULL, bit data and texts of the column's length or longer
+// as they are. For a character column of no fixed length (width kMarkerText) only a double is made
+// its text, which SQLite would write with 15 digits.
 void padForCharColumn(Value& value, long long width, std::string& padded) {
   if (width > 32767)
     return;
-  char number[64];
+  char number[kShortestRealSize];
+  if (width == kMarkerText) {
+    if (value.type != SQLITE_FLOAT || std::isnan(value.real))
+      return;
+    width = 0;
+  }
   std::string_view text;
   if (value.type == SQLITE_INTEGER || (value.type == SQLITE_FLOAT && !std::isnan(value.real))) {
     if (value.type == SQLITE_INTEGER)
       sqlite3_snprintf(sizeof number, number, "%lld", static_cast<long long>(value.integer));
-    else
-      sqlite3_snprintf(sizeof number, number, "%!.15g", value.real);
-    text = number;
+    text = std::string_view(number, value.type == SQLITE_INTEGER ? std::strlen(number) : shortestRealText(value.real, number));
   } else if (value.type == SQLITE_TEXT && static_cast<long long>(value.data().size()) < width) {
     text = value.data();
   } else {
@@ -470,7 +476,7 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     } else if (!parameterValue(stmt, static_cast<size_t>(i), row, value, !stmt.isQuery)) {
       return false;
     }
-    if (static_cast<size_t>(i) < stmt.markerPadding.size() && stmt.markerPadding[i] > 0)
+    if (static_cast<size_t>(i) < stmt.markerPadding.size() && stmt.markerPadding[i] != 0)
       padForCharColumn(value, stmt.markerPadding[i], stmt.paddedValues[i]);
     BindError error;
     if (number && !numberForColumn(value, number, error))

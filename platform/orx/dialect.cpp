@@ -264,6 +264,8 @@ std::optional<std::string> decimalConstantText(const Token* sign, const Token& n
 
 // Whether a column's normal form is a DECIMAL column's.
 bool isDecimalForm(const std::string& form) { return form.rfind("ORX_DECIMAL(", 0) == 0; }
+// The form of a CHAR(n) or GRAPHIC(n) column's values.
+bool isPaddedForm(const std::string& form) { return form.rfind("ORX_PAD(", 0) == 0; }
 
 // A value that is a DECIMAL constant alone (a point in it, no exponent, a sign before it allowed) as
 // the exact text a query's column gives it, so that a column is given the same text by VALUES and
@@ -805,7 +807,7 @@ void Translator::checkTypedOperations() {
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
-      checks.binary.empty() && checks.realTexts.empty() && checks.numberLists.empty()) {
+      checks.binary.empty() && checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -885,6 +887,9 @@ void Translator::checkTypedOperations() {
   }
   for (const auto& [b, e] : checks.realTexts) {
     calls.push_back({b + queryStart, e + queryStart, " ORX_REAL_TEXT (", " )"});
+  }
+  for (const auto& [b, e] : checks.doubleTexts) {
+    calls.push_back({b + queryStart, e + queryStart, " ORX_TEXT (", " )"});
   }
   // SQLite concatenates binary strings as texts: the bytes are kept, the value is made binary again.
   for (const auto& [b, e] : checks.binary) {
@@ -1870,10 +1875,10 @@ bool Translator::emitNormalizedRows(const std::vector<const NormalizedColumn*>& 
       if (value.empty()) unexpected(peek());
       const NormalizedColumn* target = column < columns.size() ? columns[column] : nullptr;
       const bool marker = value.size() == 1 && value[0].kind == TokenKind::Parameter;
-      bool padded = target && marker && (target->padding > 0 || target->number);
-      if (padded && target->padding > 0) {
+      bool padded = target && marker && (target->padding > 0 || target->number || target->text);
+      if (padded && (target->padding > 0 || target->text)) {
         result_.markerPadding.resize(static_cast<size_t>(result_.parameterCount) + 1);
-        result_.markerPadding.back() = target->padding;
+        result_.markerPadding.back() = target->text ? kMarkerText : target->padding;
       }
       if (padded && target->number) {
         result_.markerNumber.resize(static_cast<size_t>(result_.parameterCount) + 1);
@@ -1927,7 +1932,10 @@ void Translator::translateUpdate() {
   NormalizedColumn key;
   if (auto rowidKey = rowidKeyOf(name); !rowidKey.empty()) key.name = rowidKey[0][0];
   // A DECIMAL column too: SQLite would make a double's text of 15 digits for it before the trigger.
-  const auto writesItself = [](const NormalizedColumn& c) { return c.number || isDecimalForm(c.form); };
+  // A character column too: SQLite would make a double a text of 15 digits for it.
+  const auto writesItself = [](const NormalizedColumn& c) {
+    return c.number || isDecimalForm(c.form) || c.text || isPaddedForm(c.form);
+  };
   // The column's form, when it writes its values itself (null: the trigger does).
   auto targetOf = [&](const std::string& column) {
     const NormalizedColumn* target = nullptr;
@@ -1952,7 +1960,7 @@ void Translator::translateUpdate() {
     }
     // A DECIMAL constant for a column not numeric, as in an INSERT's VALUES.
     std::optional<std::string> exact;
-    if (!target) exact = exactDecimalConstant(value);
+    if (!target || target->text || isPaddedForm(target->form)) exact = exactDecimalConstant(value);
     std::string text = exact ? *exact : emitTokens(std::move(value), endOffset);
     return target && !marker ? inNormalForm(target->form, text) : text;
   };
@@ -2718,7 +2726,7 @@ void Translator::emitCast(std::string& out, size_t select) {
     out += " ( CAST ( ORX_DECIMAL (" + text + ", " + std::to_string(type.length) + ", " + std::to_string(type.scale) +
            " ) AS TEXT ) COLLATE ORX_DECIMAL )";
   } else if (isBlankPadded(type) || isGraphicPadded(type)) {
-    out += " ORX_PAD ( CAST (" + text + " AS TEXT ), " + std::to_string(type.length) + (isBlankPadded(type) ? " )" : ", 1 )");
+    out += " ORX_PAD ( ORX_TEXT (" + text + " ), " + std::to_string(type.length) + (isBlankPadded(type) ? " )" : ", 1 )");
   } else if (char code = numberTypeCode(type)) {
     out += std::string(" ORX_NUMBER (") + text + ", '" + code + "' )";
   } else if (char kind = type.affinity == "BLOB" ? 0 : temporalTypeCode(type.builtinName)) {
@@ -2726,8 +2734,11 @@ void Translator::emitCast(std::string& out, size_t select) {
   } else if (type.affinity == "TEXT" && (type.builtinName == "VARCHAR" || type.builtinName == "LONG VARCHAR" ||
                                          type.builtinName == "CLOB")) {
     // A text compares as a text, blank-padded, whatever column it came from (a datetime column's
-    // collation would read it as a datetime).
-    out += " ( CAST (" + text + " AS TEXT ) COLLATE RTRIM )";
+    // collation would read it as a datetime). A double is the text it is shown as (ORX_TEXT).
+    out += " ( ORX_TEXT (" + text + " ) COLLATE RTRIM )";
+  } else if (type.affinity == "TEXT" && (type.builtinName == "VARGRAPHIC" || type.builtinName == "LONG VARGRAPHIC" ||
+                                         type.builtinName == "DBCLOB")) {
+    out += " ORX_TEXT (" + text + " )";
   } else {
     out += " CAST (" + text + " AS " + type.affinity + " )";
   }

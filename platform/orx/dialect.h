@@ -25,6 +25,9 @@ struct SessionInfo {
   std::string currentSchema;  //!< authorization id: unqualified names mean this schema (upper case)
 };
 
+//! The markerPadding of a marker for a character column of no fixed length.
+constexpr long long kMarkerText = -1;
+
 //! An ORX statement translated into SQLite statements.
 struct Translation {
   bool ok = false;                      //!< false: nothing may be executed
@@ -39,7 +42,8 @@ struct Translation {
   bool inlinesViews = false;
   int parameterCount = 0;               //!< number of '?' markers
   //! Per marker, in order (shorter: 0 for the rest): the length that whoever binds a value to it pads
-  //! that value to with blanks, as ORX_PAD would, because it stands for a CHAR column of an INSERT.
+  //! that value to with blanks, as ORX_PAD would, because it stands for a CHAR column of an INSERT;
+  //! kMarkerText for a character column of no fixed length (a double bound is written as it is shown).
   std::vector<long long> markerPadding;
   //! Per marker (shorter: 0 for the rest): the numeric type (numberTypeCode) of the INSERT column it
   //! stands for; whoever binds text to it reads the text as a number of that type, as ORX_NUMBER would.

@@ -275,6 +275,13 @@ void Translator::loadNormalizedColumns(const QualifiedName& name) {
       if (definition.find(quoteIdentifier(row[0]) + " TEXT COLLATE RTRIM") == std::string::npos) continue;
     }
     addNormalizedColumn(row[0], type);
+    // SQLite would make a double written to a character column a text of 15 digits: a statement that
+    // writes the column gives it the double's text as it is shown instead. No trigger is needed, every
+    // statement writing it sees the column.
+    static const char* const kVarying[] = {"VARCHAR", "LONG VARCHAR", "CLOB", "VARGRAPHIC", "LONG VARGRAPHIC", "DBCLOB"};
+    if (type.affinity == "TEXT" && std::find(std::begin(kVarying), std::end(kVarying), type.builtinName) != std::end(kVarying)) {
+      normalizedColumns_.push_back({row[0], "ORX_TEXT(%, 0)", 0, 0, true});
+    }
   }
 }
 
@@ -288,9 +295,11 @@ void Translator::normalizeStoredValues(const QualifiedName& name) {
   std::string updateTrigger = quoteIdentifier("SYSORX.NORMALIZE_UPDATE." + sqliteName(name.schema, name.name));
   add("DROP TRIGGER IF EXISTS " + insertTrigger);
   add("DROP TRIGGER IF EXISTS " + updateTrigger);
-  if (normalizedColumns_.empty()) return;
+  if (std::all_of(normalizedColumns_.begin(), normalizedColumns_.end(), [](const NormalizedColumn& c) { return c.text; }))
+    return;
   std::string when, set, columns;
-  for (const auto& [column, form, padding, number] : normalizedColumns_) {
+  for (const auto& [column, form, padding, number, text] : normalizedColumns_) {
+    if (text) continue;
     std::string c = quoteIdentifier(column);
     std::string changed = "NEW." + c + " IS NOT " + inNormalForm(form, "NEW." + c) + " COLLATE BINARY";
     // A double SQLite keeps in an integer column equals its integer, yet is no value of the column. In

@@ -78,6 +78,7 @@ struct NormalizedColumn {
   std::string form;       //!< the call that normalizes a value
   long long padding = 0;  //!< CHAR: the length its values are blank-padded to
   char number = 0;        //!< numeric types: numberTypeCode
+  bool text = false;      //!< a character column of no fixed length: a double is written as it is shown
 };
 
 //! Translates one tokenized statement.

@@ -7,6 +7,7 @@
 #include "platform/orx/decimal.h"
 #include "platform/orx/decimal_arithmetic.h"
 #include "platform/orx/dialect.h"
+#include "platform/orx/shortest_real.h"
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
@@ -1144,8 +1145,35 @@ const char* exactProgramValue(ArithmeticProgram& program, sqlite3_value** values
 
 namespace {
 
+// A double as the text it is shown as: the shortest digits that read back as the same double
+// (0.30000000000000004, 1e+20), where SQLite would write 15 digits (0.3, 1.0e+20).
+void resultRealText(sqlite3_context* ctx, double real) {
+  char text[kShortestRealSize];
+  sqlite3_result_text(ctx, text, static_cast<int>(shortestRealText(real, text)), SQLITE_TRANSIENT);
+}
+
+// ORX_TEXT(value): a value made a character string, as CAST(value AS TEXT) makes it, except that a
+// double is the text it is shown as; the form of a value cast to a character type. ORX_TEXT(value, 0)
+// makes a double its text and gives anything else back as it is (the column's affinity makes an
+// integer a text, and keeps binary data): the form of a value written to a VARCHAR or CLOB column.
+void fnText(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_FLOAT) return resultRealText(ctx, sqlite3_value_double(argv[0]));
+  if (argc > 1) return sqlite3_result_value(ctx, argv[0]);
+  switch (type) {
+  case SQLITE_TEXT:
+  case SQLITE_NULL: return sqlite3_result_value(ctx, argv[0]);
+  default: {
+    const unsigned char* text = sqlite3_value_text(argv[0]);
+    if (!text) return sqlite3_result_error_nomem(ctx);
+    sqlite3_result_text(ctx, reinterpret_cast<const char*>(text), sqlite3_value_bytes(argv[0]), SQLITE_TRANSIENT);
+  }
+  }
+}
+
 void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD
+  if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) return resultRealText(ctx, sqlite3_value_double(argv[0]));
   const unsigned char* text = sqlite3_value_text(argv[0]);
   sqlite3_result_text(ctx, reinterpret_cast<const char*>(text), sqlite3_value_bytes(argv[0]),
                       SQLITE_TRANSIENT);
@@ -1165,16 +1193,21 @@ void fnRealText(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // ORX_PAD(value, n): a character value blank-padded to n bytes (fixed-length character columns keep
-// their values padded); ORX_PAD(value, n, 1) pads to n characters, as a GRAPHIC(n) value is. A number is padded as the text a character column stores for it; NULL, bit data
+// their values padded); ORX_PAD(value, n, 1) pads to n characters, as a GRAPHIC(n) value is. A number is padded as the text a character column stores for it (a double as the text it is shown as); NULL, bit data
 // and texts of n bytes or more come back as they are. Called for every CHAR value written, so short
 // values are padded on the stack and copied once, into the result SQLite keeps.
 void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL || type == SQLITE_BLOB) return sqlite3_result_value(ctx, argv[0]);
+  char real[kShortestRealSize];
   // A text is read as bytes: SQLite would otherwise copy a bound text to terminate it.
   const char* text = reinterpret_cast<const char*>(type == SQLITE_TEXT ? sqlite3_value_blob(argv[0])
                                                                        : sqlite3_value_text(argv[0]));
   size_t bytes = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  if (type == SQLITE_FLOAT) {
+    bytes = shortestRealText(sqlite3_value_double(argv[0]), real);
+    text = real;
+  }
   if (!text && bytes > 0) return sqlite3_result_error_nomem(ctx);
   if (!text) text = "";
   sqlite3_int64 length = sqlite3_value_int64(argv[1]);
@@ -1235,6 +1268,8 @@ const FunctionEntry kFunctions[] = {
     {"INT", "ORX_INTEGER", 1, true, fnInteger},
     {"CHAR", "ORX_CHAR", 1, true, fnChar},
     {nullptr, "ORX_REAL_TEXT", 1, true, fnRealText},
+    {nullptr, "ORX_TEXT", 1, true, fnText},  // internal: a value made a character string
+    {nullptr, "ORX_TEXT", 2, true, fnText},
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
     {nullptr, "ORX_DIGITS", 3, true, fnDigits},  // with the precision and scale of the argument's type
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},

@@ -1103,6 +1103,13 @@ class Typer {
     noteSpan(checks_->realTexts, o.begin, o.end);
   }
 
+  // A REAL or DOUBLE concatenated is the text it is shown as, as it is when cast to a character string.
+  void concatenatedNumber(const Operand& o) {
+    if (!checks_ || o.ty.kind != Ty::Known || o.ty.type.metatype != 'S') return;
+    if (valueType(o.ty.type) == "REAL") realText(o);
+    if (valueType(o.ty.type) == "DOUBLE") noteSpan(checks_->doubleTexts, o.begin, o.end);
+  }
+
   // A span noted once, however many times its expression is typed.
   static void noteSpan(std::vector<std::pair<size_t, size_t>>& spans, size_t b, size_t e) {
     if (std::find(spans.begin(), spans.end(), std::make_pair(b, e)) == spans.end()) spans.emplace_back(b, e);
@@ -1816,6 +1823,8 @@ class Typer {
         if (checks_) {
           decimalConstant(begin, at);
           decimalConstant(at + 1, p);
+          concatenatedNumber({begin, at, left});
+          concatenatedNumber({at + 1, p, right});
         }
         const bool binary = binaryString(left) && binaryString(right);
         left = concatenation(left, right);

@@ -151,6 +151,8 @@ struct StatementChecks {
   std::vector<NumberList> numberLists;
   //! REAL values [first, second) made character strings (a CAST, CHAR): the text they are shown as.
   std::vector<std::pair<size_t, size_t>> realTexts;
+  //! DOUBLE values [first, second) concatenated: the text they are shown as, not SQLite's 15 digits.
+  std::vector<std::pair<size_t, size_t>> doubleTexts;
   //! Concatenations [first, second) of two binary strings: a binary string, where SQLite gives a text.
   std::vector<std::pair<size_t, size_t>> binary;
   //! Equalities of a DECIMAL column with an integer column.

@@ -236,12 +236,42 @@ TEST_F(StatementTest, MarkersForFixedLengthColumnsStorePaddedValues) {
 
   const char* const expected[] = {
       "K = 1 AND S || '|' = 'ab  |' AND N || '|' = '2.5   |' AND hex(B) = '61'",
-      "K = 2 AND S || '|' = 'abcd|' AND N || '|' = '-1.0  |' AND hex(B) = '6263'",
+      "K = 2 AND S || '|' = 'abcd|' AND N || '|' = '-1    |' AND hex(B) = '6263'",
       "K = 3 AND S IS NULL AND N || '|' = '0.1   |' AND hex(B) = ''",
       "K = 4 AND S || '|' = 'x   |' AND N || '|' = '7     |'",
   };
   for (const char* condition : expected)
     EXPECT_EQ(count(("SELECT COUNT(*) FROM C WHERE " + std::string(condition)).c_str()), 1) << condition;
+}
+
+// A double bound to a marker for a character column (VARCHAR or CHAR, INSERT or UPDATE) is stored as the
+// text it is shown as, the shortest digits that read back as it, not SQLite's 15 digits.
+TEST_F(StatementTest, DoublesBoundForCharacterColumnsKeepTheirDigits) {
+  run("CREATE TABLE DV (K INTEGER, V VARCHAR(30), C CHAR(30))");
+  constexpr int ROWS = 4;
+  SQLINTEGER keys[ROWS] = {1, 2, 3, 4};
+  double reals[ROWS] = {0.1 + 0.2, 1.0 / 3, 1e20, 5e-324};
+  SQLHSTMT stmt = statement();
+  ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO DV VALUES (?, ?, ?)"), SQL_NTS), SQL_SUCCESS);
+  SQLBindParameter(stmt, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, keys, 4, nullptr);
+  SQLBindParameter(stmt, 2, 1, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, reals, 8, nullptr);
+  SQLBindParameter(stmt, 3, 1, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, reals, 8, nullptr);
+  ASSERT_EQ(SQLParamOptions(stmt, ROWS, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+  SQLFreeStmt(stmt, SQL_DROP);
+  for (const char* condition : {"K = 1 AND V = '0.30000000000000004' AND C || '|' LIKE '0.30000000000000004 %|'",
+                                "K = 2 AND V = '0.3333333333333333' AND C = '0.3333333333333333'",
+                                "K = 3 AND V = '1e+20' AND C = '1e+20'", "K = 4 AND V = '5e-324' AND C = '5e-324'"})
+    EXPECT_EQ(count((std::string("SELECT COUNT(*) FROM DV WHERE ") + condition).c_str()), 1) << condition;
+
+  double swapped[2] = {1.0 / 3, 0.1 + 0.2};
+  stmt = statement();
+  ASSERT_EQ(SQLPrepare(stmt, sql("UPDATE DV SET V = ?, C = ? WHERE K = 1"), SQL_NTS), SQL_SUCCESS);
+  SQLBindParameter(stmt, 1, 1, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &swapped[0], 8, nullptr);
+  SQLBindParameter(stmt, 2, 1, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &swapped[1], 8, nullptr);
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+  SQLFreeStmt(stmt, SQL_DROP);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DV WHERE K = 1 AND V = '0.3333333333333333' AND C = '0.30000000000000004'"), 1);
 }
 
 // Text bound to a marker that stands for a numeric column becomes a number by the rule of a cast, whatever

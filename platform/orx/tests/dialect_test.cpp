@@ -378,13 +378,62 @@ TEST_F(DialectTest, ARealMadeATextIsItsShortestSingleDigits) {
   run("INSERT INTO RT VALUES (1, 0.1), (2, 0.3333333333), (3, -2.5), (4, 1e10), (5, 16777217), (6, NULL)");
   const Rows shown{{"0.1"}, {"0.33333334"}, {"-2.5"}, {"1e+10"}, {"16777216"}, {"<null>"}};
   for (const char* text : {"CAST(R AS VARCHAR(20))", "RTRIM(CAST(R AS CHAR(20)))", "RTRIM(CHAR(R))",
-                           "CAST(R AS CLOB(1K))", "RTRIM(CAST(R AS GRAPHIC(12)))", "CAST(Q.R AS VARCHAR(20))"}) {
+                           "CAST(R AS CLOB(1K))", "RTRIM(CAST(R AS GRAPHIC(12)))", "CAST(Q.R AS VARCHAR(20))", "Q.R || ''"}) {
     EXPECT_EQ(run(std::string("SELECT ") + text + " FROM (SELECT ID, R FROM RT) Q ORDER BY ID"), shown) << text;
   }
   EXPECT_EQ(run("SELECT ID FROM RT WHERE CAST(R AS VARCHAR(10)) = '0.1' OR CHAR(R) = '-2.5' ORDER BY ID"),
             (Rows{{"1"}, {"3"}}));
   // A DOUBLE keeps its own text.
   EXPECT_EQ(run("SELECT CAST(R * 1 AS VARCHAR(30)) FROM RT WHERE ID = 3"), (Rows{{"-2.5"}}));
+}
+
+// A DOUBLE made a character string, by a cast, CHAR, a concatenation or an assignment to a character column, is the text
+// it is shown as: the shortest digits that read back as the same double (Python's repr of a float), a
+// whole number written as it is shown, where SQLite would keep 15 digits (0.3, 1.0e+20).
+TEST_F(DialectTest, ADoubleMadeATextIsTheTextItIsShownAs) {
+  run("CREATE TABLE DT (ID INTEGER, F DOUBLE)");
+  run("INSERT INTO DT VALUES (1, 0.1E0), (2, 0.30000000000000004E0), (3, 1E0 / 3E0), (4, 1E-300), (5, 5E-324), "
+      "(6, 1.7976931348623157E308), (7, 9007199254740994E0), (8, 123456789012345680000E0), (9, 1E20), (10, NULL)");
+  // 2^53 + 2 and 123456789012345680000 (exactly 123456789012345683968) are whole numbers, shown whole.
+  const Rows shown{{"0.1"},    {"0.30000000000000004"},     {"0.3333333333333333"}, {"1e-300"}, {"5e-324"},
+                   {"1.7976931348623157e+308"}, {"9007199254740994"}, {"123456789012345683968"}, {"1e+20"}, {"<null>"}};
+  for (const char* text : {"CAST(F AS VARCHAR(40))", "RTRIM(CAST(F AS CHAR(40)))", "RTRIM(CHAR(F))", "CAST(F AS CLOB(1K))",
+                           "RTRIM(CAST(F AS GRAPHIC(30)))", "CAST(F AS VARGRAPHIC(30))", "CAST(F AS LONG VARCHAR)",
+                           "F || ''", "SUBSTR('x' CONCAT (F * 1), 2)"}) {
+    EXPECT_EQ(run(std::string("SELECT ") + text + " FROM DT ORDER BY ID"), shown) << text;
+  }
+  // Each text reads back as the same double.
+  EXPECT_EQ(run("SELECT COUNT(*) FROM DT WHERE CAST(CAST(F AS VARCHAR(40)) AS DOUBLE) = F"), (Rows{{"9"}}));
+  EXPECT_EQ(run("SELECT CAST(-0E0 AS VARCHAR(9)), RTRIM(CHAR(-0E0)) FROM DT WHERE ID = 1"), (Rows{{"-0", "-0"}}));
+
+  // Written to character columns of every kind, by each statement that writes one.
+  const char* const columns = "(ID INTEGER, V VARCHAR(40), C CHAR(30), G VARGRAPHIC(30), L CLOB(1K), P GRAPHIC(30))";
+  const char* const read = "SELECT V, RTRIM(C), G, L, RTRIM(P) FROM DC ORDER BY ID";
+  Rows each;
+  for (const auto& row : shown) each.push_back(Rows::value_type(5, row[0]));
+  const std::vector<std::vector<std::string>> writes{
+      {"INSERT INTO DC SELECT ID, F, F, F, F, F FROM DT"},
+      {"INSERT INTO DC (ID) SELECT ID FROM DT", "UPDATE DC SET V = (SELECT F FROM DT WHERE DT.ID = DC.ID), "
+                                                 "C = (SELECT F FROM DT WHERE DT.ID = DC.ID), G = (SELECT F FROM DT "
+                                                 "WHERE DT.ID = DC.ID), L = (SELECT F FROM DT WHERE DT.ID = DC.ID), "
+                                                 "P = (SELECT F FROM DT WHERE DT.ID = DC.ID)"},
+      {"INSERT INTO DC (ID) SELECT ID FROM DT",
+       "UPDATE DC SET (V, C, G, L, P) = (SELECT F, F, F, F, F FROM DT WHERE DT.ID = DC.ID)"},
+  };
+  for (const auto& statements : writes) {
+    run(std::string("CREATE TABLE DC ") + columns);
+    for (const std::string& statement : statements) run(statement);
+    EXPECT_EQ(run(read), each) << statements.back();
+    run("DROP TABLE DC");
+  }
+  run(std::string("CREATE TABLE DC ") + columns);
+  run("INSERT INTO DC VALUES (1, 0.1E0 * 3, 1E0 / 3E0, 1E20, 5E-324, 9007199254740992E0 + 2)");
+  EXPECT_EQ(run(read), (Rows{{"0.30000000000000004", "0.3333333333333333", "1e+20", "5e-324", "9007199254740994"}}));
+  run("UPDATE DC SET V = 1E0 / 3E0, C = 0.1E0 * 3, G = 1.7976931348623157E308, L = 1E-300, P = 1E20");
+  EXPECT_EQ(run(read), (Rows{{"0.3333333333333333", "0.30000000000000004", "1.7976931348623157e+308", "1e-300", "1e+20"}}));
+  // A decimal constant keeps its digits.
+  run("UPDATE DC SET V = 1.10, C = 2.50");
+  EXPECT_EQ(run("SELECT V, RTRIM(C) FROM DC"), (Rows{{"1.10", "2.50"}}));
 }
 
 // A VARCHAR beside a CHAR(n) or GRAPHIC(n) column compares blank-padded whichever side each stands on:
@@ -739,7 +788,8 @@ TEST_F(DialectTest, TextBecomesANumberOnlyWhenItIsOne) {
   EXPECT_EQ(stored("SELECT COUNT(*) FROM \"TESTER.Z\" WHERE K = 2 OR typeof(I) = 'text' OR typeof(D) = 'text'"), "0");
   // Numbers keep what the type holds: a double into an integer column is cut toward zero.
   EXPECT_EQ(outcome("INSERT INTO Z (K, I, D) VALUES (3, 7.9, 4)"), "");
-  EXPECT_EQ(outcome("SELECT I || ' ' || D FROM Z WHERE K = 3"), "7 4.0");
+  EXPECT_EQ(outcome("SELECT I || ' ' || D FROM Z WHERE K = 3"), "7 4");
+  EXPECT_EQ(stored("SELECT typeof(D) FROM \"TESTER.Z\" WHERE K = 3"), "real");
   EXPECT_EQ(outcome("INSERT INTO Z (K, S) VALUES (4, 40000)"), "22003");
   // A REAL keeps no magnitude only a DOUBLE holds, whichever way the value comes; a DECIMAL is 0.
   EXPECT_EQ(outcome("INSERT INTO Z (K, R) VALUES (5, 1e-300)"), "");

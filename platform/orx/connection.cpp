@@ -546,6 +546,21 @@ std::string sqlstateFor(int code, const char* message) {
     return "42826";
   if (contains(message, "ORX.DERIVED.") && contains(message, " values for "))
     return "42811";
+  // An INSERT of another number of values than it names columns.
+  if (contains(message, " values for ") && contains(message, " columns"))
+    return "42802";
+  // A subquery of more columns than its place takes (or fewer, beside a row); rows of values of
+  // different numbers of elements compared.
+  if (contains(message, "sub-select returns"))
+    return "42823";
+  if (contains(message, "row value misused"))
+    return "428C4";
+  // An aggregate where no aggregate may stand (a WHERE, also of a subquery over the query around it).
+  if (contains(message, "misuse of aggregate"))
+    return "42903";
+  // A NOT NULL column added to a table needs a default.
+  if (contains(message, "Cannot add a NOT NULL column with default value NULL"))
+    return "42601";
   // Rows of one VALUES of different numbers of values.
   if (contains(message, "all VALUES must have the same number of terms"))
     return "42826";
@@ -612,6 +627,39 @@ std::string failureText(sqlite3* db, int code, const std::string& text) {
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return "No function \"" + name + "\" takes this number of arguments";
   }
+  static const char noFunction[] = "no such function: ";
+  if (text.compare(0, sizeof noFunction - 1, noFunction) == 0)
+    return "No function \"" + text.substr(sizeof noFunction - 1) + "\" exists";
+  // "[table X has ]N values for M columns": the table may be an internal one the statement never named.
+  const size_t valuesFor = text.find(" values for ");
+  if (valuesFor != std::string::npos && text.find("ORX.DERIVED.") == std::string::npos &&
+      text.size() > 8 && text.compare(text.size() - 8, 8, " columns") == 0) {
+    const size_t count = text.find_last_of(' ', valuesFor - 1);
+    const std::string values = text.substr(count == std::string::npos ? 0 : count + 1,
+                                           valuesFor - (count == std::string::npos ? 0 : count + 1));
+    const std::string columns = text.substr(valuesFor + 12, text.size() - 8 - valuesFor - 12);
+    return "The number of values (" + values + ") is not the number of columns (" + columns + ")";
+  }
+  static const char subSelect[] = "sub-select returns ";
+  if (text.compare(0, sizeof subSelect - 1, subSelect) == 0) {
+    const size_t dash = text.find(" - expected ");
+    if (dash != std::string::npos) {
+      return "The subquery gives " + text.substr(sizeof subSelect - 1, dash - (sizeof subSelect - 1)) +
+             " where " + text.substr(dash + 12) + " are expected";
+    }
+  }
+  static const char misusedAggregate[] = "misuse of aggregate: ";
+  if (text.compare(0, sizeof misusedAggregate - 1, misusedAggregate) == 0) {
+    std::string name = text.substr(sizeof misusedAggregate - 1);
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "()") == 0) name.resize(name.size() - 2);
+    if (name.compare(0, 4, "ORX_") == 0) name.erase(0, 4);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "The aggregate \"" + name + "\" stands where no aggregate may";
+  }
+  if (text == "row value misused")
+    return "The operands of a comparison or a row of values have different numbers of elements";
+  if (text == "Cannot add a NOT NULL column with default value NULL")
+    return "A column added NOT NULL needs a default value";
   if (tooComplex(text.c_str()))
     return "The statement is too long or too complex (" + text + ")";
   if (failedForFileSize(db, code))

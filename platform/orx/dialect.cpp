@@ -2289,6 +2289,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     size_t select = std::string::npos;  // the token of the SELECT whose names it sees first
     size_t open = 0;                    // the token of its '('
     bool scalar = false;                // a scalar subquery, checked to give at most one row
+    bool countGroup = false;            // a scalar subquery of aggregates of the query around it only
   };
   std::vector<Level> levels(1);
   std::vector<std::vector<FromItem>> fromLists(1);  // per parenthesis level: the FROM list being read
@@ -2296,6 +2297,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   // The ',' or inner JOIN just written between two items of a FROM list, and its length.
   size_t joinAt = std::string::npos, joinLength = 0;
   bool afterOperand = false;  // the last token ended an operand: a '-' now subtracts
+  bool beforeOperand = false;  // the token before the last one ended an operand
   while (true) {
     const Token& t = peek();
     const size_t at = pos_;
@@ -2352,8 +2354,11 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       level.routineCallsBefore = routineCalls_;
       level.select = levels.back().select;
       level.open = at;
-      level.scalar = (peek(1).is("SELECT") || peek(1).is("VALUES")) && !inFrom.back() && scalarPosition(at) &&
-                     !oneRowAtMost(at);
+      level.scalar = (peek(1).is("SELECT") || peek(1).is("VALUES")) && !inFrom.back() && scalarPosition(at);
+      if (level.scalar && oneRowAtMost(at)) {
+        level.scalar = false;
+        level.countGroup = aggregatesOnlyAround(at);
+      }
       take();
       emitOpenParenthesis(out);
       // A scalar subquery of more than one row is an error where SQLite would take its first row: its
@@ -2377,6 +2382,9 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
       }
       if (level.scalar) out += " ) LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
+      // Its aggregates are of the query around it, a value for all that query's rows: the subquery has
+      // a row of that value for each of its own rows, which one group of them counts.
+      if (level.countGroup) out += " GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
       emitCloseParenthesis(out);
       if (level.derived && !fromLists.back().empty()) fromLists.back().back().end = out.size();
       inFrom.pop_back();
@@ -2394,6 +2402,17 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     } else if (t.is("CAST") && peek(1).isSymbol("(")) {
       emitCast(out, levels.back().select);
     } else if (t.kind == TokenKind::Word && isSqlKeyword(t.text)) {
+      // LIKE or GLOB where an operand starts, a '(' after it: SQLite's function of that name, which the
+      // dialect has not. As a predicate it follows its operand (or that operand's NOT).
+      if ((t.is("LIKE") || t.is("GLOB")) && peek(1).isSymbol("(") && !afterOperand &&
+          !(at > 0 && tokens_[at - 1].is("NOT") && beforeOperand)) {
+        fail("42884", "No function \"" + t.text + "\" exists");
+      }
+      // IS takes NULL (IS NULL, IS NOT NULL); SQLite's IS of two values is no form of the dialect.
+      if (t.is("IS")) {
+        const Token& after = peek(1).is("NOT") ? peek(2) : peek(1);
+        if (!after.is("NULL")) unexpected(after);
+      }
       take();
       if (t.text == "JOIN" && inFrom.back()) {
         // An inner join, written as JOIN or INNER JOIN; an outer or a cross join stays as written.
@@ -2488,6 +2507,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       if (t.isSymbol("*") && !afterOperand) levels.back().bareStar = true;
       out += " " + take().text;
     }
+    beforeOperand = afterOperand;
     afterOperand = endsOperand;
     if (namer) namer->after(unit, depth);
   }
@@ -2525,6 +2545,20 @@ bool Translator::scalarPosition(size_t open) const {
                                                  "INTO", "TABLE",  "LATERAL", "WITH",  "VIEW", "USING",
                                                  "OVER", "KEY",    "UNIQUE", "CHECK"};
       const Token& name = tokens_[b - 2];
+      // An element of an IN list is a value, a scalar subquery where it is a query; a fullselect that is
+      // the list's only element lost its own parentheses before (unwrapListedQueries). Only the first
+      // part of a compound (IN ((SELECT ...) UNION ...)) is still a list of rows.
+      if (name.is("IN") && tokens_[open].isSymbol("(")) {
+        size_t close = open, depth = 0;
+        for (; close < tokens_.size() && tokens_[close].kind != TokenKind::End; ++close) {
+          if (tokens_[close].isSymbol("(")) ++depth;
+          if (tokens_[close].isSymbol(")") && --depth == 0) break;
+        }
+        if (close + 1 >= tokens_.size()) return false;
+        const Token& next = tokens_[close + 1];
+        return !(next.is("UNION") || next.is("EXCEPT") || next.is("INTERSECT") || next.is("ORDER") ||
+                 next.is("FETCH") || next.is("OFFSET") || next.is("LIMIT"));
+      }
       if (isWord(name, kBeforeTable)) return false;
       if (!isWord(name, kBeforeValue)) return true;
     }
@@ -2589,6 +2623,68 @@ bool Translator::oneRowAtMost(size_t open) const {
   return aggregate;
 }
 
+// Whether the query in the parentheses opened at token open, one row at most by its form
+// (oneRowAtMost), has no aggregate of its own: each aggregate of its select list is of columns of the
+// query around it (SELECT MAX(X.C) FROM T, X not named in its FROM), the query has a FROM and nothing
+// after its WHERE. Such a query gives a row for each row of its FROM. An aggregate of a column written
+// without its table's name is taken as the query's own.
+bool Translator::aggregatesOnlyAround(size_t open) const {
+  static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
+  size_t close = open, depth = 0;
+  for (; close < tokens_.size() && tokens_[close].kind != TokenKind::End; ++close) {
+    if (tokens_[close].isSymbol("(")) ++depth;
+    if (tokens_[close].isSymbol(")") && --depth == 0) break;
+  }
+  if (close >= tokens_.size() || tokens_[close].kind == TokenKind::End) return false;
+  // The select list's aggregates (their argument's first and last token) and the names of the FROM list.
+  std::vector<std::pair<size_t, size_t>> aggregates;
+  std::set<std::string> fromNames;
+  enum class Clause { SelectList, From, Where } clause = Clause::SelectList;
+  depth = 0;
+  for (size_t i = open + 2; i < close; ++i) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")")) --depth;
+    if (depth == 0 && t.kind == TokenKind::Word) {
+      if (t.is("FROM")) clause = Clause::From;
+      else if (t.is("WHERE")) clause = Clause::Where;
+      else if (t.is("GROUP") || t.is("HAVING") || t.is("ORDER") || t.is("FETCH") || t.is("LIMIT") ||
+               t.is("OFFSET") || t.is("WITH") || isSetOperator(t))
+        return false;
+    }
+    if (clause == Clause::From && t.isName()) fromNames.insert(t.text);
+    if (clause == Clause::SelectList && depth == 0 && tokens_[i + 1].isSymbol("(") &&
+        std::any_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* n) { return t.is(n); })) {
+      size_t end = i + 1;
+      for (size_t inner = 0; end < close; ++end) {
+        if (tokens_[end].isSymbol("(")) ++inner;
+        if (tokens_[end].isSymbol(")") && --inner == 0) break;
+      }
+      aggregates.emplace_back(i + 2, end);
+    }
+  }
+  if (clause == Clause::SelectList || aggregates.empty()) return false;
+  for (const auto& [first, end] : aggregates) {
+    // Only columns qualified by a name the FROM list does not have, and values without names.
+    bool column = false;
+    for (size_t k = first; k < end; ++k) {
+      const Token& t = tokens_[k];
+      if (t.isName() && tokens_[k + 1].isSymbol(".")) {
+        // The qualifier is the name just before the column's.
+        size_t last = k;
+        while (tokens_[last + 1].isSymbol(".") && tokens_[last + 2].isName()) last += 2;
+        if (last == k || fromNames.count(tokens_[last - 2].text)) return false;
+        column = true;
+        k = last;
+      } else if (t.isName() || t.isSymbol("*")) {
+        return false;
+      }
+    }
+    if (!column) return false;
+  }
+  return true;
+}
+
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,
 // methods (expr..NAME(...)).
 bool Translator::emitNameChain(std::string& out) {
@@ -2628,12 +2724,16 @@ bool Translator::emitNameChain(std::string& out) {
         "ZEROBLOB", "RANDOMBLOB", "RANDOM",  "GLOB",        "LIKE",          "INSTR",        "GROUP_CONCAT",
         "STRING_AGG", "CONCAT_WS", "UNHEX",  "OCTET_LENGTH", "DATETIME",     "JULIANDAY",    "STRFTIME",
         "UNIXEPOCH", "TIMEDIFF", "CHANGES",  "TOTAL_CHANGES", "LAST_INSERT_ROWID", "SUBTYPE", "LOAD_EXTENSION"};
-    static const char* const kForeignPrefixes[] = {"JSON", "SQLITE_"};
+    // SQLite's full-text and R*Tree modules bring functions of their own (one takes a pointer).
+    static const char* const kForeignPrefixes[] = {"JSON", "SQLITE_", "FTS", "RTREE", "GEOPOLY"};
+    static const char* const kForeignModules[] = {"MATCHINFO", "OFFSETS", "SNIPPET", "HIGHLIGHT", "BM25", "OPTIMIZE"};
     if (parts.size() == 1 &&
         (std::any_of(std::begin(kForeign), std::end(kForeign),
                      [&](const char* n) { return sqlite3_stricmp(parts[0].c_str(), n) == 0; }) ||
          std::any_of(std::begin(kForeignPrefixes), std::end(kForeignPrefixes),
                      [&](const char* n) { return sqlite3_strnicmp(parts[0].c_str(), n, static_cast<int>(std::strlen(n))) == 0; }) ||
+         std::any_of(std::begin(kForeignModules), std::end(kForeignModules),
+                     [&](const char* n) { return sqlite3_stricmp(parts[0].c_str(), n) == 0; }) ||
          (first.kind != TokenKind::Word &&
           std::any_of(parts[0].begin(), parts[0].end(), [](char c) { return c >= 'a' && c <= 'z'; })))) {
       fail("42884", "No function \"" + parts[0] + "\" exists");
@@ -2837,9 +2937,11 @@ std::string writeQuantifiedComparisons(std::vector<Token>& tokens) {
       continue;
     }
     const Token& query = tokens[i + 2];
-    if (!tokens[i + 1].isSymbol("(") ||
-        !(query.is("SELECT") || query.is("WITH") || query.is("VALUES") || query.isSymbol("("))) {
-      continue;
+    if (!tokens[i + 1].isSymbol("(")) continue;
+    // A list of values is no operand of a quantified comparison (IN takes one).
+    if (!(query.is("SELECT") || query.is("WITH") || query.is("VALUES") || query.isSymbol("("))) {
+      return "Unexpected token \"" + query.raw + "\": the comparison \"" + op.raw + " " + q.raw +
+             "\" takes a subquery";
     }
     const bool all = q.is("ALL");
     if (!(equal && !all) && !(unequal && all)) {
@@ -2865,6 +2967,63 @@ std::string writeQuantifiedComparisons(std::vector<Token>& tokens) {
   return {};
 }
 
+// A fullselect in parentheses is the same fullselect: "x IN ((SELECT ...))" (also "= ANY ((SELECT ...))",
+// which is written as IN above) compares x with every row of the query, as "x IN (SELECT ...)" does.
+// SQLite would read the parenthesised query as a scalar subquery, the only value of a list, and take its
+// first row. The parentheses around a fullselect that is an IN list's only element go, at any depth; a
+// list of values, a row or an expression with a query in it stays as written.
+void unwrapListedQueries(std::vector<Token>& tokens) {
+  // The ')' of every '(' (tokens.size() where none closes it), found once.
+  std::vector<size_t> match(tokens.size(), tokens.size());
+  std::vector<size_t> open;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].isSymbol("(")) open.push_back(i);
+    if (tokens[i].isSymbol(")") && !open.empty()) {
+      match[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  // Whether tokens [from, end) are a fullselect: a query, or a query in parentheses followed by what
+  // continues a fullselect (a set operator, ORDER BY, FETCH FIRST, OFFSET, LIMIT).
+  const auto fullselect = [&](size_t from, size_t end) {
+    while (from < end) {
+      const Token& t = tokens[from];
+      if (t.is("SELECT") || t.is("WITH") || t.is("VALUES")) return true;
+      if (!t.isSymbol("(") || match[from] >= end) return false;
+      const size_t close = match[from];
+      if (close + 1 < end) {
+        const Token& next = tokens[close + 1];
+        if (!isSetOperator(next) && !next.is("ORDER") && !next.is("FETCH") && !next.is("OFFSET") &&
+            !next.is("LIMIT")) {
+          return false;
+        }
+      }
+      ++from;
+      end = close;
+    }
+    return false;
+  };
+  std::vector<bool> dropped(tokens.size(), false);
+  for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+    if (!tokens[i].is("IN") || !tokens[i + 1].isSymbol("(") || match[i + 1] >= tokens.size()) continue;
+    // The parentheses that only nest (( ... )) inside the list's own, and what they hold.
+    size_t first = i + 2, last = match[i + 1];
+    while (tokens[first].isSymbol("(") && match[first] + 1 == last) {
+      last = match[first];
+      ++first;
+    }
+    if (first == i + 2 || !fullselect(first, last)) continue;
+    for (size_t k = i + 2; k < first; ++k) dropped[k] = dropped[match[k]] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (dropped[i]) continue;
+    if (kept != i) tokens[kept] = std::move(tokens[i]);
+    ++kept;
+  }
+  tokens.resize(kept);
+}
+
 }  // namespace
 
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
@@ -2877,6 +3036,7 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   if (const std::string refused = writeQuantifiedComparisons(list.tokens); !refused.empty()) {
     return failure("42601", refused);
   }
+  unwrapListedQueries(list.tokens);
   for (const Token& t : list.tokens) {
     if (t.kind == TokenKind::Number && tooManyDigits(t.text)) {
       return failure("42820", "The numeric constant \"" + t.text.substr(0, 64) + "\" has more than " +
@@ -2933,6 +3093,7 @@ ResultColumns resultColumns(sqlite3* db, const SessionInfo& session, const char*
   if (!list.ok || list.tokens.size() == 1) return {};
   list.tokens = expandFunctionForms(std::move(list.tokens));
   if (!writeQuantifiedComparisons(list.tokens).empty()) return {};
+  unwrapListedQueries(list.tokens);
   try {
     Translator translator(db, session, std::move(list.tokens));
     return translator.resultColumns();

@@ -378,6 +378,7 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
       break;
     }
   }
+  notNullWithoutDefault_ = notNull && sql.find(" DEFAULT ") == std::string::npos;
   if (notNull && nullDefault) fail("42894", "The default value NULL is not valid for the NOT NULL column " + column);
   // ORX refuses a character, bit-data or large-object value longer than the declared length (bytes, as
   // UTF-8 text or binary; characters for a graphic type) on every write path, for a distinct type the
@@ -707,7 +708,9 @@ void Translator::createIndex(bool unique) {
   requireNewObject(index);
   expect("ON");
   QualifiedName target = takeQualifiedName();
-  if (catalog_.objectKind(sqliteName(target.schema, target.name)) != "table") {
+  const std::string targetKind = catalog_.objectKind(sqliteName(target.schema, target.name));
+  if (targetKind == "view") fail("42809", "\"" + target.schema + "." + target.name + "\" is a view: an index is on a table");
+  if (targetKind != "table") {
     fail("42704", "\"" + target.schema + "." + target.name + "\" is an undefined name");
   }
   std::string keys;
@@ -903,6 +906,9 @@ void Translator::translateAlter() {
   expect("TABLE");
   QualifiedName name = takeQualifiedName();
   std::string object = sqliteName(name.schema, name.name);
+  if (catalog_.objectKind(object) == "view") {
+    fail("42809", "\"" + name.schema + "." + name.name + "\" is a view, not a table ALTER TABLE changes");
+  }
   if (catalog_.objectKind(object) != "table") {
     fail("42704", "\"" + name.schema + "." + name.name + "\" is an undefined name");
   }
@@ -945,6 +951,8 @@ void Translator::translateAlter() {
   size_t normalized = normalizedColumns_.size();
   std::string definition = columnDefinition(name, metadata);
   expectEnd();
+  // The rows there are would have no value for it.
+  if (notNullWithoutDefault_) fail("42601", "The column \"" + column + "\" added NOT NULL needs a default value");
   add("ALTER TABLE " + table(name) + " ADD COLUMN " + definition);
   for (std::string& m : metadata) add(std::move(m));
   if (normalizedColumns_.size() != normalized) normalizeStoredValues(name);

@@ -150,6 +150,7 @@ class Translator {
   bool emitNameChain(std::string& out);
   bool scalarPosition(size_t open) const;
   bool oneRowAtMost(size_t open) const;
+  bool aggregatesOnlyAround(size_t open) const;
   void emitCast(std::string& out, size_t select = std::string::npos);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);
   bool emitTrailingClause(std::string& out);
@@ -363,6 +364,8 @@ class Translator {
   //! Columns of the table being defined or written whose values are normalized on every write: the
   //! column name and its normalForm.
   std::vector<NormalizedColumn> normalizedColumns_;
+  // The column columnDefinition read last is NOT NULL and has no default.
+  bool notNullWithoutDefault_ = false;
   size_t pos_ = 0;
   Translation result_;
   std::string callPrefix_;            //!< hidden arguments written right after the next '('

@@ -456,6 +456,31 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT HOUR(K, K) FROM T", "42884", "\"HOUR\""},
       // A column added to a table with rows has a constant default.
       {"ALTER TABLE T ADD COLUMN W TIMESTAMP DEFAULT CURRENT TIMESTAMP", "42894", ""},
+      {"ALTER TABLE T ADD COLUMN W INTEGER NOT NULL", "42601", "\"W\""},
+      {"ALTER TABLE T2 ADD COLUMN W INTEGER NOT NULL", "42601", "\"W\""},
+      // A view is no table an index or ALTER TABLE is on.
+      {"CREATE INDEX TVX ON TV (K)", "42809", "TV"},
+      {"ALTER TABLE TV ADD COLUMN W INTEGER", "42809", "TV"},
+      // A function SQLite has and the dialect has not, in the dialect's words.
+      {"SELECT IF(K > 0, 1, 2) FROM T", "42884", "No function \"IF\" exists"},
+      {"SELECT LIKE('1%', S) FROM T", "42884", "\"LIKE\""},
+      // SQLite's IS of two values.
+      {"SELECT K FROM T WHERE K IS 1", "42601", "\"1\""},
+      {"SELECT K IS NOT S FROM T", "42601", "\"S\""},
+      // A quantified comparison takes a subquery.
+      {"SELECT K FROM T WHERE K = ANY (1, 2)", "42601", "ANY"},
+      {"SELECT K FROM T WHERE K <> ALL (1)", "42601", "ALL"},
+      // Values and the columns they are for of different numbers.
+      {"INSERT INTO T (K, S) VALUES (1)", "42802", "(1)"},
+      {"INSERT INTO T (K) VALUES (1, 'a')", "42802", "(2)"},
+      {"INSERT INTO T (K) SELECT K, S FROM T", "42802", "(2)"},
+      // A subquery of another number of columns than its place takes.
+      {"SELECT K FROM T WHERE K IN (SELECT K, S FROM T)", "42823", "2"},
+      {"SELECT (SELECT K, S FROM T) FROM T", "42823", "2"},
+      {"SELECT K FROM T WHERE (K, S) IN (SELECT K FROM T)", "42823", "1"},
+      {"SELECT K FROM T WHERE (K, S) = (SELECT K FROM T)", "428C4", ""},
+      // An aggregate of the query around a subquery in that query's WHERE.
+      {"SELECT K FROM T WHERE K = (SELECT MAX(T.K) FROM T2) GROUP BY K", "42903", "\"MAX\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exec(c.text), SQL_ERROR) << c.text;

@@ -259,7 +259,7 @@ TEST_F(DialectPlanTest, ADerivedTableOfRoutineResultsReadOnceMergesIntoTheQueryA
       {"SELECT S.F(X.C) FROM " + derived + " WHERE X.K = 1", false, 40, 10, "1"},
       {"SELECT CASE WHEN X.K = 1 THEN X.C ELSE 0 END FROM " + derived, false, 30, 30, "0"},
       {"SELECT X.K = 1 AND X.C > 3 FROM " + derived, false, 30, 30, "0"},
-      {"SELECT (SELECT MAX(X.C) FROM S.DATA D) FROM " + derived, false, 30, 1, "30"},
+      {"SELECT (SELECT MAX(X.C) FROM S.DATA D WHERE D.ID = 1) FROM " + derived, false, 30, 1, "30"},
       {"SELECT X.C FROM " + derived + ", S.DATA D WHERE D.ID = 1", false, 30, 30, "1"},
       {"SELECT X.C FROM " + derived + " JOIN S.DATA D ON D.ID = X.K", false, 30, 20, "1"},
       {"SELECT * FROM " + derived, false, 30, 30, "1"},

@@ -612,8 +612,8 @@ TEST_F(DialectTest, EveryInsertFormStoresTheNormalForm) {
   } const bad[] = {{"INSERT INTO F (K, C) VALUES (60, 'abcde')", "22001"},
                    {"INSERT INTO F (K, D) SELECT 60, 12345 FROM SRC", "22003"},
                    {"INSERT INTO F (K, D) VALUES (60, 1), (61, 'x')", "22018"},
-                   {"INSERT INTO F (K, C) VALUES (60)", "42000"},
-                   {"INSERT INTO F (K, C) SELECT K FROM SRC", "42000"}};
+                   {"INSERT INTO F (K, C) VALUES (60)", "42802"},
+                   {"INSERT INTO F (K, C) SELECT K FROM SRC", "42802"}};
   for (const Bad& b : bad) {
     Translation t = translate(db_, session_, b.sql, -1);
     ASSERT_TRUE(t.ok) << b.sql;
@@ -834,6 +834,15 @@ TEST_F(DialectTest, QuantifiedComparisonsOfASubqueryAreInAndNotIn) {
       {"N <> ALL (SELECT V FROM M WHERE V IS NOT NULL)", {{"2"}}},
       {"N != ALL (SELECT V FROM M WHERE V > 5)", {{"1"}, {"2"}, {"3"}}},  // of no value at all: true
       {"NOT (N = ANY (SELECT V FROM M))", {}},
+      // A fullselect in parentheses is the same fullselect, of all its rows.
+      {"N = ANY ((SELECT V FROM M WHERE V IS NOT NULL UNION ALL VALUES 2))", {{"1"}, {"2"}}},
+      {"N = SOME (((VALUES 2, 1)))", {{"1"}, {"2"}}},
+      {"N IN ((VALUES 2, 1))", {{"1"}, {"2"}}},
+      {"N NOT IN (((VALUES 1, 2)))", {}},
+      {"N <> ALL ((VALUES 2, 5))", {{"1"}}},
+      {"N <> ALL ((SELECT V FROM M))", {}},
+      {"N IN (((SELECT V FROM M) UNION (VALUES 2)))", {{"1"}, {"2"}}},
+      {"(N, K) IN ((VALUES (2, 2), (1, 1)))", {{"1"}, {"2"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(std::string("SELECT K FROM Q WHERE ") + c.condition + " ORDER BY K"), c.rows) << c.condition;

@@ -203,6 +203,20 @@ void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const char* text = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(argv[0])) : nullptr;
   const size_t length = text ? static_cast<size_t>(sqlite3_value_bytes(argv[0])) : 0;
   const int mode = sqlite3_value_int(argv[1]);
+  if (mode == 4 || mode == 5) {
+    // A text where a DOUBLE (4) or REAL (5) is computed: the number a column of that type stores of it.
+    const char typeCode = mode == 5 ? 'R' : 'D';
+    long long ignored = 0;
+    double real = 0;
+    const char* failure = text ? readTypedNumber(typeCode, text, length, ignored, real) : "22018";
+    if (!failure) return sqlite3_result_double(ctx, real);
+    const char* typeName = mode == 5 ? "REAL" : "DOUBLE";
+    const std::string shown = text ? std::string(text, length).substr(0, 64) : "binary data";
+    const std::string error = std::strcmp(failure, "22003") == 0
+                                  ? std::string("22003: The value \"") + shown + "\" is out of range for type " + typeName
+                                  : std::string("22018: The value \"") + shown + "\" is not a valid number for type " + typeName;
+    return sqlite3_result_error(ctx, error.c_str(), -1);
+  }
   std::string message;
   if (mode == 1 || mode == 3) {
     Decimal digits;

@@ -48,7 +48,9 @@ bool addScaled(ScaledDecimal& a, const ScaledDecimal& b);
 //! none); exact 1 keeps its digits as they are written (beside a DECIMAL), 0 gives an integer or a double,
 //! 2 (beside an integer) gives a value with a fraction as the number halfway between its neighbouring
 //! integers, which compares with every integer as the value itself does; 3 (a double beside a DECIMAL)
-//! gives a double as the shortest digits that read back as it, a text as exact 1 does. And ORX_INTEGER_KEY(decimal): the
+//! gives a double as the shortest digits that read back as it, a text as exact 1 does; 4 and 5 (a parameter
+//! marker computed with a DOUBLE or a REAL) give a text as the double a column of that type stores of it, a
+//! number as it is. And ORX_INTEGER_KEY(decimal): the
 //! value an integer column holds where it equals the DECIMAL (its text, or the integer or double a DECIMAL
 //! column of an earlier release kept): the integer when the value is whole and within 64 bits, else a value
 //! no integer equals; NULL for NULL. And ORX_NULLIF_NUMBER(a, b, mode): NULL where a, read as

@@ -865,6 +865,10 @@ void Translator::checkTypedOperations() {
                        ", " + std::to_string(c.precision) + ", " + std::to_string(c.scale) +
                            " ) AS TEXT ) COLLATE ORX_DECIMAL )",
                        name});
+    } else if (c.type == 'd' || c.type == 'r') {
+      // A marker computed with a DOUBLE or a REAL: its text read as a number of that type, a number kept.
+      calls.push_back({c.begin + queryStart, c.end + queryStart, " ORX_AS_NUMBER (", c.type == 'r' ? ", 5 )" : ", 4 )",
+                       name});
     } else {
       // A DOUBLE ('F'), or the integer type a parameter marker takes ('S', 'I' or 'B').
       const char type = c.type == 'F' ? 'D' : c.type;

@@ -1322,6 +1322,8 @@ class Typer {
       if (b.kind == Ty::Marker) decimalMarker(op + 1, end, a.type);
       return;
     }
+    if (a.kind == Ty::Marker && rb >= 5) realMarker(begin, op, rb);
+    if (b.kind == Ty::Marker && ra >= 5) realMarker(op + 1, end, ra);
     if (ra < 1 || ra > 3 || rb < 1 || rb > 3) return;
     checks_->operations.push_back({begin, op, end, ra == 3 || rb == 3 ? 'B' : 'I'});
     if (a.kind == Ty::Marker) integerMarker(begin, op, b.type);
@@ -1336,6 +1338,14 @@ class Typer {
     const int rank = numericRank(type);
     if (rank < 1 || rank > 3) return;
     checks_->conversions.push_back({b, e, "SIB"[rank - 1], 0, 0, SIZE_MAX});
+  }
+
+  // A parameter marker [b, e) beside a REAL (rank 5) or DOUBLE (rank 6) takes that type: a text bound to it
+  // is read as the number a column of that type stores of it (22018 when it is none), where SQLite would
+  // compute with the number its text begins with. A number bound to it is computed as it is.
+  void realMarker(size_t b, size_t e, int rank) {
+    if (!checks_ || b >= e) return;
+    checks_->conversions.push_back({b, e, rank == 5 ? 'r' : 'd', 0, 0, SIZE_MAX});
   }
 
   // A parameter marker [b, e) beside a DECIMAL takes its precision and scale: the value bound to it is

@@ -111,7 +111,9 @@ struct DatetimeOperation {
 //! compound's column type, a DECIMAL result of a CASE or an argument of COALESCE to the DOUBLE of the
 //! whole, a parameter marker to the integer or DECIMAL type it takes. Tokens [begin, end) become a
 //! DECIMAL(precision, scale) (type 'D', compared by value), a DOUBLE (type 'F') or a SMALLINT, INTEGER or
-//! BIGINT (type 'S', 'I' or 'B'), as a column of that type takes the value. name, when not SIZE_MAX, is the
+//! BIGINT (type 'S', 'I' or 'B'), as a column of that type takes the value. A parameter marker computed with
+//! a DOUBLE (type 'd') or a REAL (type 'r') has a text bound to it read as such a column reads it and a
+//! number bound to it kept as it is. name, when not SIZE_MAX, is the
 //! token of the column name the item had, which the converted item is given (AS).
 struct ValueConversion {
   size_t begin = 0;

@@ -13,6 +13,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -869,6 +871,88 @@ TEST_F(StoredValuePathsTest, GraphicValuesArePaddedToTheirLengthOnEveryPath) {
   sqlite3_close(raw);
   run("INSERT INTO OLD.GP VALUES (1, '34')");
   EXPECT_EQ(first("SELECT '[' || G || ']' FROM OLD.GP WHERE G = '34'"), "[34]");
+}
+
+// A parameter marker computed with a DOUBLE or a REAL takes its type: a text bound to it is read as the
+// number a column of that type stores of it (a REAL's the single nearest the digits), and a text that is
+// no number fails with 22018 on every statement that computes with it, nothing stored. A number bound
+// to it is computed with as it is.
+TEST_F(StoredValuePathsTest, TextForAMarkerBesideADoubleIsReadAsANumberOfItsType) {
+  run("CREATE TABLE V.MD (F DOUBLE, R REAL)");
+  run("CREATE TABLE V.MO (V DOUBLE)");
+  run("INSERT INTO V.MD VALUES (10, 4)");
+  struct Statement {
+    const char* text;
+    const char* read;  // the query that reads the result of a statement that changes the tables
+  };
+  const Statement statements[] = {
+      {"SELECT F + ? FROM V.MD", nullptr},
+      {"SELECT ? * R FROM V.MD", nullptr},
+      {"SELECT -F - ? FROM V.MD", nullptr},
+      {"SELECT (F / ?) * 3 FROM V.MD", nullptr},
+      {"INSERT INTO V.MO (V) SELECT F + ? FROM V.MD", "SELECT V FROM V.MO"},
+      {"UPDATE V.MD SET F = F + ?", "SELECT F FROM V.MD"},
+      {"SELECT COUNT(*) FROM V.MD WHERE F + ? > 11.9", nullptr},
+  };
+  struct Bound {
+    const char* text;
+    SQLSMALLINT sqlType;
+    const char* results[7];  // by statement: the value read back, or the SQLSTATE
+  };
+  const Bound bounds[] = {
+      {"1.5", SQL_VARCHAR, {"11.5", "6", "-11.5", "20", "11.5", "11.5", "0"}},
+      {" 2e0 ", SQL_CHAR, {"12", "8", "-12", "15", "12", "12", "1"}},
+      {"abc", SQL_VARCHAR, {"22018", "22018", "22018", "22018", "22018", "22018", "22018"}},
+      {"2024-02-29", SQL_VARCHAR, {"22018", "22018", "22018", "22018", "22018", "22018", "22018"}},
+      {"2024-02-29", SQL_DATE, {"22018", "22018", "22018", "22018", "22018", "22018", "22018"}},
+      {"", SQL_VARCHAR, {"22018", "22018", "22018", "22018", "22018", "22018", "22018"}},
+      // Beside a REAL the digits are read as a REAL: the single nearest 0.1 is 0.100000001490116119384765625.
+      {"0.1", SQL_VARCHAR, {"10.1", "0.4000000059604645", "-10.1", "300", "10.1", "10.1", "0"}},
+  };
+  auto run1 = [&](const Statement& s, SQLSMALLINT cType, SQLSMALLINT sqlType, const void* value, SQLINTEGER length) {
+    run("DELETE FROM V.MO");
+    run("UPDATE V.MD SET F = 10");
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLPrepare(stmt, sql(s.text), SQL_NTS), SQL_SUCCESS) << s.text << ": " << firstDiag(nullptr, nullptr, stmt).text;
+    SQLINTEGER indicator = length;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, cType, sqlType, 0, 0, const_cast<void*>(value),
+                     cType == SQL_C_CHAR ? length : 0, &indicator);
+    std::string out;
+    if (SQLExecute(stmt) != SQL_SUCCESS) {
+      out = firstDiag(nullptr, nullptr, stmt).state;
+    } else if (!s.read) {
+      char text[64] = {0};
+      SQLINTEGER got = 0;
+      out = SQLFetch(stmt) == SQL_SUCCESS && SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &got) == SQL_SUCCESS
+                ? text
+                : "<no row>";
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    if (out.empty()) out = first(s.read);
+    // A statement that failed changed nothing.
+    if (out.size() == 5 && s.read) {
+      EXPECT_EQ(first("SELECT COUNT(*) FROM V.MO"), "0") << s.text;
+      EXPECT_EQ(first("SELECT F FROM V.MD"), "10") << s.text;
+    }
+    return out;
+  };
+  for (const Bound& b : bounds) {
+    for (size_t i = 0; i < std::size(statements); ++i) {
+      EXPECT_EQ(run1(statements[i], SQL_C_CHAR, b.sqlType, b.text, static_cast<SQLINTEGER>(std::strlen(b.text))),
+                b.results[i])
+          << statements[i].text << " <- '" << b.text << "' as SQL type " << b.sqlType;
+    }
+  }
+  // Numbers keep their own value, a REAL's neighbour too: 0.1 beside R = 4 is 0.4, as a double computes it.
+  SQLDOUBLE tenth = 0.1;
+  SQLINTEGER two = 2;
+  const char* doubles[] = {"10.1", "0.4", "-10.1", "300", "10.1", "10.1", "0"};
+  const char* longs[] = {"12", "8", "-12", "15", "12", "12", "1"};
+  for (size_t i = 0; i < std::size(statements); ++i) {
+    EXPECT_EQ(run1(statements[i], SQL_C_DOUBLE, SQL_DOUBLE, &tenth, 0), doubles[i]) << statements[i].text;
+    EXPECT_EQ(run1(statements[i], SQL_C_LONG, SQL_INTEGER, &two, 0), longs[i]) << statements[i].text;
+  }
 }
 
 } // namespace

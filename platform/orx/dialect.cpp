@@ -2689,6 +2689,41 @@ bool Translator::aggregatesOnlyAround(size_t open) const {
   return true;
 }
 
+// Functions SQLite has and the dialect has not: the server knows no such function. Left to SQLite they
+// would compute untyped or through a double.
+static bool foreignFunction(const std::string& name) {
+  static const char* const kForeign[] = {
+      "ACOSH",   "ASINH",    "LOG2",       "POW",         "IIF",           "LIKELY",       "UNLIKELY",
+      "LIKELIHOOD", "TOTAL", "PRINTF",     "FORMAT",      "TYPEOF",        "QUOTE",        "UNICODE",
+      "ZEROBLOB", "RANDOMBLOB", "RANDOM",  "GLOB",        "LIKE",          "INSTR",        "GROUP_CONCAT",
+      "STRING_AGG", "CONCAT_WS", "UNHEX",  "OCTET_LENGTH", "DATETIME",     "JULIANDAY",    "STRFTIME",
+      "UNIXEPOCH", "TIMEDIFF", "CHANGES",  "TOTAL_CHANGES", "LAST_INSERT_ROWID", "SUBTYPE", "LOAD_EXTENSION"};
+  // SQLite's full-text and R*Tree modules bring functions of their own (one takes a pointer).
+  static const char* const kForeignPrefixes[] = {"JSON", "SQLITE_", "FTS", "RTREE", "GEOPOLY"};
+  static const char* const kForeignModules[] = {"MATCHINFO", "OFFSETS", "SNIPPET", "HIGHLIGHT", "BM25", "OPTIMIZE"};
+  return std::any_of(std::begin(kForeign), std::end(kForeign),
+                     [&](const char* n) { return sqlite3_stricmp(name.c_str(), n) == 0; }) ||
+         std::any_of(std::begin(kForeignPrefixes), std::end(kForeignPrefixes), [&](const char* n) {
+           return sqlite3_strnicmp(name.c_str(), n, static_cast<int>(std::strlen(n))) == 0;
+         }) ||
+         std::any_of(std::begin(kForeignModules), std::end(kForeignModules),
+                     [&](const char* n) { return sqlite3_stricmp(name.c_str(), n) == 0; });
+}
+
+// Whether an unqualified call of name is a call of one of the dialect's own functions. Those come first
+// in the function path: a routine of the same name is called only by its qualified name, so that
+// registering one never changes what the queries and views already written compute. The connection's
+// own helpers (ORX_...) and SQLite's functions the dialect has not are no such function, nor a name
+// quoted in lower case.
+bool Translator::builtinFunction(const std::string& name) const {
+  if (sqliteFunctionName(name)) return true;
+  if (name.empty() || foreignFunction(name) || sqlite3_strnicmp(name.c_str(), "ORX_", 4) == 0 ||
+      std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+    return false;
+  }
+  return !catalog_.rows("SELECT 1 FROM pragma_function_list WHERE name = lower(?) LIMIT 1", {name}).empty();
+}
+
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,
 // methods (expr..NAME(...)).
 bool Translator::emitNameChain(std::string& out) {
@@ -2718,26 +2753,14 @@ bool Translator::emitNameChain(std::string& out) {
     parts.push_back(take().text);
   }
   if (peek().isSymbol("(") && parts.size() <= 2) {
+    // The dialect's own functions are those of schema SYSIBM, which may be named.
+    if (parts.size() == 2 && parts[0] == "SYSIBM" && builtinFunction(parts[1])) parts.erase(parts.begin());
     if (emitRoutineCall(parts, out)) return true;
     // Functions SQLite has and the dialect has not: the server knows no such function. Left to SQLite
     // they would compute untyped or through a double. A name written quoted in lower case is no
     // function of the dialect either (its own are upper case), where SQLite would find its own.
-    static const char* const kForeign[] = {
-        "ACOSH",   "ASINH",    "LOG2",       "POW",         "IIF",           "LIKELY",       "UNLIKELY",
-        "LIKELIHOOD", "TOTAL", "PRINTF",     "FORMAT",      "TYPEOF",        "QUOTE",        "UNICODE",
-        "ZEROBLOB", "RANDOMBLOB", "RANDOM",  "GLOB",        "LIKE",          "INSTR",        "GROUP_CONCAT",
-        "STRING_AGG", "CONCAT_WS", "UNHEX",  "OCTET_LENGTH", "DATETIME",     "JULIANDAY",    "STRFTIME",
-        "UNIXEPOCH", "TIMEDIFF", "CHANGES",  "TOTAL_CHANGES", "LAST_INSERT_ROWID", "SUBTYPE", "LOAD_EXTENSION"};
-    // SQLite's full-text and R*Tree modules bring functions of their own (one takes a pointer).
-    static const char* const kForeignPrefixes[] = {"JSON", "SQLITE_", "FTS", "RTREE", "GEOPOLY"};
-    static const char* const kForeignModules[] = {"MATCHINFO", "OFFSETS", "SNIPPET", "HIGHLIGHT", "BM25", "OPTIMIZE"};
     if (parts.size() == 1 &&
-        (std::any_of(std::begin(kForeign), std::end(kForeign),
-                     [&](const char* n) { return sqlite3_stricmp(parts[0].c_str(), n) == 0; }) ||
-         std::any_of(std::begin(kForeignPrefixes), std::end(kForeignPrefixes),
-                     [&](const char* n) { return sqlite3_strnicmp(parts[0].c_str(), n, static_cast<int>(std::strlen(n))) == 0; }) ||
-         std::any_of(std::begin(kForeignModules), std::end(kForeignModules),
-                     [&](const char* n) { return sqlite3_stricmp(parts[0].c_str(), n) == 0; }) ||
+        (foreignFunction(parts[0]) ||
          (first.kind != TokenKind::Word &&
           std::any_of(parts[0].begin(), parts[0].end(), [](char c) { return c >= 'a' && c <= 'z'; })))) {
       fail("42884", "No function \"" + parts[0] + "\" exists");

@@ -370,6 +370,7 @@ bool Translator::findRoutine(const std::string& schema, bool qualified, const st
 
 bool Translator::emitRoutineCall(const std::vector<std::string>& parts, std::string& out) {
   bool qualified = parts.size() == 2;
+  if (!qualified && builtinFunction(parts[0])) return false;
   std::string schema = qualified ? parts[0] : session_.currentSchema;
   const std::string& name = parts.back();
   OrxType type;

@@ -285,6 +285,18 @@ void Translator::loadNormalizedColumns(const QualifiedName& name) {
   }
 }
 
+namespace {
+
+// The conditions [begin, end) joined by OR as a balanced tree: a chain of ORs nests one level an
+// operand, and SQLite refuses an expression nested 1000 deep, where a table may have 2000 columns.
+std::string balancedOr(const std::vector<std::string>& conditions, size_t begin, size_t end) {
+  if (end - begin == 1) return conditions[begin];
+  const size_t middle = begin + (end - begin) / 2;
+  return "(" + balancedOr(conditions, begin, middle) + " OR " + balancedOr(conditions, middle, end) + ")";
+}
+
+}  // namespace
+
 // INSERT statements write their values in normal form themselves (translateInsert): an AFTER INSERT
 // trigger would give every INSERT a statement journal, which inside a parameter array's savepoint grows
 // by a page a row. UPDATE keeps a trigger that rewrites what an assignment left in another form. A
@@ -297,20 +309,21 @@ void Translator::normalizeStoredValues(const QualifiedName& name) {
   add("DROP TRIGGER IF EXISTS " + updateTrigger);
   if (std::all_of(normalizedColumns_.begin(), normalizedColumns_.end(), [](const NormalizedColumn& c) { return c.text; }))
     return;
-  std::string when, set, columns;
+  std::vector<std::string> changes;
+  std::string set, columns;
   for (const auto& [column, form, padding, number, text] : normalizedColumns_) {
     if (text) continue;
     std::string c = quoteIdentifier(column);
     std::string changed = "NEW." + c + " IS NOT " + inNormalForm(form, "NEW." + c) + " COLLATE BINARY";
-    // A double SQLite keeps in an integer column equals its integer, yet is no value of the column. In
-    // brackets: the condition's depth grows by one a column, however wide the table.
+    // A double SQLite keeps in an integer column equals its integer, yet is no value of the column.
     if (isIntegerTypeCode(number)) changed = "(" + changed + " OR typeof(NEW." + c + ") = 'real')";
-    when += (when.empty() ? "" : " OR ") + changed;
+    changes.push_back(std::move(changed));
     set += (set.empty() ? "" : ", ") + c + " = " + inNormalForm(form, c);
     columns += (columns.empty() ? "" : ", ") + c;
   }
   add("CREATE TRIGGER " + updateTrigger + " AFTER UPDATE OF " + columns + " ON " + object + " FOR EACH ROW WHEN " +
-      when + " BEGIN UPDATE " + object + " SET " + set + " WHERE rowid = NEW.rowid; END");
+      balancedOr(changes, 0, changes.size()) + " BEGIN UPDATE " + object + " SET " + set +
+      " WHERE rowid = NEW.rowid; END");
 }
 
 // The parenthesised list of column names (quoted); with allowOrder, ASC/DESC per column.

@@ -211,6 +211,7 @@ class Translator {
 
   // Calls of registered routines (dialect_calls.cpp).
   bool emitRoutineCall(const std::vector<std::string>& parts, std::string& out);
+  bool builtinFunction(const std::string& name) const;
   void emitMethodCall(std::string& out, size_t subjectStart);
   void translateCall();
   std::vector<std::string> argumentHints();

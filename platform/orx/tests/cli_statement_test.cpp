@@ -529,6 +529,52 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   EXPECT_EQ(count("SELECT \"k:1\" FROM (SELECT K, K + 6 AS \"k:1\", K + 1 AS \"k\" FROM T) Q"), 7);
 }
 
+TEST_F(StatementTest, ATableOf2000TypedColumnsTakesInsertUpdateAndInsertSelect) {
+  // Every typed column adds its own check that an UPDATE left its value in the column's form; 2000 of them
+  // are no statement too complex. Each value is still put in that form, and a wrong one still refused.
+  struct Kind {
+    const char* type;
+    const char* value;      // as INSERT writes it
+    const char* otherForm;  // as UPDATE writes it, another spelling of a value of the type
+    const char* stored;     // CHAR of that value
+    const char* badState;   // of UPDATE ... = 'x'
+  };
+  const Kind kinds[] = {
+      {"INTEGER", "7", "5.0E0", "5", "22018"},
+      {"DECIMAL(5, 2)", "1.5", "2", "2.00", "22018"},
+      {"TIMESTAMP", "'2024-01-02-03.04.05'", "'2024-01-02 03:04:06'", "2024-01-02-03.04.06.000000", "22007"},
+  };
+  constexpr int kColumns = 2000;
+  for (int mixed = 0; mixed < 4; ++mixed) {
+    // mixed 0..2: all columns of kinds[mixed]; 3: the kinds in turn.
+    auto kindOf = [&](int column) -> const Kind& { return kinds[mixed < 3 ? mixed : column % 3]; };
+    std::string columns, values, update;
+    for (int i = 0; i < kColumns; ++i) {
+      const std::string name = "C" + std::to_string(i);
+      columns += (i ? ", " : "") + name + " " + kindOf(i).type;
+      values += (i ? ", " : "") + std::string(kindOf(i).value);
+      update += (i ? ", " : "") + name + " = " + kindOf(i).otherForm;
+    }
+    const std::string label = mixed < 3 ? kinds[mixed].type : "mixed";
+    run(("CREATE TABLE WA (" + columns + ")").c_str());
+    run(("CREATE TABLE WB (" + columns + ")").c_str());
+    run(("INSERT INTO WA VALUES (" + values + ")").c_str());
+    run("INSERT INTO WB SELECT * FROM WA");
+    run(("UPDATE WB SET " + update).c_str());
+    for (int column : {0, 1, 1000, kColumns - 1}) {
+      const std::string c = "C" + std::to_string(column);
+      EXPECT_EQ(blob("SELECT CHAR(" + c + ") FROM WB"), kindOf(column).stored) << label << " " << c;
+      EXPECT_EQ(count(("SELECT COUNT(*) FROM WA, WB WHERE WA." + c + " <> WB." + c).c_str()), 1) << label << " " << c;
+    }
+    const std::string lastColumn = "C" + std::to_string(kColumns - 1);
+    EXPECT_EQ(exec(("UPDATE WB SET " + lastColumn + " = 'x'").c_str()), SQL_ERROR) << label;
+    EXPECT_EQ(last.state, kindOf(kColumns - 1).badState) << label << ": " << last.text;
+    EXPECT_EQ(blob("SELECT CHAR(" + lastColumn + ") FROM WB"), kindOf(kColumns - 1).stored) << label;
+    run("DROP TABLE WA");
+    run("DROP TABLE WB");
+  }
+}
+
 TEST_F(StatementTest, FirstPendingDiagnosticIsHandedOutOnce) {
   SQLHSTMT stmt = statement();
   EXPECT_EQ(SQLError(env, dbc, stmt, nullptr, nullptr, nullptr, 0, nullptr), SQL_NO_DATA_FOUND);

@@ -20,6 +20,41 @@ TEST_F(RoutineTest, ScalarFunctionRunsPerRowAndNullInputGivesNullWithoutACall) {
   EXPECT_EQ(column("SELECT TWICE(2) FROM T WHERE X = 1"), (Values{"4"}));
 }
 
+TEST_F(RoutineTest, ARoutineNamedLikeABuiltInFunctionIsCalledOnlyByItsQualifiedName) {
+  // The built-in functions come first in the function path: registering TST.ABS (doubling) or TST.UPPER
+  // changes no unqualified call, in the current schema or any other; SYSIBM names the built-in.
+  run("CREATE FUNCTION TST.ABS(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL NO SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_twice'");
+  run("CREATE FUNCTION TST.UPPER(DOUBLE) RETURNS DOUBLE LANGUAGE C PARAMETER STYLE SQL NO SQL "
+      "EXTERNAL NAME 'orxtestroutines!orxtest_twice'");
+  run("CREATE TABLE TST.N (F DOUBLE, I INTEGER, D DECIMAL(5, 3))");
+  run("INSERT INTO TST.N VALUES (-1.5, -100, -1.1)");
+  struct Case {
+    const char* query;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"SELECT ABS(F) FROM TST.N", "1.5"},
+      {"SELECT ABS(I) FROM TST.N", "100"},
+      {"SELECT ABS(D) FROM TST.N", "1.100"},
+      {"SELECT ABS(-2.5E0) FROM TST.N", "2.5"},
+      {"SELECT COUNT(*) FROM TST.N WHERE ABS(F) = 1.5", "1"},
+      {"SELECT UPPER('ab') FROM TST.N", "AB"},
+      {"SELECT TST.ABS(F) FROM TST.N", "-3"},
+      {"SELECT TST.UPPER(2) FROM TST.N", "4"},
+      {"SELECT SYSIBM.ABS(F) FROM TST.N", "1.5"},
+      {"SELECT SYSIBM.ABS(D) FROM TST.N", "1.100"},
+      {"SELECT SYSIBM.CEILING(F) FROM TST.N", "-1"},
+  };
+  for (int schema = 0; schema < 2; ++schema) {
+    if (schema == 1) run("SET SCHEMA TST");
+    for (const Case& c : cases) EXPECT_EQ(column(c.query), (Values{c.expected})) << c.query << " in schema " << schema;
+  }
+  run("CREATE VIEW TST.V AS SELECT ABS(F) AS A, TST.ABS(F) AS B FROM TST.N");
+  EXPECT_EQ(column("SELECT A FROM TST.V"), (Values{"1.5"}));
+  EXPECT_EQ(column("SELECT B FROM TST.V"), (Values{"-3"}));
+}
+
 TEST_F(RoutineTest, ScratchpadLivesForOneExecutionOfEachCallSite) {
   EXPECT_EQ(column("SELECT TST.COUNTER('m', X) FROM TST.T"), (Values{"1", "2", "3", "4", "5"}));
   CallCounts c = counts();

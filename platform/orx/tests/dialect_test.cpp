@@ -137,10 +137,24 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
       {"DROP SCHEMA NOSUCH RESTRICT", "42704"},
       {"DROP SCHEMA TESTER RESTRICT", "42893"},
       {"CREATE TABLE SYSCAT.TABLES (A INTEGER)", "42939"},
+      // The schema MAIN holds its tables without a prefix, beside SQLite's own: those are none of its.
+      {"SELECT COUNT(*) FROM MAIN.SQLITE_MASTER", "42704"},
+      {"SELECT NAME FROM main.sqlite_schema", "42704"},
+      {"SELECT 1 FROM \"MAIN\".\"sqlite_sequence\"", "42704"},
+      {"SELECT 1 FROM T, MAIN.SQLITE_TEMP_MASTER", "42704"},
+      {"DELETE FROM MAIN.SQLITE_STAT1", "42704"},
+      {"INSERT INTO MAIN.SQLITE_STAT1 VALUES ('a', 'b', 'c')", "42704"},
+      {"UPDATE MAIN.SQLITE_MASTER SET NAME = 'X'", "42704"},
+      {"CREATE VIEW V AS SELECT NAME FROM MAIN.SQLITE_SCHEMA", "42704"},
+      {"CREATE INDEX I ON MAIN.SQLITE_MASTER (NAME)", "42704"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rejected(c.sql).sqlstate, c.sqlstate) << c.sql;
   }
+  // A table a user made in MAIN is a table like any other.
+  run("CREATE TABLE MAIN.M (A INTEGER)");
+  run("INSERT INTO MAIN.M VALUES (4)");
+  EXPECT_EQ(run("SELECT MAIN.M.A FROM MAIN.M"), (Rows{{"4"}}));
 }
 
 // A delimited name is one name whatever it contains: no text can leave the identifier.

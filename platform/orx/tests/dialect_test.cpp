@@ -157,6 +157,34 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
   EXPECT_EQ(run("SELECT MAIN.M.A FROM MAIN.M"), (Rows{{"4"}}));
 }
 
+// A datetime function nested in another is read once per level: the translated statement grows by
+// the same amount with each level (it doubled with each before), and a deep nesting translates.
+TEST_F(DialectTest, NestedDatetimeFunctionsTranslateLinearly) {
+  run("CREATE TABLE N (DT DATE, TS TIMESTAMP)");
+  struct Nesting {
+    const char* open;
+    const char* inner;
+    const char* close;
+  } nestings[] = {
+      {"DATE(", "TS", ")"},
+      {"DATE(DAYS(", "DT", "))"},
+      {"TIMESTAMP(DATE(", "TS", "), TIME(TS))"},
+  };
+  for (const Nesting& n : nestings) {
+    std::vector<size_t> sizes;
+    for (int depth = 1; depth <= 30; ++depth) {
+      std::string expression = n.inner;
+      for (int level = 0; level < depth; ++level) expression = n.open + expression + n.close;
+      Translation t = translate(db_, session_, ("SELECT " + expression + " FROM N").c_str(), -1);
+      ASSERT_TRUE(t.ok) << depth << ": " << t.message;
+      sizes.push_back(t.statements[t.mainIndex].size());
+    }
+    for (size_t d = 3; d < sizes.size(); ++d) {
+      EXPECT_EQ(sizes[d] - sizes[d - 1], sizes[2] - sizes[1]) << n.open << " at depth " << d + 1;
+    }
+  }
+}
+
 // A delimited name is one name whatever it contains: no text can leave the identifier.
 TEST_F(DialectTest, DelimitedNamesCannotEscapeTheirQuotes) {
   const char* const names[] = {"a\"\"; DROP TABLE T; --", "x\"\" , \"\"y", "semi;colon", "--dash", "it''s"};

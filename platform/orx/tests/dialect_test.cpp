@@ -988,7 +988,7 @@ TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
   const auto never = [](sqlite3_stmt*) {};
   EXPECT_EQ(firstValue("SELECT \"CONCAT\"('a', 'b') FROM N", never, "", ""), "prepare: no such function: CONCAT");
   EXPECT_EQ(firstValue("SELECT \"DECIMAL\"(1) FROM N", never, "", ""), "prepare: no such function: DECIMAL");
-  EXPECT_EQ(firstValue("SELECT S.CONCAT('a', 'b') FROM N", never, "", ""), "prepare: no such function: S.CONCAT");
+  EXPECT_EQ(rejected("SELECT S.CONCAT('a', 'b') FROM N").sqlstate, "42884");
   // The types of a routine's signature are the routine's: the routine is found by them again.
   run("CREATE FUNCTION S.F (DECIMAL(5,2), REAL, DEC(3)) RETURNS DECIMAL(7,2) SPECIFIC F_DEC "
       "EXTERNAL NAME 'lib!f' LANGUAGE C");

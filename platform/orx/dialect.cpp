@@ -220,6 +220,11 @@ QualifiedName Translator::takeQualifiedName() {
 }
 
 std::string Translator::table(const QualifiedName& name) const {
+  // The tables of the schema MAIN are stored without a prefix, beside SQLite's own (sqlite_schema and
+  // the like), which no user can create: those are no tables of the database.
+  if (name.schema == kDefaultSqliteSchema && sqlite3_strnicmp(name.name.c_str(), "SQLITE_", 7) == 0) {
+    fail("42704", "\"" + name.schema + "." + name.name + "\" is an undefined name");
+  }
   return quoteIdentifier(sqliteName(name.schema, name.name));
 }
 
@@ -2772,9 +2777,12 @@ bool Translator::emitNameChain(std::string& out) {
         std::any_of(std::begin(kSpelled), std::end(kSpelled), [&](const char* n) { return parts[0] == n; })) {
       fail("42884", "No function \"" + parts[0] + "\" exists with these arguments");
     }
-    const char* builtin = parts.size() == 1 ? sqliteFunctionName(parts[0]) : nullptr;
-    out += " " + (builtin ? std::string(builtin)
-                          : quoteIdentifier(parts.size() == 2 ? sqliteName(parts[0], parts[1]) : parts[0]));
+    // A function named with its schema is a routine of that schema, and none was found. Written on it
+    // would reach whatever SQLite has of that name: the schema MAIN is stored without a prefix, so
+    // MAIN.F would be SQLite's own F.
+    if (parts.size() == 2) fail("42884", "No function \"" + parts[0] + "." + parts[1] + "\" exists");
+    const char* builtin = sqliteFunctionName(parts[0]);
+    out += " " + (builtin ? std::string(builtin) : quoteIdentifier(parts[0]));
     return true;
   }
   if (parts.size() > 3) unexpected(peek());

@@ -2222,11 +2222,27 @@ class Typer {
 
   Ty function(const std::string& name, size_t open, size_t close) {
     std::vector<std::pair<size_t, size_t>> args = arguments(open, close);
+    // Each argument is read once, however often its type is asked for: read afresh, an argument that
+    // is itself such a call would be read twice at each level of a nesting (DATE(DATE(...))).
+    std::vector<std::optional<Ty>> read(args.size());
+    std::vector<char> unreadable(args.size(), 0);
+    auto argument = [&](size_t k) -> Ty {
+      if (unreadable[k]) throw Unreadable();
+      if (!read[k]) {
+        size_t b = args[k].first;
+        if (k == 0 && b < args[k].second && (t_[b].is("DISTINCT") || t_[b].is("ALL"))) ++b;
+        try {
+          read[k] = whole(b, args[k].second);
+        } catch (const Unreadable&) {
+          unreadable[k] = 1;
+          throw;
+        }
+      }
+      return *read[k];
+    };
     auto arg = [&](size_t k) {
       if (k >= args.size()) throw Unreadable();
-      size_t b = args[k].first;
-      if (k == 0 && b < args[k].second && (t_[b].is("DISTINCT") || t_[b].is("ALL"))) ++b;
-      Ty ty = whole(b, args[k].second);
+      Ty ty = argument(k);
       if (ty.kind != Ty::Known) throw Unreadable();
       return ty.type;
     };
@@ -2254,7 +2270,7 @@ class Typer {
       if (k >= args.size()) return;
       Ty ty;
       try {
-        ty = whole(args[k].first, args[k].second);
+        ty = argument(k);
       } catch (const Unreadable&) {
         return;
       }
@@ -2279,7 +2295,7 @@ class Typer {
         if (k == 0 && b < args[k].second && (t_[b].is("DISTINCT") || t_[b].is("ALL"))) ++b;
         if (args[k].second == b + 1 && t_[b].isSymbol("*")) continue;
         try {
-          whole(b, args[k].second);
+          argument(k);
         } catch (const Unreadable&) {
         }
       }

@@ -137,9 +137,51 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
       {"DROP SCHEMA NOSUCH RESTRICT", "42704"},
       {"DROP SCHEMA TESTER RESTRICT", "42893"},
       {"CREATE TABLE SYSCAT.TABLES (A INTEGER)", "42939"},
+      // The schema MAIN holds its tables without a prefix, beside SQLite's own: those are none of its.
+      {"SELECT COUNT(*) FROM MAIN.SQLITE_MASTER", "42704"},
+      {"SELECT NAME FROM main.sqlite_schema", "42704"},
+      {"SELECT 1 FROM \"MAIN\".\"sqlite_sequence\"", "42704"},
+      {"SELECT 1 FROM T, MAIN.SQLITE_TEMP_MASTER", "42704"},
+      {"DELETE FROM MAIN.SQLITE_STAT1", "42704"},
+      {"INSERT INTO MAIN.SQLITE_STAT1 VALUES ('a', 'b', 'c')", "42704"},
+      {"UPDATE MAIN.SQLITE_MASTER SET NAME = 'X'", "42704"},
+      {"CREATE VIEW V AS SELECT NAME FROM MAIN.SQLITE_SCHEMA", "42704"},
+      {"CREATE INDEX I ON MAIN.SQLITE_MASTER (NAME)", "42704"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rejected(c.sql).sqlstate, c.sqlstate) << c.sql;
+  }
+  // A table a user made in MAIN is a table like any other.
+  run("CREATE TABLE MAIN.M (A INTEGER)");
+  run("INSERT INTO MAIN.M VALUES (4)");
+  EXPECT_EQ(run("SELECT MAIN.M.A FROM MAIN.M"), (Rows{{"4"}}));
+}
+
+// A datetime function nested in another is read once per level: the translated statement grows by
+// the same amount with each level (it doubled with each before), and a deep nesting translates.
+TEST_F(DialectTest, NestedDatetimeFunctionsTranslateLinearly) {
+  run("CREATE TABLE N (DT DATE, TS TIMESTAMP)");
+  struct Nesting {
+    const char* open;
+    const char* inner;
+    const char* close;
+  } nestings[] = {
+      {"DATE(", "TS", ")"},
+      {"DATE(DAYS(", "DT", "))"},
+      {"TIMESTAMP(DATE(", "TS", "), TIME(TS))"},
+  };
+  for (const Nesting& n : nestings) {
+    std::vector<size_t> sizes;
+    for (int depth = 1; depth <= 30; ++depth) {
+      std::string expression = n.inner;
+      for (int level = 0; level < depth; ++level) expression = n.open + expression + n.close;
+      Translation t = translate(db_, session_, ("SELECT " + expression + " FROM N").c_str(), -1);
+      ASSERT_TRUE(t.ok) << depth << ": " << t.message;
+      sizes.push_back(t.statements[t.mainIndex].size());
+    }
+    for (size_t d = 3; d < sizes.size(); ++d) {
+      EXPECT_EQ(sizes[d] - sizes[d - 1], sizes[2] - sizes[1]) << n.open << " at depth " << d + 1;
+    }
   }
 }
 
@@ -1005,7 +1047,7 @@ TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
   const auto never = [](sqlite3_stmt*) {};
   EXPECT_EQ(firstValue("SELECT \"CONCAT\"('a', 'b') FROM N", never, "", ""), "prepare: no such function: CONCAT");
   EXPECT_EQ(firstValue("SELECT \"DECIMAL\"(1) FROM N", never, "", ""), "prepare: no such function: DECIMAL");
-  EXPECT_EQ(firstValue("SELECT S.CONCAT('a', 'b') FROM N", never, "", ""), "prepare: no such function: S.CONCAT");
+  EXPECT_EQ(rejected("SELECT S.CONCAT('a', 'b') FROM N").sqlstate, "42884");
   // The types of a routine's signature are the routine's: the routine is found by them again.
   run("CREATE FUNCTION S.F (DECIMAL(5,2), REAL, DEC(3)) RETURNS DECIMAL(7,2) SPECIFIC F_DEC "
       "EXTERNAL NAME 'lib!f' LANGUAGE C");

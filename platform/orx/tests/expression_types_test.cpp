@@ -517,6 +517,15 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"RTREECHECK('x')", nullptr, "42884"},
       {"SNIPPET(C)", nullptr, "42884"},
       {"BM25(C)", nullptr, "42884"},
+      // ... nor when named with a schema: a qualified name is a routine of that schema, MAIN included
+      // (the schema whose objects are stored without a prefix, beside SQLite's own functions).
+      {"MAIN.TYPEOF(D)", "VARCHAR(10)", "42884"},
+      {"main.typeof(D)", "VARCHAR(10)", "42884"},
+      {"\"MAIN\".\"TYPEOF\"(D)", "VARCHAR(10)", "42884"},
+      {"MAIN . RANDOM()", "BIGINT", "42884"},
+      {"MAIN.ABS(I)", "INTEGER", "42884"},
+      {"MAIN.ORX_DECIMAL(I, 5, 0)", "DECIMAL(5,0)", "42884"},
+      {"TEMP.TYPEOF(D)", "VARCHAR(10)", "42884"},
       // A name written quoted in lower case is no function of the dialect's, whatever SQLite calls so.
       {"\"abs\"(I)", "INTEGER", "42884"},
       {"\"char\"(I)", "VARCHAR(10)", "42884"},

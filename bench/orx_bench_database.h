@@ -55,6 +55,19 @@ class BenchDatabase {
     if (rc != SQL_SUCCESS && rc != SQL_NO_DATA_FOUND) fail(text.c_str());
   }
 
+  //! The text of the one value query gives through the CLI; the benchmark ends when it fails.
+  std::string valueOf(const std::string& query) {
+    SQLHSTMT stmt = nullptr;
+    SQLAllocStmt(dbc_, &stmt);
+    char text[64] = "";
+    SQLINTEGER indicator = 0;
+    if (SQLExecDirect(stmt, sqlText(query), SQL_NTS) != SQL_SUCCESS) fail(query.c_str());
+    SQLBindCol(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator);
+    if (SQLFetch(stmt) != SQL_SUCCESS) fail(query.c_str());
+    SQLFreeStmt(stmt, SQL_DROP);
+    return text;
+  }
+
   //! The file, for a plain SQLite connection that fills a table quickly.
   const std::string& path() const { return path_; }
   SQLHDBC connection() const { return dbc_; }

@@ -48,19 +48,6 @@ class FaresDatabase : public orx_bench::BenchDatabase {
 
 };
 
-// The text of the one value a query through the CLI gives.
-std::string valueOf(orx_bench::BenchDatabase& d, const std::string& query) {
-  SQLHSTMT stmt = nullptr;
-  SQLAllocStmt(d.connection(), &stmt);
-  char text[64] = "";
-  SQLINTEGER indicator = 0;
-  if (SQLExecDirect(stmt, orx_bench::sqlText(query), SQL_NTS) != SQL_SUCCESS) d.fail(query.c_str());
-  SQLBindCol(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator);
-  if (SQLFetch(stmt) != SQL_SUCCESS) d.fail(query.c_str());
-  SQLFreeStmt(stmt, SQL_DROP);
-  return text;
-}
-
 FaresDatabase& database() {
   static FaresDatabase instance;
   return instance;
@@ -69,7 +56,7 @@ FaresDatabase& database() {
 void runQuery(benchmark::State& state, const char* query) {
   FaresDatabase& d = database();
   std::string result;
-  for (auto _ : state) result = valueOf(d, query);
+  for (auto _ : state) result = d.valueOf(query);
   state.SetLabel(result);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rowCount()));
 }
@@ -119,7 +106,7 @@ class JoinDatabase : public orx_bench::BenchDatabase {
 void runJoin(benchmark::State& state, const char* query) {
   static JoinDatabase instance;
   std::string result;
-  for (auto _ : state) result = valueOf(instance, query);
+  for (auto _ : state) result = instance.valueOf(query);
   state.SetLabel(result);
 }
 
@@ -243,7 +230,7 @@ class LargeJoinDatabase : public orx_bench::BenchDatabase {
 void runLargeJoin(benchmark::State& state, const char* query) {
   static LargeJoinDatabase instance;
   std::string result;
-  for (auto _ : state) result = valueOf(instance, query);
+  for (auto _ : state) result = instance.valueOf(query);
   state.SetLabel(result);
 }
 

@@ -427,20 +427,31 @@ void fnAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
+// The places argument of ROUND and TRUNCATE: its whole part, bounded to what any value can use. False
+// when the call's result is already given: an error for an argument that is no number, NULL for NULL.
+bool placesArgument(sqlite3_context* ctx, sqlite3_value* value, const char* function, long& places) {
+  const NumberArgument p = numberArgument(value);
+  if (p.failure) {
+    numberArgumentError(ctx, p, function);
+    return false;
+  }
+  if (p.kind == NumberArgument::Null) {
+    sqlite3_result_null(ctx);
+    return false;
+  }
+  double whole = p.kind == NumberArgument::Integer ? static_cast<double>(p.i)
+                 : p.kind == NumberArgument::Real ? std::trunc(p.d)
+                                                  : static_cast<double>(wholeUnits(p.exact.units, p.exact.scale, p.exact.units < 0));
+  places = static_cast<long>(std::max(-400.0, std::min(400.0, whole)));
+  return true;
+}
+
 // ROUND(n [, places]): n rounded to places decimal places (0 when not given; negative rounds to tens,
 // hundreds, ...), half away from zero, in n's type: an integer exactly (22003 beyond a BIGINT), a
 // DECIMAL on its digits with its scale, a double on its exact value.
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   long places = 0;
-  if (argc > 1) {
-    const NumberArgument p = numberArgument(argv[1]);
-    if (p.failure) return numberArgumentError(ctx, p, "ROUND");
-    if (p.kind == NumberArgument::Null) return sqlite3_result_null(ctx);
-    double whole = p.kind == NumberArgument::Integer ? static_cast<double>(p.i)
-                   : p.kind == NumberArgument::Real ? std::trunc(p.d)
-                                                    : static_cast<double>(wholeUnits(p.exact.units, p.exact.scale, p.exact.units < 0));
-    places = static_cast<long>(std::max(-400.0, std::min(400.0, whole)));
-  }
+  if (argc > 1 && !placesArgument(ctx, argv[1], "ROUND", places)) return;
   const NumberArgument a = numberArgument(argv[0]);
   if (a.failure) return numberArgumentError(ctx, a, "ROUND");
   switch (a.kind) {
@@ -470,15 +481,7 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // keeps its scale), a double on its exact value.
 void fnTruncate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   long places = 0;
-  if (argc > 1) {
-    const NumberArgument p = numberArgument(argv[1]);
-    if (p.failure) return numberArgumentError(ctx, p, "TRUNCATE");
-    if (p.kind == NumberArgument::Null) return sqlite3_result_null(ctx);
-    double whole = p.kind == NumberArgument::Integer ? static_cast<double>(p.i)
-                   : p.kind == NumberArgument::Real ? std::trunc(p.d)
-                                                    : static_cast<double>(wholeUnits(p.exact.units, p.exact.scale, p.exact.units < 0));
-    places = static_cast<long>(std::max(-400.0, std::min(400.0, whole)));
-  }
+  if (argc > 1 && !placesArgument(ctx, argv[1], "TRUNCATE", places)) return;
   const NumberArgument a = numberArgument(argv[0]);
   if (a.failure) return numberArgumentError(ctx, a, "TRUNCATE");
   switch (a.kind) {

@@ -2861,7 +2861,9 @@ void Translator::emitCast(std::string& out, size_t select) {
     out += " ( CAST ( ORX_DECIMAL (" + text + ", " + std::to_string(type.length) + ", " + std::to_string(type.scale) +
            " ) AS TEXT ) COLLATE ORX_DECIMAL )";
   } else if (isBlankPadded(type) || isGraphicPadded(type)) {
-    out += " ORX_PAD ( ORX_TEXT (" + text + " ), " + std::to_string(type.length) + (isBlankPadded(type) ? " )" : ", 1 )");
+    // Cut to the type's length first (a number too long for it is refused), then padded to exactly it.
+    const std::string length = std::to_string(type.length) + (isBlankPadded(type) ? " )" : ", 1 )");
+    out += " ORX_PAD ( ORX_CUT (" + text + ", " + length + ", " + length;
   } else if (char code = numberTypeCode(type)) {
     out += std::string(" ORX_NUMBER (") + text + ", '" + code + "' )";
   } else if (char kind = type.affinity == "BLOB" ? 0 : temporalTypeCode(type.builtinName)) {
@@ -2870,10 +2872,12 @@ void Translator::emitCast(std::string& out, size_t select) {
                                          type.builtinName == "CLOB")) {
     // A text compares as a text, blank-padded, whatever column it came from (a datetime column's
     // collation would read it as a datetime). A double is the text it is shown as (ORX_TEXT).
-    out += " ( ORX_TEXT (" + text + " ) COLLATE RTRIM )";
+    out += type.builtinName == "VARCHAR" ? " ( ORX_CUT (" + text + ", " + std::to_string(type.length) + " ) COLLATE RTRIM )"
+                                         : " ( ORX_TEXT (" + text + " ) COLLATE RTRIM )";
   } else if (type.affinity == "TEXT" && (type.builtinName == "VARGRAPHIC" || type.builtinName == "LONG VARGRAPHIC" ||
                                          type.builtinName == "DBCLOB")) {
-    out += " ORX_TEXT (" + text + " )";
+    out += type.builtinName == "VARGRAPHIC" ? " ORX_CUT (" + text + ", " + std::to_string(type.length) + ", 1 )"
+                                            : " ORX_TEXT (" + text + " )";
   } else {
     out += " CAST (" + text + " AS " + type.affinity + " )";
   }

@@ -1236,6 +1236,44 @@ void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text64(ctx, padded, static_cast<sqlite3_uint64>(length), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// ORX_CUT(value, n[, 1]): a value cast to a character type of length n. A text longer than that is cut
+// to n bytes (n characters with the 1, as a graphic type counts), never inside a character; a number
+// whose text does not fit is refused (22001), as cutting would change its value. NULL and bit data come
+// back as they are, a number as its text (a double as the text it is shown as).
+void fnCut(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL || type == SQLITE_BLOB) return sqlite3_result_value(ctx, argv[0]);
+  const sqlite3_int64 limit = sqlite3_value_int64(argv[1]);
+  const bool characters = argc > 2 && sqlite3_value_int(argv[2]) == 1;
+  char real[kShortestRealSize];
+  const char* text = nullptr;
+  size_t bytes = 0;
+  if (type == SQLITE_FLOAT) {
+    bytes = shortestRealText(sqlite3_value_double(argv[0]), real);
+    text = real;
+  } else {
+    text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    bytes = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+    if (!text && bytes > 0) return sqlite3_result_error_nomem(ctx);
+    if (!text) text = "";
+  }
+  // Where the first n bytes or characters end, never inside a character.
+  size_t end = 0;
+  sqlite3_int64 counted = 0;
+  while (end < bytes) {
+    size_t next = end + 1;
+    while (next < bytes && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    counted += characters ? 1 : static_cast<sqlite3_int64>(next - end);
+    if (counted > limit) break;
+    end = next;
+  }
+  if (end < bytes && type != SQLITE_TEXT) {
+    return sqlite3_result_error(ctx, "22001: The number's text is too long for the character type it is cast to",
+                                -1);
+  }
+  sqlite3_result_text64(ctx, text, end, SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 // A single-node database: every row lives on node 0.
 void fnNodeNumber(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }
 
@@ -1289,6 +1327,8 @@ const FunctionEntry kFunctions[] = {
     {"FLOOR", "ORX_FLOOR", 1, true, fnWhole<false>},
     {"SIGN", "ORX_SIGN", 1, true, fnSign},
     {nullptr, "ORX_SCALAR_ROWS", 1, true, fnScalarRows},  // internal: a scalar subquery's count of rows
+    {nullptr, "ORX_CUT", 2, true, fnCut},  // internal: a value cast to a character type of a length
+    {nullptr, "ORX_CUT", 3, true, fnCut},
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
     {nullptr, "ORX_PAD", 3, true, fnPad},
 };

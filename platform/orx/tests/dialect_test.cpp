@@ -735,6 +735,55 @@ TEST_F(DialectTest, EachConditionOfASearchedCaseComparesAsAlone) {
   }
 }
 
+// A text cast to a shorter character type is cut to its length (a fixed-length result padded to exactly
+// it), where a number whose text does not fit is refused (22001): cutting would change its value.
+TEST_F(DialectTest, CastToAShorterCharacterTypeCutsTextAndRefusesNumbers) {
+  run("CREATE TABLE S (V VARCHAR(10), C CHAR(6), F DOUBLE, I INTEGER)");
+  run("INSERT INTO S VALUES ('abcdef', 'ab', 12345, 12345)");
+  const struct {
+    const char* expression;
+    const char* expected;  // the value, or the SQLSTATE when it starts with "22"
+  } cases[] = {
+      {"CAST(V AS CHAR(3)) || '|'", "abc|"},
+      {"CAST(C AS CHAR(3)) || '|'", "ab |"},
+      {"CAST(V AS VARCHAR(2)) || '|'", "ab|"},
+      {"CAST(V AS VARCHAR(20)) || '|'", "abcdef|"},
+      {"CAST(V AS CHAR(8)) || '|'", "abcdef  |"},
+      {"CAST(V AS VARGRAPHIC(3)) || '|'", "abc|"},
+      {"CAST(V AS GRAPHIC(2)) || '|'", "ab|"},
+      {"CAST(C AS GRAPHIC(3)) || '|'", "ab |"},
+      {"CAST('h\xC3\xA9llo' AS VARGRAPHIC(2)) || '|'", "h\xC3\xA9|"},
+      {"LENGTH(CAST(V AS VARCHAR(3)))", "3"},
+      {"CASE WHEN CAST(V AS VARCHAR(3)) = 'abc' THEN 'cut' ELSE 'whole' END", "cut"},
+      {"CAST(I AS CHAR(5)) || '|'", "12345|"},
+      {"CAST(I AS CHAR(7)) || '|'", "12345  |"},
+      {"CAST(I AS CHAR(3))", "22001"},
+      {"CAST(I AS VARCHAR(4))", "22001"},
+      {"CAST(F AS VARCHAR(3))", "22001"},
+      {"CAST(12345 AS GRAPHIC(2))", "22001"},
+      {"CAST(-12 AS VARGRAPHIC(2))", "22001"},
+      {"CASE WHEN CAST(CAST(NULL AS INTEGER) AS CHAR(1)) IS NULL THEN 'null' END", "null"},
+  };
+  auto outcome = [&](const std::string& sql) {
+    Translation t = translate(db_, session_, sql.c_str(), -1);
+    EXPECT_TRUE(t.ok) << sql;
+    std::string value;
+    auto keep = [](void* out, int, char** values, char**) {
+      *static_cast<std::string*>(out) = values[0] ? values[0] : "<null>";
+      return 0;
+    };
+    for (const std::string& statement : t.statements) {
+      if (sqlite3_exec(db_, statement.c_str(), keep, &value, nullptr) != SQLITE_OK) {
+        return std::string(sqlite3_errmsg(db_)).substr(0, 5);
+      }
+    }
+    return value;
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(std::string("SELECT ") + c.expression + " FROM S"), c.expected) << c.expression;
+  }
+}
+
 // Text becomes a number only when it is one: blanks around an integer, decimal or exponent form, cut
 // toward zero for integer types. Anything else (hexadecimal, "inf", "nan", trailing letters, nothing) is
 // 22018, a number beyond the type 22003 — in a cast, a column written by INSERT and by UPDATE alike.

@@ -648,12 +648,21 @@ std::string failureText(sqlite3* db, int code, const std::string& text) {
              " where " + text.substr(dash + 12) + " are expected";
     }
   }
-  static const char misusedAggregate[] = "misuse of aggregate: ";
-  if (text.compare(0, sizeof misusedAggregate - 1, misusedAggregate) == 0) {
-    std::string name = text.substr(sizeof misusedAggregate - 1);
+  // An aggregate where none may stand (in WHERE, or within another aggregate): named as the statement
+  // names it, not by the helper that computes it (the exact SUM and AVG of DECIMAL and integer values).
+  static const char* const misusedAggregate[] = {"misuse of aggregate: ", "misuse of aggregate function "};
+  for (const char* prefix : misusedAggregate) {
+    const size_t length = std::strlen(prefix);
+    if (text.compare(0, length, prefix) != 0) continue;
+    std::string name = text.substr(length);
     if (name.size() > 2 && name.compare(name.size() - 2, 2, "()") == 0) name.resize(name.size() - 2);
-    if (name.compare(0, 4, "ORX_") == 0) name.erase(0, 4);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* helper : {"ORX_INTEGER_", "ORX_EXACT_", "ORX_"}) {
+      if (name.compare(0, std::strlen(helper), helper) == 0) {
+        name.erase(0, std::strlen(helper));
+        break;
+      }
+    }
     return "The aggregate \"" + name + "\" stands where no aggregate may";
   }
   if (text == "row value misused")

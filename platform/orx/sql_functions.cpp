@@ -532,6 +532,43 @@ void fnSign(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
+// SUBSTR(s, start[, length]): the characters of s (the bytes of a binary string) from position start, 1
+// being the first. A start before the first position or a negative length is a substring error rather
+// than a count from the end or backwards. Past the end the value is cut as before: a CHAR(n) row an
+// earlier release stored without its padding is shorter than its column says.
+void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  for (int i = 0; i < argc; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  const bool binary = sqlite3_value_type(argv[0]) == SQLITE_BLOB;
+  const unsigned char* data = binary ? static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]))
+                                     : sqlite3_value_text(argv[0]);
+  const int bytes = sqlite3_value_bytes(argv[0]);
+  if (!data && bytes > 0) return sqlite3_result_error_nomem(ctx);
+  // Byte offset of each character's start (a UTF-8 continuation byte starts none).
+  auto isStart = [&](int b) { return binary || (data[b] & 0xC0) != 0x80; };
+  long long length = 0;
+  for (int b = 0; b < bytes; ++b) length += isStart(b);
+  const long long start = sqlite3_value_int64(argv[1]);
+  const long long count = argc > 2 ? sqlite3_value_int64(argv[2]) : std::max(0LL, length + 1 - start);
+  if (start < 1 || count < 0) {
+    const std::string message = "22011: A substring from position " + std::to_string(start) +
+                                (argc > 2 ? " for " + std::to_string(count) : std::string()) +
+                                " starts before the first position or has a negative length";
+    return sqlite3_result_error(ctx, message.c_str(), -1);
+  }
+  int from = 0;
+  for (long long seen = 0; from < bytes; ++from) {
+    if (isStart(from) && ++seen == start) break;
+  }
+  int to = from;
+  for (long long taken = 0; to < bytes; ++to) {
+    if (isStart(to) && taken++ == count) break;
+  }
+  if (binary) return sqlite3_result_blob(ctx, data + from, to - from, SQLITE_TRANSIENT);
+  sqlite3_result_text(ctx, reinterpret_cast<const char*>(data) + from, to - from, SQLITE_TRANSIENT);
+}
+
 // MOD(a, b): the remainder of a / b with the sign of a. Of integers exact at any size; of DECIMALs (or
 // a DECIMAL and an integer) exact on their digits, at the larger scale of the two; with a double
 // operand as fmod. A remainder by zero is refused (22012), as a division by zero is.
@@ -1326,6 +1363,10 @@ const FunctionEntry kFunctions[] = {
     {"CEIL", "ORX_CEILING", 1, true, fnWhole<true>},
     {"FLOOR", "ORX_FLOOR", 1, true, fnWhole<false>},
     {"SIGN", "ORX_SIGN", 1, true, fnSign},
+    {"SUBSTR", "ORX_SUBSTR", 2, true, fnSubstr},
+    {"SUBSTR", "ORX_SUBSTR", 3, true, fnSubstr},
+    {"SUBSTRING", "ORX_SUBSTR", 2, true, fnSubstr},
+    {"SUBSTRING", "ORX_SUBSTR", 3, true, fnSubstr},
     {nullptr, "ORX_SCALAR_ROWS", 1, true, fnScalarRows},  // internal: a scalar subquery's count of rows
     {nullptr, "ORX_CUT", 2, true, fnCut},  // internal: a value cast to a character type of a length
     {nullptr, "ORX_CUT", 3, true, fnCut},
@@ -1339,7 +1380,7 @@ const std::map<std::string, const char*>& builtinFunctions() {
       {"COUNT", "count"}, {"SUM", "ORX_SUM"},       {"AVG", "avg"},           {"MIN", "min"},
       {"MAX", "max"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
       {"NULLIF", "nullif"}, {"UPPER", "upper"}, {"UCASE", "upper"},       {"LOWER", "lower"},
-      {"LCASE", "lower"}, {"SUBSTR", "substr"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
+      {"LCASE", "lower"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
       {"LTRIM", "ltrim"}, {"HEX", "hex"},
       // LOG is the natural logarithm, where SQLite's log of one argument is the common one.
       {"LOG", "ln"}};

@@ -1074,6 +1074,58 @@ TEST_F(DialectTest, ScalarFunctionsOnNullAndBadValues) {
   sqlite3_finalize(stmt);
 }
 
+// SUBSTR and SUBSTRING count from the first position forwards: a start of 0 or below, or a negative
+// length, is a substring error, never a count from the end or backwards. A CHAR column is its padded
+// value; a binary string counts bytes, a text characters.
+TEST_F(DialectTest, SubstringsStayWithinTheirString) {
+  run("CREATE TABLE SB (K INTEGER, C CHAR(6), V VARCHAR(10), B VARCHAR(4) FOR BIT DATA, N INTEGER)");
+  run("INSERT INTO SB VALUES (1, 'ab', 'ab', x'616200', 9)");
+  run("INSERT INTO SB VALUES (2, 'x', '\xC3\xA9t\xC3\xA9', NULL, NULL)");
+  auto outcome = [&](const std::string& expression, int k) {
+    const std::string sql = "SELECT '[' || " + expression + " || ']' FROM SB WHERE K = " + std::to_string(k);
+    Translation t = translate(db_, session_, sql.c_str(), -1);
+    EXPECT_TRUE(t.ok) << sql << ": " << t.message;
+    std::string value = "<none>";
+    auto keep = [](void* out, int, char** values, char**) {
+      *static_cast<std::string*>(out) = values[0] ? values[0] : "<null>";
+      return 0;
+    };
+    if (sqlite3_exec(db_, t.statements.back().c_str(), keep, &value, nullptr) != SQLITE_OK) {
+      return std::string(sqlite3_errmsg(db_)).substr(0, 5);
+    }
+    return value;
+  };
+  const struct {
+    const char* expression;
+    int k;
+    const char* expected;
+  } cases[] = {
+      {"SUBSTR(V, 1)", 1, "[ab]"},
+      {"SUBSTR(V, 2, 1)", 1, "[b]"},
+      {"SUBSTRING(V, 1, 2)", 1, "[ab]"},
+      {"SUBSTR(V, 3)", 1, "[]"},  // just past the end: empty
+      {"SUBSTR(V, 3, 0)", 1, "[]"},
+      {"SUBSTR(C, 5, 2)", 1, "[  ]"},  // the padding of a CHAR(6) is part of its value
+      {"SUBSTR(C, 7)", 1, "[]"},
+      {"SUBSTR(V, 2, 2)", 2, "[t\xC3\xA9]"},  // characters, not bytes
+      {"HEX(SUBSTR(B, 2, 2))", 1, "[6200]"},
+      {"SUBSTR(V, N)", 2, "<null>"},
+      {"SUBSTR(V, 1, N)", 2, "<null>"},
+      {"SUBSTR(B, 1)", 2, "<null>"},
+      // Outside the string.
+      {"SUBSTR(V, -1)", 1, "22011"},
+      {"SUBSTRING(V, -1, 3)", 1, "22011"},
+      {"SUBSTR(V, 0, 2)", 1, "22011"},
+      {"SUBSTR(C, 0, 2)", 1, "22011"},
+      {"SUBSTR(V, 0)", 1, "22011"},
+      {"SUBSTR(V, 2, -1)", 1, "22011"},
+      {"HEX(SUBSTR(B, 0))", 1, "22011"},
+      {"HEX(SUBSTR(B, 1, -1))", 1, "22011"},
+      {"SUBSTR(V, -3, 5)", 2, "22011"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome(c.expression, c.k), c.expected) << c.expression;
+}
+
 // CONCAT and the cast functions are spelled-out forms of expressions only: a name the user gave (a
 // column or correlation name CONCAT, REAL or DEC, a delimited or qualified function name) stays that name,
 // and a type in a definition, a CAST or a routine's signature stays a type.

@@ -737,10 +737,11 @@ void Translator::checkTypedOperations() {
         t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
       typed = true;
     }
-    // a text beside a datetime among the results of a CASE, the arguments of COALESCE, the parts of a UNION;
+    // a text beside a datetime among the results of a CASE, the arguments of COALESCE or of a scalar MIN or
+    // MAX, the parts of a UNION;
     // the two values NULLIF compares
     if (t.is("CASE") || t.is("COALESCE") || t.is("VALUE") || t.is("IFNULL") || t.is("NULLIF") || t.is("UNION") || t.is("EXCEPT") ||
-        t.is("INTERSECT")) {
+        t.is("INTERSECT") || ((t.is("MIN") || t.is("MAX")) && tokens_[i + 1].isSymbol("("))) {
       typed = true;
     }
     // a REAL made a character string (a CAST to one, CHAR), written as the text it is shown as

@@ -2360,6 +2360,16 @@ class Typer {
         else numbers = commonType(numbers, ty);
       }
       refuseMixed(types, "42815", "The arguments of " + shown(open - 1, close + 1));
+      // A character string beside a datetime is read as a value of its type, as in COALESCE: compared,
+      // and given, as that datetime (hour 24 the next midnight, 22007 when it is none).
+      if (std::any_of(types.begin(), types.end(), [](const Ty& ty) { return temporalKind(ty) != 0; })) {
+        std::vector<Branch> values;
+        for (size_t k = 0; k < args.size(); ++k) {
+          values.push_back({literalAt(args[k].first, args[k].second), types[k], args[k].first, args[k].second});
+        }
+        Ty temporal{Ty::Null, {}, 0, 0};
+        if (temporalBranches(values, temporal)) return temporal;
+      }
       const int numeric = numbers.kind == Ty::Known && numbers.type.metatype == 'S' ? numericRank(numbers.type) : 0;
       if (result.kind != Ty::Known && numeric && !texts.empty()) {
         // The common type COALESCE gives them: the numbers' type, each text read as a value of it

@@ -766,9 +766,12 @@ void Translator::checkTypedOperations() {
   }
   // A value of a type its column never takes is refused when the statement is prepared, whether or not
   // a row is written; after what the value's own expression is refused for.
-  const std::string refusedValue = first.is("INSERT") || first.is("UPDATE")
-                                       ? refusedAssignment(tokens_, catalog_, session_.currentSchema, typeReader())
-                                       : std::string();
+  // A REAL written to a character column is written as the text it is shown as (ORX_REAL_TEXT).
+  std::vector<std::pair<size_t, size_t>> assignedReals;
+  const bool assigns = first.is("INSERT") || first.is("UPDATE");
+  const std::string refusedValue =
+      assigns ? refusedAssignment(tokens_, catalog_, session_.currentSchema, typeReader(), &assignedReals) : std::string();
+  if (!assignedReals.empty()) typed = true;
   if (!typed) {
     if (!refusedValue.empty()) fail("42821", refusedValue);
     return;
@@ -794,6 +797,14 @@ void Translator::checkTypedOperations() {
     tokens_ = std::move(expanded);
     checks = statementChecks(std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()),
                              catalog_, session_.currentSchema, readType);
+    // The columns written in place of '*' moved the values assigned.
+    assignedReals.clear();
+    if (assigns) refusedAssignment(tokens_, catalog_, session_.currentSchema, readType, &assignedReals);
+  }
+  for (const auto& span : assignedReals) {
+    if (std::find(checks.realTexts.begin(), checks.realTexts.end(), span) == checks.realTexts.end()) {
+      checks.realTexts.push_back(span);
+    }
   }
   // An operation whose type cannot be told because it names no column or table: the name is refused.
   if (!checks.unknownState.empty() && checks.refusalState == "42816") {

@@ -639,7 +639,7 @@ class Typer {
   // The first assignment of the INSERT or UPDATE in [0, end) whose value is of a type its column never
   // takes (see assignable): its text, empty when there is none. An assignment whose column or value has
   // no type that can be told is left to the checks of each value as it is stored.
-  std::string refusedAssignment(size_t end) {
+  std::string refusedAssignment(size_t end, std::vector<std::pair<size_t, size_t>>* realTexts) {
     const auto nameAt = [&](size_t& i, Source& s) {
       if (stop(i, end) || !t_[i].isName()) return false;
       s.schema = schema_;
@@ -658,6 +658,11 @@ class Typer {
       return nullptr;
     };
     const auto check = [&](const QueryColumn* column, const Ty& value, size_t b, size_t e) {
+      // A REAL written to a character column is the text it is shown as, as a CAST makes it.
+      if (realTexts && column && column->type && b < e && isText(*column->type) && value.kind == Ty::Known &&
+          value.type.metatype == 'S' && valueType(value.type) == "REAL") {
+        noteSpan(*realTexts, b, e);
+      }
       if (!column || !column->type || assignable(*column->type, value)) return std::string();
       return "The value " + (b < e ? shown(b, e) + " " : std::string()) + "of type " + valueType(value.type) +
              " cannot be assigned to the column " + column->name + " of type " + valueType(*column->type);
@@ -2922,11 +2927,12 @@ std::string writtenColumnName(const std::string& given, const std::string& writt
 }
 
 std::string refusedAssignment(const std::vector<Token>& tokens, const CatalogReader& catalog,
-                              const std::string& currentSchema, const TypeReader& readType) {
+                              const std::string& currentSchema, const TypeReader& readType,
+                              std::vector<std::pair<size_t, size_t>>* realTexts) {
   size_t end = 0;
   while (end < tokens.size() && tokens[end].kind != TokenKind::End && !tokens[end].isSymbol(";")) ++end;
   if (end == 0) return {};
-  return Typer(tokens, catalog, currentSchema, readType, 0).refusedAssignment(end);
+  return Typer(tokens, catalog, currentSchema, readType, 0).refusedAssignment(end, realTexts);
 }
 
 std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,

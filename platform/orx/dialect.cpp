@@ -737,10 +737,11 @@ void Translator::checkTypedOperations() {
         t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") || t.is("IN") || t.is("BETWEEN")) {
       typed = true;
     }
-    // a text beside a datetime among the results of a CASE, the arguments of COALESCE, the parts of a UNION;
+    // a text beside a datetime among the results of a CASE, the arguments of COALESCE or of a scalar MIN or
+    // MAX, the parts of a UNION;
     // the two values NULLIF compares
     if (t.is("CASE") || t.is("COALESCE") || t.is("VALUE") || t.is("IFNULL") || t.is("NULLIF") || t.is("UNION") || t.is("EXCEPT") ||
-        t.is("INTERSECT")) {
+        t.is("INTERSECT") || ((t.is("MIN") || t.is("MAX")) && tokens_[i + 1].isSymbol("("))) {
       typed = true;
     }
     // a REAL made a character string (a CAST to one, CHAR), written as the text it is shown as
@@ -765,9 +766,12 @@ void Translator::checkTypedOperations() {
   }
   // A value of a type its column never takes is refused when the statement is prepared, whether or not
   // a row is written; after what the value's own expression is refused for.
-  const std::string refusedValue = first.is("INSERT") || first.is("UPDATE")
-                                       ? refusedAssignment(tokens_, catalog_, session_.currentSchema, typeReader())
-                                       : std::string();
+  // A REAL written to a character column is written as the text it is shown as (ORX_REAL_TEXT).
+  std::vector<std::pair<size_t, size_t>> assignedReals;
+  const bool assigns = first.is("INSERT") || first.is("UPDATE");
+  const std::string refusedValue =
+      assigns ? refusedAssignment(tokens_, catalog_, session_.currentSchema, typeReader(), &assignedReals) : std::string();
+  if (!assignedReals.empty()) typed = true;
   if (!typed) {
     if (!refusedValue.empty()) fail("42821", refusedValue);
     return;
@@ -793,6 +797,14 @@ void Translator::checkTypedOperations() {
     tokens_ = std::move(expanded);
     checks = statementChecks(std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()),
                              catalog_, session_.currentSchema, readType);
+    // The columns written in place of '*' moved the values assigned.
+    assignedReals.clear();
+    if (assigns) refusedAssignment(tokens_, catalog_, session_.currentSchema, readType, &assignedReals);
+  }
+  for (const auto& span : assignedReals) {
+    if (std::find(checks.realTexts.begin(), checks.realTexts.end(), span) == checks.realTexts.end()) {
+      checks.realTexts.push_back(span);
+    }
   }
   // An operation whose type cannot be told because it names no column or table: the name is refused.
   if (!checks.unknownState.empty() && checks.refusalState == "42816") {

@@ -639,7 +639,7 @@ class Typer {
   // The first assignment of the INSERT or UPDATE in [0, end) whose value is of a type its column never
   // takes (see assignable): its text, empty when there is none. An assignment whose column or value has
   // no type that can be told is left to the checks of each value as it is stored.
-  std::string refusedAssignment(size_t end) {
+  std::string refusedAssignment(size_t end, std::vector<std::pair<size_t, size_t>>* realTexts) {
     const auto nameAt = [&](size_t& i, Source& s) {
       if (stop(i, end) || !t_[i].isName()) return false;
       s.schema = schema_;
@@ -658,6 +658,11 @@ class Typer {
       return nullptr;
     };
     const auto check = [&](const QueryColumn* column, const Ty& value, size_t b, size_t e) {
+      // A REAL written to a character column is the text it is shown as, as a CAST makes it.
+      if (realTexts && column && column->type && b < e && isText(*column->type) && value.kind == Ty::Known &&
+          value.type.metatype == 'S' && valueType(value.type) == "REAL") {
+        noteSpan(*realTexts, b, e);
+      }
       if (!column || !column->type || assignable(*column->type, value)) return std::string();
       return "The value " + (b < e ? shown(b, e) + " " : std::string()) + "of type " + valueType(value.type) +
              " cannot be assigned to the column " + column->name + " of type " + valueType(*column->type);
@@ -2360,6 +2365,16 @@ class Typer {
         else numbers = commonType(numbers, ty);
       }
       refuseMixed(types, "42815", "The arguments of " + shown(open - 1, close + 1));
+      // A character string beside a datetime is read as a value of its type, as in COALESCE: compared,
+      // and given, as that datetime (hour 24 the next midnight, 22007 when it is none).
+      if (std::any_of(types.begin(), types.end(), [](const Ty& ty) { return temporalKind(ty) != 0; })) {
+        std::vector<Branch> values;
+        for (size_t k = 0; k < args.size(); ++k) {
+          values.push_back({literalAt(args[k].first, args[k].second), types[k], args[k].first, args[k].second});
+        }
+        Ty temporal{Ty::Null, {}, 0, 0};
+        if (temporalBranches(values, temporal)) return temporal;
+      }
       const int numeric = numbers.kind == Ty::Known && numbers.type.metatype == 'S' ? numericRank(numbers.type) : 0;
       if (result.kind != Ty::Known && numeric && !texts.empty()) {
         // The common type COALESCE gives them: the numbers' type, each text read as a value of it
@@ -2912,11 +2927,12 @@ std::string writtenColumnName(const std::string& given, const std::string& writt
 }
 
 std::string refusedAssignment(const std::vector<Token>& tokens, const CatalogReader& catalog,
-                              const std::string& currentSchema, const TypeReader& readType) {
+                              const std::string& currentSchema, const TypeReader& readType,
+                              std::vector<std::pair<size_t, size_t>>* realTexts) {
   size_t end = 0;
   while (end < tokens.size() && tokens[end].kind != TokenKind::End && !tokens[end].isSymbol(";")) ++end;
   if (end == 0) return {};
-  return Typer(tokens, catalog, currentSchema, readType, 0).refusedAssignment(end);
+  return Typer(tokens, catalog, currentSchema, readType, 0).refusedAssignment(end, realTexts);
 }
 
 std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,

@@ -506,6 +506,9 @@ TEST_F(DatetimeTest, AComparedTextThatIsNoDatetimeIsRefusedAsItsInsertIs) {
       {"TS", "2024-02-30 10:00:00", "COALESCE(TS, '2024-02-30 10:00:00') IS NOT NULL", "22008"},
       {"TS", "hello", "EXISTS (SELECT 1 FROM TM T2 WHERE TM.TS = 'hello')", "22007"},
       {"TS", "hello", "CASE WHEN N = 1 THEN TS ELSE 'hello' END IS NULL", "22007"},
+      {"TS", "hello", "MAX(TS, 'hello') IS NOT NULL", "22007"},
+      {"D", "zz", "MIN('2024-01-01', D, 'zz') IS NULL", "22007"},
+      {"T", "24:00:01", "MAX(T, '24:00:01') > T", "22008"},
   };
   for (const Bad& b : cases) {
     const Diag inserted =

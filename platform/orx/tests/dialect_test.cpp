@@ -427,6 +427,21 @@ TEST_F(DialectTest, ARealMadeATextIsItsShortestSingleDigits) {
             (Rows{{"1"}, {"3"}}));
   // A DOUBLE keeps its own text.
   EXPECT_EQ(run("SELECT CAST(R * 1 AS VARCHAR(30)) FROM RT WHERE ID = 3"), (Rows{{"-2.5"}}));
+  // Assigned to a character or graphic column (an implicit cast), by UPDATE and by INSERT ... SELECT.
+  run("CREATE TABLE RC (ID INTEGER, R REAL, C CHAR(20), V VARCHAR(20), G VARGRAPHIC(20), L CLOB(1K))");
+  run("INSERT INTO RC (ID, R) SELECT ID, R FROM RT");
+  const char* const columns[] = {"RTRIM(C)", "V", "G", "L"};
+  run("UPDATE RC SET C = R, V = R, G = R, L = R");
+  for (const char* c : columns) EXPECT_EQ(run(std::string("SELECT ") + c + " FROM RC ORDER BY ID"), shown) << "UPDATE " << c;
+  run("DELETE FROM RC");
+  run("INSERT INTO RC (ID, C, V, G, L) SELECT ID, R, R, R, R FROM RT");
+  for (const char* c : columns) EXPECT_EQ(run(std::string("SELECT ") + c + " FROM RC ORDER BY ID"), shown) << "INSERT " << c;
+  run("DELETE FROM RC");
+  run("INSERT INTO RC (ID, V, C) VALUES (1, CAST(0.1 AS REAL), CAST(-2.5 AS REAL))");
+  EXPECT_EQ(run("SELECT V, RTRIM(C) FROM RC"), (Rows{{"0.1", "-2.5"}}));
+  // The double a REAL is computed into keeps the double's own text.
+  run("UPDATE RC SET V = CAST(0.1 AS REAL) * 1E0");
+  EXPECT_EQ(run("SELECT V FROM RC"), (Rows{{"0.10000000149011612"}}));
 }
 
 // A DOUBLE made a character string, by a cast, CHAR, a concatenation or an assignment to a character column, is the text

@@ -779,23 +779,9 @@ TEST_F(DialectTest, CastToAShorterCharacterTypeCutsTextAndRefusesNumbers) {
       {"CAST(-12 AS VARGRAPHIC(2))", "22001"},
       {"CASE WHEN CAST(CAST(NULL AS INTEGER) AS CHAR(1)) IS NULL THEN 'null' END", "null"},
   };
-  auto outcome = [&](const std::string& sql) {
-    Translation t = translate(db_, session_, sql.c_str(), -1);
-    EXPECT_TRUE(t.ok) << sql;
-    std::string value;
-    auto keep = [](void* out, int, char** values, char**) {
-      *static_cast<std::string*>(out) = values[0] ? values[0] : "<null>";
-      return 0;
-    };
-    for (const std::string& statement : t.statements) {
-      if (sqlite3_exec(db_, statement.c_str(), keep, &value, nullptr) != SQLITE_OK) {
-        return std::string(sqlite3_errmsg(db_)).substr(0, 5);
-      }
-    }
-    return value;
-  };
   for (const auto& c : cases) {
-    EXPECT_EQ(outcome(std::string("SELECT ") + c.expression + " FROM S"), c.expected) << c.expression;
+    const std::string query = std::string("SELECT ") + c.expression + " FROM S";
+    EXPECT_EQ(firstValue(query, [](sqlite3_stmt*) {}, "translation ", ""), c.expected) << c.expression;
   }
 }
 

@@ -233,10 +233,12 @@ TEST_F(RowDocumentTest, RowDocumentsBeyondTheLongestVarcharComeFromALargeObjectW
                    "FROM DOCS D, MODELS M"),
             Values{"big"})
       << last.state << " " << last.text;
+  // A cast to the longest VARCHAR cuts the document to its length: the import reads a document that
+  // ends inside an element.
   SQLRETURN rc = 0;
   column("SELECT VEKMX.DM_IMPAPPLDATA(CAST(D.DOC AS VARCHAR(32672))) FROM DOCS D", &rc);
   EXPECT_EQ(rc, SQL_ERROR);
-  EXPECT_EQ(last.state, "22001") << last.text;
+  EXPECT_EQ(last.state, "22018") << last.text;
 }
 
 TEST_F(RowDocumentTest, AddingToADocumentChecksEveryDocumentNotBuiltAsItStands) {

@@ -155,17 +155,6 @@ const char* typeName(char type) {
   }
 }
 
-void numberError(sqlite3_context* ctx, const char* sqlstate, char type, sqlite3_value* value) {
-  std::string message = std::string(sqlstate) + ": ";
-  if (std::strcmp(sqlstate, "22018") == 0) {
-    const unsigned char* text = sqlite3_value_type(value) == SQLITE_TEXT ? sqlite3_value_text(value) : nullptr;
-    std::string shown = text ? std::string(reinterpret_cast<const char*>(text)).substr(0, 64) : "binary data";
-    message += "The value \"" + shown + "\" is not a valid number for type " + typeName(type);
-  } else {
-    message += std::string("The value is out of range for type ") + typeName(type);
-  }
-  sqlite3_result_error(ctx, message.c_str(), -1);
-}
 
 // ORX_NUMBER(value, type): value as a column or cast of the numeric type named by the text type stores
 // it. Text must be a number (readRealText); a double goes to an integer type cut toward zero; a value
@@ -435,6 +424,18 @@ void integerAverageFinal(sqlite3_context* ctx) {
 }
 
 }  // namespace
+
+void numberError(sqlite3_context* ctx, const char* sqlstate, char type, sqlite3_value* value) {
+  std::string message = std::string(sqlstate) + ": ";
+  if (std::strcmp(sqlstate, "22018") == 0) {
+    const unsigned char* text = sqlite3_value_type(value) == SQLITE_TEXT ? sqlite3_value_text(value) : nullptr;
+    std::string shown = text ? std::string(reinterpret_cast<const char*>(text)).substr(0, 64) : "binary data";
+    message += "The value \"" + shown + "\" is not a valid number for type " + typeName(type);
+  } else {
+    message += std::string("The value is out of range for type ") + typeName(type);
+  }
+  sqlite3_result_error(ctx, message.c_str(), -1);
+}
 
 bool parseDecimal(const char* text, size_t length, Decimal& out) { return readDecimalText(text, length, out) == nullptr; }
 

@@ -54,6 +54,9 @@ const char* readIntegerText(const char* text, size_t length, long long low, long
 //! Text read as a value of the numeric type a letter names ('S' SMALLINT, 'I' INTEGER, 'B' BIGINT, 'R'
 //! REAL, 'D' DOUBLE): integer types give integer, the others real. Null on success, else the SQLSTATE.
 const char* readTypedNumber(char type, const char* text, size_t length, long long& integer, double& real);
+//! Fails the call with sqlstate ("22018" or "22003") for value given where a number of the type a letter
+//! names is read.
+void numberError(sqlite3_context* ctx, const char* sqlstate, char type, sqlite3_value* value);
 //! A number SQLite holds (an integer when isWhole, else the double real) as a column of the numeric type
 //! a letter names stores it: integer types give integer (a double cut toward zero), the others real.
 //! Null on success, else "22003" for a value beyond the type (infinity and NaN included).

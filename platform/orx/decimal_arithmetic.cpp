@@ -210,12 +210,7 @@ void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double real = 0;
     const char* failure = text ? readTypedNumber(typeCode, text, length, ignored, real) : "22018";
     if (!failure) return sqlite3_result_double(ctx, real);
-    const char* typeName = mode == 5 ? "REAL" : "DOUBLE";
-    const std::string shown = text ? std::string(text, length).substr(0, 64) : "binary data";
-    const std::string error = std::strcmp(failure, "22003") == 0
-                                  ? std::string("22003: The value \"") + shown + "\" is out of range for type " + typeName
-                                  : std::string("22018: The value \"") + shown + "\" is not a valid number for type " + typeName;
-    return sqlite3_result_error(ctx, error.c_str(), -1);
+    return numberError(ctx, failure, typeCode, argv[0]);
   }
   std::string message;
   if (mode == 1 || mode == 3) {

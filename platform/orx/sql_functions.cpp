@@ -547,10 +547,14 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (!data && bytes > 0) return sqlite3_result_error_nomem(ctx);
   // Byte offset of each character's start (a UTF-8 continuation byte starts none).
   auto isStart = [&](int b) { return binary || (data[b] & 0xC0) != 0x80; };
-  long long length = 0;
-  for (int b = 0; b < bytes; ++b) length += isStart(b);
   const long long start = sqlite3_value_int64(argv[1]);
-  const long long count = argc > 2 ? sqlite3_value_int64(argv[2]) : std::max(0LL, length + 1 - start);
+  // Without a length the substring runs to the end: count the characters only then.
+  long long count = argc > 2 ? sqlite3_value_int64(argv[2]) : 0;
+  if (argc <= 2) {
+    long long length = 0;
+    for (int b = 0; b < bytes; ++b) length += isStart(b);
+    count = std::max(0LL, length + 1 - start);
+  }
   if (start < 1 || count < 0) {
     const std::string message = "22011: A substring from position " + std::to_string(start) +
                                 (argc > 2 ? " for " + std::to_string(count) : std::string()) +
@@ -1211,14 +1215,6 @@ void fnText(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
-void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  ORX_NULL_GUARD
-  if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) return resultRealText(ctx, sqlite3_value_double(argv[0]));
-  const unsigned char* text = sqlite3_value_text(argv[0]);
-  sqlite3_result_text(ctx, reinterpret_cast<const char*>(text), sqlite3_value_bytes(argv[0]),
-                      SQLITE_TRANSIENT);
-}
-
 // ORX_REAL_TEXT(value): a REAL value as the text it is shown as, the shortest digits that read back
 // as the same single (0.1, where its double's text is 0.100000001490116). Anything else, a double no
 // single holds (kept from an earlier release) too, comes back as it is.
@@ -1344,7 +1340,7 @@ const FunctionEntry kFunctions[] = {
     {"DOUBLE", "ORX_FLOAT", 1, true, fnFloat},
     {"INTEGER", "ORX_INTEGER", 1, true, fnInteger},
     {"INT", "ORX_INTEGER", 1, true, fnInteger},
-    {"CHAR", "ORX_CHAR", 1, true, fnChar},
+    {"CHAR", "ORX_CHAR", 1, true, fnText},  // CHAR(x) is x made a character string
     {nullptr, "ORX_REAL_TEXT", 1, true, fnRealText},
     {nullptr, "ORX_TEXT", 1, true, fnText},  // internal: a value made a character string
     {nullptr, "ORX_TEXT", 2, true, fnText},

@@ -121,7 +121,9 @@ bool decimalOf(sqlite3_value* v, Decimal& d) {
       const std::string text = std::to_string(sqlite3_value_int64(v));
       return parseDecimal(text.data(), text.size(), d);
     }
-    case SQLITE_FLOAT: return decimalFromReal(sqlite3_value_double(v), d);
+    // A double (a DOUBLE column, a bound double) as a DECIMAL takes it: its shortest digits, so that
+    // 999999999999999.5 keeps its 15 whole digits and is cut, as its text and the literal are.
+    case SQLITE_FLOAT: return decimalFromDouble(sqlite3_value_double(v), d);
     case SQLITE_TEXT: {
       const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
       return text && parseDecimal(text, static_cast<size_t>(sqlite3_value_bytes(v)), d);

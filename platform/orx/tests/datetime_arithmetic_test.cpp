@@ -335,6 +335,37 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
   }
 }
 
+// The number of a labeled duration is the same whether it is written in the statement, bound as a text
+// or bound as a double: a double is taken as a DECIMAL takes it, by its shortest digits, and then cut as
+// the literal is. Expected values: Python's datetime with the number cut toward zero (to the microsecond
+// for SECONDS of a timestamp); 999999999999999.5 is exact in binary and keeps its 15 whole digits.
+TEST_F(DatetimeArithmeticTest, ADurationNumberIsTheSameWrittenBoundAsTextOrBoundAsADouble) {
+  const struct {
+    const char* expression;  // on row 1; its "?" is the number
+    const char* number;      // its digits, exactly as a double's shortest digits write it
+    const char* expected;    // the value or "!" and the SQLSTATE
+  } cases[] = {
+      {"TS - 999 SECONDS + ? MICROSECONDS", "999999999999999.5", "2055-11-08-00.30.00.999999"},
+      {"TS - 999 SECONDS + ? MICROSECONDS", "-999999999999999.5", "1992-06-22-20.56.41.000001"},
+      {"TS + ? SECONDS", "999999999999999.5", "!22008"},
+      {"TS + ? SECONDS", "-999999999999999.5", "!22008"},
+      {"TS + ? SECONDS", "0.30000000000000004", "2024-02-29-23.00.00.300000"},
+      {"D + ? DAYS", "2.9999999999999996", "2024-02-02"},
+      {"D + ? DAYS", "999999999999999.5", "!22008"},
+      {"D + ? DAYS", "1e16", "!22003"},
+  };
+  for (const auto& c : cases) {
+    const std::string sql = std::string("SELECT ") + c.expression + " FROM E WHERE K = 1";
+    std::string literal = sql;
+    literal.replace(literal.find('?'), 1, std::string("(") + c.number + ")");
+    EXPECT_EQ(outcome(literal), c.expected) << literal;
+    EXPECT_EQ(outcome(sql, {c.number}), c.expected) << sql << " with the text " << c.number;
+    const double number = std::strtod(c.number, nullptr);
+    const auto bindDouble = [&](sqlite3_stmt* stmt) { sqlite3_bind_double(stmt, 1, number); };
+    EXPECT_EQ(firstValue(sql, bindDouble, "!", "!"), c.expected) << sql << " with the double " << c.number;
+  }
+}
+
 TEST_F(DatetimeArithmeticTest, ComparesDurationsAsNumbersAndRefusesADatetimeBesideANumber) {
   struct Condition {
     const char* condition;

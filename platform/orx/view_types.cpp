@@ -1834,6 +1834,12 @@ class Typer {
         if (left.kind == Ty::Duration || right.kind == Ty::Duration) {
           refuse("42816", "A labeled duration cannot be concatenated: " + shown(begin, p));
         }
+        // A BLOB joins only another binary string (a BLOB, bit data): the server has no concatenation of
+        // a BLOB with a character or graphic string, a number or a datetime, where SQLite would give a text.
+        if (blobBesideNonBinary(left, right) || blobBesideNonBinary(right, left)) {
+          refuse("42884", "No function \"CONCAT\" exists for a BLOB and a value that is no binary string: " +
+                              shown(begin, p));
+        }
         // A DECIMAL constant concatenated is the text of its DECIMAL value (1.10, not 1.1).
         if (checks_) {
           decimalConstant(begin, at);
@@ -2727,6 +2733,12 @@ class Typer {
   static bool binaryString(const Ty& t) {
     if (t.kind != Ty::Known || t.type.metatype != 'S') return false;
     return valueType(t.type) == "BLOB" || (isCharacter(t.type) && t.type.subtype == 'B');
+  }
+
+  static bool blobBesideNonBinary(const Ty& blob, const Ty& other) {
+    if (blob.kind != Ty::Known || blob.type.metatype != 'S' || valueType(blob.type) != "BLOB") return false;
+    if (other.kind != Ty::Known || other.type.metatype != 'S' || binaryString(other)) return false;
+    return isText(other.type) || numericRank(other.type) != 0 || temporalKind(other) != 0;
   }
 
   static Ty concatenation(const Ty& a, const Ty& b) {

@@ -410,6 +410,17 @@ TEST_F(DialectTest, ConcatenatedBinaryStringsAreBinaryStrings) {
   run("CREATE VIEW BCV AS SELECT B || C AS BB, B || x'03' AS BX FROM BC");
   EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'BCV' ORDER BY COLNO"),
             (Rows{{"BB", "BLOB", "15"}, {"BX", "BLOB", "11"}}));
+  // A BLOB joins no character or graphic string, number or datetime (bit data is a character string, and
+  // joins a character string); a NULL or a marker beside it takes its type.
+  run("CREATE TABLE BT (T VARCHAR(5), G VARGRAPHIC(5), N INTEGER, D DATE)");
+  for (const char* refused : {"B || 'x'", "'x' || B", "B || T", "T CONCAT B", "CONCAT(B, 'x')", "B || G",
+                              "B || N", "5 || B", "B || D", "B || x'01' || 'x'", "(F || 'x') || B"}) {
+    const std::string sql = std::string("SELECT ") + refused + " FROM BC, BT";
+    EXPECT_EQ(rejected(sql).sqlstate, "42884") << sql;
+  }
+  EXPECT_EQ(run("SELECT HEX(F || 'x'), HEX(x'41' || 'x'), CASE WHEN B || NULL IS NULL THEN 'n' END FROM BC "
+                "WHERE ID = 1"),
+            (Rows{{"410078", "4178", "n"}}));
 }
 
 // A REAL made a character string (CAST to a character or graphic type, CHAR) is the text the REAL is

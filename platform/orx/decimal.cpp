@@ -199,6 +199,10 @@ struct SumState {
   Decimal exact;
   double real = 0;
   sqlite3_int64 count = 0;  // values summed (AVG)
+  // Whole numbers only, whose running sum left 64 bits: summed on in 128 bits (no count of 64-bit values
+  // below 2^63 leaves them), and only the total is held against the BIGINT range, in whatever order the
+  // rows come (2^63 - 1, 1 and -1 sum to 2^63 - 1).
+  bool wholeWidened = false;
   ArithmeticProgramPtr program;  // ORX_EXACT_SUM and ORX_EXACT_AVG: the expression summed, read once
 
   void toExact() {
@@ -257,6 +261,7 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (!state) return;
   SumState& s = *state;
   ++s.count;
+  if (type != SQLITE_INTEGER) s.wholeWidened = false;
   ScaledDecimal fast;
   if (type == SQLITE_TEXT && (s.kind == SumState::None || s.kind == SumState::Integer || s.kind == SumState::Scaled) &&
       readPlainScaled(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
@@ -278,9 +283,16 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     s.exact = addDecimal(s.exact, fromInteger(sqlite3_value_int64(argv[0])));
   } else if (type == SQLITE_INTEGER && s.kind != SumState::Real) {
     s.kind = SumState::Integer;
-    if (__builtin_add_overflow(s.integer, sqlite3_value_int64(argv[0]), &s.integer)) {
-      sqlite3_result_error(ctx, "22003: The sum is out of range", -1);
+    const sqlite3_int64 value = sqlite3_value_int64(argv[0]);
+    sqlite3_int64 sum = 0;
+    if (!__builtin_add_overflow(s.integer, value, &sum)) {
+      s.integer = sum;
+      return;
     }
+    s.scaled.units = static_cast<DecimalUnits>(s.integer) + value;
+    s.scaled.scale = 0;
+    s.kind = SumState::Scaled;
+    s.wholeWidened = true;
   } else {
     if (s.kind != SumState::Real) s.toReal();
     s.real += sqlite3_value_double(argv[0]);
@@ -326,6 +338,13 @@ std::unique_ptr<SumState> finishedSum(sqlite3_context* ctx) {
 void sumFinal(sqlite3_context* ctx) {
   std::unique_ptr<SumState> s = finishedSum(ctx);
   if (!s) return sqlite3_result_null(ctx);
+  if (s->wholeWidened) {
+    const bool whole = s->kind == SumState::Scaled && s->scaled.scale == 0 &&
+                       s->scaled.units >= static_cast<DecimalUnits>(INT64_MIN) &&
+                       s->scaled.units <= static_cast<DecimalUnits>(INT64_MAX);
+    if (!whole) return sqlite3_result_error(ctx, "22003: The sum is out of range", -1);
+    return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(s->scaled.units));
+  }
   switch (s->kind) {
     case SumState::Integer: sqlite3_result_int64(ctx, s->integer); break;
     case SumState::Scaled:

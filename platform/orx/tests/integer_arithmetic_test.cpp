@@ -212,6 +212,13 @@ TEST_F(IntegerArithmeticTest, SumsAndAbsoluteValuesStayWithinTheirType) {
       {"SELECT SUM(S) FROM T", "32765"},
       {"SELECT SUM(B) FROM T WHERE G = 1", "22003"},
       {"SELECT SUM(B) FROM T WHERE G = 2", "22003"},
+      // Only the total is held against the range, whatever the order of the rows: the first two leave
+      // 64 bits on the way, and the total comes back (Python's integers).
+      {"SELECT SUM(B) FROM T", "-1"},
+      {"SELECT SUM(B) FROM T WHERE B <> -2", "1"},
+      {"SELECT SUM(B) FROM T WHERE B <> -9223372036854775807", "9223372036854775806"},
+      {"SELECT SUM(B) FROM T WHERE B < 2", "-9223372036854775808"},
+      {"SELECT SUM(B) + 0 FROM T WHERE B > 0", "22003"},
       {"SELECT ABS(S) FROM T WHERE S = -32768", "22003"},
       {"SELECT ABS(S) FROM T WHERE S = -1", "1"},
       {"SELECT ABS(S) + 1 FROM T WHERE S = -1", "2"},

@@ -1034,6 +1034,9 @@ class Typer {
     // A DECIMAL and the REAL or DOUBLE values of a subquery, either way: as doubles.
     if (own == 4 && theirs >= 5) nearestDouble(*left);
     if (own >= 5 && theirs == 4 && ownItem) nearestDouble(selected);
+    // A BIGINT too, as "=" compares it with a double.
+    if (own == 3 && theirs >= 5) nearestDouble(*left);
+    if (own >= 5 && theirs == 3 && ownItem) nearestDouble(selected);
   }
 
   static bool marker(const Operand* o) { return o && o->ty.kind == Ty::Marker; }
@@ -1409,6 +1412,11 @@ class Typer {
     // would read a column's text as a number, a text beside an expression as a text, by its own rules.
     if (ra == 4 && rb >= 5) nearestDouble(a);
     if (rb == 4 && ra >= 5) nearestDouble(b);
+    // So is a BIGINT, which SQLite would compare with the double exactly: beyond 2^53 the server's
+    // DOUBLE comparison finds 9007199254740993 equal to 9007199254740992E0. (A SMALLINT or INTEGER is
+    // its own double.)
+    if (ra == 3 && rb >= 5) nearestDouble(a);
+    if (rb == 3 && ra >= 5) nearestDouble(b);
   }
 
   // A DECIMAL operand [o.begin, o.end) compared as the double nearest its value.
@@ -2465,6 +2473,14 @@ class Typer {
           return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0;
         };
         const int ra = numericOf(a.ty), rb = numericOf(b.ty);
+        // A BIGINT given back must stay the BIGINT it is: NULLIF compares it with the double as SQLite
+        // does, exactly.
+        if (ra == 3 && rb >= 5) {
+          auto& conversions = checks_->conversions;
+          conversions.erase(std::remove_if(conversions.begin() + static_cast<long>(convertedBefore), conversions.end(),
+                                           [&](const ValueConversion& c) { return c.begin == a.begin && c.end == a.end; }),
+                            conversions.end());
+        }
         if (ra == 4 && rb >= 5) {
           auto& conversions = checks_->conversions;
           conversions.erase(std::remove_if(conversions.begin() + static_cast<long>(convertedBefore), conversions.end(),

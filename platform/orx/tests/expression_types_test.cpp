@@ -1385,6 +1385,85 @@ TEST_F(ExpressionTypesTest, ADecimalBesideADoubleComparesAsTheNearestDouble) {
   EXPECT_EQ(outcome({"SELECT COUNT(*) FROM (SELECT D FROM DF UNION SELECT F FROM DF) AS Q"}), "1");
 }
 
+// A BIGINT beyond 2^53 keeps every digit beside a text (read as a decimal number) and a DECIMAL, and
+// beside a REAL or DOUBLE is the double nearest it, as the server makes both operands DOUBLE. Expected
+// counts and values from Python's integers and decimal (float(9007199254740993) == 9007199254740992.0,
+// float(2**63 - 1) == 2.0**63).
+TEST_F(ExpressionTypesTest, ABigintBeyondADoublesDigitsComparesAndComputesExactly) {
+  run("CREATE TABLE BF (B BIGINT, F DOUBLE, D DECIMAL(31,1), C VARCHAR(30))");
+  run("INSERT INTO BF VALUES (9007199254740993, 9007199254740992E0, 9007199254740992.5, '9007199254740992.5'), "
+      "(9223372036854775807, 9223372036854775807E0, 9223372036854775807.5, '9223372036854775808'), "
+      "(-9223372036854775808, -9223372036854775808E0, -9223372036854775808.5, '-9223372036854775808')");
+  const struct {
+    const char* condition;
+    const char* count;
+  } cases[] = {
+      {"B = '9007199254740993'", "1"},
+      {"B = '9007199254740992'", "0"},
+      {"B = '9007199254740993.0'", "1"},
+      {"B > '9007199254740992.5'", "2"},
+      {"'9007199254740992.5' < B", "2"},
+      {"B IN ('9007199254740992', '9007199254740993.0')", "1"},
+      {"B BETWEEN '9007199254740992.5' AND '9007199254740993.5'", "1"},
+      {"B NOT BETWEEN '9007199254740992.5' AND '9007199254740993.5'", "2"},
+      {"B = C", "1"},
+      {"B < C", "1"},
+      {"B IN (C, '1')", "1"},
+      {"B < '9223372036854775808'", "3"},
+      {"B > '-9223372036854775809'", "3"},
+      {"B > D", "2"},
+      {"B = D", "0"},
+      {"B = 9223372036854775807.0", "1"},
+      {"B < 9223372036854775807.5", "3"},
+      {"B = CAST(-9223372036854775808 AS DECIMAL(31,1))", "1"},
+      {"CAST(B AS DECIMAL(31,0)) = B", "3"},
+      {"CAST(CAST(B AS DECIMAL(31,0)) AS BIGINT) = B", "3"},
+      // Beside a DOUBLE, in every form of comparison alike.
+      {"B = F", "3"},
+      {"B > F", "0"},
+      {"F > B", "0"},
+      {"B < F", "0"},
+      {"B = 9007199254740992E0", "1"},
+      {"B IN (F, 1E0)", "3"},
+      {"B BETWEEN F AND F", "3"},
+      {"B IN (SELECT F FROM BF)", "3"},
+      {"F IN (SELECT B FROM BF)", "3"},
+      {"EXISTS (SELECT 1 FROM BF X WHERE X.F = BF.B)", "3"},
+      {"CASE WHEN B = F THEN 1 ELSE 0 END = 1", "3"},
+      {"CASE B WHEN F THEN 1 ELSE 0 END = 1", "3"},
+      {"NULLIF(F, B) IS NULL", "3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome({std::string("SELECT COUNT(*) FROM BF WHERE ") + c.condition}), c.count) << c.condition;
+  }
+  EXPECT_EQ(outcome({"SELECT COUNT(*) FROM BF A JOIN BF Z ON A.B = Z.F"}), "3");
+  const struct {
+    const char* expression;  // on the row of 9007199254740993, 2^63 - 1 or -2^63
+    long long b;
+    const char* expected;  // the value or the SQLSTATE
+  } values[] = {
+      {"B + D", 9007199254740993, "18014398509481985.5"},
+      {"B + D", -9223372036854775807LL - 1, "-18446744073709551616.5"},
+      {"B - 0.5", -9223372036854775807LL - 1, "-9223372036854775808.5"},
+      {"B * B", 9007199254740993, "22003"},
+      {"B * 1024", 9007199254740993, "22003"},
+      {"B * 1023", 9007199254740993, "9214364837600035839"},
+      {"ABS(B)", -9223372036854775807LL - 1, "22003"},
+      {"-B", -9223372036854775807LL - 1, "22003"},
+      {"CAST(B AS DECIMAL(31,0))", -9223372036854775807LL - 1, "-9223372036854775808"},
+      {"MOD(B, 10)", 9007199254740993, "3"},
+      {"MOD(B, 3)", -9223372036854775807LL - 1, "-2"},
+      {"MOD(B, 9223372036854775807)", -9223372036854775807LL - 1, "-1"},
+      {"MOD(B, -1)", -9223372036854775807LL - 1, "0"},
+      {"B / -1", -9223372036854775807LL - 1, "22003"},
+      {"NULLIF(B, F + 1)", 9223372036854775807LL, "9223372036854775807"},
+  };
+  for (const auto& v : values) {
+    EXPECT_EQ(outcome({std::string("SELECT ") + v.expression + " FROM BF WHERE B = " + std::to_string(v.b)}), v.expected)
+        << v.expression << " of " << v.b;
+  }
+}
+
 // Each part of a compound query names the columns of its own FROM list: PA's K and PB's X are both
 // INTEGER 2, though each table has a column of the other's name of type DECIMAL(5,1).
 TEST_F(ExpressionTypesTest, EachPartOfACompoundTypesItsColumnsInItsOwnFromList) {

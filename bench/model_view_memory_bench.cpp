@@ -4,7 +4,8 @@
 // grouped by the score's call written again, of a simple CASE), an expression that
 // passes it on (in the statement or as a view's
 // column: COALESCE, IFNULL, NULLIF, CASE, also on a condition in parentheses, under NOT or an IN list,
-// a CAST to the model's type, also around a COALESCE, a null guard), or beside its LENGTH, against the same
+// a CAST to the model's type, also around a COALESCE, a null guard, a simple CASE whose operand is the
+// model), or beside its LENGTH, against the same
 // score over the model table itself, at 1,000 and 10,000 rows: a tree of about 0.8 MB stored (a PMML
 // tree of 11 MB imported by DM_impClasFile) in a table without a key, B.ROWS of row documents each
 // different, and each statement in an orxsql process of its own, as a user runs it. Each form should
@@ -170,6 +171,8 @@ const Form kForms[] = {
      "(SELECT ID, CASE WHEN ID = 'm' THEN MODEL END AS X FROM B.MODELS) M", nullptr, nullptr,
      "VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.X, R.DATA))"},
     {"derived table of * over a view of a COALESCE", "M.MODEL", "(SELECT * FROM B.VC) M", nullptr, nullptr},
+    {"simple CASE on the model", "CASE M.MODEL WHEN X'00' THEN NULL ELSE M.MODEL END", "B.MODELS M", nullptr,
+     nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.

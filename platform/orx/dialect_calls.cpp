@@ -694,17 +694,37 @@ template <class TokenAt> bool nullTested(const TokenAt& token, size_t begin, siz
   return true;
 }
 
+// Whether the expression at tokens [begin, end) is the whole operand of a simple CASE (CASE op WHEN
+// ...), which it only compares with each WHEN's value: [begin, end) then becomes the CASE as a whole.
+template <class TokenAt> bool simpleCaseOperand(const TokenAt& token, size_t& begin, size_t& end) {
+  if (begin == 0 || !token(begin - 1).is("CASE") || !token(end).is("WHEN")) return false;
+  size_t last = end;
+  for (int depth = 0, cases = 0;; ++last) {
+    const Token& t = token(last);
+    if (t.kind == TokenKind::End) return false;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && --depth < 0) return false;
+    if (depth == 0 && t.is("CASE")) ++cases;
+    if (depth == 0 && t.is("END") && cases-- == 0) break;
+  }
+  begin -= 1;
+  end = last + 1;
+  return true;
+}
+
 // How the value of the column reference at the cursor (Q . C) reaches what reads it: as the whole
 // argument of a routine call (Argument); passed on unchanged to such an argument or to LENGTH, at any
-// depth, through what passedOutward passes on (PassedOn); as the whole argument of LENGTH (Length);
-// tested for null alone (NullTest, see nullTested), where a call is open; None otherwise (a parenthesis
-// of its own, an operator, any other function, a CASE's operand or any other condition).
+// depth, through what passedOutward passes on (PassedOn); as the whole operand of a simple CASE that
+// reaches such an argument or LENGTH so (PassedOn: the model read by row id compares with each WHEN's
+// value as the column does, its affinity being none either way); as the whole argument of LENGTH
+// (Length); tested for null alone (NullTest, see nullTested), where a call is open; None otherwise (a
+// parenthesis of its own, an operator, any other function or any other condition).
 Translator::StoredLobUse Translator::storedLobUse() {
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   size_t begin = pos_, end = pos_ + 3;  // the tokens of the expression that carries the value on
   if (nullTested(token, begin, end)) return StoredLobUse::NullTest;
   const auto keepsBlob = [this](size_t first, size_t last) { return typeKeepsBlob(first, last); };
-  bool passed = false;
+  bool passed = simpleCaseOperand(token, begin, end);
   for (int step = 0; step < 64 && passedOutward(token, begin, end, keepsBlob); ++step) passed = true;
   size_t open = 0, ordinal = 0;
   if (!enclosingArgumentList(token, begin, end, open, ordinal)) return StoredLobUse::None;

@@ -519,7 +519,18 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(CASE D.ID WHEN 1 THEN X'01' ELSE CASE WHEN D.ID = 2 THEN M.MODEL END END, D.ID)" + data, 0, 1},
       {"SELECT S.APPLY(NULLIF(X'00', M.MODEL), D.ID)" + data, 0, 1},
       {"SELECT S.APPLY(NULLIF(M.MODEL, N.MODEL), D.ID) FROM S.DATA D, S.MODELS M, S.MODELS N", 0, 2},
-      {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 0},
+      // The operand of a simple CASE is compared only, and compares the same; the operand of a CASE
+      // whose value is computed with is read as SQL does.
+      {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN NULL ELSE M.MODEL END, D.ID), COUNT(*)" + data + " GROUP BY 1", 0,
+       2},
+      {"SELECT LENGTH(CASE M.MODEL WHEN X'00' THEN NULL ELSE COALESCE(M.MODEL, X'01') END)" + data, 0, 2},
+      {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN X'01' END || X'00', D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CASE (M.MODEL) WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CASE M.MODEL || X'00' WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 0},
+      // Whatever the operand of the CASE whose result it is.
+      {"SELECT S.APPLY(CASE ? WHEN 1 THEN M.MODEL END, D.ID), COUNT(*)" + data + " GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(CASE (SELECT MAX(ID) FROM S.DATA) WHEN 1 THEN M.MODEL ELSE M.MODEL END, D.ID)" + data, 0, 2},
       // A model only tested for null in a condition of its own: a value of the same length tests the same.
       {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN X'01' END, D.ID)" + data, 0, 1},
       {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN NULL ELSE M.MODEL END, D.ID), COUNT(*)" + data + " GROUP BY 1",
@@ -697,9 +708,15 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
        "AS X FROM S.KINDS) Q) M", 0, 1},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ID WHEN 1 THEN MODEL END AS X FROM S.V2) M", 0, 1},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ID WHEN ? THEN MODEL END AS X FROM S.KINDS) M", 0, 1},
-      // A simple CASE whose operand is a marker, a subquery or the model stays
+      // A marker as the operand of a single WHEN is written once: the derived table computes its
+      // comparison.
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? WHEN 10 THEN MODEL END AS X FROM S.KINDS) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? + ID WHEN 11 THEN COALESCE(MODEL, X'00') ELSE NULL END "
+       "AS X FROM S.KINDS) M", 0, 1},
+      // A simple CASE whose operand is a marker compared more than once, a subquery or the model stays
       // as it is.
-      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? WHEN 10 THEN MODEL END AS X FROM S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? WHEN 10 THEN MODEL WHEN 1 THEN NULL END AS X FROM "
+       "S.KINDS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE (SELECT MAX(ID) FROM S.DATA) WHEN 1 THEN MODEL END AS "
        "X FROM S.KINDS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM "

@@ -1,7 +1,7 @@
 // Peak memory of a grouped score whose model is reached through a view (beside columns it computes by
 // functions, over a derived table), a derived table (of an expression, of *, of * over a view, of an expression over a
 // view's or another derived table's, of a CASE on a comparison, also beside a null test after a BETWEEN or
-// grouped by the score's call written again, of a simple CASE), an expression that
+// grouped by the score's call written again, of a simple CASE, also on the model), an expression that
 // passes it on (in the statement or as a view's
 // column: COALESCE, IFNULL, NULLIF, CASE, also on a condition in parentheses, under NOT or an IN list,
 // a CAST to the model's type, also around a COALESCE, a null guard, a simple CASE whose operand is the
@@ -173,6 +173,8 @@ const Form kForms[] = {
     {"derived table of * over a view of a COALESCE", "M.MODEL", "(SELECT * FROM B.VC) M", nullptr, nullptr},
     {"simple CASE on the model", "CASE M.MODEL WHEN X'00' THEN NULL ELSE M.MODEL END", "B.MODELS M", nullptr,
      nullptr},
+    {"derived table of a simple CASE on the model", "M.X",
+     "(SELECT ID, CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM B.MODELS) M", nullptr, nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.

@@ -853,8 +853,16 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
   static const char* const kPassing[] = {"COALESCE", "VALUE", "IFNULL", "NULLIF", "CAST"};
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   const auto keepsBlob = [this](size_t first, size_t last) { return typeKeepsBlob(first, last); };
-  // A model column passes on to the whole expression unchanged, or is only tested for null.
+  // A model column as the operand of a simple CASE, which the derived table writes in its searched form
+  // (see searchedDerivedCases): "WHEN op = value", the "=" at the WHEN's place. Read by row id as the
+  // value itself, it compares with the value as the column does.
+  const auto comparedOnly = [&](size_t at, size_t referenceEnd) {
+    return at > begin && token(at - 1).is("WHEN") && token(referenceEnd).isSymbol("=") &&
+           token(referenceEnd).offset == token(at - 1).offset;
+  };
+  // A model column passes on to the whole expression unchanged, or is only tested for null or compared.
   const auto passesWhole = [&](bool nullTest, size_t at, size_t referenceEnd) {
+    if (comparedOnly(at, referenceEnd)) return true;
     size_t outer = at, last = referenceEnd;
     for (int step = 0; step < 64 && !nullTest && !(outer == begin && last == end) &&
                        passedOutward(token, outer, last, keepsBlob);
@@ -905,6 +913,13 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
     if (t.kind == TokenKind::String || t.kind == TokenKind::Hex || t.isSymbol("(") || t.isSymbol(")") ||
         t.isSymbol(","))
       continue;
+    if (t.isSymbol("=")) {
+      // The comparison of a simple CASE written searched (its "=" at the WHEN's place): what it
+      // compares is read as the rest of the expression is.
+      size_t when = i;
+      while (when > begin && !token(when).is("WHEN")) --when;
+      if (token(when).is("WHEN") && token(when).offset == t.offset) continue;
+    }
     if (t.kind == TokenKind::Word && call && (i == 0 || !token(i - 1).isSymbol(".")) &&
         std::any_of(std::begin(kPassing), std::end(kPassing), [&t](const char* w) { return t.is(w); }))
       continue;
@@ -947,10 +962,10 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
         reference.table = table;
         reference.source = source;
         if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
-        models = models || !reference.nullTest;
+        models = models || !(reference.nullTest || comparedOnly(i, referenceEnd));
       } else if (viewPassesModels(from.table, column, *nested)) {
         if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
-        models = models || !reference.nullTest;
+        models = models || !(reference.nullTest || comparedOnly(i, referenceEnd));
         passed.nested.resize(passed.references.size());
         passed.nested.push_back(std::move(nested));
       } else {
@@ -980,7 +995,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
         inner->selects = through.selects;
         inner->view = through.view;
         if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
-        models = models || !reference.nullTest;
+        models = models || !(reference.nullTest || comparedOnly(i, referenceEnd));
         if (expression) {
           // An expression of that derived table (or a view's it shows) that passes models on: in the
           // reference's place.
@@ -1012,7 +1027,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
       reference.table = from.table;
       reference.source = declared[0][0];
       if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
-      models = models || !reference.nullTest;
+      models = models || !(reference.nullTest || comparedOnly(i, referenceEnd));
     } else {
       if (!binary && !reference.nullTest) return false;
       reference.handedOn = handedOn + reference.column;

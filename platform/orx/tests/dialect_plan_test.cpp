@@ -713,13 +713,30 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? WHEN 10 THEN MODEL END AS X FROM S.KINDS) M", 0, 1},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? + ID WHEN 11 THEN COALESCE(MODEL, X'00') ELSE NULL END "
        "AS X FROM S.KINDS) M", 0, 1},
-      // A simple CASE whose operand is a marker compared more than once, a subquery or the model stays
-      // as it is.
+      // The model as the operand, compared with constants: each comparison reads it by row id, as the
+      // value itself; over a view's or a derived table's column that passes it on, that column's
+      // expression.
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM "
+       "S.KINDS) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID), COUNT(*) FROM S.DATA D, (SELECT CASE KINDS.MODEL WHEN X'00' THEN NULL WHEN 'a' "
+       "THEN X'01' ELSE MODEL END AS X FROM S.KINDS) M GROUP BY 1", 0, 3},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM "
+       "S.VC) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE X WHEN X'00' THEN NULL ELSE X END AS X FROM (SELECT "
+       "COALESCE(MODEL, NULL) AS X FROM S.MODELS) Q) M", 0, 2},
+      // A simple CASE whose operand is a marker compared more than once, a subquery, the model compared
+      // with a column or a passing expression of it, or whose value passes no model on stays as it is;
+      // so does a searched CASE that compares the model.
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? WHEN 10 THEN MODEL WHEN 1 THEN NULL END AS X FROM "
        "S.KINDS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE (SELECT MAX(ID) FROM S.DATA) WHEN 1 THEN MODEL END AS "
        "X FROM S.KINDS) M", 0, 0},
-      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM "
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN ID THEN MODEL END AS X FROM S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE COALESCE(MODEL, X'00') WHEN X'00' THEN MODEL END AS X "
+       "FROM S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN X'01' END AS X FROM S.KINDS) M", 0,
+       0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN MODEL = X'00' THEN NULL ELSE MODEL END AS X FROM "
        "S.KINDS) M", 0, 0},
       // A condition that names the model keeps the rule of a null test alone, the derived table
       // computing the rest of it; markers outside conditions stay as before.

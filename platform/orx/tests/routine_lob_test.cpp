@@ -1074,8 +1074,8 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
   }
 }
 
-// A simple CASE whose operand is the model, compared with each WHEN's value, or a marker the derived
-// table compares once: the plan never reads the model column, and the rows are those SQL gives when it
+// A simple CASE whose operand is the model (of the statement's table or of a derived table's), compared
+// with each WHEN's value, or a marker the derived table compares once: the plan never reads the model column, and the rows are those SQL gives when it
 // reads the model itself, (M.MODEL) and (M.X); the models that reach the call are known from the rows.
 TEST_F(StoredModelTest, ASimpleCaseOnTheModelOrOnAMarkerPassesTheModelsOfTheRowsItSelects) {
   run("CREATE TABLE TST.R (X INTEGER)");
@@ -1100,6 +1100,14 @@ TEST_F(StoredModelTest, ASimpleCaseOnTheModelOrOnAMarkerPassesTheModelsOfTheRows
        nullptr,
        {"2", "3", "9"}},
       {"TST.KM", "CAST(CASE {A} WHEN " + m10 + " THEN {A} END AS BLOB(1M))", nullptr, {"10"}},
+      // A derived table's simple CASE on its model: the statement compares the model it reads by row id.
+      {"(SELECT ID, CASE MODEL WHEN " + m2 + " THEN NULL ELSE MODEL END AS X FROM TST.KM)", "{A}", nullptr,
+       {"10", "3", "9"}},
+      {"(SELECT ID, CASE MODEL WHEN X'01' THEN X'02' WHEN " + m3 + " THEN COALESCE(MODEL, X'03') WHEN 'm' THEN NULL "
+       "ELSE NULLIF(MODEL, " + m10 + ") END AS X FROM TST.KM)",
+       "{A}", nullptr, {"2", "3", "9"}},
+      {"(SELECT ID, CASE Y WHEN " + m3 + " THEN Y END AS X FROM (SELECT ID, COALESCE(MODEL, X'04') AS Y FROM TST.KM) Q)",
+       "{A}", nullptr, {"3"}},
       // A derived table compares a marker with a single WHEN's value itself.
       {"(SELECT ID, CASE ? WHEN 10 THEN MODEL END AS X FROM TST.KM)", "{A}", "10", {"10", "2", "3", "9"}},
       {"(SELECT ID, CASE ? WHEN 10 THEN MODEL END AS X FROM TST.KM)", "{A}", "9", {}},

@@ -5,7 +5,7 @@
 // passes it on (in the statement or as a view's
 // column: COALESCE, IFNULL, NULLIF, CASE, also on a condition in parentheses, under NOT or an IN list,
 // a CAST to the model's type, also around a COALESCE, a null guard, a simple CASE whose operand is the
-// model), or beside its LENGTH, against the same
+// model, also a view's), or beside its LENGTH, against the same
 // score over the model table itself, at 1,000 and 10,000 rows: a tree of about 0.8 MB stored (a PMML
 // tree of 11 MB imported by DM_impClasFile) in a table without a key, B.ROWS of row documents each
 // different, and each statement in an orxsql process of its own, as a user runs it. Each form should
@@ -90,6 +90,7 @@ struct ViewDatabase {
                 "CREATE VIEW B.VQCAST AS SELECT ID, CASE WHEN CAST(ID AS CHAR(1)) = 'm' THEN MODEL END AS MODEL "
                 "FROM B.MODELS",
                 "CREATE VIEW B.VQFN AS SELECT ID, CASE WHEN (UPPER(ID) = 'M') THEN MODEL END AS MODEL FROM B.MODELS",
+                "CREATE VIEW B.VSC AS SELECT ID, CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS MODEL FROM B.MODELS",
                 "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))",
                 "INSERT INTO B.MODELS VALUES ('n', VEKMX.DM_impClasFile('other.xml'))"})
                 .exitStatus != 0 ||
@@ -175,6 +176,7 @@ const Form kForms[] = {
      nullptr},
     {"derived table of a simple CASE on the model", "M.X",
      "(SELECT ID, CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM B.MODELS) M", nullptr, nullptr},
+    {"view of a simple CASE on the model", "M.MODEL", "B.VSC M", nullptr, nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.

@@ -1767,8 +1767,8 @@ std::string Translator::handedOnName(int depth, const std::string& column) {
 // shows as it stands through views of views, an expression that passes models of its source's rows on
 // unchanged, each read by row id where it is read: every column of a model table (large binary values,
 // see storedLobTable) it names, through views that show that table's rows as they stand, is passed on
-// through what passedOutward passes on up to the expression as a whole; other columns it may name
-// anywhere. Into passed: the view of the expression, the expression and its references.
+// through what passedOutward passes on up to the expression as a whole, or is the operand of a simple
+// CASE passed on so (compared only); other columns it may name anywhere. Into passed: the view of the expression, the expression and its references.
 bool Translator::viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed,
                                   int depth) {
   if (depth > kDeepestView || !plainView(view, passed.plain)) return false;
@@ -1814,11 +1814,12 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
       if (!viewPassesModels(plain.source, reference.column, *inner, depth + 1)) continue;
       if (!nullTested(token, reference.begin, reference.end)) {
         size_t from = reference.begin, to = reference.end;
+        const bool compared = simpleCaseOperand(token, from, to);
         for (int step = 0; step < 64 && !(from == begin && to == end) && passedOutward(token, from, to, keepsBlob);
              ++step) {
         }
         if (from != begin || to != end) continue;
-        models = true;
+        models = models || !compared;
       }
       passed.nested[k] = std::move(inner);
       continue;
@@ -1828,12 +1829,14 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
     reference.source = source;
     reference.nullTest = nullTested(token, reference.begin, reference.end);
     if (reference.nullTest) continue;
+    // The operand of a simple CASE is compared only: read by row id, the model compares as the column.
     size_t from = reference.begin, to = reference.end;
+    const bool compared = simpleCaseOperand(token, from, to);
     for (int step = 0; step < 64 && !(from == begin && to == end) && passedOutward(token, from, to, keepsBlob);
          ++step) {
     }
     if (from != begin || to != end) return false;
-    models = true;
+    models = models || !compared;
   }
   return models;
 }

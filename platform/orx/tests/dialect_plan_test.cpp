@@ -491,6 +491,10 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE VIEW S.VQU AS SELECT ID, COALESCE(SUBSTR(MODEL, 1), MODEL) AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VQR AS SELECT ID, CASE WHEN S.APPLY(X'00', ID) IS NULL THEN MODEL END AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VQG AS SELECT ID, CASE WHEN MAX(ID) > 0 THEN MODEL END AS MODEL FROM S.MODELS");
+  // Views whose simple CASE compares the model, or an IFNULL view's column that passes it on.
+  run("CREATE VIEW S.VSC AS SELECT ID, CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VSCIF AS SELECT ID, COALESCE(CASE MODEL WHEN X'00' THEN X'01' END, MODEL) AS MODEL FROM S.VIF");
+  run("CREATE VIEW S.VSCN AS SELECT ID, CASE MODEL WHEN X'00' THEN X'01' END AS MODEL FROM S.MODELS");
   const std::string data = " FROM S.DATA D, S.MODELS M";
   struct Case {
     std::string query;
@@ -569,6 +573,11 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(M.MODEL, 1) FROM S.VS M", 0, 0},
       {"SELECT S.APPLY(M.MODEL, 1) FROM S.VN M", 0, 2},
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VCAST M GROUP BY 1", 0, 1},
+      // A view's simple CASE on the model compares the model read by row id; one that passes no model on
+      // stays a view.
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VSC M GROUP BY 1", 0, 2},
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VSCIF M GROUP BY 1", 0, 2},
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VSCN M GROUP BY 1", 0, 0},
       // A view of the model beside a column it computes.
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VKEY M WHERE M.K = '1' GROUP BY 1", 1, 0},
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VSUM M WHERE M.K = 2 GROUP BY 1", 1, 0},

@@ -1074,8 +1074,8 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
   }
 }
 
-// A simple CASE whose operand is the model (of the statement's table or of a derived table's), compared
-// with each WHEN's value, or a marker the derived table compares once: the plan never reads the model column, and the rows are those SQL gives when it
+// A simple CASE whose operand is the model (of the statement's table, of a view's, of a derived table's),
+// compared with each WHEN's value, or a marker the derived table compares once: the plan never reads the model column, and the rows are those SQL gives when it
 // reads the model itself, (M.MODEL) and (M.X); the models that reach the call are known from the rows.
 TEST_F(StoredModelTest, ASimpleCaseOnTheModelOrOnAMarkerPassesTheModelsOfTheRowsItSelects) {
   run("CREATE TABLE TST.R (X INTEGER)");
@@ -1086,6 +1086,12 @@ TEST_F(StoredModelTest, ASimpleCaseOnTheModelOrOnAMarkerPassesTheModelsOfTheRows
   run(("INSERT INTO TST.KM VALUES (10, 'm', 1.10, '2020-03-01', " + m10 + "), (2, 'm', 2.00, '2019-12-31', " + m2 +
        "), (3, 'n', 1.1, '2020-01-01', " + m3 + "), (4, 'M', 1.15, NULL, NULL), (9, 'mx', 11.00, '2021-06-30', " +
        modelBytes(6500, 9) + ")")
+          .c_str());
+  run(("CREATE VIEW TST.VSC AS SELECT ID, CASE MODEL WHEN " + m2 + " THEN NULL ELSE MODEL END AS MODEL FROM TST.KM")
+          .c_str());
+  run("CREATE VIEW TST.VIF AS SELECT ID, IFNULL(MODEL, X'05') AS MODEL FROM TST.KM");
+  run(("CREATE VIEW TST.VSCIF AS SELECT ID, CASE MODEL WHEN " + m3 + " THEN MODEL WHEN X'05' THEN NULL END AS MODEL "
+       "FROM TST.VIF")
           .c_str());
   struct Form {
     std::string from;      // M, with its ID and its model
@@ -1100,6 +1106,9 @@ TEST_F(StoredModelTest, ASimpleCaseOnTheModelOrOnAMarkerPassesTheModelsOfTheRows
        nullptr,
        {"2", "3", "9"}},
       {"TST.KM", "CAST(CASE {A} WHEN " + m10 + " THEN {A} END AS BLOB(1M))", nullptr, {"10"}},
+      // A view's simple CASE on its model, also on a column of a view that passes the model on.
+      {"TST.VSC", "{A}", nullptr, {"10", "3", "9"}},
+      {"TST.VSCIF", "{A}", nullptr, {"3"}},
       // A derived table's simple CASE on its model: the statement compares the model it reads by row id.
       {"(SELECT ID, CASE MODEL WHEN " + m2 + " THEN NULL ELSE MODEL END AS X FROM TST.KM)", "{A}", nullptr,
        {"10", "3", "9"}},

@@ -1768,7 +1768,8 @@ std::string Translator::handedOnName(int depth, const std::string& column) {
 // unchanged, each read by row id where it is read: every column of a model table (large binary values,
 // see storedLobTable) it names, through views that show that table's rows as they stand, is passed on
 // through what passedOutward passes on up to the expression as a whole, or is the operand of a simple
-// CASE passed on so (compared only); other columns it may name anywhere. Into passed: the view of the expression, the expression and its references.
+// CASE passed on so (compared only); other columns it may name anywhere. Into passed: the view of the
+// expression, the expression and its references.
 bool Translator::viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed,
                                   int depth) {
   if (depth > kDeepestView || !plainView(view, passed.plain)) return false;

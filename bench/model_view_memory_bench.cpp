@@ -1,10 +1,11 @@
 // Peak memory of a grouped score whose model is reached through a view (beside columns it computes by
 // functions, over a derived table), a derived table (of an expression, of *, of * over a view, of an expression over a
 // view's or another derived table's, of a CASE on a comparison, also beside a null test after a BETWEEN or
-// grouped by the score's call written again, of a simple CASE), an expression that
+// grouped by the score's call written again, of a simple CASE, also on the model), an expression that
 // passes it on (in the statement or as a view's
 // column: COALESCE, IFNULL, NULLIF, CASE, also on a condition in parentheses, under NOT or an IN list,
-// a CAST to the model's type, also around a COALESCE, a null guard), or beside its LENGTH, against the same
+// a CAST to the model's type, also around a COALESCE, a null guard, a simple CASE whose operand is the
+// model, also a view's), or beside its LENGTH, against the same
 // score over the model table itself, at 1,000 and 10,000 rows: a tree of about 0.8 MB stored (a PMML
 // tree of 11 MB imported by DM_impClasFile) in a table without a key, B.ROWS of row documents each
 // different, and each statement in an orxsql process of its own, as a user runs it. Each form should
@@ -89,6 +90,7 @@ struct ViewDatabase {
                 "CREATE VIEW B.VQCAST AS SELECT ID, CASE WHEN CAST(ID AS CHAR(1)) = 'm' THEN MODEL END AS MODEL "
                 "FROM B.MODELS",
                 "CREATE VIEW B.VQFN AS SELECT ID, CASE WHEN (UPPER(ID) = 'M') THEN MODEL END AS MODEL FROM B.MODELS",
+                "CREATE VIEW B.VSC AS SELECT ID, CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS MODEL FROM B.MODELS",
                 "INSERT INTO B.MODELS VALUES ('m', VEKMX.DM_impClasFile('model.xml'))",
                 "INSERT INTO B.MODELS VALUES ('n', VEKMX.DM_impClasFile('other.xml'))"})
                 .exitStatus != 0 ||
@@ -170,6 +172,11 @@ const Form kForms[] = {
      "(SELECT ID, CASE WHEN ID = 'm' THEN MODEL END AS X FROM B.MODELS) M", nullptr, nullptr,
      "VEKMX.DM_getPredClass(VEKMX.DM_applyClasModel(M.X, R.DATA))"},
     {"derived table of * over a view of a COALESCE", "M.MODEL", "(SELECT * FROM B.VC) M", nullptr, nullptr},
+    {"simple CASE on the model", "CASE M.MODEL WHEN X'00' THEN NULL ELSE M.MODEL END", "B.MODELS M", nullptr,
+     nullptr},
+    {"derived table of a simple CASE on the model", "M.X",
+     "(SELECT ID, CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM B.MODELS) M", nullptr, nullptr},
+    {"view of a simple CASE on the model", "M.MODEL", "B.VSC M", nullptr, nullptr},
 };
 
 // The predicted class counted per class over the first rows rows.

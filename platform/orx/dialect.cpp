@@ -1214,8 +1214,9 @@ void Translator::nameDerivedColumns() {
 // in its searched form, "CASE WHEN op = v THEN ...": it compares alike (a simple CASE types its
 // comparisons as "=" does), and its conditions are then conditions the derived table may compute for
 // the statement, so that a model it passes on is read by row id (see derivedPassingExpression). Only
-// where the operand is an expression of the row alone without markers (rowExpression): written once
-// per WHEN, it then computes the same each time and takes no value of its own.
+// where the operand is an expression of the row alone (rowExpression): written once per WHEN, it then
+// computes the same each time and takes no value of its own; with markers only where there is one
+// WHEN, so that each marker is still written once.
 void Translator::searchedDerivedCases() {
   std::vector<Token>& t = tokens_;
   // Per CASE to write searched: its WHENs, and the operand's tokens.
@@ -1264,7 +1265,10 @@ void Translator::searchedDerivedCases() {
               found.whens.push_back(k);
             }
           }
-          bool plain = k < itemEnd - 2 && !found.whens.empty() && rowExpression(found.operandBegin, found.operandEnd);
+          // A marker in the operand is written once only with a single WHEN: written again, it would be
+          // another marker, bound to the next value.
+          bool plain = k < itemEnd - 2 && !found.whens.empty() &&
+                       rowExpression(found.operandBegin, found.operandEnd, found.whens.size() == 1);
           for (size_t o = found.operandBegin; plain && o < found.operandEnd; ++o) plain = !t[o].is("CASE");
           if (plain) simple[c] = std::move(found);
         }

@@ -694,17 +694,37 @@ template <class TokenAt> bool nullTested(const TokenAt& token, size_t begin, siz
   return true;
 }
 
+// Whether the expression at tokens [begin, end) is the whole operand of a simple CASE (CASE op WHEN
+// ...), which it only compares with each WHEN's value: [begin, end) then becomes the CASE as a whole.
+template <class TokenAt> bool simpleCaseOperand(const TokenAt& token, size_t& begin, size_t& end) {
+  if (begin == 0 || !token(begin - 1).is("CASE") || !token(end).is("WHEN")) return false;
+  size_t last = end;
+  for (int depth = 0, cases = 0;; ++last) {
+    const Token& t = token(last);
+    if (t.kind == TokenKind::End) return false;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && --depth < 0) return false;
+    if (depth == 0 && t.is("CASE")) ++cases;
+    if (depth == 0 && t.is("END") && cases-- == 0) break;
+  }
+  begin -= 1;
+  end = last + 1;
+  return true;
+}
+
 // How the value of the column reference at the cursor (Q . C) reaches what reads it: as the whole
 // argument of a routine call (Argument); passed on unchanged to such an argument or to LENGTH, at any
-// depth, through what passedOutward passes on (PassedOn); as the whole argument of LENGTH (Length);
-// tested for null alone (NullTest, see nullTested), where a call is open; None otherwise (a parenthesis
-// of its own, an operator, any other function, a CASE's operand or any other condition).
+// depth, through what passedOutward passes on (PassedOn); as the whole operand of a simple CASE that
+// reaches such an argument or LENGTH so (PassedOn: the model read by row id compares with each WHEN's
+// value as the column does, its affinity being none either way); as the whole argument of LENGTH
+// (Length); tested for null alone (NullTest, see nullTested), where a call is open; None otherwise (a
+// parenthesis of its own, an operator, any other function or any other condition).
 Translator::StoredLobUse Translator::storedLobUse() {
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   size_t begin = pos_, end = pos_ + 3;  // the tokens of the expression that carries the value on
   if (nullTested(token, begin, end)) return StoredLobUse::NullTest;
   const auto keepsBlob = [this](size_t first, size_t last) { return typeKeepsBlob(first, last); };
-  bool passed = false;
+  bool passed = simpleCaseOperand(token, begin, end);
   for (int step = 0; step < 64 && passedOutward(token, begin, end, keepsBlob); ++step) passed = true;
   size_t open = 0, ordinal = 0;
   if (!enclosingArgumentList(token, begin, end, open, ordinal)) return StoredLobUse::None;
@@ -833,8 +853,16 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
   static const char* const kPassing[] = {"COALESCE", "VALUE", "IFNULL", "NULLIF", "CAST"};
   const auto token = [this](size_t i) -> const Token& { return i < tokens_.size() ? tokens_[i] : tokens_.back(); };
   const auto keepsBlob = [this](size_t first, size_t last) { return typeKeepsBlob(first, last); };
-  // A model column passes on to the whole expression unchanged, or is only tested for null.
+  // A model column as the operand of a simple CASE, which the derived table writes in its searched form
+  // (see searchedDerivedCases): "WHEN op = value", the "=" at the WHEN's place. Read by row id as the
+  // value itself, it compares with the value as the column does.
+  const auto comparedOnly = [&](size_t at, size_t referenceEnd) {
+    return at > begin && token(at - 1).is("WHEN") && token(referenceEnd).isSymbol("=") &&
+           token(referenceEnd).offset == token(at - 1).offset;
+  };
+  // A model column passes on to the whole expression unchanged, or is only tested for null or compared.
   const auto passesWhole = [&](bool nullTest, size_t at, size_t referenceEnd) {
+    if (comparedOnly(at, referenceEnd)) return true;
     size_t outer = at, last = referenceEnd;
     for (int step = 0; step < 64 && !nullTest && !(outer == begin && last == end) &&
                        passedOutward(token, outer, last, keepsBlob);
@@ -885,6 +913,13 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
     if (t.kind == TokenKind::String || t.kind == TokenKind::Hex || t.isSymbol("(") || t.isSymbol(")") ||
         t.isSymbol(","))
       continue;
+    if (t.isSymbol("=")) {
+      // The comparison of a simple CASE written searched (its "=" at the WHEN's place): what it
+      // compares is read as the rest of the expression is.
+      size_t when = i;
+      while (when > begin && !token(when).is("WHEN")) --when;
+      if (token(when).is("WHEN") && token(when).offset == t.offset) continue;
+    }
     if (t.kind == TokenKind::Word && call && (i == 0 || !token(i - 1).isSymbol(".")) &&
         std::any_of(std::begin(kPassing), std::end(kPassing), [&t](const char* w) { return t.is(w); }))
       continue;
@@ -927,10 +962,10 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
         reference.table = table;
         reference.source = source;
         if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
-        models = models || !reference.nullTest;
+        models = models || !(reference.nullTest || comparedOnly(i, referenceEnd));
       } else if (viewPassesModels(from.table, column, *nested)) {
         if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
-        models = models || !reference.nullTest;
+        models = models || !(reference.nullTest || comparedOnly(i, referenceEnd));
         passed.nested.resize(passed.references.size());
         passed.nested.push_back(std::move(nested));
       } else {
@@ -960,7 +995,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
         inner->selects = through.selects;
         inner->view = through.view;
         if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
-        models = models || !reference.nullTest;
+        models = models || !(reference.nullTest || comparedOnly(i, referenceEnd));
         if (expression) {
           // An expression of that derived table (or a view's it shows) that passes models on: in the
           // reference's place.
@@ -992,7 +1027,7 @@ bool Translator::derivedPassingExpression(size_t begin, size_t end, const ScopeT
       reference.table = from.table;
       reference.source = declared[0][0];
       if (!passesWhole(reference.nullTest, i, referenceEnd)) return false;
-      models = models || !reference.nullTest;
+      models = models || !(reference.nullTest || comparedOnly(i, referenceEnd));
     } else {
       if (!binary && !reference.nullTest) return false;
       reference.handedOn = handedOn + reference.column;
@@ -1732,8 +1767,9 @@ std::string Translator::handedOnName(int depth, const std::string& column) {
 // shows as it stands through views of views, an expression that passes models of its source's rows on
 // unchanged, each read by row id where it is read: every column of a model table (large binary values,
 // see storedLobTable) it names, through views that show that table's rows as they stand, is passed on
-// through what passedOutward passes on up to the expression as a whole; other columns it may name
-// anywhere. Into passed: the view of the expression, the expression and its references.
+// through what passedOutward passes on up to the expression as a whole, or is the operand of a simple
+// CASE passed on so (compared only); other columns it may name anywhere. Into passed: the view of the
+// expression, the expression and its references.
 bool Translator::viewPassesModels(const std::string& view, const std::string& column, PassedModel& passed,
                                   int depth) {
   if (depth > kDeepestView || !plainView(view, passed.plain)) return false;
@@ -1779,11 +1815,12 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
       if (!viewPassesModels(plain.source, reference.column, *inner, depth + 1)) continue;
       if (!nullTested(token, reference.begin, reference.end)) {
         size_t from = reference.begin, to = reference.end;
+        const bool compared = simpleCaseOperand(token, from, to);
         for (int step = 0; step < 64 && !(from == begin && to == end) && passedOutward(token, from, to, keepsBlob);
              ++step) {
         }
         if (from != begin || to != end) continue;
-        models = true;
+        models = models || !compared;
       }
       passed.nested[k] = std::move(inner);
       continue;
@@ -1793,12 +1830,14 @@ bool Translator::viewPassesModels(const std::string& view, const std::string& co
     reference.source = source;
     reference.nullTest = nullTested(token, reference.begin, reference.end);
     if (reference.nullTest) continue;
+    // The operand of a simple CASE is compared only: read by row id, the model compares as the column.
     size_t from = reference.begin, to = reference.end;
+    const bool compared = simpleCaseOperand(token, from, to);
     for (int step = 0; step < 64 && !(from == begin && to == end) && passedOutward(token, from, to, keepsBlob);
          ++step) {
     }
     if (from != begin || to != end) return false;
-    models = true;
+    models = models || !compared;
   }
   return models;
 }

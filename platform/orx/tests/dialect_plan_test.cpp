@@ -491,6 +491,10 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE VIEW S.VQU AS SELECT ID, COALESCE(SUBSTR(MODEL, 1), MODEL) AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VQR AS SELECT ID, CASE WHEN S.APPLY(X'00', ID) IS NULL THEN MODEL END AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VQG AS SELECT ID, CASE WHEN MAX(ID) > 0 THEN MODEL END AS MODEL FROM S.MODELS");
+  // Views whose simple CASE compares the model, or an IFNULL view's column that passes it on.
+  run("CREATE VIEW S.VSC AS SELECT ID, CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VSCIF AS SELECT ID, COALESCE(CASE MODEL WHEN X'00' THEN X'01' END, MODEL) AS MODEL FROM S.VIF");
+  run("CREATE VIEW S.VSCN AS SELECT ID, CASE MODEL WHEN X'00' THEN X'01' END AS MODEL FROM S.MODELS");
   const std::string data = " FROM S.DATA D, S.MODELS M";
   struct Case {
     std::string query;
@@ -519,7 +523,18 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(CASE D.ID WHEN 1 THEN X'01' ELSE CASE WHEN D.ID = 2 THEN M.MODEL END END, D.ID)" + data, 0, 1},
       {"SELECT S.APPLY(NULLIF(X'00', M.MODEL), D.ID)" + data, 0, 1},
       {"SELECT S.APPLY(NULLIF(M.MODEL, N.MODEL), D.ID) FROM S.DATA D, S.MODELS M, S.MODELS N", 0, 2},
-      {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 0},
+      // The operand of a simple CASE is compared only, and compares the same; the operand of a CASE
+      // whose value is computed with is read as SQL does.
+      {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 1},
+      {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN NULL ELSE M.MODEL END, D.ID), COUNT(*)" + data + " GROUP BY 1", 0,
+       2},
+      {"SELECT LENGTH(CASE M.MODEL WHEN X'00' THEN NULL ELSE COALESCE(M.MODEL, X'01') END)" + data, 0, 2},
+      {"SELECT S.APPLY(CASE M.MODEL WHEN X'00' THEN X'01' END || X'00', D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CASE (M.MODEL) WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 0},
+      {"SELECT S.APPLY(CASE M.MODEL || X'00' WHEN X'00' THEN X'01' END, D.ID)" + data, 0, 0},
+      // Whatever the operand of the CASE whose result it is.
+      {"SELECT S.APPLY(CASE ? WHEN 1 THEN M.MODEL END, D.ID), COUNT(*)" + data + " GROUP BY 1", 0, 1},
+      {"SELECT S.APPLY(CASE (SELECT MAX(ID) FROM S.DATA) WHEN 1 THEN M.MODEL ELSE M.MODEL END, D.ID)" + data, 0, 2},
       // A model only tested for null in a condition of its own: a value of the same length tests the same.
       {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN X'01' END, D.ID)" + data, 0, 1},
       {"SELECT S.APPLY(CASE WHEN M.MODEL IS NULL THEN NULL ELSE M.MODEL END, D.ID), COUNT(*)" + data + " GROUP BY 1",
@@ -558,6 +573,11 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT S.APPLY(M.MODEL, 1) FROM S.VS M", 0, 0},
       {"SELECT S.APPLY(M.MODEL, 1) FROM S.VN M", 0, 2},
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VCAST M GROUP BY 1", 0, 1},
+      // A view's simple CASE on the model compares the model read by row id; one that passes no model on
+      // stays a view.
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VSC M GROUP BY 1", 0, 2},
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VSCIF M GROUP BY 1", 0, 2},
+      {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VSCN M GROUP BY 1", 0, 0},
       // A view of the model beside a column it computes.
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VKEY M WHERE M.K = '1' GROUP BY 1", 1, 0},
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, S.VSUM M WHERE M.K = 2 GROUP BY 1", 1, 0},
@@ -697,12 +717,35 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
        "AS X FROM S.KINDS) Q) M", 0, 1},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ID WHEN 1 THEN MODEL END AS X FROM S.V2) M", 0, 1},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ID WHEN ? THEN MODEL END AS X FROM S.KINDS) M", 0, 1},
-      // A simple CASE whose operand is a marker, a subquery or the model stays
-      // as it is.
-      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? WHEN 10 THEN MODEL END AS X FROM S.KINDS) M", 0, 0},
+      // A marker as the operand of a single WHEN is written once: the derived table computes its
+      // comparison.
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? WHEN 10 THEN MODEL END AS X FROM S.KINDS) M", 0, 1},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? + ID WHEN 11 THEN COALESCE(MODEL, X'00') ELSE NULL END "
+       "AS X FROM S.KINDS) M", 0, 1},
+      // The model as the operand, compared with constants: each comparison reads it by row id, as the
+      // value itself; over a view's or a derived table's column that passes it on, that column's
+      // expression.
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM "
+       "S.KINDS) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID), COUNT(*) FROM S.DATA D, (SELECT CASE KINDS.MODEL WHEN X'00' THEN NULL WHEN 'a' "
+       "THEN X'01' ELSE MODEL END AS X FROM S.KINDS) M GROUP BY 1", 0, 3},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM "
+       "S.VC) M", 0, 2},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE X WHEN X'00' THEN NULL ELSE X END AS X FROM (SELECT "
+       "COALESCE(MODEL, NULL) AS X FROM S.MODELS) Q) M", 0, 2},
+      // A simple CASE whose operand is a marker compared more than once, a subquery, the model compared
+      // with a column or a passing expression of it, or whose value passes no model on stays as it is;
+      // so does a searched CASE that compares the model.
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE ? WHEN 10 THEN MODEL WHEN 1 THEN NULL END AS X FROM "
+       "S.KINDS) M", 0, 0},
       {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE (SELECT MAX(ID) FROM S.DATA) WHEN 1 THEN MODEL END AS "
        "X FROM S.KINDS) M", 0, 0},
-      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS X FROM "
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN ID THEN MODEL END AS X FROM S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE COALESCE(MODEL, X'00') WHEN X'00' THEN MODEL END AS X "
+       "FROM S.KINDS) M", 0, 0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE MODEL WHEN X'00' THEN X'01' END AS X FROM S.KINDS) M", 0,
+       0},
+      {"SELECT S.APPLY(M.X, D.ID) FROM S.DATA D, (SELECT CASE WHEN MODEL = X'00' THEN NULL ELSE MODEL END AS X FROM "
        "S.KINDS) M", 0, 0},
       // A condition that names the model keeps the rule of a null test alone, the derived table
       // computing the rest of it; markers outside conditions stay as before.

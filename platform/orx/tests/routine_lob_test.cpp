@@ -1074,6 +1074,103 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
   }
 }
 
+// A simple CASE whose operand is the model (of the statement's table, of a view's, of a derived table's),
+// compared with each WHEN's value, or a marker the derived table compares once: the plan never reads the model column, and the rows are those SQL gives when it
+// reads the model itself, (M.MODEL) and (M.X); the models that reach the call are known from the rows.
+TEST_F(StoredModelTest, ASimpleCaseOnTheModelOrOnAMarkerPassesTheModelsOfTheRowsItSelects) {
+  run("CREATE TABLE TST.R (X INTEGER)");
+  run("INSERT INTO TST.R VALUES (1), (2), (3), (4), (5), (6), (7)");
+  run("CREATE TABLE TST.KM (ID INTEGER, NAME CHAR(4), AMOUNT DECIMAL(5, 2), DAY DATE, MODEL BLOB(1M))");
+  // Each model longer than a page; model 4 has none.
+  const std::string m10 = modelBytes(7000, 10), m2 = modelBytes(6000, 2), m3 = modelBytes(5500, 3);
+  run(("INSERT INTO TST.KM VALUES (10, 'm', 1.10, '2020-03-01', " + m10 + "), (2, 'm', 2.00, '2019-12-31', " + m2 +
+       "), (3, 'n', 1.1, '2020-01-01', " + m3 + "), (4, 'M', 1.15, NULL, NULL), (9, 'mx', 11.00, '2021-06-30', " +
+       modelBytes(6500, 9) + ")")
+          .c_str());
+  run(("CREATE VIEW TST.VSC AS SELECT ID, CASE MODEL WHEN " + m2 + " THEN NULL ELSE MODEL END AS MODEL FROM TST.KM")
+          .c_str());
+  run("CREATE VIEW TST.VIF AS SELECT ID, IFNULL(MODEL, X'05') AS MODEL FROM TST.KM");
+  run(("CREATE VIEW TST.VSCIF AS SELECT ID, CASE MODEL WHEN " + m3 + " THEN MODEL WHEN X'05' THEN NULL END AS MODEL "
+       "FROM TST.VIF")
+          .c_str());
+  struct Form {
+    std::string from;      // M, with its ID and its model
+    std::string argument;  // the score's model, {A} standing for the model as the statement names it
+    const char* marker;    // bound to the one marker, or null
+    Values passed;         // the IDs of the rows whose model reaches the call
+  } const forms[] = {
+      {"TST.KM", "CASE {A} WHEN " + m2 + " THEN NULL ELSE {A} END", nullptr, {"10", "3", "9"}},
+      {"TST.KM", "CASE {A} WHEN " + m2 + " THEN {A} END", nullptr, {"2"}},
+      {"TST.KM", "CASE {A} WHEN X'01' THEN X'02' WHEN " + m3 + " THEN COALESCE({A}, X'03') ELSE NULLIF({A}, " + m10 +
+                       ") END",
+       nullptr,
+       {"2", "3", "9"}},
+      {"TST.KM", "CAST(CASE {A} WHEN " + m10 + " THEN {A} END AS BLOB(1M))", nullptr, {"10"}},
+      // A view's simple CASE on its model, also on a column of a view that passes the model on.
+      {"TST.VSC", "{A}", nullptr, {"10", "3", "9"}},
+      {"TST.VSCIF", "{A}", nullptr, {"3"}},
+      // A derived table's simple CASE on its model: the statement compares the model it reads by row id.
+      {"(SELECT ID, CASE MODEL WHEN " + m2 + " THEN NULL ELSE MODEL END AS X FROM TST.KM)", "{A}", nullptr,
+       {"10", "3", "9"}},
+      {"(SELECT ID, CASE MODEL WHEN X'01' THEN X'02' WHEN " + m3 + " THEN COALESCE(MODEL, X'03') WHEN 'm' THEN NULL "
+       "ELSE NULLIF(MODEL, " + m10 + ") END AS X FROM TST.KM)",
+       "{A}", nullptr, {"2", "3", "9"}},
+      {"(SELECT ID, CASE Y WHEN " + m3 + " THEN Y END AS X FROM (SELECT ID, COALESCE(MODEL, X'04') AS Y FROM TST.KM) Q)",
+       "{A}", nullptr, {"3"}},
+      // A derived table compares a marker with a single WHEN's value itself.
+      {"(SELECT ID, CASE ? WHEN 10 THEN MODEL END AS X FROM TST.KM)", "{A}", "10", {"10", "2", "3", "9"}},
+      {"(SELECT ID, CASE ? WHEN 10 THEN MODEL END AS X FROM TST.KM)", "{A}", "9", {}},
+      {"(SELECT ID, CASE ? + ID WHEN 12 THEN MODEL ELSE NULL END AS X FROM TST.KM)", "{A}", "2", {"10"}},
+      {"(SELECT ID, X FROM (SELECT ID, CASE ? WHEN 'm' THEN MODEL END AS X FROM TST.KM WHERE NAME = 'm') Q)",
+       "COALESCE({A}, NULL)", "m", {"10", "2"}},
+  };
+  const std::string queries[] = {
+      "SELECT M.ID, TST.DIGEST({S}, NULL) AS D, COUNT(*) FROM TST.R R, {M} M GROUP BY M.ID, 2 ORDER BY 1",
+      "SELECT M.ID, TST.DIGEST({S}, NULL) AS D, R.X FROM TST.R R, {M} M WHERE R.X = 1 ORDER BY 2, 1",
+      "SELECT DISTINCT M.ID, TST.DIGEST({S}, NULL) AS D FROM TST.R R, {M} M ORDER BY 1",
+  };
+  const auto outcome = [this](const std::string& statement, const char* marker) {
+    if (!marker) return rowsOf(statement);
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLPrepare(stmt, sql(statement.c_str()), SQL_NTS), SQL_SUCCESS) << statement;
+    char value[8];
+    std::snprintf(value, sizeof value, "%s", marker);
+    SQLINTEGER length = SQL_NTS;
+    EXPECT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 4, 0, value, sizeof value, &length),
+              SQL_SUCCESS);
+    Outcome got = rowsOf(stmt, SQLExecute(stmt));
+    SQLFreeStmt(stmt, SQL_DROP);
+    return got;
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.argument + " over " + form.from + (form.marker ? std::string(" with ") + form.marker : ""));
+    const bool derived = form.from.front() == '(';
+    for (const std::string& query : queries) {
+      std::string over = query;
+      over.replace(over.find("{M}"), 3, form.from);
+      for (size_t at; (at = over.find("{S}")) != std::string::npos;) over.replace(at, 3, form.argument);
+      const std::string statement = with(over, derived ? "M.X" : "M.MODEL"),
+                        byValue = with(over, derived ? "(M.X)" : "(M.MODEL)");
+      EXPECT_FALSE(readsTheModelColumn(statement, "TST.KM", 4)) << statement;
+      EXPECT_TRUE(readsTheModelColumn(byValue, "TST.KM", 4)) << byValue;
+      const Outcome got = outcome(statement, form.marker), expected = outcome(byValue, form.marker);
+      EXPECT_EQ(got.state, "") << got.text;
+      EXPECT_EQ(got.rows, expected.rows);
+      const size_t rows = form.from.find("NAME = 'm'") != std::string::npos ? 2u : 5u;
+      ASSERT_EQ(got.rows.size(), rows) << statement;
+      if (query.find("ORDER BY 2") != std::string::npos) continue;
+      Values passed;
+      for (const std::string& row : got.rows)
+        if (row.find("|- -") == std::string::npos) passed.push_back(row.substr(0, row.find('|')));
+      Values wanted = form.passed;
+      std::sort(wanted.begin(), wanted.end());
+      std::sort(passed.begin(), passed.end());
+      EXPECT_EQ(passed, wanted) << statement;
+    }
+  }
+}
+
 // A statement prepared once gives at each execution what the same text gives prepared then, whatever
 // another connection committed in between: a model changed, a view redefined, dropped or created again.
 TEST_F(StoredModelTest, APreparedStatementThroughAViewSeesAnotherConnectionsCommits) {

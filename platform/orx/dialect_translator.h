@@ -189,6 +189,7 @@ class Translator {
   void normalizeStoredValues(const QualifiedName& table);
   void addNormalizedColumn(const std::string& column, const OrxType& type);
   void loadNormalizedColumns(const QualifiedName& table);
+  void checkStoredName(const QualifiedName& name) const;
   void requireNewObject(const QualifiedName& name) const;
   void checkWritableSchema(const QualifiedName& name) const;
 

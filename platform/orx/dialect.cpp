@@ -2665,9 +2665,9 @@ bool Translator::oneRowAtMost(size_t open) const {
 
 // Whether the query in the parentheses opened at token open, one row at most by its form
 // (oneRowAtMost), has no aggregate of its own: each aggregate of its select list is of columns of the
-// query around it (SELECT MAX(X.C) FROM T, X not named in its FROM), the query has a FROM and nothing
-// after its WHERE. Such a query gives a row for each row of its FROM. An aggregate of a column written
-// without its table's name is taken as the query's own.
+// query around it (SELECT MAX(X.C) FROM T, X not named in its FROM; SELECT MAX(C) FROM T, T having no
+// column C), the query has a FROM and nothing after its WHERE. Such a query gives a row for each row of
+// its FROM.
 bool Translator::aggregatesOnlyAround(size_t open) const {
   static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
   size_t close = open, depth = 0;
@@ -2679,12 +2679,25 @@ bool Translator::aggregatesOnlyAround(size_t open) const {
   // The select list's aggregates (their argument's first and last token) and the names of the FROM list.
   std::vector<std::pair<size_t, size_t>> aggregates;
   std::set<std::string> fromNames;
+  std::vector<QualifiedName> fromTables;
+  bool fromDerived = false;  // the FROM list has a derived table or a call: its columns are not told here
   enum class Clause { SelectList, From, Where } clause = Clause::SelectList;
   depth = 0;
   for (size_t i = open + 2; i < close; ++i) {
     const Token& t = tokens_[i];
+    if (t.isSymbol("(") && clause == Clause::From) fromDerived = true;
     if (t.isSymbol("(")) ++depth;
     if (t.isSymbol(")")) --depth;
+    if (clause == Clause::From && depth == 0 && t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text)) &&
+        !tokens_[i - 1].isSymbol(".")) {
+      QualifiedName q{session_.currentSchema, t.text, false};
+      if (tokens_[i + 1].isSymbol(".") && tokens_[i + 2].isName()) q = {t.text, tokens_[i + 2].text, true};
+      if (!catalog_.rows("SELECT 1 FROM main.sqlite_master WHERE name = ? AND type IN ('table', 'view')",
+                         {sqliteName(q.schema, q.name)})
+               .empty()) {
+        fromTables.push_back(q);
+      }
+    }
     if (depth == 0 && t.kind == TokenKind::Word) {
       if (t.is("FROM")) clause = Clause::From;
       else if (t.is("WHERE")) clause = Clause::Where;
@@ -2704,6 +2717,16 @@ bool Translator::aggregatesOnlyAround(size_t open) const {
     }
   }
   if (clause == Clause::SelectList || aggregates.empty()) return false;
+  // A column written without its table's name is of the query around when no table of the FROM list
+  // has it (and the statement names no common table, whose columns are not told here).
+  const auto around = [&](const std::string& column) {
+    if (fromDerived || fromTables.empty() ||
+        std::any_of(tokens_.begin(), tokens_.end(), [](const Token& w) { return w.is("WITH"); })) {
+      return false;
+    }
+    return std::none_of(fromTables.begin(), fromTables.end(),
+                        [&](const QualifiedName& q) { return hasColumnNamed(q, column); });
+  };
   for (const auto& [first, end] : aggregates) {
     // Only columns qualified by a name the FROM list does not have, and values without names.
     bool column = false;
@@ -2716,6 +2739,9 @@ bool Translator::aggregatesOnlyAround(size_t open) const {
         if (last == k || fromNames.count(tokens_[last - 2].text)) return false;
         column = true;
         k = last;
+      } else if (t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text)) &&
+                 !tokens_[k + 1].isSymbol("(") && around(t.text)) {
+        column = true;
       } else if (t.isName() || t.isSymbol("*")) {
         return false;
       }

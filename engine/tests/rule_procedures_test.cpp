@@ -97,9 +97,10 @@ TEST_F(RuleProcedureTest, TheFiveBasketsOfThreeItemsGiveNineRulesThroughCall) {
   EXPECT_NE(info.find("name: r1"), std::string::npos) << info;
   EXPECT_NE(info.find("rules: 9"), std::string::npos) << info;
 
-  // Start, kernel information, the phases 8100, 8101, 8102 in order, end.
+  // Start, kernel information, the phases 8100, 8101, 8102 in order, end (the table has no index: it is
+  // read in the order its rows were written).
   const std::vector<std::string> progress =
-      rows("SELECT COALESCE(KERNELPHASEID, -1), COALESCE(MESSAGEID, -1) FROM U.PROGTAB ORDER BY ROWID");
+      rows("SELECT COALESCE(KERNELPHASEID, -1), COALESCE(MESSAGEID, -1) FROM U.PROGTAB");
   ASSERT_GE(progress.size(), 5u);
   std::vector<std::string> phases;
   for (const std::string& row : progress) {
@@ -120,7 +121,7 @@ TEST_F(RuleProcedureTest, TheFiveBasketsOfThreeItemsGiveNineRulesThroughCall) {
   EXPECT_EQ(progress.front(), "-1|-1");
   EXPECT_EQ(progress.back(), "-1|-1");
   const std::vector<std::string> hasInfo =
-      rows("SELECT CASE WHEN KERNELINFO IS NULL THEN 0 ELSE 1 END FROM U.PROGTAB ORDER BY ROWID");
+      rows("SELECT CASE WHEN KERNELINFO IS NULL THEN 0 ELSE 1 END FROM U.PROGTAB");
   EXPECT_EQ(hasInfo[1], "1");
 }
 

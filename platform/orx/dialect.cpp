@@ -146,6 +146,14 @@ Translator::Translator(sqlite3* db, const SessionInfo& session, std::vector<Toke
   if (session_.currentSchema.empty()) session_.currentSchema = kDefaultSqliteSchema;
 }
 
+namespace {
+// SQLite's names of a table's row id.
+bool isRowidWord(const std::string& name) {
+  return sqlite3_stricmp(name.c_str(), "ROWID") == 0 || sqlite3_stricmp(name.c_str(), "OID") == 0 ||
+         sqlite3_stricmp(name.c_str(), "_ROWID_") == 0;
+}
+}  // namespace
+
 const Token& Translator::peek(size_t ahead) const {
   size_t i = pos_ + ahead;
   return i < tokens_.size() ? tokens_[i] : tokens_.back();
@@ -1450,6 +1458,15 @@ Translation Translator::run() {
                         " (without duplicates) or a NOT EXISTS / EXISTS condition");
     }
   }
+  // SYSIBM names the dialect's own functions: a call so named is the built-in's, with its rules (its
+  // arguments typed as an unqualified call's), whatever routine another schema has of the name.
+  for (size_t i = 0; i + 3 < tokens_.size(); ++i) {
+    if (tokens_[i].isName() && tokens_[i].text == "SYSIBM" && tokens_[i + 1].isSymbol(".") &&
+        tokens_[i + 2].kind == TokenKind::Word && tokens_[i + 3].isSymbol("(") &&
+        (i == 0 || !tokens_[i - 1].isSymbol(".")) && builtinFunction(tokens_[i + 2].text)) {
+      tokens_.erase(tokens_.begin() + static_cast<long>(i), tokens_.begin() + static_cast<long>(i) + 2);
+    }
+  }
   valuesFirst_ = tokens_.size() > 2 && tokens_[0].isSymbol("(") && tokens_[1].is("VALUES");
   refuseColumnsNamedTwice();
   substituteDefaults();
@@ -1831,6 +1848,7 @@ void Translator::translateInsert() {
   const Token& next = peek(1);
   if (peek().isSymbol("(") && next.isName() && !next.is("SELECT") && !next.is("VALUES") && !next.is("WITH")) {
     columns = columnList(false, &list);
+    refuseRowidColumns(name, columns);
   } else {
     for (const auto& row : catalog_.rows("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid", {sqlTable})) {
       columns.push_back(row[0]);
@@ -2001,6 +2019,7 @@ void Translator::translateUpdate() {
       } else {
         columns.push_back(takeName("column"));
       }
+      refuseRowidColumns(name, columns);
       expectSymbol("=");
       std::vector<Token> value;
       for (int depth = 0; depth > 0 || !(peek().isSymbol(",") || peek().is("WHERE") || peek().is("WITH"));) {
@@ -2650,9 +2669,9 @@ bool Translator::oneRowAtMost(size_t open) const {
 
 // Whether the query in the parentheses opened at token open, one row at most by its form
 // (oneRowAtMost), has no aggregate of its own: each aggregate of its select list is of columns of the
-// query around it (SELECT MAX(X.C) FROM T, X not named in its FROM), the query has a FROM and nothing
-// after its WHERE. Such a query gives a row for each row of its FROM. An aggregate of a column written
-// without its table's name is taken as the query's own.
+// query around it (SELECT MAX(X.C) FROM T, X not named in its FROM; SELECT MAX(C) FROM T, T having no
+// column C), the query has a FROM and nothing after its WHERE. Such a query gives a row for each row of
+// its FROM.
 bool Translator::aggregatesOnlyAround(size_t open) const {
   static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
   size_t close = open, depth = 0;
@@ -2664,12 +2683,25 @@ bool Translator::aggregatesOnlyAround(size_t open) const {
   // The select list's aggregates (their argument's first and last token) and the names of the FROM list.
   std::vector<std::pair<size_t, size_t>> aggregates;
   std::set<std::string> fromNames;
+  std::vector<QualifiedName> fromTables;
+  bool fromDerived = false;  // the FROM list has a derived table or a call: its columns are not told here
   enum class Clause { SelectList, From, Where } clause = Clause::SelectList;
   depth = 0;
   for (size_t i = open + 2; i < close; ++i) {
     const Token& t = tokens_[i];
+    if (t.isSymbol("(") && clause == Clause::From) fromDerived = true;
     if (t.isSymbol("(")) ++depth;
     if (t.isSymbol(")")) --depth;
+    if (clause == Clause::From && depth == 0 && t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text)) &&
+        !tokens_[i - 1].isSymbol(".")) {
+      QualifiedName q{session_.currentSchema, t.text, false};
+      if (tokens_[i + 1].isSymbol(".") && tokens_[i + 2].isName()) q = {t.text, tokens_[i + 2].text, true};
+      if (!catalog_.rows("SELECT 1 FROM main.sqlite_master WHERE name = ? AND type IN ('table', 'view')",
+                         {sqliteName(q.schema, q.name)})
+               .empty()) {
+        fromTables.push_back(q);
+      }
+    }
     if (depth == 0 && t.kind == TokenKind::Word) {
       if (t.is("FROM")) clause = Clause::From;
       else if (t.is("WHERE")) clause = Clause::Where;
@@ -2689,6 +2721,16 @@ bool Translator::aggregatesOnlyAround(size_t open) const {
     }
   }
   if (clause == Clause::SelectList || aggregates.empty()) return false;
+  // A column written without its table's name is of the query around when no table of the FROM list
+  // has it (and the statement names no common table, whose columns are not told here).
+  const auto around = [&](const std::string& column) {
+    if (fromDerived || fromTables.empty() ||
+        std::any_of(tokens_.begin(), tokens_.end(), [](const Token& w) { return w.is("WITH"); })) {
+      return false;
+    }
+    return std::none_of(fromTables.begin(), fromTables.end(),
+                        [&](const QualifiedName& q) { return hasColumnNamed(q, column); });
+  };
   for (const auto& [first, end] : aggregates) {
     // Only columns qualified by a name the FROM list does not have, and values without names.
     bool column = false;
@@ -2701,6 +2743,9 @@ bool Translator::aggregatesOnlyAround(size_t open) const {
         if (last == k || fromNames.count(tokens_[last - 2].text)) return false;
         column = true;
         k = last;
+      } else if (t.isName() && !(t.kind == TokenKind::Word && isSqlKeyword(t.text)) &&
+                 !tokens_[k + 1].isSymbol("(") && around(t.text)) {
+        column = true;
       } else if (t.isName() || t.isSymbol("*")) {
         return false;
       }
@@ -2736,14 +2781,16 @@ static bool foreignFunction(const std::string& name) {
 // registering one never changes what the queries and views already written compute. The connection's
 // own helpers (ORX_...) and SQLite's functions the dialect has not are no such function, nor a name
 // quoted in lower case.
-bool Translator::builtinFunction(const std::string& name) const {
+bool builtinFunctionName(const CatalogReader& catalog, const std::string& name) {
   if (sqliteFunctionName(name)) return true;
   if (name.empty() || foreignFunction(name) || sqlite3_strnicmp(name.c_str(), "ORX_", 4) == 0 ||
       std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
     return false;
   }
-  return !catalog_.rows("SELECT 1 FROM pragma_function_list WHERE name = lower(?) LIMIT 1", {name}).empty();
+  return !catalog.rows("SELECT 1 FROM pragma_function_list WHERE name = lower(?) LIMIT 1", {name}).empty();
 }
+
+bool Translator::builtinFunction(const std::string& name) const { return builtinFunctionName(catalog_, name); }
 
 // Names: columns (A, T.A, S.T.A), functions (F(...), S.F(...), registered routines), special registers,
 // methods (expr..NAME(...)).
@@ -2768,6 +2815,7 @@ bool Translator::emitNameChain(std::string& out) {
     }
   }
   size_t start = out.size();
+  const size_t at = pos_;
   std::vector<std::string> parts{take().text};
   while (peek().isSymbol(".") && peek(1).isName()) {
     take();
@@ -2802,6 +2850,7 @@ bool Translator::emitNameChain(std::string& out) {
     return true;
   }
   if (parts.size() > 3) unexpected(peek());
+  refuseRowidReference(parts, at);
   if (parts.size() == 3) parts.erase(parts.begin());  // SCHEMA.TABLE.COLUMN: the table's alias is its name
   out += " " + quoteIdentifier(parts[0]);
   if (parts.size() == 2) out += "." + quoteIdentifier(parts[1]);
@@ -2819,6 +2868,100 @@ bool Translator::emitNameChain(std::string& out) {
     emitMethodCall(out, start);
   }
   return true;
+}
+
+namespace {
+bool sameName(const Token& t, const std::string& name) {
+  return t.isName() && sqlite3_stricmp(t.text.c_str(), name.c_str()) == 0;
+}
+}  // namespace
+
+// The columns an INSERT or UPDATE writes: SQLite would take a name of the row id for the row id itself
+// where the table has no column of that name.
+void Translator::refuseRowidColumns(const QualifiedName& table, const std::vector<std::string>& columns) const {
+  for (const std::string& c : columns) {
+    if (isRowidWord(c) && !hasColumnNamed(table, c)) fail("42703", "\"" + c + "\" is not a column of \"" + table.name + "\"");
+  }
+}
+
+bool Translator::hasColumnNamed(const QualifiedName& table, const std::string& column) const {
+  const auto found = catalog_.rows(
+      "SELECT 1 FROM main.sqlite_master m, pragma_table_info(m.name, 'main') c WHERE m.name = ?1 AND m.type IN "
+      "('table', 'view') AND c.name = ?2 COLLATE NOCASE",
+      {sqliteName(table.schema, table.name), column});
+  return !found.empty();
+}
+
+// SQLite answers to ROWID, OID and _ROWID_ with the row id of a table that has no column of the name: a
+// number that is neither a key of the row nor kept across a VACUUM, and no column of the dialect. The
+// name is a column where a table or view the statement reads has one of it, or the statement names a
+// result of its own so (an AS, a derived table's or common table's list of column names); otherwise it
+// is refused. Only the statements that read rows: a table's definition names its own columns.
+void Translator::refuseRowidReference(const std::vector<std::string>& parts, size_t at) {
+  const std::string& name = parts.back();
+  if (!isRowidWord(name)) return;
+  const Token& first = tokens_.front();
+  const bool reads = first.is("SELECT") || first.isSymbol("(") || first.is("WITH") || first.is("VALUES") ||
+                     first.is("INSERT") || first.is("UPDATE") || first.is("DELETE") ||
+                     (first.is("CREATE") && std::any_of(tokens_.begin(), tokens_.begin() + std::min<size_t>(tokens_.size(), 5),
+                                                        [](const Token& t) { return t.is("VIEW"); }));
+  if (!reads) return;
+  const auto endsOperand = [](const Token& t) {
+    return t.kind == TokenKind::Number || t.kind == TokenKind::String || t.kind == TokenKind::Parameter ||
+           t.isSymbol(")") || t.kind == TokenKind::Delimited || (t.kind == TokenKind::Word && !isSqlKeyword(t.text));
+  };
+  // The name of a result: after AS, or after its expression without AS.
+  if (parts.size() == 1 && at > 0 && (tokens_[at - 1].is("AS") || endsOperand(tokens_[at - 1]))) return;
+  for (size_t i = 1; i < tokens_.size(); ++i) {
+    if (!sameName(tokens_[i], name)) continue;
+    // (After a ')' a name is a derived table's too: a result's where an item or the FROM follows.)
+    const bool item = !tokens_[i - 1].isSymbol(")") || tokens_[i + 1].isSymbol(",") || tokens_[i + 1].is("FROM");
+    if (tokens_[i - 1].is("AS") || (i != at && endsOperand(tokens_[i - 1]) && item)) return;
+    // A list of column names: WITH X (A, ROWID) AS (...) or ... AS D (A, ROWID).
+    size_t open = i;
+    int depth = 0;
+    while (open > 0) {
+      const Token& t = tokens_[--open];
+      if (t.isSymbol(")")) ++depth;
+      if (t.isSymbol("(") && depth-- == 0) break;
+    }
+    if (i == at || !tokens_[open].isSymbol("(") || open < 2 || !tokens_[open - 1].isName()) continue;
+    if (tokens_[open - 2].is("AS") || tokens_[open - 2].is("WITH") || tokens_[open - 2].isSymbol(",")) return;
+  }
+  // The tables and views named: each name (SCHEMA.NAME too) that is not a function's. With a
+  // qualifier, those it names (itself a table, or the correlation name of one) only, when it names any.
+  std::vector<QualifiedName> tables, named;
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    if (!tokens_[i].isName()) continue;
+    QualifiedName q{session_.currentSchema, tokens_[i].text, false};
+    size_t end = i + 1;
+    if (tokens_[end].isSymbol(".") && tokens_[end + 1].isName()) {
+      q = {tokens_[i].text, tokens_[end + 1].text, true};
+      end += 2;
+    }
+    if (tokens_[end].isSymbol("(") || (i > 0 && tokens_[i - 1].isSymbol("."))) continue;
+    tables.push_back(q);
+    if (parts.size() < 2) continue;
+    const std::string& qualifier = parts[parts.size() - 2];
+    const bool itself = sameName(tokens_[i + (q.qualified ? 2 : 0)], qualifier) &&
+                        (parts.size() == 2 || (q.qualified && sameName(tokens_[i], parts[0])));
+    const size_t alias = end + (tokens_[end].is("AS") ? 1 : 0);
+    if (itself || (parts.size() == 2 && sameName(tokens_[alias], qualifier))) named.push_back(q);
+  }
+  std::vector<QualifiedName> existing;
+  for (const QualifiedName& q : named) {
+    if (!catalog_.rows("SELECT 1 FROM main.sqlite_master WHERE name = ? AND type IN ('table', 'view')",
+                       {sqliteName(q.schema, q.name)})
+             .empty()) {
+      existing.push_back(q);
+    }
+  }
+  for (const QualifiedName& q : existing.empty() ? tables : existing) {
+    if (hasColumnNamed(q, name)) return;
+  }
+  std::string shown;
+  for (const std::string& p : parts) shown += (shown.empty() ? "" : ".") + p;
+  fail("42703", "\"" + shown + "\" is not a column of the tables the statement names");
 }
 
 // CAST(expression AS type): to the value an ORX column of that type stores (DECIMAL exact with the

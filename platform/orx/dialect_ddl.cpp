@@ -113,6 +113,14 @@ void Translator::checkWritableSchema(const QualifiedName& name) const {
   }
 }
 
+// The tables, views and indexes of the schema MAIN are stored without a prefix, where SQLite keeps
+// the names beginning SQLITE_ for its own objects: such a name is reserved as a system schema's are.
+void Translator::checkStoredName(const QualifiedName& name) const {
+  if (name.schema == kDefaultSqliteSchema && sqlite3_strnicmp(name.name.c_str(), "SQLITE_", 7) == 0) {
+    fail("42939", "The name \"" + name.schema + "." + name.name + "\" is reserved for the system");
+  }
+}
+
 void Translator::requireNewObject(const QualifiedName& name) const {
   if (!catalog_.objectKind(sqliteName(name.schema, name.name)).empty()) {
     fail("42710", "\"" + name.schema + "." + name.name + "\" is an existing object");
@@ -173,6 +181,7 @@ void Translator::changeSchemaVersion() {
 
 void Translator::createTable(const QualifiedName& name) {
   checkWritableSchema(name);
+  checkStoredName(name);
   requireNewObject(name);
   expectSymbol("(");
   std::vector<std::string> definitions, metadata, columns;
@@ -596,6 +605,7 @@ void Translator::tablePlacement(const QualifiedName& name, const std::vector<std
 
 void Translator::createView(const QualifiedName& name) {
   checkWritableSchema(name);
+  checkStoredName(name);
   requireNewObject(name);
   std::string sql = "CREATE VIEW " + table(name);
   std::vector<std::string> columns;
@@ -718,6 +728,7 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
 void Translator::createIndex(bool unique) {
   QualifiedName index = takeQualifiedName();
   checkWritableSchema(index);
+  checkStoredName(index);
   requireNewObject(index);
   expect("ON");
   QualifiedName target = takeQualifiedName();

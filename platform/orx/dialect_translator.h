@@ -148,6 +148,11 @@ class Translator {
   TableShape tableShape(const std::string& table, long largeValueBytes = kModelValueBytes) const;
   void hintFromList(std::string& out, const std::vector<FromItem>& items, bool bareStar) const;
   bool emitNameChain(std::string& out);
+  //! Refuses (42703) a column reference, parts as written from token at, that SQLite would read as a
+  //! row id: ROWID, OID or _ROWID_ where no table or view of the statement has a column of that name.
+  void refuseRowidReference(const std::vector<std::string>& parts, size_t at);
+  void refuseRowidColumns(const QualifiedName& table, const std::vector<std::string>& columns) const;
+  bool hasColumnNamed(const QualifiedName& table, const std::string& column) const;
   bool scalarPosition(size_t open) const;
   bool oneRowAtMost(size_t open) const;
   bool aggregatesOnlyAround(size_t open) const;
@@ -184,6 +189,7 @@ class Translator {
   void normalizeStoredValues(const QualifiedName& table);
   void addNormalizedColumn(const std::string& column, const OrxType& type);
   void loadNormalizedColumns(const QualifiedName& table);
+  void checkStoredName(const QualifiedName& name) const;
   void requireNewObject(const QualifiedName& name) const;
   void checkWritableSchema(const QualifiedName& name) const;
 

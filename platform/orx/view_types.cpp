@@ -2037,11 +2037,15 @@ class Typer {
       const size_t close = closing(p, e);
       if (close >= e || parts.size() > 2) throw Unreadable();
       Ty ty;
-      // A user-defined function of the name comes before a built-in one, as the call resolves it.
+      // The dialect's own functions come first (an unqualified name of one), then a user-defined
+      // function of the name, as the call resolves it.
       // A call whose type cannot be told is an operand of no type: the operations around it are still
       // read (a division by it is refused by zero as any other).
+      const bool builtin = parts.size() == 1 && t.kind == TokenKind::Word && builtinFunctionName(catalog_, parts[0]);
       try {
-        if (!routineResult(parts, start, p, close, ty)) {
+        if (builtin) {
+          ty = function(parts[0], p, close);
+        } else if (!routineResult(parts, start, p, close, ty)) {
           if (parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
           ty = function(parts[0], p, close);
         }

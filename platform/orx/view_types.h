@@ -223,4 +223,8 @@ std::vector<std::string> storeColumnNames(const std::vector<std::string>& writte
 //! not told): `written` when `given` is SQLite's renumbering of it (see storeColumnNames), else `given`.
 std::string writtenColumnName(const std::string& given, const std::string& written);
 
+//! Whether name (as written, unqualified) is one of the dialect's own functions: a call of it is the
+//! built-in whatever routine has the name.
+bool builtinFunctionName(const CatalogReader& catalog, const std::string& name);
+
 }  // namespace orx

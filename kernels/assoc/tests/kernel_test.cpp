@@ -106,7 +106,8 @@ protected:
       out.push_back(itemsetText(rules->get(i)->antecedent) + "=>" + itemsetText(rules->get(i)->consequent));
     return out;
   }
-  // Phase and message of every progress row of the run (start and end rows included).
+  // Phase and message of every progress row of the run (start and end rows included), in the order they
+  // were written: the table has no index to read it by another.
   std::vector<std::pair<long, long>> progressRows() {
     std::vector<std::pair<long, long>> rows;
     SQLHSTMT stmt = nullptr;
@@ -114,8 +115,7 @@ protected:
     EXPECT_EQ(SQL_SUCCESS,
               SQLExecDirect(stmt,
                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(
-                                "SELECT COALESCE(KERNELPHASEID, -1), COALESCE(MESSAGEID, -1) FROM U.PROGTAB "
-                                "ORDER BY ROWID")),
+                                "SELECT COALESCE(KERNELPHASEID, -1), COALESCE(MESSAGEID, -1) FROM U.PROGTAB")),
                             SQL_NTS));
     SQLINTEGER phase = 0, message = 0;
     SQLINTEGER i1 = 0, i2 = 0;

@@ -383,6 +383,57 @@ TEST_F(StatementTest, DataAtExecutionInPieces) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM M WHERE V IS NOT NULL"), 5); // the empty value is not null
 }
 
+// SQLite answers to ROWID, OID and _ROWID_ (any case) with the row id of a table without such a column:
+// a number that is neither the row's key nor kept across a VACUUM. Here they name columns only: of a
+// table or view the statement reads, or a result the statement names so.
+TEST_F(StatementTest, TheNamesOfTheRowIdAreColumnsOnlyWhereATableHasThem) {
+  run("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(3))");
+  run("INSERT INTO T VALUES (10, 'a'), (20, 'b'), (30, 'c')");
+  run("CREATE TABLE R (ROWID INTEGER, \"oid\" INTEGER, J INTEGER)");
+  run("INSERT INTO R VALUES (7, 8, 9)");
+  run("CREATE VIEW RV AS SELECT ROWID AS OID, J FROM R");
+  const char* const refused[] = {
+      "SELECT ROWID, S FROM T",
+      "SELECT rowid FROM T",
+      "SELECT \"rowid\" FROM T",
+      "SELECT T.OID FROM T",
+      "SELECT X._ROWID_ FROM T X",
+      "SELECT K FROM T WHERE ROWID = 2",
+      "SELECT K FROM T ORDER BY OID",
+      "SELECT T.ROWID FROM T, R",
+      "SELECT r._rowid_ FROM R",  // a column named ROWID is no _ROWID_
+      "SELECT K FROM T WHERE EXISTS (SELECT 1 FROM R WHERE R.J = T.OID)",
+      "SELECT OID FROM RV, T WHERE T._ROWID_ = 1",
+      "UPDATE T SET S = 'z' WHERE OID = 3",
+      "UPDATE T SET OID = 4",
+      "UPDATE T SET (S, _ROWID_) = ('z', 4)",
+      "DELETE FROM T WHERE _ROWID_ = 1",
+      "INSERT INTO T (ROWID, K, S) VALUES (9, 40, 'd')",
+      "INSERT INTO R (J) SELECT ROWID FROM T",
+      "CREATE VIEW TV AS SELECT K, ROWID AS N FROM T",
+  };
+  for (const char* text : refused) {
+    EXPECT_EQ(exec(text), SQL_ERROR) << text;
+    EXPECT_EQ(last.state, "42703") << text << ": " << last.text;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S IN ('a', 'b', 'c')"), 3);  // nothing changed
+  // Columns of those names, of a table or a view, and results named so.
+  const std::pair<const char*, int> read[] = {
+      {"SELECT ROWID FROM R", 7},
+      {"SELECT R.OID + rowid FROM R", 15},
+      {"SELECT OID FROM RV", 7},
+      {"SELECT ROWID FROM R, T WHERE K = 10", 7},
+      {"SELECT MAX(ROWID) FROM (SELECT K AS ROWID FROM T) Q", 30},
+      {"SELECT Q.OID FROM (SELECT K AS OID FROM T) Q ORDER BY 1 DESC FETCH FIRST 1 ROW ONLY", 30},
+      {"SELECT COUNT(*) ROWID FROM T ORDER BY ROWID", 3},
+      {"SELECT K AS OID FROM T ORDER BY OID FETCH FIRST 1 ROW ONLY", 10},
+  };
+  for (const auto& [text, value] : read) EXPECT_EQ(count(text), value) << text;
+  run("UPDATE R SET ROWID = ROWID + 1 WHERE OID = 8");
+  run("INSERT INTO R (ROWID, OID, J) VALUES (1, 2, 3)");
+  EXPECT_EQ(count("SELECT SUM(ROWID) FROM R"), 9);
+}
+
 TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   run("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(3))");
   run("INSERT INTO T VALUES (1, 'a')");

@@ -147,12 +147,23 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
       {"UPDATE MAIN.SQLITE_MASTER SET NAME = 'X'", "42704"},
       {"CREATE VIEW V AS SELECT NAME FROM MAIN.SQLITE_SCHEMA", "42704"},
       {"CREATE INDEX I ON MAIN.SQLITE_MASTER (NAME)", "42704"},
+      {"DROP TABLE MAIN.SQLITE_SEQUENCE", "42704"},
+      {"DROP INDEX MAIN.SQLITE_AUTOINDEX_T_1", "42704"},
+      {"ALTER TABLE MAIN.SQLITE_STAT1 ADD COLUMN X INTEGER", "42704"},
+      // and such a name is reserved there, as a system schema's names are.
+      {"CREATE TABLE MAIN.SQLITE_X (I INTEGER)", "42939"},
+      {"CREATE TABLE MAIN.sqlite_master (I INTEGER)", "42939"},
+      {"CREATE VIEW MAIN.SQLITE_V AS SELECT A FROM T", "42939"},
+      {"CREATE INDEX MAIN.SQLITE_I ON T (A)", "42939"},
+      {"CREATE UNIQUE INDEX MAIN.\"sqlite_autoindex_T_1\" ON T (A)", "42939"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rejected(c.sql).sqlstate, c.sqlstate) << c.sql;
   }
-  // A table a user made in MAIN is a table like any other.
+  // A table a user made in MAIN is a table like any other; SQLITE_ begins a name of another schema.
   run("CREATE TABLE MAIN.M (A INTEGER)");
+  run("CREATE TABLE SQLITE_T (A INTEGER)");
+  run("DROP TABLE SQLITE_T");
   run("INSERT INTO MAIN.M VALUES (4)");
   EXPECT_EQ(run("SELECT MAIN.M.A FROM MAIN.M"), (Rows{{"4"}}));
 }

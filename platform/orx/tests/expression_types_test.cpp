@@ -1109,6 +1109,8 @@ TEST_F(ExpressionTypesTest, AScalarSubqueryOfMoreThanOneRowIsRefused) {
   run("CREATE TABLE SO (K INTEGER)");
   run("INSERT INTO SO VALUES (1), (2), (3)");
   run("CREATE VIEW SV AS SELECT K, (SELECT D FROM SX WHERE SX.K = SO.K) AS SD FROM SO");
+  run("CREATE TABLE SP (P INTEGER)");
+  run("INSERT INTO SP VALUES (4), (5)");
   const struct {
     std::vector<std::string> statements;
     const char* expected;
@@ -1127,6 +1129,11 @@ TEST_F(ExpressionTypesTest, AScalarSubqueryOfMoreThanOneRowIsRefused) {
       {{"SELECT (SELECT COUNT(SO.K) FROM SX WHERE SX.K = 2) FROM SO"}, "21000"},
       {{"SELECT (SELECT MAX(SO.K) FROM SX WHERE SX.K = 9) FROM SO"}, "<null>"},
       {{"SELECT (SELECT MAX(SO.K) + 1 FROM SX AS Q WHERE Q.K = 1) FROM SO"}, "4"},
+      // The same written without the table's name: no table of the subquery's FROM has the column.
+      {{"SELECT (SELECT MAX(P) FROM SX WHERE SX.K = 1) FROM SP"}, "5"},
+      {{"SELECT (SELECT MAX(P) FROM SX) FROM SP"}, "21000"},
+      {{"SELECT (SELECT COUNT(P) + 1 FROM SX WHERE K = 2) FROM SP"}, "21000"},
+      {{"SELECT (SELECT MAX(P + K) FROM SX) FROM SP WHERE P = 4"}, "6"},  // of its own rows
       {{"SELECT (SELECT D FROM SX ORDER BY D DESC FETCH FIRST 1 ROW ONLY) FROM SO WHERE K = 1"}, "3.00"},
       {{"SELECT (SELECT D FROM SX WHERE K = 1 UNION SELECT D FROM SX WHERE K = 1) FROM SO WHERE K = 1"}, "1.50"},
       {{"SELECT (SELECT D FROM SX WHERE K = 1 UNION ALL SELECT D FROM SX WHERE K = 1) FROM SO WHERE K = 1"}, "21000"},

@@ -53,6 +53,18 @@ TEST_F(RoutineTest, ARoutineNamedLikeABuiltInFunctionIsCalledOnlyByItsQualifiedN
   run("CREATE VIEW TST.V AS SELECT ABS(F) AS A, TST.ABS(F) AS B FROM TST.N");
   EXPECT_EQ(column("SELECT A FROM TST.V"), (Values{"1.5"}));
   EXPECT_EQ(column("SELECT B FROM TST.V"), (Values{"-3"}));
+  // The built-in's rules too, however it is named: a marker alone is no number of ABS, ROUND, CEILING,
+  // FLOOR or SIGN (TST.ABS's DOUBLE parameter does not give it a type).
+  for (int schema = 0; schema < 2; ++schema) {
+    for (const char* name : {"ABS(?)", "ROUND(?, 1)", "CEILING(?)", "FLOOR(?)", "SIGN(?)"}) {
+      for (const std::string qualifier : {"", "SYSIBM."}) {
+        const std::string text = "SELECT " + qualifier + name + " FROM TST.N";
+        EXPECT_EQ(exec(text.c_str()), SQL_ERROR) << text << " in schema " << schema;
+        EXPECT_EQ(last.state, "42610") << text << " in schema " << schema << ": " << last.text;
+      }
+    }
+    run(schema == 0 ? "SET SCHEMA TST" : "SET SCHEMA ROOT");
+  }
 }
 
 TEST_F(RoutineTest, ScratchpadLivesForOneExecutionOfEachCallSite) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <cstring>
@@ -1469,6 +1470,7 @@ Translation Translator::run() {
   }
   valuesFirst_ = tokens_.size() > 2 && tokens_[0].isSymbol("(") && tokens_[1].is("VALUES");
   refuseColumnsNamedTwice();
+  refuseUngroupedColumns();
   substituteDefaults();
   parenthesiseValuesRows();
   searchedDerivedCases();
@@ -1667,6 +1669,327 @@ void Translator::refuseColumnsNamedTwice() const {
     }
     if (depth == 0 && x.isSymbol("=")) target = false;
   }
+}
+
+// In a grouped query (one with a GROUP BY or a HAVING, or an aggregate in its select list or HAVING,
+// also one of a scalar subquery over this query's columns) a result row stands for a group of rows: a
+// column of its own FROM outside every aggregate of its select list, HAVING or ORDER BY has one value
+// only when the query groups by it, or by an expression written around it. SQLite would hand on the
+// value of some row of the group; such a column is refused (42803), and so is a column of the grouped
+// query that a subquery there names. An aggregate within another is refused too (42607), by the name
+// the statement gives it, before any rewriting calls it otherwise. A column whose table cannot be told
+// (a derived table of a '*', a common table expression) is left as SQLite takes it.
+void Translator::refuseUngroupedColumns() {
+  const std::vector<Token>& t = tokens_;
+  const size_t n = t.size();
+  const auto at = [&t, n](size_t i) -> const Token& { return i < n ? t[i] : t.back(); };
+  if (std::none_of(t.begin(), t.end(), [](const Token& x) { return x.is("SELECT"); })) return;
+  // The ')' that closes the '(' at open (the End when none does).
+  const auto closing = [&](size_t open) {
+    for (size_t i = open, depth = 0; i < n; ++i) {
+      if (t[i].kind == TokenKind::End) return i;
+      if (t[i].isSymbol("(")) ++depth;
+      if (t[i].isSymbol(")") && --depth == 0) return i;
+    }
+    return n - 1;
+  };
+  const auto subquery = [&](size_t i) { return at(i).isSymbol("(") && at(i + 1).is("SELECT"); };
+  // An aggregate's call at i: its ')' (0: none). A call with OVER is a window function; MIN and MAX of
+  // several arguments are scalar functions; a qualified name is a routine's.
+  static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
+  const auto aggregate = [&](size_t i) -> size_t {
+    if (!at(i + 1).isSymbol("(") || (i > 0 && at(i - 1).isSymbol(".")) ||
+        std::none_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* a) { return at(i).is(a); }))
+      return 0;
+    const size_t close = closing(i + 1);
+    if (at(close + 1).is("OVER")) return 0;
+    if (at(i).is("MIN") || at(i).is("MAX")) {
+      for (size_t k = i + 2, depth = 0; k < close; ++k) {
+        if (t[k].isSymbol("(")) ++depth;
+        if (t[k].isSymbol(")")) --depth;
+        if (depth == 0 && t[k].isSymbol(",")) return 0;
+      }
+    }
+    return close;
+  };
+  // A token after which an operand has ended: a name after it is no column but an alias, a duration's
+  // unit or a word of a clause.
+  const auto endsOperand = [](const Token& x) {
+    return x.kind == TokenKind::Number || x.kind == TokenKind::String || x.kind == TokenKind::Hex ||
+           x.kind == TokenKind::Parameter || x.isSymbol(")") || x.kind == TokenKind::Delimited || x.is("END") ||
+           (x.kind == TokenKind::Word && !isSqlKeyword(x.text));
+  };
+  // The end of the name chain (NAME, Q.NAME, S.Q.NAME) at i.
+  const auto chainEnd = [&](size_t i) {
+    while (at(i + 1).isSymbol(".") && at(i + 2).isName()) i += 2;
+    return i + 1;
+  };
+
+  // The clauses of the SELECT at select, each [first, end) after its keywords.
+  struct Query {
+    size_t select = 0, list = 0, listEnd = 0, end = 0;
+    size_t from = 0, fromEnd = 0, where = 0, whereEnd = 0, group = 0, groupEnd = 0, having = 0, havingEnd = 0,
+           order = 0, orderEnd = 0;
+    bool compound = false;
+  };
+  const auto query = [&](size_t select) {
+    Query q;
+    q.select = select;
+    q.list = select + 1;
+    if (at(q.list).is("DISTINCT") || at(q.list).is("ALL")) ++q.list;
+    const Token& before = select > 0 ? t[select - 1] : t.back();
+    q.compound = isSetOperator(before) || ((before.is("ALL") || before.is("DISTINCT")) && select > 1 &&
+                                           isSetOperator(t[select - 2]));
+    size_t* open = &q.listEnd;  // the end of the clause being read
+    size_t i = select + 1;
+    for (; i < n; ++i) {
+      const Token& x = t[i];
+      if (x.kind == TokenKind::End || x.isSymbol(";") || x.isSymbol(")") || isSetOperator(x)) break;
+      if (x.isSymbol("(")) {
+        i = closing(i);
+        if (t[i].kind == TokenKind::End) break;
+        continue;
+      }
+      size_t* first = nullptr;
+      size_t* end = nullptr;
+      size_t words = 1;
+      if (x.is("FROM")) first = &q.from, end = &q.fromEnd;
+      else if (x.is("WHERE")) first = &q.where, end = &q.whereEnd;
+      else if (x.is("GROUP") && at(i + 1).is("BY")) first = &q.group, end = &q.groupEnd, words = 2;
+      else if (x.is("HAVING")) first = &q.having, end = &q.havingEnd;
+      else if (x.is("ORDER") && at(i + 1).is("BY")) first = &q.order, end = &q.orderEnd, words = 2;
+      else if (!(x.is("FETCH") || x.is("LIMIT") || x.is("OFFSET") || x.is("INTO") || x.is("WINDOW") ||
+                 endsTableReference(x)))
+        continue;
+      if (open && *open == 0) *open = i;
+      open = end;
+      if (first) *first = i + words;
+      i += words - 1;
+    }
+    if (open && *open == 0) *open = i;
+    q.end = i;
+    if (isSetOperator(at(i))) q.compound = true;
+    return q;
+  };
+  // The items of a list [first, end) split at its commas.
+  const auto items = [&](size_t first, size_t end) {
+    std::vector<std::pair<size_t, size_t>> parts;
+    for (size_t i = first, start = first; i <= end; ++i) {
+      if (i == end || t[i].isSymbol(",")) {
+        if (i > start) parts.emplace_back(start, i);
+        start = i + 1;
+      } else if (t[i].isSymbol("(")) {
+        i = std::min(closing(i), end - 1);
+      }
+    }
+    return parts;
+  };
+  // A unit of an expression to compare: a column, named with its table or not, is its name.
+  const auto unit = [&](size_t i, std::string& key) {
+    if (at(i).isName()) {
+      size_t end = chainEnd(i);
+      if (at(end).isSymbol("(")) end = i + 1;  // a function's name
+      key = "N" + at(end - 1).text;
+      return end;
+    }
+    key = std::to_string(static_cast<int>(at(i).kind)) + at(i).text;
+    return i + 1;
+  };
+  struct Grouping {
+    std::vector<std::string> keys;
+    bool operation = false;  // an operator outside its brackets
+  };
+  // A select list item [first, end) without its name (AS N, or N after the expression): the expression's end.
+  const auto named = [&](size_t first, size_t end) {
+    if (end - first >= 2 && t[end - 1].isName() && !(t[end - 1].kind == TokenKind::Word && isSqlKeyword(t[end - 1].text)) &&
+        (t[end - 2].is("AS") || endsOperand(t[end - 2])))
+      return t[end - 2].is("AS") ? end - 2 : end - 1;
+    return end;
+  };
+  const auto grouping = [&](size_t first, size_t end) {
+    while (t[first].isSymbol("(") && !t[first + 1].is("SELECT") && closing(first) + 1 == end) ++first, --end;
+    Grouping g;
+    for (size_t i = first, depth = 0; i < end;) {
+      if (t[i].isSymbol("(")) ++depth;
+      if (t[i].isSymbol(")")) --depth;
+      if (depth == 0 && t[i].kind == TokenKind::Symbol && !t[i].isSymbol(")") && !t[i].isSymbol("."))
+        g.operation = true;
+      std::string key;
+      i = unit(i, key);
+      g.keys.push_back(std::move(key));
+    }
+    return g;
+  };
+  // The GROUP BY's expressions; one that is a number or a result column's name (as SQLite reads them)
+  // is the expression of that item of the select list too.
+  const auto groupings = [&](const Query& q) {
+    std::vector<Grouping> found;
+    if (q.group == 0) return found;
+    const auto list = items(q.list, q.listEnd);
+    for (auto [first, end] : items(q.group, q.groupEnd)) {
+      found.push_back(grouping(first, end));
+      if (end != first + 1) continue;
+      if (t[first].kind == TokenKind::Number) {
+        const long long position = std::strtoll(t[first].text.c_str(), nullptr, 10);
+        if (position >= 1 && static_cast<size_t>(position) <= list.size()) {
+          const auto& [itemFirst, itemEnd] = list[static_cast<size_t>(position) - 1];
+          found.push_back(grouping(itemFirst, named(itemFirst, itemEnd)));
+        }
+      } else if (t[first].isName()) {
+        for (const auto& [itemFirst, itemEnd] : list) {
+          const size_t expression = named(itemFirst, itemEnd);
+          if (expression != itemEnd && expression > itemFirst && t[itemEnd - 1].text == t[first].text &&
+              t[itemEnd - 1].kind == t[first].kind)
+            found.push_back(grouping(itemFirst, expression));
+        }
+      }
+    }
+    return found;
+  };
+  // The end of the longest grouping expression written at i, before limit (0: none).
+  const auto grouped = [&](const std::vector<Grouping>& groups, size_t i, size_t limit) -> size_t {
+    size_t best = 0;
+    for (const Grouping& g : groups) {
+      size_t k = i;
+      bool same = true;
+      for (const std::string& key : g.keys) {
+        std::string here;
+        if (k >= limit || (k = unit(k, here), here != key)) {
+          same = false;
+          break;
+        }
+      }
+      if (!same) continue;
+      // A + B grouped does not give A + B * C, nor C * A + B.
+      const auto binds = [](const Token& x, bool before) {
+        return x.isSymbol("*") || x.isSymbol("/") || x.isSymbol("||") || (before && x.isSymbol("-"));
+      };
+      if (g.operation && ((i > 0 && binds(t[i - 1], true)) || binds(at(k), false))) continue;
+      best = std::max(best, k);
+    }
+    return best;
+  };
+  const auto columnOf = [&](size_t select, size_t first, size_t end) {
+    std::string type;
+    if (end - first >= 3) {
+      const std::string qualifier = t[end - 3].text;
+      return columnType(select, &qualifier, t[end - 1].text, 0, type);
+    }
+    return columnType(select, nullptr, t[first].text, 0, type);
+  };
+  const auto refuseNested = [&](size_t name, size_t close) {
+    for (size_t k = name + 2; k < close; ++k) {
+      if (subquery(k)) {
+        k = closing(k);
+      } else if (t[k].kind == TokenKind::Word && aggregate(k)) {
+        fail("42607", "The aggregate \"" + t[k].text + "\" stands within the aggregate \"" + t[name].text +
+                          "\": an aggregate's argument holds no aggregate");
+      }
+    }
+  };
+
+  // Walks the tokens [i, end) of a clause of the grouped query q. inner: the SELECTs of the subqueries
+  // around the cursor there, innermost last; around: the one of them whose aggregates are q's; names:
+  // q's result columns, which its ORDER BY may name.
+  std::function<void(const Query&, const std::vector<Grouping>&, size_t, size_t, std::vector<size_t>&, size_t,
+                     const std::set<std::string>*)>
+      walk = [&](const Query& q, const std::vector<Grouping>& groups, size_t i, size_t end,
+                 std::vector<size_t>& inner, size_t around, const std::set<std::string>* names) {
+        while (i < end) {
+          if (const size_t past = grouped(groups, i, end)) {
+            i = past;
+            continue;
+          }
+          const Token& x = t[i];
+          if (subquery(i)) {
+            const size_t close = closing(i);
+            // Subqueries nested deeper than any query written by hand are left as SQLite takes them.
+            constexpr size_t kDeepest = 64;
+            if (inner.size() >= kDeepest) {
+              i = close + 1;
+              continue;
+            }
+            const size_t itsAround = inner.empty() && aggregatesOnlyAround(i) ? i + 1 : around;
+            // Each SELECT of a compound subquery; the names of its FROM lists are no columns.
+            for (size_t select = i + 1; select < close && t[select].is("SELECT");) {
+              const Query s = query(select);
+              inner.push_back(select);
+              const std::pair<size_t, size_t> clauses[] = {{s.list, s.listEnd}, {s.where, s.whereEnd},
+                                                           {s.group, s.groupEnd}, {s.having, s.havingEnd},
+                                                           {s.order, s.orderEnd}};
+              for (const auto& [first, last] : clauses)
+                if (first != 0) walk(q, groups, first, last, inner, itsAround, nullptr);
+              inner.pop_back();
+              select = s.end + 1;
+              while (select < close && (t[select].is("ALL") || t[select].is("DISTINCT"))) ++select;
+            }
+            i = close + 1;
+            continue;
+          }
+          if (x.kind == TokenKind::Word) {
+            if (const size_t close = aggregate(i)) {
+              if (inner.empty()) refuseNested(i, close);
+              if (inner.empty() || inner.back() == around) {
+                i = close + 1;  // an aggregate of q: of all the rows of its group
+                continue;
+              }
+            }
+          }
+          if (!x.isName() || (i > 0 && (t[i - 1].isSymbol(".") || endsOperand(t[i - 1]) || t[i - 1].is("AS")))) {
+            ++i;
+            continue;
+          }
+          const size_t last = chainEnd(i);
+          if (at(last).isSymbol("(") || (last == i + 1 && x.kind == TokenKind::Word && isSqlKeyword(x.text))) {
+            i = last;  // a function's name (its arguments are walked) or a keyword
+            continue;
+          }
+          bool own = false;  // a column of a subquery's own FROM
+          for (auto s = inner.rbegin(); s != inner.rend() && !own; ++s)
+            own = columnOf(*s, i, last) != ColumnFound::None;
+          if (!own && !(names && last == i + 1 && names->count(x.text)) &&
+              columnOf(q.select, i, last) == ColumnFound::Once) {
+            std::string written;
+            for (size_t k = i; k < last; ++k) written += t[k].raw.empty() ? t[k].text : t[k].raw;
+            fail("42803", "The column \"" + written +
+                              "\" is neither a grouping column of its query nor within an aggregate there");
+          }
+          i = last;
+        }
+      };
+
+  for (size_t s = 0; s < n; ++s) {
+    if (!t[s].is("SELECT")) continue;
+    const Query q = query(s);
+    // Grouped: by its clauses, or by an aggregate of its select list or HAVING (one of a subquery of
+    // columns of this query's FROM included).
+    bool isGrouped = q.group != 0 || q.having != 0;
+    for (size_t i = q.list; !isGrouped && i < q.listEnd; ++i) {
+      if (subquery(i)) {
+        isGrouped = aggregatesOnlyAround(i);
+        i = closing(i);
+      } else if (t[i].kind == TokenKind::Word && aggregate(i)) {
+        isGrouped = true;
+      }
+    }
+    if (!isGrouped) continue;
+    const std::vector<Grouping> groups = groupings(q);
+    std::vector<size_t> inner;
+    walk(q, groups, q.list, q.listEnd, inner, std::string::npos, nullptr);
+    if (q.having != 0) walk(q, groups, q.having, q.havingEnd, inner, std::string::npos, nullptr);
+    if (q.order != 0 && !q.compound) {
+      std::set<std::string> names;
+      for (const auto& [first, end] : items(q.list, q.listEnd)) {
+        if (named(first, end) != end)
+          names.insert(t[end - 1].text);
+        else if (t[first].isName() && chainEnd(first) == end)
+          names.insert(t[end - 1].text);
+      }
+      walk(q, groups, q.order, q.orderEnd, inner, std::string::npos, &names);
+    }
+  }
+  // The FROM lists read here are read again once the statement is rewritten.
+  scopes_.clear();
 }
 
 // The keyword DEFAULT as a value of an INSERT's VALUES rows or of an UPDATE's SET stands for its

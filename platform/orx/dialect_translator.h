@@ -356,6 +356,7 @@ class Translator {
   void shapeQueryParts();
   void substituteDefaults();
   void refuseColumnsNamedTwice() const;
+  void refuseUngroupedColumns();
 
   sqlite3* db_;
   CatalogReader catalog_;

@@ -533,9 +533,9 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       // An aggregate of the query around a subquery in that query's WHERE.
       {"SELECT K FROM T WHERE K = (SELECT MAX(T.K) FROM T2) GROUP BY K", "42903", "\"MAX\""},
       // An aggregate within another, named as written whatever computes it (an integer AVG, a SUM).
-      {"SELECT AVG(AVG(K)) FROM T GROUP BY S", "42903", "\"AVG\""},
-      {"SELECT SUM(SUM(K)) FROM T GROUP BY S", "42903", "\"SUM\""},
-      {"SELECT MAX(COUNT(*)) FROM T GROUP BY S", "42903", "\"COUNT\""},
+      {"SELECT AVG(AVG(K)) FROM T GROUP BY S", "42607", "\"AVG\""},
+      {"SELECT SUM(SUM(K)) FROM T GROUP BY S", "42607", "\"SUM\""},
+      {"SELECT MAX(COUNT(*)) FROM T GROUP BY S", "42607", "\"COUNT\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exec(c.text), SQL_ERROR) << c.text;

@@ -352,7 +352,7 @@ TEST_F(DialectPlanTest, AModelColumnAsALargeObjectArgumentIsReadByTheCall) {
       {"SELECT S.APPLY(B.MODEL, 1) FROM S.BYROWID B", 1},
       {"SELECT S.APPLY(N.MODEL, D.ID) AS P, COUNT(*) FROM S.DATA D, S.NINEMODELS N WHERE N.ID = 5 GROUP BY 1", 1},
       {"SELECT DISTINCT S.APPLY(N.MODEL, D.ID) FROM S.DATA D, S.NINEMODELS N ORDER BY 1", 1},
-      {"SELECT S.APPLY(M.MODEL, 1), COUNT(*)" + data + " GROUP BY M.ID", 1},
+      {"SELECT S.APPLY(M.MODEL, 1), COUNT(*)" + data + " GROUP BY M.ID, 1", 1},
       {"SELECT S.APPLY(M.MODEL, D.ID) AS P, COUNT(*)" + data + " GROUP BY 1 HAVING COUNT(*) > 0", 1},
       // Not a column of a model table named once in the SELECT's own FROM list.
       {"SELECT S.APPLY(D.MODEL, D.ID)" + data, 0},
@@ -453,7 +453,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE VIEW S.VIF AS SELECT ID, IFNULL(MODEL, NULL) AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VUP AS SELECT UPPER(ID) AS U, ID, MODEL FROM S.MODELS");
   run("CREATE VIEW S.VLEN AS SELECT LENGTH(ID) + 1 AS L, MODEL FROM S.MODELS");
-  run("CREATE VIEW S.VMAX AS SELECT MAX(ID) AS K, MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VMAX AS SELECT MAX(ID) AS K, MODEL FROM S.MODELS GROUP BY MODEL");
   // Functions a view's text names quoted, or by the database's own names, or of several arguments.
   run("CREATE VIEW S.VTRIM AS SELECT ID, MODEL, TRIM(ID) AS T, REPLACE(ID, '1', '2') AS P, SUBSTRING(ID, 1, 1) AS S "
       "FROM S.MODELS");
@@ -490,7 +490,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
   run("CREATE VIEW S.VQL AS SELECT ID, CASE WHEN LENGTH(MODEL) > 0 THEN MODEL END AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VQU AS SELECT ID, COALESCE(SUBSTR(MODEL, 1), MODEL) AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VQR AS SELECT ID, CASE WHEN S.APPLY(X'00', ID) IS NULL THEN MODEL END AS MODEL FROM S.MODELS");
-  run("CREATE VIEW S.VQG AS SELECT ID, CASE WHEN MAX(ID) > 0 THEN MODEL END AS MODEL FROM S.MODELS");
+  run("CREATE VIEW S.VQG AS SELECT ID, CASE WHEN MAX(ID) > 0 THEN MODEL END AS MODEL FROM S.MODELS GROUP BY ID, MODEL");
   // Views whose simple CASE compares the model, or an IFNULL view's column that passes it on.
   run("CREATE VIEW S.VSC AS SELECT ID, CASE MODEL WHEN X'00' THEN NULL ELSE MODEL END AS MODEL FROM S.MODELS");
   run("CREATE VIEW S.VSCIF AS SELECT ID, COALESCE(CASE MODEL WHEN X'00' THEN X'01' END, MODEL) AS MODEL FROM S.VIF");
@@ -558,7 +558,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       {"SELECT COALESCE(M.MODEL, X'00') FROM S.MODELS M", 0, 0},
       // LENGTH of the model, wherever it stands.
       {"SELECT LENGTH(M.MODEL) FROM S.MODELS M", 0, 1},
-      {"SELECT LENGTH(M.MODEL), COUNT(*) FROM S.DATA D, S.V2 M GROUP BY D.ID", 0, 1},
+      {"SELECT LENGTH(M.MODEL), COUNT(*) FROM S.DATA D, S.V2 M GROUP BY D.ID, 1", 0, 1},
       {"SELECT LENGTH(M.ID) FROM S.MODELS M", 0, 0},
       {"SELECT LENGTH(D.MODEL) FROM S.DATA D", 0, 0},
       {"SELECT LENGTH(M.MODEL || X'00') FROM S.MODELS M", 0, 0},
@@ -673,7 +673,7 @@ TEST_F(DialectPlanTest, AModelPassedOnUnchangedOrThroughAViewIsReadByRowId) {
       // aggregate or a routine.
       {"SELECT S.APPLY(M.MODEL, D.ID), COUNT(*) FROM S.DATA D, (SELECT ID + 1 AS K, UPPER(ID) AS U, MODEL FROM "
        "S.MODELS) M WHERE M.K = 2 GROUP BY 1", 1, 0},
-      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT COUNT(*) AS N, MODEL FROM S.MODELS) M", 0, 0},
+      {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT COUNT(*) AS N, MODEL FROM S.MODELS GROUP BY MODEL) M", 0, 0},
       {"SELECT S.APPLY(M.MODEL, D.ID) FROM S.DATA D, (SELECT S.APPLY(MODEL, 1) AS A, MODEL FROM S.MODELS) M", 0, 0},
       // A derived table's CASE on conditions that compare, compute or name a marker: the derived table
       // computes each condition itself and hands on its outcome, the model is read by row id.

@@ -1183,5 +1183,86 @@ TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
             (Rows{{"DECIMAL", "9", "2"}}));
 }
 
+TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
+  run("CREATE TABLE T (I INTEGER, V VARCHAR(10))");
+  run("INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+  run("CREATE TABLE ONE (J INTEGER)");
+  run("INSERT INTO ONE VALUES (3)");
+  run("CREATE TABLE G (K INTEGER, I INTEGER)");
+  run("INSERT INTO G VALUES (1, -1), (1, -2), (2, 5)");
+  // A column that would take the value of some row of its group; the column is named.
+  const struct {
+    const char* sql;
+    const char* column;
+  } ungrouped[] = {
+      {"SELECT V, COUNT(*) FROM T", "V"},
+      {"SELECT I, MAX(I) FROM T", "I"},
+      {"SELECT I, SUM(I) FROM T GROUP BY V", "I"},
+      {"SELECT V FROM T GROUP BY I", "V"},
+      {"SELECT V, COUNT(*) FROM T HAVING COUNT(*) > 1", "V"},
+      {"SELECT K, I FROM G GROUP BY K HAVING I > 0", "I"},
+      {"SELECT K, COUNT(*) FROM G GROUP BY K ORDER BY I", "I"},
+      {"SELECT K + I FROM G GROUP BY K", "I"},
+      {"SELECT I + 1 FROM G GROUP BY I + 2", "I"},
+      {"SELECT K * 2 + 1 FROM G GROUP BY 2 + 1", "K"},
+      {"SELECT UPPER(V) FROM T GROUP BY LOWER(V)", "V"},
+      {"SELECT G.I, COUNT(*) FROM G GROUP BY G.K", "G.I"},
+      // An aggregate of a subquery over the query's own columns makes the query grouped.
+      {"SELECT V, (SELECT MAX(T.I) FROM ONE) FROM T", "V"},
+      {"SELECT V, (SELECT COUNT(T.I) FROM ONE) FROM T", "V"},
+      // A subquery's reference to a column of the grouped query around it.
+      {"SELECT K, (SELECT J FROM ONE WHERE J > G.I) FROM G GROUP BY K", "G.I"},
+      {"SELECT K FROM G GROUP BY K HAVING EXISTS (SELECT 1 FROM ONE WHERE J = I)", "I"},
+      // Wherever the query stands.
+      {"CREATE VIEW BV AS SELECT K, I, COUNT(*) AS N FROM G GROUP BY K", "I"},
+      {"INSERT INTO ONE SELECT I FROM G GROUP BY K", "I"},
+      {"SELECT J FROM ONE WHERE J IN (SELECT I FROM G GROUP BY K)", "I"},
+      {"SELECT * FROM (SELECT K, I FROM G GROUP BY K) Q", "I"},
+  };
+  for (const auto& c : ungrouped) {
+    const Translation t = rejected(c.sql);
+    EXPECT_EQ(t.sqlstate, "42803") << c.sql << " -> " << t.message;
+    EXPECT_NE(t.message.find(std::string("\"") + c.column + "\""), std::string::npos) << c.sql << " -> " << t.message;
+  }
+  // An aggregate within another, named as written (not as what computes it).
+  for (const char* sql : {"SELECT AVG(AVG(I)) FROM G GROUP BY K", "SELECT MAX(COUNT(*)) FROM G",
+                          "SELECT K FROM G GROUP BY K HAVING SUM(AVG(I)) > 0"}) {
+    const Translation t = rejected(sql);
+    EXPECT_EQ(t.sqlstate, "42607") << sql << " -> " << t.message;
+    EXPECT_EQ(t.message.find("ORX_"), std::string::npos) << t.message;
+  }
+  EXPECT_NE(rejected("SELECT AVG(AVG(I)) FROM G GROUP BY K").message.find("\"AVG\""), std::string::npos);
+  EXPECT_EQ(run("SELECT COUNT(*) FROM ONE"), (Rows{{"1"}}));  // the INSERT refused wrote nothing
+
+  // Grouping columns, grouped expressions, constants, aggregates and correlated references stay accepted.
+  const struct {
+    const char* sql;
+    Rows rows;
+  } accepted[] = {
+      {"SELECT K, COUNT(*) FROM G GROUP BY K ORDER BY K", {{"1", "2"}, {"2", "1"}}},
+      {"SELECT G.K, MIN(I) FROM G GROUP BY K ORDER BY G.K", {{"1", "-2"}, {"2", "5"}}},
+      {"SELECT UPPER(V), COUNT(*) FROM T GROUP BY UPPER(V) ORDER BY 1", {{"A", "1"}, {"B", "1"}, {"C", "1"}}},
+      {"SELECT K + 1, SUM(I) FROM G GROUP BY K + 1 ORDER BY 1", {{"2", "-3"}, {"3", "5"}}},
+      {"SELECT (K + 1) * 10 FROM G GROUP BY K + 1 ORDER BY 1", {{"20"}, {"30"}}},
+      {"SELECT K * 10, 'x', COUNT(*) FROM G GROUP BY K ORDER BY 1", {{"10", "x", "2"}, {"20", "x", "1"}}},
+      {"SELECT K AS KK, MAX(I) FROM G GROUP BY K ORDER BY KK DESC", {{"2", "5"}, {"1", "-1"}}},
+      {"SELECT K, MAX(I) FROM G GROUP BY K ORDER BY 2", {{"1", "-1"}, {"2", "5"}}},
+      {"SELECT K, COUNT(*) FROM G GROUP BY K HAVING MAX(I) > 0", {{"2", "1"}}},
+      {"SELECT COUNT(*), MAX(V), 1 FROM T", {{"3", "c", "1"}}},
+      {"SELECT K FROM G GROUP BY K, I HAVING I < -1", {{"1"}}},
+      // MAX of two arguments is a scalar function: no aggregate.
+      {"SELECT MAX(I, 2) FROM T ORDER BY 1", {{"2"}, {"2"}, {"3"}}},
+      // A subquery's columns are its own; a column of the query around it is a constant to it.
+      {"SELECT J, (SELECT COUNT(*) FROM G WHERE G.K < ONE.J) FROM ONE", {{"3", "3"}}},
+      {"SELECT K, (SELECT MAX(J) FROM ONE WHERE J > G.K) FROM G GROUP BY K ORDER BY 1", {{"1", "3"}, {"2", "3"}}},
+      {"SELECT J FROM ONE WHERE EXISTS (SELECT K FROM G WHERE G.I < ONE.J GROUP BY K HAVING COUNT(*) > ONE.J - 2)",
+       {{"3"}}},
+      {"SELECT K, N FROM (SELECT K, COUNT(*) AS N FROM G GROUP BY K) Q WHERE N > 1", {{"1", "2"}}},
+  };
+  for (const auto& c : accepted) EXPECT_EQ(run(c.sql), c.rows) << c.sql;
+  run("CREATE VIEW GV AS SELECT K, COUNT(*) AS N FROM G GROUP BY K");
+  EXPECT_EQ(run("SELECT N FROM GV ORDER BY K"), (Rows{{"2"}, {"1"}}));
+}
+
 }  // namespace
 }  // namespace orx::testing

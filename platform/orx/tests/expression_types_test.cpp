@@ -147,8 +147,21 @@ bool isSqlstate(const std::string& s) {
 }
 
 bool isAggregate(const std::string& expression) {
-  for (const char* f : {"SUM(", "AVG(", "MAX(", "MIN("}) {
+  for (const char* f : {"SUM(", "AVG("}) {
     if (expression.find(f) != std::string::npos) return true;
+  }
+  // MAX and MIN of one argument; of several they are scalar functions.
+  for (const char* f : {"MAX(", "MIN("}) {
+    for (size_t at = expression.find(f); at != std::string::npos; at = expression.find(f, at + 1)) {
+      int depth = 0;
+      bool several = false;
+      for (size_t i = at + 3; i < expression.size(); ++i) {
+        if (expression[i] == '(') ++depth;
+        if (expression[i] == ')' && --depth == 0) break;
+        if (expression[i] == ',' && depth == 1) several = true;
+      }
+      if (!several) return true;
+    }
   }
   return false;
 }

@@ -464,7 +464,7 @@ TEST_F(StoredModelTest, TheRoutineSeesWhatTheColumnHolds) {
         "INSERT INTO TST.MODELS VALUES (4, NULL), (5, 'a text model'), (6, 42), (7, X'')"},
        "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.T T, TST.MODELS M GROUP BY 1 ORDER BY 1", true},
       {"grouped by the model's row", {},
-       "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELS M GROUP BY M.ID HAVING COUNT(*) > 1 ORDER BY M.ID", true},
+       "SELECT TST.DIGEST({A}, NULL) FROM TST.T T, TST.MODELS M GROUP BY M.ID, 1 HAVING COUNT(*) > 1 ORDER BY M.ID", true},
       {"a model longer than the parameter", {},
        "SELECT TST.BRACKET({A}) FROM TST.T T, TST.MODELS M WHERE M.ID = 2", true},
       {"rows without a model", {},
@@ -601,7 +601,7 @@ TEST_F(StoredModelTest, EveryPlanHandsTheModelOnByReference) {
       "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.MODELS M, TST.R R WHERE M.ID = 1 GROUP BY 1 "
       "HAVING COUNT(*) > 1",
       "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R, TST.MODELS M GROUP BY 1 ORDER BY 1",
-      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*), M.ID FROM TST.R R, TST.MODELS M GROUP BY M.ID ORDER BY 3",
+      "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*), M.ID FROM TST.R R, TST.MODELS M GROUP BY M.ID, 1 ORDER BY 3",
       "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R JOIN TST.MODELS M ON M.ID = R.K GROUP BY 1 ORDER BY 1",
       "SELECT TST.DIGEST({A}, NULL) AS D, COUNT(*) FROM TST.R R LEFT JOIN TST.MODELS M ON M.ID = R.K GROUP BY 1 "
       "ORDER BY 1",
@@ -733,7 +733,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
       {"LENGTH beside the score", "SELECT TST.DIGEST(M.MODEL, NULL) AS D, LENGTH({A}) AS L, COUNT(*) FROM TST.R R, "
                                   "TST.MODELS M WHERE M.ID = R.K GROUP BY 1, 2 ORDER BY 1"},
       {"LENGTH through a view", "SELECT LENGTH({A}) AS L, TST.DIGEST(M.MODEL, NULL) AS D, COUNT(*) FROM TST.R R, "
-                                "TST.V1 M WHERE M.ID = R.K GROUP BY 2 ORDER BY 1"},
+                                "TST.V1 M WHERE M.ID = R.K GROUP BY 1, 2 ORDER BY 1"},
       {"a derived table in a derived table", "SELECT TST.DIGEST({A}, NULL)" + scoredBy +
                                                  "(SELECT ID, MODEL FROM (SELECT ID, MODEL FROM TST.MODELS) Q) M "
                                                  "WHERE M.ID = R.K" + grouped},
@@ -760,7 +760,7 @@ TEST_F(StoredModelTest, AModelPassedOnThroughAViewOrAnExpressionIsReadByRowId) {
        "TST.MODELS M WHERE M.ID = R.K GROUP BY 1, 2 ORDER BY 1"},
       {"LENGTH of a view's COALESCE beside the score",
        "SELECT LENGTH({A}) AS L, TST.DIGEST(M.MODEL, NULL) AS D, COUNT(*) FROM TST.R R, TST.VC M WHERE M.ID = R.K "
-       "GROUP BY 2 ORDER BY 1"},
+       "GROUP BY 1, 2 ORDER BY 1"},
       {"a CAST to the model's type", "SELECT TST.DIGEST(CAST({A} AS TST.MT), NULL)" + scoredBy +
                                          "TST.MODELS M WHERE M.ID = R.K" + grouped},
       {"a view of a CAST", "SELECT TST.DIGEST({A}, NULL)" + scoredBy + "TST.VCAST M WHERE M.ID = R.K" + grouped},

@@ -877,7 +877,17 @@ void Translator::checkTypedOperations() {
   // Values brought to the type of the values beside them wrap whatever computes them.
   for (const ValueConversion& c : checks.conversions) {
     const size_t name = c.name == SIZE_MAX ? SIZE_MAX : c.name + queryStart;
-    if (c.type == 'D') {
+    if (c.type == 'C') {
+      // A CHAR(n) or GRAPHIC(n) column of a compound query: padded as the column stores it, compared
+      // as it compares.
+      // as it compares; a VARCHAR column of CHAR(n) values among others (no length) compared as they are.
+      if (c.precision == 0) {
+        calls.push_back({c.begin + queryStart, c.end + queryStart, " ( (", " ) COLLATE RTRIM )", name});
+      } else {
+        calls.push_back({c.begin + queryStart, c.end + queryStart, " ( ORX_PAD (",
+                         ", " + std::to_string(c.precision) + (c.scale == 1 ? ", 1" : "") + " ) COLLATE RTRIM )", name});
+      }
+    } else if (c.type == 'D') {
       calls.push_back({c.begin + queryStart, c.end + queryStart, " ( CAST ( ORX_DECIMAL (",
                        ", " + std::to_string(c.precision) + ", " + std::to_string(c.scale) +
                            " ) AS TEXT ) COLLATE ORX_DECIMAL )",

@@ -541,9 +541,20 @@ class Typer {
   // DECIMAL of another scale to the DECIMAL, a DECIMAL or an integer to the DOUBLE. (A CASE or COALESCE
   // of a DECIMAL type brings its whole value to that type already.)
   void convertBranches(const std::vector<Branch>& branches, const Ty& result, bool parts) {
-    if (!checks_ || result.kind != Ty::Known || result.type.metatype != 'S') return;
-    const int rank = numericRank(result.type);
-    if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return;
+    if (!checks_ || result.kind != Ty::Known) return;
+    if (parts && fixedBesideVarying(branches, result)) {
+      // CHAR(n) values among VARCHARs: the column is a VARCHAR, compared without trailing blanks as
+      // "=" compares a CHAR(n) with a VARCHAR.
+      for (const Branch& b : branches) {
+        if (b.begin != SIZE_MAX && b.begin < b.end) checks_->conversions.push_back({b.begin, b.end, 'C', 0, 0, b.name});
+      }
+      return;
+    }
+    if (!(parts && fixedText(result))) {
+      if (result.type.metatype != 'S') return;
+      const int rank = numericRank(result.type);
+      if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return;
+    }
     for (const Branch& b : branches) {
       if (b.begin == SIZE_MAX || b.begin >= b.end) continue;
       ValueConversion c{b.begin, b.end, 'F', 0, 0, b.name};
@@ -551,9 +562,28 @@ class Typer {
     }
   }
 
+  static bool fixedBesideVarying(const std::vector<Branch>& branches, const Ty& result) {
+    if (result.kind != Ty::Known || !isText(result.type) || result.type.subtype == 'B' || fixedText(result)) return false;
+    return std::any_of(branches.begin(), branches.end(), [](const Branch& b) { return fixedText(b.ty); });
+  }
+
   // True when a value of type own among values of the common type result is converted to it (c its
   // type, precision and scale).
   static bool converted(const Ty& own, const Ty& result, bool parts, ValueConversion& c) {
+    if (parts && fixedBesideVarying({Branch{SIZE_MAX, own}}, result)) {
+      c.type = 'C';
+      c.precision = 0;
+      return true;
+    }
+    if (parts && fixedText(result)) {
+      // A column of CHAR(n) or GRAPHIC(n) values: each part's value is that type's value, padded to n
+      // and compared without its trailing blanks (UNION, INTERSECT and EXCEPT find 'ab' and 'ab  ' the
+      // same row), whatever computes it.
+      c.type = 'C';
+      c.precision = static_cast<int>(result.type.length);
+      c.scale = valueType(result.type) == "GRAPHIC" ? 1 : 0;
+      return true;
+    }
     if (result.kind != Ty::Known || result.type.metatype != 'S') return false;
     const int rank = numericRank(result.type);
     if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return false;

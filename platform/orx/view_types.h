@@ -113,7 +113,9 @@ struct DatetimeOperation {
 //! DECIMAL(precision, scale) (type 'D', compared by value), a DOUBLE (type 'F') or a SMALLINT, INTEGER or
 //! BIGINT (type 'S', 'I' or 'B'), as a column of that type takes the value. A parameter marker computed with
 //! a DOUBLE (type 'd') or a REAL (type 'r') has a text bound to it read as such a column reads it and a
-//! number bound to it kept as it is. name, when not SIZE_MAX, is the
+//! number bound to it kept as it is. A value of a part of a compound whose column is CHAR(n) or
+//! GRAPHIC(n) (type 'C', n the precision, scale 1 for GRAPHIC) is padded to n and compared without its
+//! trailing blanks, as a column of that type is. name, when not SIZE_MAX, is the
 //! token of the column name the item had, which the converted item is given (AS).
 struct ValueConversion {
   size_t begin = 0;

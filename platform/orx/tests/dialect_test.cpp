@@ -380,6 +380,53 @@ TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
   EXPECT_EQ(run("SELECT TRIM(UPPER(NAME)), COUNT(*) FROM GP GROUP BY UPPER(NAME)"), (Rows{{"M", "3"}}));
 }
 
+// The parts of a UNION, INTERSECT or EXCEPT compare a computed CHAR(n) or GRAPHIC(n) value without its
+// trailing blanks, as GROUP BY does: 'ab  ' of SUBSTR(C, 1, 4) is the row 'ab'. A column of CHAR(n)
+// values only is CHAR(n), each value padded to n; beside a VARCHAR (a constant is one) it is a VARCHAR.
+TEST_F(DialectTest, SetOperationsCompareComputedFixedLengthValuesWithoutTheirTrailingBlanks) {
+  run("CREATE TABLE SO (C CHAR(6), V VARCHAR(10), I INTEGER, G GRAPHIC(3))");
+  run("INSERT INTO SO VALUES ('ab', 'ab', 1, 'ab'), ('ab  ', 'ab  ', 2, 'ab '), ('abc', 'abc', 3, 'abc')");
+  run("CREATE VIEW SOV AS SELECT SUBSTR(C, 1, 4) AS S, I FROM SO");
+  struct Case {
+    const char* compound;  // its column named X
+    Rows rows;             // its values without their trailing blanks, in order
+  };
+  const Case cases[] = {
+      {"SELECT S AS X FROM SOV UNION SELECT 'ab' FROM SO", {{"ab"}, {"abc"}}},
+      {"SELECT S AS X FROM SOV INTERSECT SELECT 'ab' FROM SO", {{"ab"}}},
+      {"SELECT S AS X FROM SOV EXCEPT SELECT 'ab' FROM SO", {{"abc"}}},
+      {"SELECT 'ab' AS X FROM SO UNION SELECT S FROM SOV", {{"ab"}, {"abc"}}},
+      {"SELECT SUBSTR(C, 1, 4) AS X FROM SO INTERSECT SELECT SUBSTR(C, 1, 2) FROM SO", {{"ab"}}},
+      {"SELECT UPPER(C) AS X FROM SO EXCEPT SELECT 'AB' FROM SO", {{"ABC"}}},
+      {"SELECT COALESCE(C, C) AS X FROM SO INTERSECT SELECT V FROM SO", {{"ab"}, {"abc"}}},
+      {"SELECT CASE WHEN I > 0 THEN C END AS X FROM SO UNION SELECT 'abc' FROM SO", {{"ab"}, {"abc"}}},
+      {"SELECT CAST(V AS CHAR(4)) AS X FROM SO EXCEPT SELECT C FROM SO", {}},
+      {"SELECT V AS X FROM SO UNION SELECT C FROM SO", {{"ab"}, {"abc"}}},
+      {"SELECT S AS X FROM SOV UNION SELECT 'ab' FROM SO UNION SELECT 'ab ' FROM SO", {{"ab"}, {"abc"}}},
+      {"SELECT UPPER(G) AS X FROM SO INTERSECT SELECT 'AB' FROM SO", {{"AB"}}},
+      {"SELECT X FROM (SELECT S AS X FROM SOV) Q EXCEPT SELECT 'abc' FROM SO", {{"ab"}}},
+      // UNION ALL keeps every row; VARCHAR values compare with their blanks.
+      {"SELECT S AS X FROM SOV UNION ALL SELECT 'abc' FROM SO", {{"ab"}, {"ab"}, {"abc"}, {"abc"}, {"abc"}, {"abc"}}},
+      {"SELECT V AS X FROM SO UNION SELECT 'ab' FROM SO", {{"ab"}, {"ab"}, {"abc"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string sql = std::string("SELECT RTRIM(X) FROM (") + c.compound + ") Q ORDER BY 1";
+    EXPECT_EQ(run(sql), c.rows) << sql << "\n -> " << translate(db_, session_, sql.c_str(), -1).statements.back();
+  }
+  EXPECT_EQ(run("SELECT RTRIM(S), I FROM SOV UNION SELECT 'ab', 1 FROM SO ORDER BY 2"),
+            (Rows{{"ab", "1"}, {"ab", "2"}, {"abc", "3"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM (SELECT * FROM SOV UNION SELECT 'ab', 1 FROM SO) Q"), (Rows{{"3"}}));
+  // A column of CHAR(n) or GRAPHIC(n) values only has each value padded to n, as its column would.
+  EXPECT_EQ(run("SELECT X || '|' FROM (SELECT SUBSTR(C, 1, 2) AS X FROM SO UNION SELECT SUBSTR(C, 1, 4) FROM SO) Q "
+                "ORDER BY 1"),
+            (Rows{{"ab  |"}, {"abc |"}}));
+  EXPECT_EQ(run("SELECT X || '|' FROM (SELECT CAST(V AS GRAPHIC(2)) AS X FROM SO INTERSECT SELECT G FROM SO) Q"),
+            (Rows{{"ab |"}}));
+  run("CREATE VIEW SOU AS SELECT SUBSTR(C, 1, 2) AS X FROM SO UNION SELECT SUBSTR(C, 1, 4) FROM SO");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'SOU'"), (Rows{{"CHARACTER", "4"}}));
+  EXPECT_EQ(run("SELECT X FROM SOU ORDER BY 1"), (Rows{{"ab  "}, {"abc "}}));
+}
+
 // Binary strings concatenated (BLOBs, bit data, binary constants) give a binary string of all their
 // bytes, a zero byte too; SQLite would give a text, whose LENGTH stops at the first zero byte.
 TEST_F(DialectTest, ConcatenatedBinaryStringsAreBinaryStrings) {

@@ -823,7 +823,7 @@ void Translator::checkTypedOperations() {
                       "\" stands where the types of its expression cannot be told");
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() && checks.fits.empty() && checks.fixedArguments.empty() &&
       checks.binary.empty() && checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
   }
@@ -921,6 +921,14 @@ void Translator::checkTypedOperations() {
   }
   for (const auto& [b, e] : checks.doubleTexts) {
     calls.push_back({b + queryStart, e + queryStart, " ORX_TEXT (", " )"});
+  }
+  for (const StatementChecks::FixedArgument& f : checks.fixedArguments) {
+    calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_PAD (",
+                     ", " + std::to_string(f.length) + (f.graphic ? ", 1 )" : " )")});
+  }
+  // Added after the REAL's text, so that it measures that text.
+  for (const StatementChecks::FittedText& f : checks.fits) {
+    calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_FITS (", ", " + std::to_string(f.length) + " )"});
   }
   // SQLite concatenates binary strings as texts: the bytes are kept, the value is made binary again.
   for (const auto& [b, e] : checks.binary) {

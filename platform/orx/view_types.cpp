@@ -2197,7 +2197,15 @@ class Typer {
     if (!type) throw Unreadable();
     // A DECIMAL constant cast to a character string is the text of its DECIMAL value.
     if (checks_ && isCharacter(*type)) decimalConstant(operand, as);
-    if (type->metatype == 'S' && ((isCharacter(*type) && type->subtype != 'B') || isGraphic(*type))) realText({operand, as, value});
+    if (type->metatype == 'S' && ((isCharacter(*type) && type->subtype != 'B') || isGraphic(*type))) {
+      realText({operand, as, value});
+      // A number or a datetime is never cut: its text must fit the type's length.
+      const std::string& target = valueType(*type);
+      const bool sized = target == "CHARACTER" || target == "VARCHAR" || target == "GRAPHIC" || target == "VARGRAPHIC";
+      if (checks_ && sized && (numberRank(value) || temporalKind(value))) {
+        checks_->fits.push_back({operand, as, type->length});
+      }
+    }
     return Ty::of(*type);
   }
 
@@ -2533,6 +2541,11 @@ class Typer {
     if (name == "RTRIM" || name == "LTRIM") {
       OrxType a = arg(0);
       if (!isCharacter(a)) throw Unreadable();
+      // LTRIM keeps the trailing blanks of a CHAR(n) value padded to n, a row stored unpadded too.
+      if (checks_ && name == "LTRIM" && valueType(a) == "CHARACTER" && a.metatype == 'S' && a.subtype != 'B' &&
+          a.length > 0) {
+        checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, false});
+      }
       return valueType(a) == "CHARACTER" ? type("VARCHAR", a.length) : Ty::of(builtinType(valueType(a), a.length));
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
@@ -2563,6 +2576,11 @@ class Typer {
                                                  : type("VARCHAR", length);
       // A part of bit data is bit data.
       if (a.subtype == 'B') result.type.subtype = 'B';
+      // A CHAR(n) or GRAPHIC(n) value is n characters long, whatever a row an earlier release stored
+      // without its padding holds: the positions are counted in the padded value.
+      if (checks_ && fixed && a.metatype == 'S' && a.subtype != 'B' && a.length > 0) {
+        checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, n == "GRAPHIC"});
+      }
       return result;
     }
     if (name == "LENGTH") return type("INTEGER");
@@ -2651,9 +2669,13 @@ class Typer {
     }
     if (name == "HEX") {
       OrxType a = arg(0);
-      const long long bytes = numericRank(a) ? (valueType(a) == "SMALLINT" ? 2 : valueType(a) == "INTEGER" ? 4 : 8)
-                                             : a.length;
-      return type("VARCHAR", 2 * bytes);
+      // The server shows a number's or datetime's internal form, whose bytes are its own; here a value is
+      // kept in another form (a DECIMAL as its text), so HEX takes character and binary strings only.
+      if (numericRank(a) || temporalTypeCode(valueType(a))) {
+        refuse("42884", "No function HEX takes an argument of type " + valueType(a) +
+                            ": HEX shows the bytes of a character or binary string");
+      }
+      return type("VARCHAR", 2 * a.length);
     }
     if (name == "CHAR") {
       const OrxType a = arg(0);
@@ -2917,6 +2939,8 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   // A part read for two purposes (a derived table, then its condition's operand) is converted once.
   oncePerSpan(checks.conversions);
   oncePerSpan(checks.stars);
+  oncePerSpan(checks.fits);
+  oncePerSpan(checks.fixedArguments);
   return checks;
 }
 

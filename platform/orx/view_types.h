@@ -155,6 +155,23 @@ struct StatementChecks {
   std::vector<NumberList> numberLists;
   //! REAL values [first, second) made character strings (a CAST, CHAR): the text they are shown as.
   std::vector<std::pair<size_t, size_t>> realTexts;
+  //! Numbers and datetimes [begin, end) cast to a character or graphic type of a length: their text
+  //! must fit it (22001), where a character string is cut to it.
+  struct FittedText {
+    size_t begin = 0;
+    size_t end = 0;
+    long long length = 0;
+  };
+  std::vector<FittedText> fits;
+  //! CHAR(n) or GRAPHIC(n) values [begin, end) whose positions are counted (the string of a SUBSTR):
+  //! padded to their length first.
+  struct FixedArgument {
+    size_t begin = 0;
+    size_t end = 0;
+    long long length = 0;
+    bool graphic = false;
+  };
+  std::vector<FixedArgument> fixedArguments;
   //! DOUBLE values [first, second) concatenated: the text they are shown as, not SQLite's 15 digits.
   std::vector<std::pair<size_t, size_t>> doubleTexts;
   //! Concatenations [first, second) of two binary strings: a binary string, where SQLite gives a text.

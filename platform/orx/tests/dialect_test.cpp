@@ -798,10 +798,14 @@ TEST_F(DialectTest, EachConditionOfASearchedCaseComparesAsAlone) {
 }
 
 // A text cast to a shorter character type is cut to its length (a fixed-length result padded to exactly
-// it), where a number whose text does not fit is refused (22001): cutting would change its value.
+// it), where a number or a datetime whose text does not fit is refused (22001): cutting would change its
+// value.
 TEST_F(DialectTest, CastToAShorterCharacterTypeCutsTextAndRefusesNumbers) {
-  run("CREATE TABLE S (V VARCHAR(10), C CHAR(6), F DOUBLE, I INTEGER)");
-  run("INSERT INTO S VALUES ('abcdef', 'ab', 12345, 12345)");
+  run("CREATE TABLE S (V VARCHAR(10), C CHAR(6), F DOUBLE, I INTEGER, D DECIMAL(5, 2), R REAL, DT DATE, TM TIME, "
+      "TS TIMESTAMP)");
+  run("INSERT INTO S VALUES ('abcdef', 'ab', 12345, 12345, 1.5, 0.1, '2024-02-29', '12:00:00', "
+      "'2024-02-29 12:00:00')");
+  run("CREATE VIEW SV AS SELECT CAST(D AS VARCHAR(3)) AS SD, CAST(TS AS CHAR(10)) AS STS FROM S");
   const struct {
     const char* expression;
     const char* expected;  // the value, or the SQLSTATE when it starts with "22"
@@ -825,10 +829,37 @@ TEST_F(DialectTest, CastToAShorterCharacterTypeCutsTextAndRefusesNumbers) {
       {"CAST(12345 AS GRAPHIC(2))", "22001"},
       {"CAST(-12 AS VARGRAPHIC(2))", "22001"},
       {"CASE WHEN CAST(CAST(NULL AS INTEGER) AS CHAR(1)) IS NULL THEN 'null' END", "null"},
+      // A DECIMAL's and a REAL's text as a cast to a long enough type makes it: 1.50 and 0.1.
+      {"CAST(D AS CHAR(4)) || '|'", "1.50|"},
+      {"CAST(D AS CHAR(6)) || '|'", "1.50  |"},
+      {"CAST(D AS CHAR(2))", "22001"},
+      {"CAST(D AS VARCHAR(3))", "22001"},
+      {"CAST(-D AS VARCHAR(4))", "22001"},
+      {"CAST(D + 1 AS VARGRAPHIC(3))", "22001"},
+      {"CAST(123.45 AS VARCHAR(3))", "22001"},
+      {"CAST(123.45 AS VARCHAR(6))", "123.45"},
+      {"CAST(R AS VARCHAR(3))", "0.1"},
+      {"CAST(R AS VARCHAR(2))", "22001"},
+      {"CAST(R AS CHAR(2))", "22001"},
+      // A datetime's text: 10 characters of a date, 8 of a time, 26 of a timestamp.
+      {"CAST(DT AS CHAR(10))", "2024-02-29"},
+      {"CAST(DT AS VARCHAR(4))", "22001"},
+      {"CAST(DATE('2024-02-29') AS CHAR(9))", "22001"},
+      {"CAST(TM AS CHAR(8))", "12.00.00"},
+      {"CAST(TM AS VARCHAR(7))", "22001"},
+      {"CAST(TS AS VARCHAR(26))", "2024-02-29-12.00.00.000000"},
+      {"CAST(TS AS VARCHAR(25))", "22001"},
+      {"CAST(TS AS GRAPHIC(4))", "22001"},
+      {"CAST(TS + 1 DAY AS CHAR(10))", "22001"},
+      {"CAST(CAST(NULL AS DATE) AS CHAR(1)) IS NULL", "1"},
+      {"CAST(D AS CLOB(2))", "1.50"},
+      {"SD", "22001"},
+      {"STS", "22001"},
   };
   for (const auto& c : cases) {
-    const std::string query = std::string("SELECT ") + c.expression + " FROM S";
-    EXPECT_EQ(firstValue(query, [](sqlite3_stmt*) {}, "translation ", ""), c.expected) << c.expression;
+    const std::string query = std::string("SELECT ") + c.expression + (c.expression[0] == 'S' ? " FROM SV" : " FROM S");
+    EXPECT_EQ(firstValue(query, [](sqlite3_stmt*) {}, "translation ", ""), c.expected)
+        << c.expression << "\n -> " << translate(db_, session_, query.c_str(), -1).statements.back();
   }
 }
 
@@ -1123,12 +1154,15 @@ TEST_F(DialectTest, ScalarFunctionsOnNullAndBadValues) {
 }
 
 // SUBSTR and SUBSTRING count from the first position forwards: a start of 0 or below, or a negative
-// length, is a substring error, never a count from the end or backwards. A CHAR column is its padded
-// value; a binary string counts bytes, a text characters.
+// length, is a substring error, never a count from the end or backwards; so is a substring that runs past
+// the end (a start may be just past it, with no length or a length of 0). A CHAR(n) or GRAPHIC(n) value
+// is its padded value, n characters, a row stored unpadded by an earlier release too; a binary string
+// counts bytes, a text characters.
 TEST_F(DialectTest, SubstringsStayWithinTheirString) {
-  run("CREATE TABLE SB (K INTEGER, C CHAR(6), V VARCHAR(10), B VARCHAR(4) FOR BIT DATA, N INTEGER)");
-  run("INSERT INTO SB VALUES (1, 'ab', 'ab', x'616200', 9)");
-  run("INSERT INTO SB VALUES (2, 'x', '\xC3\xA9t\xC3\xA9', NULL, NULL)");
+  run("CREATE TABLE SB (K INTEGER, C CHAR(6), V VARCHAR(10), B VARCHAR(4) FOR BIT DATA, N INTEGER, G GRAPHIC(3))");
+  run("INSERT INTO SB VALUES (1, 'ab', 'ab', x'616200', 9, 'ab')");
+  run("INSERT INTO SB VALUES (2, 'x', '\xC3\xA9t\xC3\xA9', NULL, NULL, NULL)");
+  exec("INSERT INTO \"TESTER.SB\" VALUES (3, 'ab', 'ab', NULL, 2, '\xC3\xA9')");
   auto outcome = [&](const std::string& expression, int k) {
     const std::string sql = "SELECT '[' || " + expression + " || ']' FROM SB WHERE K = " + std::to_string(k);
     Translation t = translate(db_, session_, sql.c_str(), -1);
@@ -1170,6 +1204,29 @@ TEST_F(DialectTest, SubstringsStayWithinTheirString) {
       {"HEX(SUBSTR(B, 0))", 1, "22011"},
       {"HEX(SUBSTR(B, 1, -1))", 1, "22011"},
       {"SUBSTR(V, -3, 5)", 2, "22011"},
+      // Past the end.
+      {"SUBSTR(V, 4)", 1, "22011"},
+      {"SUBSTR(V, 3, 1)", 1, "22011"},
+      {"SUBSTR(V, 2, 2)", 1, "22011"},
+      {"SUBSTRING(V, 1, 3)", 1, "22011"},
+      {"SUBSTR(V, 2, 3)", 2, "22011"},
+      {"SUBSTR(C, 6, 1)", 1, "[ ]"},
+      {"SUBSTR(C, 7, 0)", 1, "[]"},
+      {"SUBSTR(C, 7, 1)", 1, "22011"},
+      {"SUBSTR(C, 8)", 1, "22011"},
+      {"SUBSTR(C, N, 2)", 1, "22011"},
+      {"HEX(SUBSTR(B, 4))", 1, "[]"},
+      {"HEX(SUBSTR(B, 3, 2))", 1, "22011"},
+      {"SUBSTR(G, 3, 1)", 1, "[ ]"},
+      {"SUBSTR(G, 3, 2)", 1, "22011"},
+      // A row stored without its padding holds the positions of its padded value.
+      {"SUBSTR(C, 5, 2)", 3, "[  ]"},
+      {"SUBSTR(C, 3)", 3, "[    ]"},
+      {"SUBSTR(C, N, 5)", 3, "[b    ]"},
+      {"SUBSTR(UPPER(C), 6, 1)", 3, "[ ]"},
+      {"SUBSTR(C, 6, 2)", 3, "22011"},
+      {"SUBSTR(G, 2, 2)", 3, "[  ]"},
+      {"SUBSTR(V, 3, 1)", 3, "22011"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.expression, c.k), c.expected) << c.expression;
 }

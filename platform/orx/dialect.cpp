@@ -750,6 +750,12 @@ void Translator::checkTypedOperations() {
       typed = true;
     }
     if (t.is("CHAR") && tokens_[i + 1].isSymbol("(") && !before.is("AS")) typed = true;
+    // the positions of a CHAR(n) or GRAPHIC(n) value, counted with its padding (SUBSTR, LTRIM); HEX of a
+    // number or datetime, refused
+    if (tokens_[i + 1].isSymbol("(") &&
+        (t.is("SUBSTR") || t.is("SUBSTRING") || t.is("LTRIM") || t.is("HEX"))) {
+      typed = true;
+    }
     // a computed CHAR(n) or GRAPHIC(n) value grouped, or selected DISTINCT, without its trailing blanks
     if ((t.is("BY") && before.is("GROUP")) || t.is("DISTINCT")) typed = true;
     // a DECIMAL constant standing alone as an item, written as its digits

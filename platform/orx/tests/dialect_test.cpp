@@ -1229,6 +1229,56 @@ TEST_F(DialectTest, SubstringsStayWithinTheirString) {
       {"SUBSTR(V, 3, 1)", 3, "22011"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.expression, c.k), c.expected) << c.expression;
+  // Alone in a select list, a condition and a view's column alike.
+  const struct {
+    const char* query;
+    const char* expected;  // the first value, or the SQLSTATE
+  } alone[] = {
+      {"SELECT SUBSTR(C, 5, 2) FROM SB WHERE K = 3", "  "},
+      {"SELECT SUBSTR(C, 7, 1) FROM SB WHERE K = 3", "22011"},
+      {"SELECT SUBSTR(V, 2, 2) FROM SB WHERE K = 1", "22011"},
+      {"SELECT K FROM SB WHERE SUBSTR(V, 3, 1) IS NULL", "22011"},
+      {"SELECT LENGTH(SUBSTR(C, 3)) FROM SB WHERE K = 3", "4"},
+      {"SELECT F FROM SBV WHERE K = 3", "  "},
+      {"SELECT F FROM SBV WHERE K = 1", "22011"},
+  };
+  run("CREATE VIEW SBV AS SELECT K, SUBSTR(C, N + 3, 2) AS F FROM SB");
+  for (const auto& c : alone) EXPECT_EQ(firstValue(c.query, [](sqlite3_stmt*) {}, "", ""), c.expected) << c.query;
+}
+
+// LTRIM removes the leading blanks of a CHAR(n) value padded to n and keeps its trailing ones: a VARCHAR
+// of n less the leading blanks (a row an earlier release stored unpadded too). RTRIM and TRIM remove
+// the padding.
+TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
+  run("CREATE TABLE TR (K INTEGER, C CHAR(6), V VARCHAR(6))");
+  run("INSERT INTO TR VALUES (1, ' ab', ' ab'), (2, 'ab', 'ab  ')");
+  exec("INSERT INTO \"TESTER.TR\" VALUES (3, '  ab', '  ab')");
+  EXPECT_EQ(run("SELECT K, LENGTH(LTRIM(C)), LENGTH(RTRIM(C)), LENGTH(TRIM(C)), LENGTH(LTRIM(V)), "
+                "LTRIM(C) || '|' FROM TR ORDER BY K"),
+            (Rows{{"1", "5", "3", "2", "2", "ab   |"}, {"2", "6", "2", "2", "4", "ab    |"},
+                  {"3", "4", "4", "2", "2", "ab  |"}}));
+  EXPECT_EQ(run("SELECT LTRIM(C) FROM TR WHERE K = 3"), (Rows{{"ab  "}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR WHERE RTRIM(LTRIM(C)) = 'ab'"), (Rows{{"3"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY TRIM(C)"), (Rows{{"3"}}));
+  run("CREATE VIEW TRV AS SELECT LTRIM(C) AS L FROM TR");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'TRV'"), (Rows{{"VARCHAR", "6"}}));
+}
+
+// HEX shows the bytes of a character or binary string. Of a number or a datetime the server shows its
+// own internal form, which this store does not keep: refused (42884), in any clause.
+TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
+  run("CREATE TABLE HX (C CHAR(3), V VARCHAR(4), B VARCHAR(3) FOR BIT DATA, S SMALLINT, I INTEGER, L BIGINT, "
+      "D DECIMAL(5, 2), F DOUBLE, R REAL, DT DATE, TM TIME, TS TIMESTAMP)");
+  run("INSERT INTO HX VALUES ('a', 'ab', x'00ff', 1, 1, 1, 1.5, 1, 1, '2024-01-01', '12:00:00', "
+      "'2024-01-01 12:00:00')");
+  EXPECT_EQ(run("SELECT HEX(C), HEX(V), HEX(B), HEX('\xC3\xA9'), HEX(CHAR(I)), HEX(CAST(D AS VARCHAR(5))) FROM HX"),
+            (Rows{{"612020", "6162", "00FF", "C3A9", "31", "312E3530"}}));
+  for (const char* argument : {"S", "I", "L", "D", "F", "R", "DT", "TM", "TS", "1", "1.5", "I + 1", "CURRENT DATE"}) {
+    const std::string select = std::string("SELECT HEX(") + argument + ") FROM HX";
+    EXPECT_EQ(rejected(select).sqlstate, "42884") << select;
+  }
+  EXPECT_EQ(rejected("SELECT 1 FROM HX WHERE HEX(I) = '31'").sqlstate, "42884");
+  EXPECT_EQ(rejected("CREATE VIEW HXV AS SELECT HEX(D) AS H FROM HX").sqlstate, "42884");
 }
 
 // CONCAT and the cast functions are spelled-out forms of expressions only: a name the user gave (a

@@ -37,6 +37,9 @@ struct Ty {
   //! GRAPHIC column's without trailing blanks); false for a column of a view or derived table, whose
   //! value may be computed.
   bool tableColumn = false;
+  //! A VARCHAR whose trailing blanks are a CHAR(n) value's padding (LTRIM of one): compared and grouped
+  //! without them, as that value is.
+  bool paddingKept = false;
   static Ty of(OrxType t) { return Ty{Known, std::move(t), 0, 0}; }
 };
 
@@ -1126,7 +1129,7 @@ class Typer {
   // would: it is noted for the RTRIM collation, which SQLite gives a function's or CASE's result no
   // more than any other. A column of a table has that collation already, and a VARCHAR none to take.
   void blankPadded(const Operand& o, const Ty& other) {
-    if (!fixedText(o.ty) || (o.ty.tableColumn && columnName(o))) return;
+    if ((!fixedText(o.ty) && !o.ty.paddingKept) || (o.ty.tableColumn && columnName(o))) return;
     if (other.kind == Ty::Known ? !isText(other.type) : other.kind != Ty::Marker && other.kind != Ty::Null) return;
     padded(o.begin, o.end);
   }
@@ -1154,7 +1157,7 @@ class Typer {
   // blanks, as its column groups: 'm' and 'm  ' make one group. It is noted for the RTRIM collation,
   // which SQLite groups by as it compares by.
   void grouped(const Operand& o) {
-    if (!checks_ || !fixedText(o.ty) || (o.ty.tableColumn && columnName(o))) return;
+    if (!checks_ || (!fixedText(o.ty) && !o.ty.paddingKept) || (o.ty.tableColumn && columnName(o))) return;
     padded(o.begin, o.end);
   }
 
@@ -2546,7 +2549,10 @@ class Typer {
           a.length > 0) {
         checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, false});
       }
-      return valueType(a) == "CHARACTER" ? type("VARCHAR", a.length) : Ty::of(builtinType(valueType(a), a.length));
+      if (valueType(a) != "CHARACTER") return Ty::of(builtinType(valueType(a), a.length));
+      Ty result = type("VARCHAR", a.length);
+      result.paddingKept = name == "LTRIM" && a.metatype == 'S' && a.subtype != 'B';
+      return result;
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
       OrxType a = arg(0);

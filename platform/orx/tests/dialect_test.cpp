@@ -1247,8 +1247,8 @@ TEST_F(DialectTest, SubstringsStayWithinTheirString) {
 }
 
 // LTRIM removes the leading blanks of a CHAR(n) value padded to n and keeps its trailing ones: a VARCHAR
-// of n less the leading blanks (a row an earlier release stored unpadded too). RTRIM and TRIM remove
-// the padding.
+// of n less the leading blanks (a row an earlier release stored unpadded too), which compares and groups
+// without them as the CHAR(n) value does. RTRIM and TRIM remove the padding.
 TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
   run("CREATE TABLE TR (K INTEGER, C CHAR(6), V VARCHAR(6))");
   run("INSERT INTO TR VALUES (1, ' ab', ' ab'), (2, 'ab', 'ab  ')");
@@ -1259,6 +1259,10 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
                   {"3", "4", "4", "2", "2", "ab  |"}}));
   EXPECT_EQ(run("SELECT LTRIM(C) FROM TR WHERE K = 3"), (Rows{{"ab  "}}));
   EXPECT_EQ(run("SELECT COUNT(*) FROM TR WHERE RTRIM(LTRIM(C)) = 'ab'"), (Rows{{"3"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR WHERE LTRIM(C) = 'ab'"), (Rows{{"3"}}));
+  EXPECT_EQ(run("SELECT K FROM TR WHERE LTRIM(C) = V"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY LTRIM(C)"), (Rows{{"3"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY LTRIM(V) ORDER BY 1"), (Rows{{"1"}, {"2"}}));
   EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY TRIM(C)"), (Rows{{"3"}}));
   run("CREATE VIEW TRV AS SELECT LTRIM(C) AS L FROM TR");
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'TRV'"), (Rows{{"VARCHAR", "6"}}));

@@ -759,6 +759,12 @@ void Translator::checkTypedOperations() {
       typed = true;
     }
     if (t.is("CHAR") && tokens_[i + 1].isSymbol("(") && !before.is("AS")) typed = true;
+    // the positions of a CHAR(n) or GRAPHIC(n) value, counted with its padding (SUBSTR, LTRIM); HEX of a
+    // number or datetime, refused
+    if (tokens_[i + 1].isSymbol("(") &&
+        (t.is("SUBSTR") || t.is("SUBSTRING") || t.is("LTRIM") || t.is("HEX"))) {
+      typed = true;
+    }
     // a computed CHAR(n) or GRAPHIC(n) value grouped, or selected DISTINCT, without its trailing blanks
     if ((t.is("BY") && before.is("GROUP")) || t.is("DISTINCT")) typed = true;
     // a DECIMAL constant standing alone as an item, written as its digits
@@ -832,7 +838,7 @@ void Translator::checkTypedOperations() {
                       "\" stands where the types of its expression cannot be told");
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() && checks.fits.empty() && checks.fixedArguments.empty() &&
       checks.binary.empty() && checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
   }
@@ -886,7 +892,17 @@ void Translator::checkTypedOperations() {
   // Values brought to the type of the values beside them wrap whatever computes them.
   for (const ValueConversion& c : checks.conversions) {
     const size_t name = c.name == SIZE_MAX ? SIZE_MAX : c.name + queryStart;
-    if (c.type == 'D') {
+    if (c.type == 'C') {
+      // A CHAR(n) or GRAPHIC(n) column of a compound query: padded as the column stores it, compared
+      // as it compares.
+      // as it compares; a VARCHAR column of CHAR(n) values among others (no length) compared as they are.
+      if (c.precision == 0) {
+        calls.push_back({c.begin + queryStart, c.end + queryStart, " ( (", " ) COLLATE RTRIM )", name});
+      } else {
+        calls.push_back({c.begin + queryStart, c.end + queryStart, " ( ORX_PAD (",
+                         ", " + std::to_string(c.precision) + (c.scale == 1 ? ", 1" : "") + " ) COLLATE RTRIM )", name});
+      }
+    } else if (c.type == 'D') {
       calls.push_back({c.begin + queryStart, c.end + queryStart, " ( CAST ( ORX_DECIMAL (",
                        ", " + std::to_string(c.precision) + ", " + std::to_string(c.scale) +
                            " ) AS TEXT ) COLLATE ORX_DECIMAL )",
@@ -920,6 +936,14 @@ void Translator::checkTypedOperations() {
   }
   for (const auto& [b, e] : checks.doubleTexts) {
     calls.push_back({b + queryStart, e + queryStart, " ORX_TEXT (", " )"});
+  }
+  for (const StatementChecks::FixedArgument& f : checks.fixedArguments) {
+    calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_PAD (",
+                     ", " + std::to_string(f.length) + (f.graphic ? ", 1 )" : " )")});
+  }
+  // Added after the REAL's text, so that it measures that text.
+  for (const StatementChecks::FittedText& f : checks.fits) {
+    calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_FITS (", ", " + std::to_string(f.length) + " )"});
   }
   // SQLite concatenates binary strings as texts: the bytes are kept, the value is made binary again.
   for (const auto& [b, e] : checks.binary) {

@@ -533,9 +533,9 @@ void fnSign(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // SUBSTR(s, start[, length]): the characters of s (the bytes of a binary string) from position start, 1
-// being the first. A start before the first position or a negative length is a substring error rather
-// than a count from the end or backwards. Past the end the value is cut as before: a CHAR(n) row an
-// earlier release stored without its padding is shorter than its column says.
+// being the first. The substring must lie within s: a start before the first position or past the one
+// after the last, a negative length, or one that runs past the end is a substring error (22011) rather
+// than a count from the end, backwards, or a shorter result. (A CHAR(n) value is given padded to n.)
 void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   for (int i = 0; i < argc; ++i) {
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -548,17 +548,14 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   // Byte offset of each character's start (a UTF-8 continuation byte starts none).
   auto isStart = [&](int b) { return binary || (data[b] & 0xC0) != 0x80; };
   const long long start = sqlite3_value_int64(argv[1]);
-  // Without a length the substring runs to the end: count the characters only then.
-  long long count = argc > 2 ? sqlite3_value_int64(argv[2]) : 0;
-  if (argc <= 2) {
-    long long length = 0;
-    for (int b = 0; b < bytes; ++b) length += isStart(b);
-    count = std::max(0LL, length + 1 - start);
-  }
-  if (start < 1 || count < 0) {
+  long long length = 0;
+  for (int b = 0; b < bytes; ++b) length += isStart(b);
+  // Without a length the substring runs to the end.
+  const long long count = argc > 2 ? sqlite3_value_int64(argv[2]) : std::max(0LL, length + 1 - start);
+  if (start < 1 || start > length + 1 || count < 0 || count > length + 1 - start) {
     const std::string message = "22011: A substring from position " + std::to_string(start) +
                                 (argc > 2 ? " for " + std::to_string(count) : std::string()) +
-                                " starts before the first position or has a negative length";
+                                " does not lie within a string of length " + std::to_string(length);
     return sqlite3_result_error(ctx, message.c_str(), -1);
   }
   int from = 0;
@@ -1307,6 +1304,26 @@ void fnCut(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text64(ctx, text, end, SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// ORX_FITS(value, n): a number or datetime cast to a character type of length n, given back as it is
+// when its text (a double's as it is shown) has no more than n characters; refused otherwise (22001),
+// as cutting it would change its value. Its text is ASCII: bytes are characters.
+void fnFits(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL || type == SQLITE_BLOB) return sqlite3_result_value(ctx, argv[0]);
+  sqlite3_int64 bytes = 0;
+  if (type == SQLITE_FLOAT) {
+    char real[kShortestRealSize];
+    bytes = static_cast<sqlite3_int64>(shortestRealText(sqlite3_value_double(argv[0]), real));
+  } else {
+    if (!sqlite3_value_text(argv[0])) return sqlite3_result_error_nomem(ctx);
+    bytes = sqlite3_value_bytes(argv[0]);
+  }
+  if (bytes > sqlite3_value_int64(argv[1])) {
+    return sqlite3_result_error(ctx, "22001: The value's text is too long for the character type it is cast to", -1);
+  }
+  sqlite3_result_value(ctx, argv[0]);
+}
+
 // A single-node database: every row lives on node 0.
 void fnNodeNumber(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }
 
@@ -1366,6 +1383,7 @@ const FunctionEntry kFunctions[] = {
     {nullptr, "ORX_SCALAR_ROWS", 1, true, fnScalarRows},  // internal: a scalar subquery's count of rows
     {nullptr, "ORX_CUT", 2, true, fnCut},  // internal: a value cast to a character type of a length
     {nullptr, "ORX_CUT", 3, true, fnCut},
+    {nullptr, "ORX_FITS", 2, true, fnFits},  // internal: a number or datetime's text fits a cast's length
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
     {nullptr, "ORX_PAD", 3, true, fnPad},
 };

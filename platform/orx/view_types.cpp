@@ -37,6 +37,9 @@ struct Ty {
   //! GRAPHIC column's without trailing blanks); false for a column of a view or derived table, whose
   //! value may be computed.
   bool tableColumn = false;
+  //! A VARCHAR whose trailing blanks are a CHAR(n) value's padding (LTRIM of one): compared and grouped
+  //! without them, as that value is.
+  bool paddingKept = false;
   static Ty of(OrxType t) { return Ty{Known, std::move(t), 0, 0}; }
 };
 
@@ -541,9 +544,20 @@ class Typer {
   // DECIMAL of another scale to the DECIMAL, a DECIMAL or an integer to the DOUBLE. (A CASE or COALESCE
   // of a DECIMAL type brings its whole value to that type already.)
   void convertBranches(const std::vector<Branch>& branches, const Ty& result, bool parts) {
-    if (!checks_ || result.kind != Ty::Known || result.type.metatype != 'S') return;
-    const int rank = numericRank(result.type);
-    if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return;
+    if (!checks_ || result.kind != Ty::Known) return;
+    if (parts && fixedBesideVarying(branches, result)) {
+      // CHAR(n) values among VARCHARs: the column is a VARCHAR, compared without trailing blanks as
+      // "=" compares a CHAR(n) with a VARCHAR.
+      for (const Branch& b : branches) {
+        if (b.begin != SIZE_MAX && b.begin < b.end) checks_->conversions.push_back({b.begin, b.end, 'C', 0, 0, b.name});
+      }
+      return;
+    }
+    if (!(parts && fixedText(result))) {
+      if (result.type.metatype != 'S') return;
+      const int rank = numericRank(result.type);
+      if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return;
+    }
     for (const Branch& b : branches) {
       if (b.begin == SIZE_MAX || b.begin >= b.end) continue;
       ValueConversion c{b.begin, b.end, 'F', 0, 0, b.name};
@@ -551,9 +565,28 @@ class Typer {
     }
   }
 
+  static bool fixedBesideVarying(const std::vector<Branch>& branches, const Ty& result) {
+    if (result.kind != Ty::Known || !isText(result.type) || result.type.subtype == 'B' || fixedText(result)) return false;
+    return std::any_of(branches.begin(), branches.end(), [](const Branch& b) { return fixedText(b.ty); });
+  }
+
   // True when a value of type own among values of the common type result is converted to it (c its
   // type, precision and scale).
   static bool converted(const Ty& own, const Ty& result, bool parts, ValueConversion& c) {
+    if (parts && fixedBesideVarying({Branch{SIZE_MAX, own}}, result)) {
+      c.type = 'C';
+      c.precision = 0;
+      return true;
+    }
+    if (parts && fixedText(result)) {
+      // A column of CHAR(n) or GRAPHIC(n) values: each part's value is that type's value, padded to n
+      // and compared without its trailing blanks (UNION, INTERSECT and EXCEPT find 'ab' and 'ab  ' the
+      // same row), whatever computes it.
+      c.type = 'C';
+      c.precision = static_cast<int>(result.type.length);
+      c.scale = valueType(result.type) == "GRAPHIC" ? 1 : 0;
+      return true;
+    }
     if (result.kind != Ty::Known || result.type.metatype != 'S') return false;
     const int rank = numericRank(result.type);
     if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return false;
@@ -1099,7 +1132,7 @@ class Typer {
   // would: it is noted for the RTRIM collation, which SQLite gives a function's or CASE's result no
   // more than any other. A column of a table has that collation already, and a VARCHAR none to take.
   void blankPadded(const Operand& o, const Ty& other) {
-    if (!fixedText(o.ty) || (o.ty.tableColumn && columnName(o))) return;
+    if ((!fixedText(o.ty) && !o.ty.paddingKept) || (o.ty.tableColumn && columnName(o))) return;
     if (other.kind == Ty::Known ? !isText(other.type) : other.kind != Ty::Marker && other.kind != Ty::Null) return;
     padded(o.begin, o.end);
   }
@@ -1127,7 +1160,7 @@ class Typer {
   // blanks, as its column groups: 'm' and 'm  ' make one group. It is noted for the RTRIM collation,
   // which SQLite groups by as it compares by.
   void grouped(const Operand& o) {
-    if (!checks_ || !fixedText(o.ty) || (o.ty.tableColumn && columnName(o))) return;
+    if (!checks_ || (!fixedText(o.ty) && !o.ty.paddingKept) || (o.ty.tableColumn && columnName(o))) return;
     padded(o.begin, o.end);
   }
 
@@ -2185,7 +2218,15 @@ class Typer {
     if (!type) throw Unreadable();
     // A DECIMAL constant cast to a character string is the text of its DECIMAL value.
     if (checks_ && isCharacter(*type)) decimalConstant(operand, as);
-    if (type->metatype == 'S' && ((isCharacter(*type) && type->subtype != 'B') || isGraphic(*type))) realText({operand, as, value});
+    if (type->metatype == 'S' && ((isCharacter(*type) && type->subtype != 'B') || isGraphic(*type))) {
+      realText({operand, as, value});
+      // A number or a datetime is never cut: its text must fit the type's length.
+      const std::string& target = valueType(*type);
+      const bool sized = target == "CHARACTER" || target == "VARCHAR" || target == "GRAPHIC" || target == "VARGRAPHIC";
+      if (checks_ && sized && (numberRank(value) || temporalKind(value))) {
+        checks_->fits.push_back({operand, as, type->length});
+      }
+    }
     return Ty::of(*type);
   }
 
@@ -2529,7 +2570,15 @@ class Typer {
     if (name == "RTRIM" || name == "LTRIM") {
       OrxType a = arg(0);
       if (!isCharacter(a)) throw Unreadable();
-      return valueType(a) == "CHARACTER" ? type("VARCHAR", a.length) : Ty::of(builtinType(valueType(a), a.length));
+      // LTRIM keeps the trailing blanks of a CHAR(n) value padded to n, a row stored unpadded too.
+      if (checks_ && name == "LTRIM" && valueType(a) == "CHARACTER" && a.metatype == 'S' && a.subtype != 'B' &&
+          a.length > 0) {
+        checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, false});
+      }
+      if (valueType(a) != "CHARACTER") return Ty::of(builtinType(valueType(a), a.length));
+      Ty result = type("VARCHAR", a.length);
+      result.paddingKept = name == "LTRIM" && a.metatype == 'S' && a.subtype != 'B';
+      return result;
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
       OrxType a = arg(0);
@@ -2559,6 +2608,11 @@ class Typer {
                                                  : type("VARCHAR", length);
       // A part of bit data is bit data.
       if (a.subtype == 'B') result.type.subtype = 'B';
+      // A CHAR(n) or GRAPHIC(n) value is n characters long, whatever a row an earlier release stored
+      // without its padding holds: the positions are counted in the padded value.
+      if (checks_ && fixed && a.metatype == 'S' && a.subtype != 'B' && a.length > 0) {
+        checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, n == "GRAPHIC"});
+      }
       return result;
     }
     if (name == "LENGTH") return type("INTEGER");
@@ -2647,9 +2701,13 @@ class Typer {
     }
     if (name == "HEX") {
       OrxType a = arg(0);
-      const long long bytes = numericRank(a) ? (valueType(a) == "SMALLINT" ? 2 : valueType(a) == "INTEGER" ? 4 : 8)
-                                             : a.length;
-      return type("VARCHAR", 2 * bytes);
+      // The server shows a number's or datetime's internal form, whose bytes are its own; here a value is
+      // kept in another form (a DECIMAL as its text), so HEX takes character and binary strings only.
+      if (numericRank(a) || temporalTypeCode(valueType(a))) {
+        refuse("42884", "No function HEX takes an argument of type " + valueType(a) +
+                            ": HEX shows the bytes of a character or binary string");
+      }
+      return type("VARCHAR", 2 * a.length);
     }
     if (name == "CHAR") {
       const OrxType a = arg(0);
@@ -2919,6 +2977,8 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   // A part read for two purposes (a derived table, then its condition's operand) is converted once.
   oncePerSpan(checks.conversions);
   oncePerSpan(checks.stars);
+  oncePerSpan(checks.fits);
+  oncePerSpan(checks.fixedArguments);
   return checks;
 }
 

@@ -113,7 +113,9 @@ struct DatetimeOperation {
 //! DECIMAL(precision, scale) (type 'D', compared by value), a DOUBLE (type 'F') or a SMALLINT, INTEGER or
 //! BIGINT (type 'S', 'I' or 'B'), as a column of that type takes the value. A parameter marker computed with
 //! a DOUBLE (type 'd') or a REAL (type 'r') has a text bound to it read as such a column reads it and a
-//! number bound to it kept as it is. name, when not SIZE_MAX, is the
+//! number bound to it kept as it is. A value of a part of a compound whose column is CHAR(n) or
+//! GRAPHIC(n) (type 'C', n the precision, scale 1 for GRAPHIC) is padded to n and compared without its
+//! trailing blanks, as a column of that type is. name, when not SIZE_MAX, is the
 //! token of the column name the item had, which the converted item is given (AS).
 struct ValueConversion {
   size_t begin = 0;
@@ -153,6 +155,23 @@ struct StatementChecks {
   std::vector<NumberList> numberLists;
   //! REAL values [first, second) made character strings (a CAST, CHAR): the text they are shown as.
   std::vector<std::pair<size_t, size_t>> realTexts;
+  //! Numbers and datetimes [begin, end) cast to a character or graphic type of a length: their text
+  //! must fit it (22001), where a character string is cut to it.
+  struct FittedText {
+    size_t begin = 0;
+    size_t end = 0;
+    long long length = 0;
+  };
+  std::vector<FittedText> fits;
+  //! CHAR(n) or GRAPHIC(n) values [begin, end) whose positions are counted (the string of a SUBSTR):
+  //! padded to their length first.
+  struct FixedArgument {
+    size_t begin = 0;
+    size_t end = 0;
+    long long length = 0;
+    bool graphic = false;
+  };
+  std::vector<FixedArgument> fixedArguments;
   //! DOUBLE values [first, second) concatenated: the text they are shown as, not SQLite's 15 digits.
   std::vector<std::pair<size_t, size_t>> doubleTexts;
   //! Concatenations [first, second) of two binary strings: a binary string, where SQLite gives a text.

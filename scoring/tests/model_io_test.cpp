@@ -7,6 +7,7 @@
 #include <unicode/ucnv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -127,11 +128,15 @@ TEST_F(ModelIoTest, TheDataSpecificationOfAWideModelNamesEveryActiveFieldInOrder
   write("ordinal.xml", model("<DataField name=\"rank\" optype=\"ordinal\"/>"));
   for (const char* file : {"wide.xml", "twice.xml", "ordinal.xml"})
     run(("INSERT INTO MODELS VALUES (" + std::to_string(file[0]) + ", VEKMX.DM_impClasFile('" + file + "'))").c_str());
-  // Read in pieces shorter than a fetched value.
+  // Read in pieces shorter than a fetched value, each within the value (a substring past its end is
+  // refused).
+  EXPECT_EQ(value("SELECT LENGTH(VEKMX.DM_getClasMdlSpec(MODEL)) FROM MODELS WHERE ID = " + std::to_string('w')),
+            std::to_string(expected.size()));
   std::string spec;
-  for (size_t at = 1; at <= expected.size() + 1; at += 30000) {
-    const std::string piece = value("SELECT SUBSTR(VEKMX.DM_getClasMdlSpec(MODEL), " + std::to_string(at) +
-                                    ", 30000) FROM MODELS WHERE ID = " + std::to_string('w'));
+  for (size_t at = 1; at <= expected.size(); at += 30000) {
+    const size_t length = std::min<size_t>(30000, expected.size() + 1 - at);
+    const std::string piece = value("SELECT SUBSTR(VEKMX.DM_getClasMdlSpec(MODEL), " + std::to_string(at) + ", " +
+                                    std::to_string(length) + ") FROM MODELS WHERE ID = " + std::to_string('w'));
     ASSERT_NE(piece, "ERROR") << last.text;
     spec += piece;
   }

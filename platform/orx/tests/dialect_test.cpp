@@ -391,6 +391,53 @@ TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
   EXPECT_EQ(run("SELECT TRIM(UPPER(NAME)), COUNT(*) FROM GP GROUP BY UPPER(NAME)"), (Rows{{"M", "3"}}));
 }
 
+// The parts of a UNION, INTERSECT or EXCEPT compare a computed CHAR(n) or GRAPHIC(n) value without its
+// trailing blanks, as GROUP BY does: 'ab  ' of SUBSTR(C, 1, 4) is the row 'ab'. A column of CHAR(n)
+// values only is CHAR(n), each value padded to n; beside a VARCHAR (a constant is one) it is a VARCHAR.
+TEST_F(DialectTest, SetOperationsCompareComputedFixedLengthValuesWithoutTheirTrailingBlanks) {
+  run("CREATE TABLE SO (C CHAR(6), V VARCHAR(10), I INTEGER, G GRAPHIC(3))");
+  run("INSERT INTO SO VALUES ('ab', 'ab', 1, 'ab'), ('ab  ', 'ab  ', 2, 'ab '), ('abc', 'abc', 3, 'abc')");
+  run("CREATE VIEW SOV AS SELECT SUBSTR(C, 1, 4) AS S, I FROM SO");
+  struct Case {
+    const char* compound;  // its column named X
+    Rows rows;             // its values without their trailing blanks, in order
+  };
+  const Case cases[] = {
+      {"SELECT S AS X FROM SOV UNION SELECT 'ab' FROM SO", {{"ab"}, {"abc"}}},
+      {"SELECT S AS X FROM SOV INTERSECT SELECT 'ab' FROM SO", {{"ab"}}},
+      {"SELECT S AS X FROM SOV EXCEPT SELECT 'ab' FROM SO", {{"abc"}}},
+      {"SELECT 'ab' AS X FROM SO UNION SELECT S FROM SOV", {{"ab"}, {"abc"}}},
+      {"SELECT SUBSTR(C, 1, 4) AS X FROM SO INTERSECT SELECT SUBSTR(C, 1, 2) FROM SO", {{"ab"}}},
+      {"SELECT UPPER(C) AS X FROM SO EXCEPT SELECT 'AB' FROM SO", {{"ABC"}}},
+      {"SELECT COALESCE(C, C) AS X FROM SO INTERSECT SELECT V FROM SO", {{"ab"}, {"abc"}}},
+      {"SELECT CASE WHEN I > 0 THEN C END AS X FROM SO UNION SELECT 'abc' FROM SO", {{"ab"}, {"abc"}}},
+      {"SELECT CAST(V AS CHAR(4)) AS X FROM SO EXCEPT SELECT C FROM SO", {}},
+      {"SELECT V AS X FROM SO UNION SELECT C FROM SO", {{"ab"}, {"abc"}}},
+      {"SELECT S AS X FROM SOV UNION SELECT 'ab' FROM SO UNION SELECT 'ab ' FROM SO", {{"ab"}, {"abc"}}},
+      {"SELECT UPPER(G) AS X FROM SO INTERSECT SELECT 'AB' FROM SO", {{"AB"}}},
+      {"SELECT X FROM (SELECT S AS X FROM SOV) Q EXCEPT SELECT 'abc' FROM SO", {{"ab"}}},
+      // UNION ALL keeps every row; VARCHAR values compare with their blanks.
+      {"SELECT S AS X FROM SOV UNION ALL SELECT 'abc' FROM SO", {{"ab"}, {"ab"}, {"abc"}, {"abc"}, {"abc"}, {"abc"}}},
+      {"SELECT V AS X FROM SO UNION SELECT 'ab' FROM SO", {{"ab"}, {"ab"}, {"abc"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string sql = std::string("SELECT RTRIM(X) FROM (") + c.compound + ") Q ORDER BY 1";
+    EXPECT_EQ(run(sql), c.rows) << sql << "\n -> " << translate(db_, session_, sql.c_str(), -1).statements.back();
+  }
+  EXPECT_EQ(run("SELECT RTRIM(S), I FROM SOV UNION SELECT 'ab', 1 FROM SO ORDER BY 2"),
+            (Rows{{"ab", "1"}, {"ab", "2"}, {"abc", "3"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM (SELECT * FROM SOV UNION SELECT 'ab', 1 FROM SO) Q"), (Rows{{"3"}}));
+  // A column of CHAR(n) or GRAPHIC(n) values only has each value padded to n, as its column would.
+  EXPECT_EQ(run("SELECT X || '|' FROM (SELECT SUBSTR(C, 1, 2) AS X FROM SO UNION SELECT SUBSTR(C, 1, 4) FROM SO) Q "
+                "ORDER BY 1"),
+            (Rows{{"ab  |"}, {"abc |"}}));
+  EXPECT_EQ(run("SELECT X || '|' FROM (SELECT CAST(V AS GRAPHIC(2)) AS X FROM SO INTERSECT SELECT G FROM SO) Q"),
+            (Rows{{"ab |"}}));
+  run("CREATE VIEW SOU AS SELECT SUBSTR(C, 1, 2) AS X FROM SO UNION SELECT SUBSTR(C, 1, 4) FROM SO");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'SOU'"), (Rows{{"CHARACTER", "4"}}));
+  EXPECT_EQ(run("SELECT X FROM SOU ORDER BY 1"), (Rows{{"ab  "}, {"abc "}}));
+}
+
 // Binary strings concatenated (BLOBs, bit data, binary constants) give a binary string of all their
 // bytes, a zero byte too; SQLite would give a text, whose LENGTH stops at the first zero byte.
 TEST_F(DialectTest, ConcatenatedBinaryStringsAreBinaryStrings) {
@@ -773,10 +820,14 @@ TEST_F(DialectTest, EachConditionOfASearchedCaseComparesAsAlone) {
 }
 
 // A text cast to a shorter character type is cut to its length (a fixed-length result padded to exactly
-// it), where a number whose text does not fit is refused (22001): cutting would change its value.
+// it), where a number or a datetime whose text does not fit is refused (22001): cutting would change its
+// value.
 TEST_F(DialectTest, CastToAShorterCharacterTypeCutsTextAndRefusesNumbers) {
-  run("CREATE TABLE S (V VARCHAR(10), C CHAR(6), F DOUBLE, I INTEGER)");
-  run("INSERT INTO S VALUES ('abcdef', 'ab', 12345, 12345)");
+  run("CREATE TABLE S (V VARCHAR(10), C CHAR(6), F DOUBLE, I INTEGER, D DECIMAL(5, 2), R REAL, DT DATE, TM TIME, "
+      "TS TIMESTAMP)");
+  run("INSERT INTO S VALUES ('abcdef', 'ab', 12345, 12345, 1.5, 0.1, '2024-02-29', '12:00:00', "
+      "'2024-02-29 12:00:00')");
+  run("CREATE VIEW SV AS SELECT CAST(D AS VARCHAR(3)) AS SD, CAST(TS AS CHAR(10)) AS STS FROM S");
   const struct {
     const char* expression;
     const char* expected;  // the value, or the SQLSTATE when it starts with "22"
@@ -800,10 +851,37 @@ TEST_F(DialectTest, CastToAShorterCharacterTypeCutsTextAndRefusesNumbers) {
       {"CAST(12345 AS GRAPHIC(2))", "22001"},
       {"CAST(-12 AS VARGRAPHIC(2))", "22001"},
       {"CASE WHEN CAST(CAST(NULL AS INTEGER) AS CHAR(1)) IS NULL THEN 'null' END", "null"},
+      // A DECIMAL's and a REAL's text as a cast to a long enough type makes it: 1.50 and 0.1.
+      {"CAST(D AS CHAR(4)) || '|'", "1.50|"},
+      {"CAST(D AS CHAR(6)) || '|'", "1.50  |"},
+      {"CAST(D AS CHAR(2))", "22001"},
+      {"CAST(D AS VARCHAR(3))", "22001"},
+      {"CAST(-D AS VARCHAR(4))", "22001"},
+      {"CAST(D + 1 AS VARGRAPHIC(3))", "22001"},
+      {"CAST(123.45 AS VARCHAR(3))", "22001"},
+      {"CAST(123.45 AS VARCHAR(6))", "123.45"},
+      {"CAST(R AS VARCHAR(3))", "0.1"},
+      {"CAST(R AS VARCHAR(2))", "22001"},
+      {"CAST(R AS CHAR(2))", "22001"},
+      // A datetime's text: 10 characters of a date, 8 of a time, 26 of a timestamp.
+      {"CAST(DT AS CHAR(10))", "2024-02-29"},
+      {"CAST(DT AS VARCHAR(4))", "22001"},
+      {"CAST(DATE('2024-02-29') AS CHAR(9))", "22001"},
+      {"CAST(TM AS CHAR(8))", "12.00.00"},
+      {"CAST(TM AS VARCHAR(7))", "22001"},
+      {"CAST(TS AS VARCHAR(26))", "2024-02-29-12.00.00.000000"},
+      {"CAST(TS AS VARCHAR(25))", "22001"},
+      {"CAST(TS AS GRAPHIC(4))", "22001"},
+      {"CAST(TS + 1 DAY AS CHAR(10))", "22001"},
+      {"CAST(CAST(NULL AS DATE) AS CHAR(1)) IS NULL", "1"},
+      {"CAST(D AS CLOB(2))", "1.50"},
+      {"SD", "22001"},
+      {"STS", "22001"},
   };
   for (const auto& c : cases) {
-    const std::string query = std::string("SELECT ") + c.expression + " FROM S";
-    EXPECT_EQ(firstValue(query, [](sqlite3_stmt*) {}, "translation ", ""), c.expected) << c.expression;
+    const std::string query = std::string("SELECT ") + c.expression + (c.expression[0] == 'S' ? " FROM SV" : " FROM S");
+    EXPECT_EQ(firstValue(query, [](sqlite3_stmt*) {}, "translation ", ""), c.expected)
+        << c.expression << "\n -> " << translate(db_, session_, query.c_str(), -1).statements.back();
   }
 }
 
@@ -1098,12 +1176,15 @@ TEST_F(DialectTest, ScalarFunctionsOnNullAndBadValues) {
 }
 
 // SUBSTR and SUBSTRING count from the first position forwards: a start of 0 or below, or a negative
-// length, is a substring error, never a count from the end or backwards. A CHAR column is its padded
-// value; a binary string counts bytes, a text characters.
+// length, is a substring error, never a count from the end or backwards; so is a substring that runs past
+// the end (a start may be just past it, with no length or a length of 0). A CHAR(n) or GRAPHIC(n) value
+// is its padded value, n characters, a row stored unpadded by an earlier release too; a binary string
+// counts bytes, a text characters.
 TEST_F(DialectTest, SubstringsStayWithinTheirString) {
-  run("CREATE TABLE SB (K INTEGER, C CHAR(6), V VARCHAR(10), B VARCHAR(4) FOR BIT DATA, N INTEGER)");
-  run("INSERT INTO SB VALUES (1, 'ab', 'ab', x'616200', 9)");
-  run("INSERT INTO SB VALUES (2, 'x', '\xC3\xA9t\xC3\xA9', NULL, NULL)");
+  run("CREATE TABLE SB (K INTEGER, C CHAR(6), V VARCHAR(10), B VARCHAR(4) FOR BIT DATA, N INTEGER, G GRAPHIC(3))");
+  run("INSERT INTO SB VALUES (1, 'ab', 'ab', x'616200', 9, 'ab')");
+  run("INSERT INTO SB VALUES (2, 'x', '\xC3\xA9t\xC3\xA9', NULL, NULL, NULL)");
+  exec("INSERT INTO \"TESTER.SB\" VALUES (3, 'ab', 'ab', NULL, 2, '\xC3\xA9')");
   auto outcome = [&](const std::string& expression, int k) {
     const std::string sql = "SELECT '[' || " + expression + " || ']' FROM SB WHERE K = " + std::to_string(k);
     Translation t = translate(db_, session_, sql.c_str(), -1);
@@ -1145,8 +1226,85 @@ TEST_F(DialectTest, SubstringsStayWithinTheirString) {
       {"HEX(SUBSTR(B, 0))", 1, "22011"},
       {"HEX(SUBSTR(B, 1, -1))", 1, "22011"},
       {"SUBSTR(V, -3, 5)", 2, "22011"},
+      // Past the end.
+      {"SUBSTR(V, 4)", 1, "22011"},
+      {"SUBSTR(V, 3, 1)", 1, "22011"},
+      {"SUBSTR(V, 2, 2)", 1, "22011"},
+      {"SUBSTRING(V, 1, 3)", 1, "22011"},
+      {"SUBSTR(V, 2, 3)", 2, "22011"},
+      {"SUBSTR(C, 6, 1)", 1, "[ ]"},
+      {"SUBSTR(C, 7, 0)", 1, "[]"},
+      {"SUBSTR(C, 7, 1)", 1, "22011"},
+      {"SUBSTR(C, 8)", 1, "22011"},
+      {"SUBSTR(C, N, 2)", 1, "22011"},
+      {"HEX(SUBSTR(B, 4))", 1, "[]"},
+      {"HEX(SUBSTR(B, 3, 2))", 1, "22011"},
+      {"SUBSTR(G, 3, 1)", 1, "[ ]"},
+      {"SUBSTR(G, 3, 2)", 1, "22011"},
+      // A row stored without its padding holds the positions of its padded value.
+      {"SUBSTR(C, 5, 2)", 3, "[  ]"},
+      {"SUBSTR(C, 3)", 3, "[    ]"},
+      {"SUBSTR(C, N, 5)", 3, "[b    ]"},
+      {"SUBSTR(UPPER(C), 6, 1)", 3, "[ ]"},
+      {"SUBSTR(C, 6, 2)", 3, "22011"},
+      {"SUBSTR(G, 2, 2)", 3, "[  ]"},
+      {"SUBSTR(V, 3, 1)", 3, "22011"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.expression, c.k), c.expected) << c.expression;
+  // Alone in a select list, a condition and a view's column alike.
+  const struct {
+    const char* query;
+    const char* expected;  // the first value, or the SQLSTATE
+  } alone[] = {
+      {"SELECT SUBSTR(C, 5, 2) FROM SB WHERE K = 3", "  "},
+      {"SELECT SUBSTR(C, 7, 1) FROM SB WHERE K = 3", "22011"},
+      {"SELECT SUBSTR(V, 2, 2) FROM SB WHERE K = 1", "22011"},
+      {"SELECT K FROM SB WHERE SUBSTR(V, 3, 1) IS NULL", "22011"},
+      {"SELECT LENGTH(SUBSTR(C, 3)) FROM SB WHERE K = 3", "4"},
+      {"SELECT F FROM SBV WHERE K = 3", "  "},
+      {"SELECT F FROM SBV WHERE K = 1", "22011"},
+  };
+  run("CREATE VIEW SBV AS SELECT K, SUBSTR(C, N + 3, 2) AS F FROM SB");
+  for (const auto& c : alone) EXPECT_EQ(firstValue(c.query, [](sqlite3_stmt*) {}, "", ""), c.expected) << c.query;
+}
+
+// LTRIM removes the leading blanks of a CHAR(n) value padded to n and keeps its trailing ones: a VARCHAR
+// of n less the leading blanks (a row an earlier release stored unpadded too), which compares and groups
+// without them as the CHAR(n) value does. RTRIM and TRIM remove the padding.
+TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
+  run("CREATE TABLE TR (K INTEGER, C CHAR(6), V VARCHAR(6))");
+  run("INSERT INTO TR VALUES (1, ' ab', ' ab'), (2, 'ab', 'ab  ')");
+  exec("INSERT INTO \"TESTER.TR\" VALUES (3, '  ab', '  ab')");
+  EXPECT_EQ(run("SELECT K, LENGTH(LTRIM(C)), LENGTH(RTRIM(C)), LENGTH(TRIM(C)), LENGTH(LTRIM(V)), "
+                "LTRIM(C) || '|' FROM TR ORDER BY K"),
+            (Rows{{"1", "5", "3", "2", "2", "ab   |"}, {"2", "6", "2", "2", "4", "ab    |"},
+                  {"3", "4", "4", "2", "2", "ab  |"}}));
+  EXPECT_EQ(run("SELECT LTRIM(C) FROM TR WHERE K = 3"), (Rows{{"ab  "}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR WHERE RTRIM(LTRIM(C)) = 'ab'"), (Rows{{"3"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR WHERE LTRIM(C) = 'ab'"), (Rows{{"3"}}));
+  EXPECT_EQ(run("SELECT K FROM TR WHERE LTRIM(C) = V"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY LTRIM(C)"), (Rows{{"3"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY LTRIM(V) ORDER BY 1"), (Rows{{"1"}, {"2"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY TRIM(C)"), (Rows{{"3"}}));
+  run("CREATE VIEW TRV AS SELECT LTRIM(C) AS L FROM TR");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'TRV'"), (Rows{{"VARCHAR", "6"}}));
+}
+
+// HEX shows the bytes of a character or binary string. Of a number or a datetime the server shows its
+// own internal form, which this store does not keep: refused (42884), in any clause.
+TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
+  run("CREATE TABLE HX (C CHAR(3), V VARCHAR(4), B VARCHAR(3) FOR BIT DATA, S SMALLINT, I INTEGER, L BIGINT, "
+      "D DECIMAL(5, 2), F DOUBLE, R REAL, DT DATE, TM TIME, TS TIMESTAMP)");
+  run("INSERT INTO HX VALUES ('a', 'ab', x'00ff', 1, 1, 1, 1.5, 1, 1, '2024-01-01', '12:00:00', "
+      "'2024-01-01 12:00:00')");
+  EXPECT_EQ(run("SELECT HEX(C), HEX(V), HEX(B), HEX('\xC3\xA9'), HEX(CHAR(I)), HEX(CAST(D AS VARCHAR(5))) FROM HX"),
+            (Rows{{"612020", "6162", "00FF", "C3A9", "31", "312E3530"}}));
+  for (const char* argument : {"S", "I", "L", "D", "F", "R", "DT", "TM", "TS", "1", "1.5", "I + 1", "CURRENT DATE"}) {
+    const std::string select = std::string("SELECT HEX(") + argument + ") FROM HX";
+    EXPECT_EQ(rejected(select).sqlstate, "42884") << select;
+  }
+  EXPECT_EQ(rejected("SELECT 1 FROM HX WHERE HEX(I) = '31'").sqlstate, "42884");
+  EXPECT_EQ(rejected("CREATE VIEW HXV AS SELECT HEX(D) AS H FROM HX").sqlstate, "42884");
 }
 
 // CONCAT and the cast functions are spelled-out forms of expressions only: a name the user gave (a

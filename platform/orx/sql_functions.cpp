@@ -11,6 +11,7 @@
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -536,7 +537,10 @@ void fnSign(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // being the first. The substring must lie within s: a start before the first position or past the one
 // after the last, a negative length, or one that runs past the end is a substring error (22011) rather
 // than a count from the end, backwards, or a shorter result. (A CHAR(n) value is given padded to n.)
-void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+// SUBSTR (strict) refuses a substring that does not lie within its string; SUBSTRING takes the
+// positions start .. start + length - 1 that lie within it, a start of 0 or below or a length past the
+// end only giving fewer characters (a negative length is refused by both).
+void substring(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool clip) {
   for (int i = 0; i < argc; ++i) {
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
   }
@@ -547,11 +551,17 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (!data && bytes > 0) return sqlite3_result_error_nomem(ctx);
   // Byte offset of each character's start (a UTF-8 continuation byte starts none).
   auto isStart = [&](int b) { return binary || (data[b] & 0xC0) != 0x80; };
-  const long long start = sqlite3_value_int64(argv[1]);
+  long long start = sqlite3_value_int64(argv[1]);
   long long length = 0;
   for (int b = 0; b < bytes; ++b) length += isStart(b);
   // Without a length the substring runs to the end.
-  const long long count = argc > 2 ? sqlite3_value_int64(argv[2]) : std::max(0LL, length + 1 - start);
+  long long count = argc > 2 ? sqlite3_value_int64(argv[2]) : std::max(0LL, length + 1 - start);
+  if (clip && count >= 0) {
+    // The last position asked for, kept within the 64 bits of the arguments.
+    const long long last = argc > 2 ? (start > 0 && count > LLONG_MAX - start ? LLONG_MAX : start + count - 1) : length;
+    start = std::clamp(start, 1LL, length + 1);
+    count = std::max(0LL, std::min(last, length) - start + 1);
+  }
   if (start < 1 || start > length + 1 || count < 0 || count > length + 1 - start) {
     const std::string message = "22011: A substring from position " + std::to_string(start) +
                                 (argc > 2 ? " for " + std::to_string(count) : std::string()) +
@@ -569,6 +579,9 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (binary) return sqlite3_result_blob(ctx, data + from, to - from, SQLITE_TRANSIENT);
   sqlite3_result_text(ctx, reinterpret_cast<const char*>(data) + from, to - from, SQLITE_TRANSIENT);
 }
+
+void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) { substring(ctx, argc, argv, false); }
+void fnSubstring(sqlite3_context* ctx, int argc, sqlite3_value** argv) { substring(ctx, argc, argv, true); }
 
 // MOD(a, b): the remainder of a / b with the sign of a. Of integers exact at any size; of DECIMALs (or
 // a DECIMAL and an integer) exact on their digits, at the larger scale of the two; with a double
@@ -1378,8 +1391,8 @@ const FunctionEntry kFunctions[] = {
     {"SIGN", "ORX_SIGN", 1, true, fnSign},
     {"SUBSTR", "ORX_SUBSTR", 2, true, fnSubstr},
     {"SUBSTR", "ORX_SUBSTR", 3, true, fnSubstr},
-    {"SUBSTRING", "ORX_SUBSTR", 2, true, fnSubstr},
-    {"SUBSTRING", "ORX_SUBSTR", 3, true, fnSubstr},
+    {"SUBSTRING", "ORX_SUBSTRING", 2, true, fnSubstring},
+    {"SUBSTRING", "ORX_SUBSTRING", 3, true, fnSubstring},
     {nullptr, "ORX_SCALAR_ROWS", 1, true, fnScalarRows},  // internal: a scalar subquery's count of rows
     {nullptr, "ORX_CUT", 2, true, fnCut},  // internal: a value cast to a character type of a length
     {nullptr, "ORX_CUT", 3, true, fnCut},

@@ -1175,9 +1175,10 @@ TEST_F(DialectTest, ScalarFunctionsOnNullAndBadValues) {
   sqlite3_finalize(stmt);
 }
 
-// SUBSTR and SUBSTRING count from the first position forwards: a start of 0 or below, or a negative
-// length, is a substring error, never a count from the end or backwards; so is a substring that runs past
-// the end (a start may be just past it, with no length or a length of 0). A CHAR(n) or GRAPHIC(n) value
+// SUBSTR and SUBSTRING count from the first position forwards, never from the end or backwards. For
+// SUBSTR a start of 0 or below, a negative length or a substring that runs past the end is a substring
+// error (a start may be just past it, with no length or a length of 0); SUBSTRING gives the positions
+// that lie within the string and refuses only a negative length. A CHAR(n) or GRAPHIC(n) value
 // is its padded value, n characters, a row stored unpadded by an earlier release too; a binary string
 // counts bytes, a text characters.
 TEST_F(DialectTest, SubstringsStayWithinTheirString) {

@@ -10,6 +10,7 @@
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -297,22 +298,30 @@ int bindValue(sqlite3_stmt* target, int index, const Value& value) {
 // The value a CHAR column of `width` stores, as the dialect's ORX_PAD makes it: a number as the text
 // it is shown as (a double's shortest digits that read back as it), a shorter text blank-padded (in
 // `padded`, which the value then borrows); NULL, bit data and texts of the column's length or longer
-// as they are. For a character column of no fixed length (width kMarkerText) only a double is made
-// its text, which SQLite would write with 15 digits.
-void padForCharColumn(Value& value, long long width, std::string& padded) {
+// as they are. For a character column of no fixed length (width kMarkerText), and for a marker beside
+// a character string (kMarkerBesideText), only a double is made its text, which SQLite would write
+// with 15 digits. A value bound as SQL type REAL (single) is a REAL: the shortest text of its single.
+void padForCharColumn(Value& value, long long width, bool single, std::string& padded) {
   if (width > 32767)
     return;
   char number[kShortestRealSize];
-  if (width == kMarkerText) {
+  if (width == kMarkerText || width == kMarkerBesideText) {
     if (value.type != SQLITE_FLOAT || std::isnan(value.real))
       return;
     width = 0;
   }
   std::string_view text;
   if (value.type == SQLITE_INTEGER || (value.type == SQLITE_FLOAT && !std::isnan(value.real))) {
-    if (value.type == SQLITE_INTEGER)
+    size_t length;
+    if (value.type == SQLITE_INTEGER) {
       sqlite3_snprintf(sizeof number, number, "%lld", static_cast<long long>(value.integer));
-    text = std::string_view(number, value.type == SQLITE_INTEGER ? std::strlen(number) : shortestRealText(value.real, number));
+      length = std::strlen(number);
+    } else if (single && std::isfinite(static_cast<float>(value.real))) {
+      length = static_cast<size_t>(std::to_chars(number, number + sizeof number, static_cast<float>(value.real)).ptr - number);
+    } else {
+      length = shortestRealText(value.real, number);
+    }
+    text = std::string_view(number, length);
   } else if (value.type == SQLITE_TEXT && static_cast<long long>(value.data().size()) < width) {
     text = value.data();
   } else {
@@ -454,6 +463,10 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
       bool text = p.cType == SQL_C_CHAR && familyOf(p.sqlType) == SqlFamily::Character;
       PieceBuffer& pieces = stmt.params[i].pieces;
       long long width = static_cast<size_t>(i) < stmt.markerPadding.size() ? stmt.markerPadding[i] : 0;
+      if (!text && (width > 0 || width == kMarkerText)) {
+        return failParameter(stmt, static_cast<size_t>(i),
+                             {"42821", "a binary string cannot be assigned to a character column"});
+      }
       if (text && width <= 32767 && static_cast<long long>(pieces.size()) < width &&
           !pieces.append(std::string(static_cast<size_t>(width) - pieces.size(), ' ').data(),
                          static_cast<size_t>(width) - pieces.size())) {
@@ -476,8 +489,15 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     } else if (!parameterValue(stmt, static_cast<size_t>(i), row, value, !stmt.isQuery)) {
       return false;
     }
-    if (static_cast<size_t>(i) < stmt.markerPadding.size() && stmt.markerPadding[i] != 0)
-      padForCharColumn(value, stmt.markerPadding[i], stmt.paddedValues[i]);
+    const long long width = static_cast<size_t>(i) < stmt.markerPadding.size() ? stmt.markerPadding[i] : 0;
+    // A binary string is no character string: a character column does not take one (its FOR BIT DATA
+    // form does, whose markers are not padded).
+    if (value.type == SQLITE_BLOB && (width > 0 || width == kMarkerText)) {
+      return failParameter(stmt, static_cast<size_t>(i),
+                           {"42821", "a binary string cannot be assigned to a character column"});
+    }
+    if (width != 0)
+      padForCharColumn(value, width, p.sqlType == SQL_REAL, stmt.paddedValues[i]);
     BindError error;
     if (number && !numberForColumn(value, number, error))
       return failParameter(stmt, static_cast<size_t>(i), error);

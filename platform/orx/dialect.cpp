@@ -837,6 +837,8 @@ void Translator::checkTypedOperations() {
     fail("42816", "The labeled duration \"" + tokens_[untyped - 1].raw + " " + tokens_[untyped].raw +
                       "\" stands where the types of its expression cannot be told");
   }
+  // A marker beside a character string: the binder makes a double bound to it the text it is shown as.
+  for (size_t m : checks.textMarkers) tokens_[m + queryStart].besideText = true;
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() && checks.fits.empty() && checks.fixedArguments.empty() &&
       checks.binary.empty() && checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
@@ -2348,6 +2350,13 @@ void Translator::translateUpdate() {
       result_.markerNumber.resize(static_cast<size_t>(result_.parameterCount) + 1);
       result_.markerNumber.back() = target->number;
     }
+    // A marker alone for a character column: the binder refuses a binary string for it and makes a
+    // double (a REAL) the text it is shown as, before the column's form pads it.
+    if (target && target != &key && (target->text || isPaddedForm(target->form)) && value.size() == 1 &&
+        value[0].kind == TokenKind::Parameter) {
+      result_.markerPadding.resize(std::max(result_.markerPadding.size(), static_cast<size_t>(result_.parameterCount) + 1));
+      result_.markerPadding[static_cast<size_t>(result_.parameterCount)] = kMarkerText;
+    }
     // A DECIMAL constant for a column not numeric, as in an INSERT's VALUES.
     std::optional<std::string> exact;
     if (!target || target->text || isPaddedForm(target->form)) exact = exactDecimalConstant(value);
@@ -2879,6 +2888,11 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       out += take().text;
       unit = endsOperand ? Unit::Operand : Unit::Operator;
     } else if (t.kind == TokenKind::Parameter) {
+      if (t.besideText) {
+        result_.markerPadding.resize(std::max(result_.markerPadding.size(), static_cast<size_t>(result_.parameterCount) + 1));
+        long long& padding = result_.markerPadding[static_cast<size_t>(result_.parameterCount)];
+        if (padding == 0) padding = kMarkerBesideText;
+      }
       take();
       // A marker of a condition a derived table copies is written with its number: the copy then reads
       // the same value, and the markers after it keep theirs.

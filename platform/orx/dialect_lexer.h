@@ -19,6 +19,9 @@ struct Token {
   std::string text;                 //!< upper-cased word, unescaped name/literal, hex digits, symbol
   size_t offset = 0;                //!< byte offset in the statement text
   std::string raw;                  //!< the token as written (for messages)
+  //! A parameter marker beside a character string (compared or concatenated with one): a double
+  //! bound to it is the text it is shown as, not SQLite's 15 digits.
+  bool besideText = false;
   //! True for a regular word equal to keyword (which is upper case).
   bool is(const char* keyword) const { return kind == TokenKind::Word && text == keyword; }
   //! True for the symbol s.

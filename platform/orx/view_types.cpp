@@ -498,6 +498,8 @@ class Typer {
     const bool number = numericRank(value.type) != 0, blob = valueType(value.type) == "BLOB";
     if (to) return !number && !blob && (!from || from == to || from == 'S');
     if (numericRank(column)) return !from && !blob;
+    // A character or graphic column takes no binary string (its FOR BIT DATA form does).
+    if (isText(column)) return !blob;
     return true;
   }
 
@@ -695,6 +697,11 @@ class Typer {
       if (realTexts && column && column->type && b < e && isText(*column->type) && value.kind == Ty::Known &&
           value.type.metatype == 'S' && valueType(value.type) == "REAL") {
         noteSpan(*realTexts, b, e);
+      }
+      // A binary string constant (x'41') is bit data, which a character column does not take either.
+      if (column && column->type && isText(*column->type) && e == b + 1 && t_[b].kind == TokenKind::Hex) {
+        return "The binary string " + shown(b, e) + " cannot be assigned to the column " + column->name + " of type " +
+               valueType(*column->type);
       }
       if (!column || !column->type || assignable(*column->type, value)) return std::string();
       return "The value " + (b < e ? shown(b, e) + " " : std::string()) + "of type " + valueType(value.type) +
@@ -1110,6 +1117,8 @@ class Typer {
       return ty.kind == Ty::Known && ty.type.metatype == 'S' ? temporalTypeCode(valueType(ty.type)) : 0;
     };
     numberBesideText(*a, *b);
+    markerBesideText(*a, b->ty);
+    markerBesideText(*b, a->ty);
     blankPadded(*a, b->ty);
     blankPadded(*b, a->ty);
     besideFixedColumn(*a, *b);
@@ -1136,6 +1145,17 @@ class Typer {
     if (other.kind == Ty::Known ? !isText(other.type) : other.kind != Ty::Marker && other.kind != Ty::Null) return;
     padded(o.begin, o.end);
   }
+
+  // A marker alone compared with a character string, or concatenated (other: its other operand, or
+  // nothing): a double bound to it is compared or concatenated as the text it is shown as.
+  void markerBesideText(const Operand& o, const Ty* other) {
+    if (!checks_ || o.ty.kind != Ty::Marker || o.end != o.begin + 1 || t_[o.begin].kind != TokenKind::Parameter) return;
+    if (other && (other->kind != Ty::Known || !isText(other->type))) return;
+    if (std::find(checks_->textMarkers.begin(), checks_->textMarkers.end(), o.begin) == checks_->textMarkers.end()) {
+      checks_->textMarkers.push_back(o.begin);
+    }
+  }
+  void markerBesideText(const Operand& o, const Ty& other) { markerBesideText(o, &other); }
 
   // A REAL made a character string is the text it is shown as: the shortest digits that read back as
   // the same single (0.1), where SQLite would write its double's 15 digits (0.100000001490116).
@@ -1887,6 +1907,8 @@ class Typer {
           decimalConstant(at + 1, p);
           concatenatedNumber({begin, at, left});
           concatenatedNumber({at + 1, p, right});
+          markerBesideText({begin, at, left}, nullptr);
+          markerBesideText({at + 1, p, right}, nullptr);
         }
         const bool binary = binaryString(left) && binaryString(right);
         left = concatenation(left, right);

@@ -174,6 +174,8 @@ struct StatementChecks {
   std::vector<FixedArgument> fixedArguments;
   //! DOUBLE values [first, second) concatenated: the text they are shown as, not SQLite's 15 digits.
   std::vector<std::pair<size_t, size_t>> doubleTexts;
+  //! Parameter markers (their token) compared or concatenated with a character string.
+  std::vector<size_t> textMarkers;
   //! Concatenations [first, second) of two binary strings: a binary string, where SQLite gives a text.
   std::vector<std::pair<size_t, size_t>> binary;
   //! Equalities of a DECIMAL column with an integer column.

@@ -620,6 +620,140 @@ TEST_F(StoredValuePathsTest, InfinityAndNanAreOutOfRangeForEveryMarker) {
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.F"), "0");
 }
 
+// A double or float bound to a marker beside a character string is the text it is shown as (Python's
+// repr of the double: 0.30000000000000004, 1e+20, 12.0 shown as 12), a value bound as SQL type REAL the
+// shortest text of its single (numpy.float32(0.1) is 0.1); where SQLite would write 15 digits (0.3,
+// 12.0). So a double finds the text it wrote, and 12.0 finds '12' as the literal 12.0E0 does.
+TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
+  run("CREATE TABLE V.BT (ID INTEGER, V VARCHAR(30))");
+  run("INSERT INTO V.BT VALUES (1, '12')");
+  SQLDOUBLE big = 1e20;
+  ASSERT_EQ(boundTo("INSERT INTO V.BT (ID, V) VALUES (2, ?)", SQL_C_DOUBLE, SQL_DOUBLE, &big, 0), "");
+  EXPECT_EQ(first("SELECT V FROM V.BT WHERE ID = 2"), "1e+20");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BT WHERE V = 12.0E0"), "1");
+  const SQLDOUBLE twelve = 12.0, tenth = 0.1, sum = 0.1 + 0.2;
+  const SQLREAL single = 0.1f;
+  const SQLINTEGER whole = 12;
+  const struct {
+    const char* query;
+    SQLSMALLINT cType, sqlType;
+    const void* value;
+    const char* expected;
+  } cases[] = {
+      {"SELECT COUNT(*) FROM V.BT WHERE V = ?", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE ? = V", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE V = ?", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE V = ?", SQL_C_LONG, SQL_INTEGER, &whole, "1"},
+      {"SELECT '[' || ? || ']' FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &sum, "[0.30000000000000004]"},
+      {"SELECT V || ? FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1212"},
+      {"SELECT V || ? FROM V.BT WHERE ID = 1", SQL_C_FLOAT, SQL_REAL, &single, "120.1"},
+      {"SELECT V || ? FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_REAL, &tenth, "120.1"},
+      // A float bound as a DOUBLE is the double it converts to.
+      {"SELECT ? || V FROM V.BT WHERE ID = 1", SQL_C_FLOAT, SQL_DOUBLE, &single, "0.1000000014901161212"},
+      {"SELECT CONCAT(V, ?) FROM V.BT WHERE ID = 2", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1e+201e+20"},
+  };
+  for (const auto& c : cases) {
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    ASSERT_EQ(SQLPrepare(stmt, sql(c.query), SQL_NTS), SQL_SUCCESS) << c.query;
+    SQLINTEGER indicator = 0;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, c.sqlType, 0, 0, const_cast<void*>(c.value), 0, &indicator);
+    std::string got = "<none>";
+    if (SQLExecute(stmt) != SQL_SUCCESS) {
+      got = firstDiag(nullptr, nullptr, stmt).state;
+    } else if (SQLFetch(stmt) == SQL_SUCCESS) {
+      char text[64] = {0};
+      SQLINTEGER length = 0;
+      SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length);
+      got = text;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    EXPECT_EQ(got, c.expected) << c.query << " (C type " << c.cType << ", SQL type " << c.sqlType << ")";
+  }
+}
+
+// A float bound as SQL type REAL is a REAL: written to a character column it is its single's shortest
+// text, as REAL(0.1) and a REAL column are, through an INSERT and an UPDATE, padded in a CHAR column.
+// Bound as a DOUBLE it is the double it converts to, whose text a CHAR(4) cannot hold.
+TEST_F(StoredValuePathsTest, AFloatBoundAsRealIsItsSinglesTextInACharacterColumn) {
+  run("CREATE TABLE V.RC (X INTEGER, C CHAR(4), V VARCHAR(30), G VARGRAPHIC(10))");
+  run("INSERT INTO V.RC (X, C, V, G) VALUES (0, REAL(0.1), REAL(0.1), REAL(0.1))");
+  EXPECT_EQ(first("SELECT C || '|' || V || '|' || G FROM V.RC"), "0.1 |0.1|0.1");
+  const SQLREAL single = 0.1f;
+  const struct {
+    const char* column;
+    SQLSMALLINT sqlType;
+    const char* stored;
+  } cases[] = {
+      {"C", SQL_REAL, "0.1 "}, {"V", SQL_REAL, "0.1"}, {"G", SQL_REAL, "0.1"},
+      {"C", SQL_DOUBLE, "22001"}, {"V", SQL_DOUBLE, "0.10000000149011612"},
+  };
+  for (const auto& c : cases) {
+    run("DELETE FROM V.RC");
+    std::string failed = bound("V.RC", c.column, SQL_C_FLOAT, c.sqlType, &single, 0);
+    EXPECT_EQ(failed.empty() ? first(std::string("SELECT ") + c.column + " || '' FROM V.RC") : failed, c.stored)
+        << c.column << " INSERT, SQL type " << c.sqlType;
+    run("DELETE FROM V.RC");
+    run("INSERT INTO V.RC (X) VALUES (0)");
+    failed = boundTo(std::string("UPDATE V.RC SET ") + c.column + " = ?", SQL_C_FLOAT, c.sqlType, &single, 0);
+    EXPECT_EQ(failed.empty() ? first(std::string("SELECT ") + c.column + " || '' FROM V.RC") : failed, c.stored)
+        << c.column << " UPDATE, SQL type " << c.sqlType;
+  }
+}
+
+// A binary string (a BLOB, an x'..' constant, a value bound as binary) is no character string: a
+// character or graphic column does not take it (42821), nothing is stored. Its FOR BIT DATA form and a
+// BLOB column take it as before.
+TEST_F(StoredValuePathsTest, ACharacterColumnTakesNoBinaryString) {
+  run("CREATE TABLE V.BN (X INTEGER, N VARCHAR(5), C CHAR(3), G VARGRAPHIC(4), BD VARCHAR(5) FOR BIT DATA, "
+      "B BLOB(10))");
+  run("CREATE TABLE V.BB (B BLOB(10))");
+  run("INSERT INTO V.BB VALUES (X'41FF')");
+  run("INSERT INTO V.BN (X, N) VALUES (0, 'A')");
+  const struct {
+    const char* statement;
+    const char* state;
+  } statements[] = {
+      {"INSERT INTO V.BN (X, N) VALUES (1, X'41')", "42821"},
+      {"INSERT INTO V.BN (X, C) VALUES (1, X'41')", "42821"},
+      {"INSERT INTO V.BN (X, G) VALUES (1, X'41')", "42821"},
+      {"INSERT INTO V.BN (X, N) SELECT 1, B FROM V.BB", "42821"},
+      {"INSERT INTO V.BN (X, C) SELECT 1, B FROM V.BB", "42821"},
+      {"UPDATE V.BN SET N = X'41'", "42821"},
+      {"UPDATE V.BN SET N = (SELECT B FROM V.BB)", "42821"},
+      {"INSERT INTO V.BN (X, BD, B) VALUES (2, X'41FF', X'00')", ""},
+      {"INSERT INTO V.BN (X, BD, B) SELECT 3, B, B FROM V.BB", ""},
+      {"UPDATE V.BN SET BD = X'01', B = X'02' WHERE X = 2", ""},
+  };
+  for (const auto& s : statements) EXPECT_EQ(state(s.statement), s.state) << s.statement;
+  const unsigned char bytes[] = {0x41, 0xFF};
+  const char text[] = "A";
+  const struct {
+    const char* statement;
+    SQLSMALLINT cType, sqlType;
+    const void* value;
+    SQLINTEGER length;
+    const char* state;
+  } markers[] = {
+      {"INSERT INTO V.BN (X, N) VALUES (4, ?)", SQL_C_BINARY, SQL_BINARY, bytes, 2, "42821"},
+      {"INSERT INTO V.BN (X, C) VALUES (4, ?)", SQL_C_BINARY, SQL_VARBINARY, bytes, 1, "42821"},
+      {"INSERT INTO V.BN (X, N) VALUES (4, ?)", SQL_C_CHAR, SQL_BINARY, text, 1, "42821"},
+      {"UPDATE V.BN SET N = ? WHERE X = 0", SQL_C_BINARY, SQL_BINARY, bytes, 2, "42821"},
+      {"INSERT INTO V.BN (X, BD, B) VALUES (5, ?, X'00')", SQL_C_BINARY, SQL_BINARY, bytes, 2, ""},
+      {"INSERT INTO V.BN (X, B) VALUES (6, ?)", SQL_C_BINARY, SQL_BLOB, bytes, 2, ""},
+  };
+  for (const auto& m : markers) {
+    EXPECT_EQ(boundTo(m.statement, m.cType, m.sqlType, m.value, m.length), m.state)
+        << m.statement << " (C type " << m.cType << ", SQL type " << m.sqlType << ")";
+  }
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BN WHERE N IS NOT NULL OR C IS NOT NULL OR G IS NOT NULL"), "1");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BN WHERE N = 'A'"), "1");
+  EXPECT_EQ(first("SELECT HEX(BD) || '/' || HEX(B) FROM V.BN WHERE X = 2"), "01/02");
+  EXPECT_EQ(first("SELECT HEX(BD) || '/' || HEX(B) FROM V.BN WHERE X = 3"), "41FF/41FF");
+  EXPECT_EQ(first("SELECT HEX(BD) FROM V.BN WHERE X = 5"), "41FF");
+  EXPECT_EQ(first("SELECT HEX(B) FROM V.BN WHERE X = 6"), "41FF");
+}
+
 // A marker bound with the default C type reads its buffer as the C type of the SQL type it is bound as,
 // and is checked against the column like any other.
 TEST_F(StoredValuePathsTest, TheDefaultCTypeIsTheOneOfTheSqlType) {

@@ -2363,6 +2363,13 @@ void Translator::translateUpdate() {
     std::string text = exact ? *exact : emitTokens(std::move(value), endOffset);
     return target && !marker ? inNormalForm(target->form, text) : text;
   };
+  // A subquery of a SET value may read the table being updated (by its name, a view over it, a
+  // common table expression): SQLite updates row by row, and a later row's subquery would see the values
+  // written to earlier rows. With a FROM list of its own, SQLite computes the new values of every row
+  // (with the row ids) into a temporary table before it writes the first one, so each value comes from
+  // the table as it was before the statement. The one row FROM adds joins nothing and names no column a
+  // table can have. Without a subquery each row's values come from that row alone: no FROM, no copy.
+  bool readsRows = false;
   if (peek().is("SET")) {
     take();
     sql += " SET";
@@ -2386,6 +2393,7 @@ void Translator::translateUpdate() {
         value.push_back(take());
       }
       if (value.empty()) unexpected(peek());
+      for (const Token& t : value) readsRows = readsRows || t.is("SELECT");
       const size_t endOffset = peek().offset;
       if (!row) {
         sql += " " + quoteIdentifier(columns[0]) + " = " + assigned(columns[0], std::move(value), endOffset);
@@ -2445,6 +2453,7 @@ void Translator::translateUpdate() {
       sql += " )";
     } while (acceptSymbol(",") && (sql += ",", true));
   }
+  if (readsRows) sql += " FROM ( SELECT 1 AS \"ORX..BEFORE\" ) AS \"ORX..BEFORE\"";
   emitRest(sql);
   expectEnd();
   checkSyntax(sql);

@@ -1432,5 +1432,135 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
   EXPECT_EQ(run("SELECT N FROM GV ORDER BY K"), (Rows{{"2"}, {"1"}}));
 }
 
+
+// Every value an UPDATE writes comes from the table as it was before the statement, also where a SET
+// value reads other rows of the table being updated: row by row, a later row would read what the
+// statement wrote to an earlier one. Expected rows worked out by hand from the rows before the UPDATE.
+TEST_F(DialectTest, UpdateComputesItsValuesFromTheTableBeforeTheStatement) {
+  struct Case {
+    const char* table;   // columns of T
+    const char* rows;    // VALUES of T
+    const char* update;  // on T
+    int changed;
+    Rows after;  // SELECT * FROM T ORDER BY ID
+  };
+  const char* const twoColumns = "(ID INTEGER, X INTEGER)";
+  const char* const rowKey = "(ID INTEGER NOT NULL PRIMARY KEY, X DECIMAL(9, 2))";
+  const Case cases[] = {
+      {twoColumns, "(1, 10), (2, 20), (3, 30)",
+       "UPDATE T SET X = X + (SELECT COALESCE(MAX(H.X), 0) FROM T H WHERE H.ID = T.ID - 1)", 3,
+       {{"1", "10"}, {"2", "30"}, {"3", "50"}}},
+      {twoColumns, "(1, 10), (2, 20), (3, 30)",
+       "UPDATE T SET X = X + (SELECT COALESCE(MAX(H.X), 0) FROM T H WHERE H.ID = T.ID + 1)", 3,
+       {{"1", "30"}, {"2", "50"}, {"3", "30"}}},
+      {twoColumns, "(1, 10), (2, 20), (3, 30)", "UPDATE T SET X = (SELECT SUM(H.X) FROM T H WHERE H.ID < T.ID)", 3,
+       {{"1", "<null>"}, {"2", "10"}, {"3", "30"}}},
+      // Only the rows the WHERE chooses; the others are read as they are.
+      {twoColumns, "(1, 10), (2, 20), (3, 30)",
+       "UPDATE T AS U SET X = (SELECT SUM(H.X) FROM T H WHERE H.ID < U.ID) WHERE ID >= 2", 2,
+       {{"1", "10"}, {"2", "10"}, {"3", "30"}}},
+      // A subquery inside a subquery, and one in a CASE.
+      {twoColumns, "(1, 10), (2, 20), (3, 30)",
+       "UPDATE T SET X = X + COALESCE((SELECT (SELECT I.X FROM T I WHERE I.ID = H.ID) FROM T H WHERE H.ID = T.ID - 1), 0)",
+       3, {{"1", "10"}, {"2", "30"}, {"3", "50"}}},
+      {twoColumns, "(1, 10), (2, 20), (3, 30)",
+       "UPDATE T SET X = CASE WHEN ID > 1 THEN (SELECT H.X FROM T H WHERE H.ID = T.ID - 1) "
+       "ELSE (SELECT H.X FROM T H WHERE H.ID = 3) END",
+       3, {{"1", "30"}, {"2", "10"}, {"3", "20"}}},
+      {twoColumns, "(1, 10), (2, 10), (3, 10)",
+       "UPDATE T SET X = CASE WHEN EXISTS (SELECT 1 FROM T H WHERE H.ID = T.ID - 1 AND H.X = 10) THEN 10 ELSE 0 END",
+       3, {{"1", "0"}, {"2", "10"}, {"3", "10"}}},
+      // A row of values from a query: a swap.
+      {"(ID INTEGER, X INTEGER, Y INTEGER)", "(1, 1, 10), (2, 2, 20)",
+       "UPDATE T SET (X, Y) = (SELECT H.X, T.X FROM T H WHERE H.ID = 3 - T.ID)", 2, {{"1", "2", "1"}, {"2", "1", "2"}}},
+      {"(ID INTEGER, X INTEGER, Y INTEGER)", "(1, 1, 10), (2, 2, 20)",
+       "UPDATE T SET X = (SELECT H.Y FROM T H WHERE H.ID = 3 - T.ID), Y = (SELECT H.X FROM T H WHERE H.ID = 3 - T.ID)",
+       2, {{"1", "20", "2"}, {"2", "10", "1"}}},
+      // An integer key that is the row id, a DECIMAL column; the key itself assigned from other rows.
+      {rowKey, "(1, 10), (2, 20), (3, 30)",
+       "UPDATE T SET X = X + (SELECT COALESCE(MAX(H.X), 0) FROM T H WHERE H.ID = T.ID - 1)", 3,
+       {{"1", "10.00"}, {"2", "30.00"}, {"3", "50.00"}}},
+      {rowKey, "(1, 10), (2, 20), (3, 30)", "UPDATE T SET ID = (SELECT MAX(H.ID) FROM T H) + ID WHERE X > 15", 2,
+       {{"1", "10.00"}, {"5", "20.00"}, {"6", "30.00"}}},
+      // Through a view over the table.
+      {twoColumns, "(1, 10), (2, 20), (3, 30)",
+       "UPDATE T SET X = X + (SELECT COALESCE(MAX(V.X), 0) FROM VT V WHERE V.ID = T.ID - 1)", 3,
+       {{"1", "10"}, {"2", "30"}, {"3", "50"}}},
+  };
+  for (const Case& c : cases) {
+    run(std::string("CREATE TABLE T ") + c.table);
+    run("CREATE VIEW VT AS SELECT * FROM T");
+    run(std::string("INSERT INTO T VALUES ") + c.rows);
+    run(c.update);
+    EXPECT_EQ(sqlite3_changes(db_), c.changed) << c.update;
+    EXPECT_EQ(run("SELECT * FROM T ORDER BY ID"), c.after) << c.table << " " << c.update;
+    run("DROP VIEW VT");
+    run("DROP TABLE T");
+  }
+
+  // The column's checks still hold for values so computed, and a refused UPDATE changes no row.
+  run("CREATE TABLE C (ID INTEGER NOT NULL UNIQUE, X SMALLINT NOT NULL)");
+  run("INSERT INTO C VALUES (1, 30000), (2, 20000), (3, 1)");
+  // The SQLSTATE of a statement that fails, as the call-level interface reports it ("" when it runs).
+  const auto refused = [&](const std::string& sql) -> std::string {
+    Translation t = translate(db_, session_, sql.c_str(), -1);
+    if (!t.ok) return t.sqlstate;
+    std::string state;
+    exec("SAVEPOINT r");
+    for (const std::string& statement : t.statements) {
+      sqlite3_stmt* stmt = nullptr;
+      int rc = sqlite3_prepare_v2(db_, statement.c_str(), -1, &stmt, nullptr);
+      if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+      }
+      if (rc != SQLITE_OK && rc != SQLITE_DONE) state = sqlstateFor(db_, sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+      sqlite3_finalize(stmt);
+      if (!state.empty()) break;
+    }
+    if (!state.empty()) exec("ROLLBACK TO r");
+    exec("RELEASE r");
+    return state;
+  };
+  EXPECT_EQ(refused("UPDATE C SET X = (SELECT H.X FROM C H WHERE H.ID = C.ID - 1) WHERE ID = 1"), "23502");
+  EXPECT_EQ(refused("UPDATE C SET X = X + (SELECT H.X FROM C H WHERE H.ID = C.ID - 1) WHERE ID > 1"), "22003");
+  EXPECT_EQ(refused("UPDATE C SET ID = (SELECT MAX(H.ID) FROM C H) WHERE ID = 3 - 1"), "23505");
+  EXPECT_EQ(run("SELECT * FROM C ORDER BY ID"), (Rows{{"1", "30000"}, {"2", "20000"}, {"3", "1"}}));
+  // A view is no target, whatever its SET reads.
+  run("CREATE VIEW CV AS SELECT * FROM C");
+  EXPECT_EQ(refused("UPDATE CV SET X = (SELECT MIN(X) FROM C)"), "42807");
+}
+
+// The same over thousands of rows, whatever order SQLite visits them in: each row's new value is the
+// sum of its old value and its neighbours' old values.
+TEST_F(DialectTest, UpdateOfManyRowsReadsTheirNeighboursBeforeTheStatement) {
+  const int n = 2000;
+  for (const char* shape : {"(ID INTEGER, X INTEGER)", "(ID INTEGER NOT NULL PRIMARY KEY, X INTEGER)",
+                            "(ID INTEGER, X INTEGER) + ASC", "(ID INTEGER, X INTEGER) + DESC"}) {
+    for (const char* where : {"", " WHERE ID > 0", " WHERE ID < 1000000", " WHERE X >= 1"}) {
+      std::string table = shape;
+      const size_t plus = table.find(" + ");
+      run("CREATE TABLE N " + table.substr(0, plus));
+      if (plus != std::string::npos) run("CREATE INDEX NI ON N (ID " + table.substr(plus + 3) + ", X)");
+      for (int first = 1; first <= n; first += 500) {
+        std::string values;
+        for (int i = first; i < first + 500 && i <= n; ++i) {
+          values += (values.empty() ? "(" : ", (") + std::to_string(i) + ", " + std::to_string(i) + ")";
+        }
+        run("INSERT INTO N VALUES " + values);
+      }
+      run(std::string("UPDATE N SET X = COALESCE((SELECT H.X FROM N H WHERE H.ID = N.ID - 1), 0) + X + "
+                      "COALESCE((SELECT H.X FROM N H WHERE H.ID = N.ID + 1), 0)") +
+          where);
+      EXPECT_EQ(sqlite3_changes(db_), n) << shape << where;
+      // 3i inside; the last row has no next one: 2i - 1.
+      EXPECT_EQ(run("SELECT COUNT(*) FROM N WHERE X <> CASE WHEN ID = " + std::to_string(n) +
+                    " THEN 2 * ID - 1 ELSE 3 * ID END"),
+                (Rows{{"0"}}))
+          << shape << where;
+      run("DROP TABLE N");
+    }
+  }
+}
 }  // namespace
 }  // namespace orx::testing

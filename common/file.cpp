@@ -6,6 +6,7 @@
 #include "common/file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -273,7 +274,7 @@ FILE* VEKUFile::newUnnamedTempFile(const char* dir, const char* prefix, std::str
   if (path.back() != '/')
     path += '/';
   // Without a name from the start, the file cannot be left behind even by a process killed at once.
-  int fd = ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int fd = openUnnamed(path, O_RDWR, 0600);
   if (fd >= 0) {
     name = path + (prefix ? prefix : "") + " (unnamed)";
   } else {
@@ -294,6 +295,24 @@ FILE* VEKUFile::newUnnamedTempFile(const char* dir, const char* prefix, std::str
     name = directoryOf(path);
   }
   return file;
+}
+
+int VEKUFile::openUnnamed(const std::string& folder, int flags, unsigned mode) {
+  return ::open(folder.c_str(), O_TMPFILE | O_CLOEXEC | flags, static_cast<mode_t>(mode));
+}
+
+bool VEKUFile::noUnnamedFiles(int error) {
+  // EOPNOTSUPP: the file system has none; EISDIR and EINVAL: a kernel that does not know the flag
+  // takes the folder for a file to open.
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+int VEKUFile::nameUnnamed(int fd, const std::string& path) {
+  // Through the process's own link to the descriptor: naming it by the descriptor alone
+  // (AT_EMPTY_PATH) needs a privilege a user does not have.
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 // ---- file attributes ---------------------------------------------------------------------------

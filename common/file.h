@@ -63,6 +63,15 @@ public:
   //! receives the file's name (or the directory and prefix for a file made without one) for messages.
   //! Null with error 2202 (or 2203) stored when it cannot be made, name then the directory tried.
   static FILE* newUnnamedTempFile(const char* dir, const char* prefix, std::string& name);
+  //! A new file with no name in folder (which ends with '/'), opened with flags (O_WRONLY or O_RDWR
+  //! and more) and mode, less the umask: a process killed before it is named leaves nothing. -1 with
+  //! errno set when it cannot be made; noUnnamedFiles(errno) tells a file system that has none.
+  static int openUnnamed(const std::string& folder, int flags, unsigned mode);
+  //! True for the errors of a file system (or kernel) that cannot make a file without a name.
+  static bool noUnnamedFiles(int error);
+  //! Gives the file of fd, made by openUnnamed, the name path; -1 with errno set (EEXIST when the
+  //! name is taken by anything: a link is never followed, nothing is replaced).
+  static int nameUnnamed(int fd, const std::string& path);
 
   // ---- file attributes --------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // Whole files read and written at once (see whole_file.h).
 #include "common/whole_file.h"
 
+#include "common/file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -53,6 +55,7 @@ bool vekReadRegularFile(const char* path, std::string& bytes) {
   return true;
 }
 
+void (*vekReplaceFileBeforeName)() = nullptr;
 void (*vekReplaceFileBeforeRename)(const char* temporary) = nullptr;
 void (*vekReplaceFileAfterCheck)(const char* temporary) = nullptr;
 
@@ -67,16 +70,17 @@ int vekReplaceFile(const char* path, const void* const* pieces, const size_t* si
     errno = EEXIST;
     return -1;
   }
-  // The new file's name: a short fixed form and random letters in path's folder, taken only when nothing
-  // has it (O_EXCL: a link planted under a name that could be guessed is passed by, never written
-  // through). It is not made from path's own name, so an output whose name is as long as a name may be
-  // can still be written.
+  // The new file is made without a name where the file system allows, and named only once written,
+  // right before the rename: a process killed meanwhile (a SIGTERM, kill -9, the memory killer)
+  // leaves nothing in the output's folder. Its name, there or where the file system has no such
+  // files, is a short fixed form and random letters in path's folder, taken only when nothing has it
+  // (O_EXCL, linkat: a link planted under a name that could be guessed is passed by, never written
+  // through). It is not made from path's own name, so an output whose name is as long as a name may
+  // be can still be written.
   const char* slash = std::strrchr(path, '/');
   const std::string folder(path, slash ? static_cast<size_t>(slash - path) + 1 : 0);
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+  auto newName = [&folder](int attempt) {
     unsigned char random[8];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
       const unsigned long long mixed = static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
@@ -84,11 +88,20 @@ int vekReplaceFile(const char* path, const void* const* pieces, const size_t* si
                                        static_cast<unsigned long long>(attempt) << 48;
       std::memcpy(random, &mixed, sizeof random);
     }
-    temp = folder + ".vektmp";
+    std::string name = folder + ".vektmp";
     for (unsigned char r : random)
-      temp += kLetters[r % (sizeof kLetters - 1)];
-    // Mode 0666 less the umask, as any new file of the user's; a file that replaces one takes its mode
-    // below, before anything is written into it.
+      name += kLetters[r % (sizeof kLetters - 1)];
+    return name;
+  };
+  // Mode 0666 less the umask, as any new file of the user's; a file that replaces one takes its mode
+  // below, before anything is written into it.
+  int fd = VEKUFile::openUnnamed(folder.empty() ? std::string("./") : folder, O_WRONLY | O_NOCTTY, 0666);
+  const bool unnamed = fd >= 0;
+  if (!unnamed && !VEKUFile::noUnnamedFiles(errno))
+    return -1;
+  std::string temp;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = newName(attempt);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST)
       return -1;
@@ -133,6 +146,17 @@ int vekReplaceFile(const char* path, const void* const* pieces, const size_t* si
   struct stat mine;
   if (error == 0 && ::fstat(fd, &mine) != 0)
     error = errno;
+  if (error == 0 && unnamed && vekReplaceFileBeforeName != nullptr)
+    vekReplaceFileBeforeName();
+  for (int attempt = 0; error == 0 && unnamed && temp.empty() && attempt < 100; ++attempt) {
+    std::string name = newName(attempt);
+    if (VEKUFile::nameUnnamed(fd, name) == 0)
+      temp = std::move(name);
+    else if (errno != EEXIST)
+      error = errno;
+  }
+  if (error == 0 && temp.empty())
+    error = EEXIST;
   if (::close(fd) != 0 && error == 0)
     error = errno;
   if (error == 0 && vekReplaceFileBeforeRename != nullptr)
@@ -150,7 +174,8 @@ int vekReplaceFile(const char* path, const void* const* pieces, const size_t* si
   if (error == 0 && ::rename(temp.c_str(), path) != 0)
     error = errno;
   if (error != 0) {
-    ::unlink(temp.c_str());
+    if (!temp.empty())
+      ::unlink(temp.c_str());
     errno = error;
     return -2;
   }

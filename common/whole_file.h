@@ -13,8 +13,9 @@
 bool vekReadRegularFile(const char* path, std::string& bytes);
 
 //! Writes the count pieces (pieces[i] of sizes[i] bytes) as the file path, replacing what is there only
-//! once all is written: into a new file of a short name of its own in path's folder (created
-//! exclusively, never through a link nor into a file that exists), renamed over path. A file replaced
+//! once all is written: into a new file in path's folder, made without a name where the file system
+//! allows (a process killed while it writes leaves nothing), given a short name of its own once
+//! written (exclusively, never through a link nor into a file that exists) and renamed over path. A file replaced
 //! keeps its permission bits, and its owner and group as far as this process may give them (else the
 //! caller owns the new file); a new one has mode 0666 less the umask. An existing path that is not a
 //! regular file (a link, a directory, a pipe, a device) is refused (errno EEXIST), never replaced. 0; -1
@@ -27,6 +28,9 @@ bool vekReadRegularFile(const char* path, std::string& bytes);
 //! the other user moved it), and what path holds, not being this call's, is left alone.
 int vekReplaceFile(const char* path, const void* const* pieces, const size_t* sizes, int count);
 
+//! For tests: when set, vekReplaceFile calls it once the new file is written while it has no name yet
+//! (not called where the file system cannot make a file without a name).
+extern void (*vekReplaceFileBeforeName)();
 //! For tests: when set, vekReplaceFile calls it with the new file's name once the file is written and
 //! closed, right before it checks the name and renames it over the output.
 extern void (*vekReplaceFileBeforeRename)(const char* temporary);

@@ -16,13 +16,30 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
 namespace {
+
+// True when code is one of ICU's codes in list (a null-ended list), in any case.
+bool oneOf(const char* code, const char* const* list) {
+  for (; *list != nullptr; ++list)
+    if (strcasecmp(code, *list) == 0)
+      return true;
+  return false;
+}
+
+// A language and country name a locale when the language is an ISO 639 code ICU knows and the
+// country, when given, an ISO 3166 code it knows: any other text (digits, blanks, a whole locale
+// name, an empty word) would run the case conversions under the root locale without a word.
+bool namesALocale(const char* language, const char* country) {
+  return oneOf(language, uloc_getISOLanguages()) && (country == nullptr || oneOf(country, uloc_getISOCountries()));
+}
 
 int usage() {
   std::cerr << "usage: vekconv <code page name or number> <file> [language [country]]\n";
@@ -121,7 +138,7 @@ int run(int argc, char** argv) {
     std::cerr << "vekconv: unknown code page '" << codePage << "'\n";
     return 2;
   }
-  if (argc > 3 && VEKString::setDefaultLocale(VEKString(argv[3]), VEKString(argc > 4 ? argv[4] : "")) != 0) {
+  if (argc > 3 && (!namesALocale(argv[3], argc > 4 ? argv[4] : nullptr) || VEKString::setDefaultLocale(VEKString(argv[3]), VEKString(argc > 4 ? argv[4] : "")) != 0)) {
     std::cerr << "vekconv: unknown locale '" << argv[3] << (argc > 4 ? std::string("' '") + argv[4] : "") << "'\n";
     return 2;
   }

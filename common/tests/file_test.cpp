@@ -8,12 +8,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -313,6 +316,63 @@ TEST_F(FileTest, ReplaceFileTellsAnOutputThatIsNotTheFileWrittenAfterTheRename) 
   std::ifstream target(path("target")), moved(path("moved"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "keep");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "new");
+}
+
+// A writer killed while its new file is written leaves nothing in the output's folder: the file has no
+// name until it is complete. The child stops (through the test hook) with the file written and not yet
+// named, the test sees the file open in it, kills it with SIGKILL and finds the output as it was and
+// nothing beside it.
+int stopPipe[2] = {-1, -1};
+TEST_F(FileTest, ReplaceFileKilledWhileWritingLeavesNoFile) {
+  const int probe = VEKUFile::openUnnamed(dir + "/", O_WRONLY, 0600);
+  if (probe < 0)
+    GTEST_SKIP() << "the file system of " << dir << " makes no file without a name: " << std::strerror(errno);
+  ::close(probe);
+  write(path("out"), "old");
+  ASSERT_EQ(::pipe(stopPipe), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    vekReplaceFileBeforeName = [] {
+      const char ready = 'r';
+      if (::write(stopPipe[1], &ready, 1) != 1)
+        ::_exit(3);
+      for (;;)
+        ::pause();
+    };
+    const std::string bytes(1 << 20, 'n');
+    const void* pieces[] = {bytes.data()};
+    const size_t sizes[] = {bytes.size()};
+    vekReplaceFile((dir + "/out").c_str(), pieces, sizes, 1);
+    ::_exit(4);
+  }
+  ::close(stopPipe[1]);
+  char ready = 0;
+  const ssize_t got = ::read(stopPipe[0], &ready, 1);
+  ::close(stopPipe[0]);
+  // The child's open files: the new one, written in full, lies in the output's folder without a name.
+  bool open = false;
+  const std::string fds = "/proc/" + std::to_string(child) + "/fd/";
+  for (int fd = 0; fd < 64 && got == 1; ++fd) {
+    char target[4096];
+    const ssize_t n = ::readlink((fds + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    struct stat s;
+    if (n > 0 && std::string(target, static_cast<size_t>(n)).rfind(dir + "/", 0) == 0 &&
+        ::stat((fds + std::to_string(fd)).c_str(), &s) == 0 && s.st_size == (1 << 20) && s.st_nlink == 0)
+      open = true;
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, 1) << "the child stopped before its file was written";
+  EXPECT_TRUE(open) << "the written file is not open in the child without a name";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{"out"});
+  std::ifstream out(path("out"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), "old");
 }
 
 TEST_F(FileTest, FixedRecordsRoundTrip) {

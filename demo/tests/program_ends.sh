@@ -53,7 +53,7 @@ vekmodel pmml of a row|2|$work/row.pmml|"$vekmodel" pmml $model/big "$work/row.p
 vekmodel convert into a row|2|row|"$vekmodel" convert "$work/tree.pmml" $model/copy
 vekxml|2||"$vekxml" "$work/tree.pmml"
 orxsql|1||"$orxsql" MEM "SELECT ID, LENGTH(MODEL) FROM MINING.MODELS"
-orxsql of /dev/zero|1||"$orxsql" MEM -f /dev/zero
+orxsql of /dev/zero|2||"$orxsql" MEM -f /dev/zero
 vekdbstatus|254||"$vekdbstatus" MEM
 CASES
 )

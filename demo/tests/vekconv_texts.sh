@@ -64,7 +64,30 @@ windows-1252,$work/missing|1|vekconv: cannot read $work/missing
 -|2|usage
 windows-1252|2|usage
 windows-1252,$work/text,de,DE,extra|2|usage
+windows-1252,$work/text,123,!!|2|vekconv: unknown locale '123' '!!'
+windows-1252,$work/text,@@@|2|vekconv: unknown locale '@@@'
+windows-1252,$work/text,,,|2|vekconv: unknown locale '' ''
+windows-1252,$work/text,,|2|vekconv: unknown locale ''
+windows-1252,$work/text,a b|2|vekconv: unknown locale 'a b'
+windows-1252,$work/text,qq|2|vekconv: unknown locale 'qq'
+windows-1252,$work/text,de,DEU|2|vekconv: unknown locale 'de' 'DEU'
+windows-1252,$work/text,de_DE,x|2|vekconv: unknown locale 'de_DE' 'x'
+windows-1252,$work/text,de,XX|2|vekconv: unknown locale 'de' 'XX'
+windows-1252,$work/text,toolonglanguagename|2|vekconv: unknown locale 'toolonglanguagename'
+no-such-code-page,$work/text,qq|2|vekconv: unknown code page 'no-such-code-page'
+windows-1252,$work/missing,qq|2|vekconv: unknown locale 'qq'
 CASES
+
+# A language (and country) that name a locale, in the case ISO writes them or another, are taken.
+for locale in de "de DE" "DE de" "tr TR" "haw US" "sr RS"; do
+  rc=0
+  # shellcheck disable=SC2086
+  "$vekconv" windows-1252 "$work/text" $locale > "$work/out" 2> "$work/err" || rc=$?
+  if [ "$rc" != 0 ] || [ -s "$work/err" ]; then
+    echo "FAILED: vekconv with locale '$locale': rc $rc, standard error '$(cat "$work/err")'"
+    failures=$((failures + 1))
+  fi
+done
 
 echo "vekconv texts: $failures failed"
 [ "$failures" = 0 ]

@@ -60,6 +60,12 @@ public:
   //! The same, the encoding detected.
   VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
                  const VEKString& codepage, const VEKString& fileName);
+  //! A model from a file (encoding empty: detected) that is only read: listed or written out as PMML,
+  //! never made a stored model (toStore false). A plain PMML file is then bound by the size of text a
+  //! model may take alone: the rule that a stored model's text be restorable from its compressed
+  //! bytes is a stored model's, and none is made. With toStore true, as the constructors above.
+  VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
+                 const VEKString& codepage, const VEKString& fileName, const VEKString& encoding, bool toStore);
   //! A model from length bytes in memory, plain text in encoding (empty: "system"). copy 1 copies
   //! the bytes; any other value uses a stored model in place (the bytes must outlive the model).
   VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName, const VEKLocale& locale,
@@ -187,6 +193,7 @@ private:
   void freeBuffers();
   void takeHeaderNameAndType();
 
+  bool fileToStore = true;                          // a plain file is read to be stored (refuseUnrestorableFile)
   UConverter* modelConverter = nullptr;             // encoding of the PMML text; closed by the model
   std::unique_ptr<VEKString> pivPMMLEncoded;        // the text in the call's code page
   std::unique_ptr<VEKString> logicalDataSpec;       // kept result of getLogicalDataSpec

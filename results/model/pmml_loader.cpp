@@ -283,6 +283,15 @@ VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString&
 }
 
 VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName,
+                               const VEKLocale& locale, const VEKString& codepage, const VEKString& fileName,
+                               const VEKString& encoding, bool toStore)
+    : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this),
+      fileToStore(toStore) {
+  if (rc >= 0)
+    rc = construct(&fileName, nullptr, 0, &encoding, 1, false);
+}
+
+VEKHeadedModel::VEKHeadedModel(short& rc, VEKCallType callType, const VEKString& callName,
                                const VEKLocale& locale, const VEKString& codepage, const signed char* bytes,
                                long length, const VEKString& encoding, int copy)
     : VEKDMBase(rc, callType, callName, locale, codepage, VEKCallId()), VEKModelContainer(this) {
@@ -347,7 +356,8 @@ short VEKHeadedModel::readModelFromFile(const VEKString& fileName, char*& buffer
   std::ifstream in(fileName.c_str(), std::ios::binary);
   if (!in)
     return vekModelRaise(this, 1801, fileName.c_str());
-  if (short rc = refuseUnrestorableFile(fileName, length))
+  // Only a text that is to become a stored model is held to what a stored model restores.
+  if (short rc = fileToStore ? refuseUnrestorableFile(fileName, length) : short(0))
     return rc;
   buffer = new (std::nothrow) char[static_cast<size_t>(length) + 2];
   if (buffer == nullptr)

@@ -11,6 +11,8 @@
 #include "platform/orx/shell/table_load.h"
 #include "platform/orx/sqlcli.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -228,48 +230,110 @@ bool runStatement(Session& session, const std::string& text) {
   return ok;
 }
 
+// The longest statement text the store takes: a longer one would only be refused once the whole of
+// it were held. The connections of this process are opened with the library's configured limits.
+size_t longestStatement() {
+  sqlite3* db = nullptr;
+  long long longest = 1000000000; // the library's own default, should no connection open
+  if (sqlite3_open(":memory:", &db) == SQLITE_OK)
+    longest = sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1);
+  sqlite3_close(db);
+  return static_cast<size_t>(std::max(longest, 1LL));
+}
+
 // Splits a script into statements at each ';' outside string literals, delimited names and comments.
-// Comments ("--" to the line end, "/* ... */") become blanks; a last statement needs no ';'.
-std::vector<std::string> splitScript(std::istream& in) {
-  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> statements;
+// Comments ("--" to the line end, "/* ... */") become blanks; a last statement needs no ';'. The script
+// is read as it is split, and no statement is held beyond the longest the store takes: a NUL byte (no
+// script holds one; /dev/zero is nothing but) or a statement longer than that ends the reading at
+// once, problem then naming the line. False then, with no statement.
+bool splitScript(std::istream& in, size_t longest, std::vector<std::string>& statements, std::string& problem) {
+  std::streambuf* buffer = in.rdbuf();
+  long line = 1, startLine = 1;
   std::string current;
+  bool started = false; // the current statement has more than blanks
   auto finish = [&]() {
     size_t first = current.find_first_not_of(" \t\r\n");
     if (first != std::string::npos)
       statements.push_back(current.substr(first, current.find_last_not_of(" \t\r\n") - first + 1));
     current.clear();
+    started = false;
   };
+  auto fail = [&](const std::string& why) {
+    statements.clear();
+    problem = why;
+    return false;
+  };
+  const std::string tooLong = "longer than the longest statement the database takes (" + std::to_string(longest) +
+                              " bytes)";
+  // The next byte (EOF at the end), counting lines; peek looks at it without taking it.
+  auto next = [&]() {
+    const int c = buffer->sbumpc();
+    if (c == '\n')
+      ++line;
+    return c;
+  };
+  auto peek = [&]() { return buffer->sgetc(); };
+  auto keep = [&](int c) {
+    if (!started && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      started = true;
+      startLine = line;
+    }
+    current += static_cast<char>(c);
+    return current.size() <= longest;
+  };
+  const std::string nulByte = "a NUL byte on line ";
   char quote = 0; // ' or " while inside a literal or a delimited name
-  for (size_t at = 0; at < script.size(); ++at) {
-    char c = script[at];
+  for (int c = next(); c != std::char_traits<char>::eof(); c = next()) {
+    if (c == 0)
+      return fail(nulByte + std::to_string(line));
     if (quote) {
-      current += c;
       if (c == quote)
         quote = 0; // a doubled quote closes and reopens: the text is kept as written either way
+      if (!keep(c))
+        return fail("the statement from line " + std::to_string(startLine) + " is " + tooLong);
     } else if (c == '\'' || c == '"') {
-      quote = c;
-      current += c;
-    } else if (c == '-' && at + 1 < script.size() && script[at + 1] == '-') {
-      while (at + 1 < script.size() && script[at + 1] != '\n')
-        ++at;
-      current += ' ';
-    } else if (c == '/' && at + 1 < script.size() && script[at + 1] == '*') {
-      size_t close = script.find("*/", at + 2);
-      if (close == std::string::npos) {
-        current += script.substr(at); // unterminated: the statement keeps it and fails with 42601
+      quote = static_cast<char>(c);
+      if (!keep(c))
+        return fail("the statement from line " + std::to_string(startLine) + " is " + tooLong);
+    } else if (c == '-' && peek() == '-') {
+      for (int d = peek(); d != std::char_traits<char>::eof() && d != '\n'; d = peek()) {
+        if (d == 0)
+          return fail(nulByte + std::to_string(line));
+        next();
+      }
+      keep(' ');
+    } else if (c == '/' && peek() == '*') {
+      next();
+      // Held until it closes: an unterminated comment stays in the statement, which fails with 42601.
+      const long opened = line;
+      std::string comment = "/*";
+      bool closed = false;
+      for (int d = next(); d != std::char_traits<char>::eof(); d = next()) {
+        if (d == 0)
+          return fail(nulByte + std::to_string(line));
+        if (d == '/' && comment.size() > 2 && comment.back() == '*') {
+          closed = true;
+          break;
+        }
+        comment += static_cast<char>(d);
+        if (current.size() + comment.size() > longest)
+          return fail("the comment from line " + std::to_string(opened) + " is " + tooLong);
+      }
+      if (closed) {
+        keep(' ');
+      } else {
+        for (char k : comment)
+          keep(static_cast<unsigned char>(k));
         break;
       }
-      at = close + 1;
-      current += ' ';
     } else if (c == ';') {
       finish();
-    } else {
-      current += c;
+    } else if (!keep(c)) {
+      return fail("the statement from line " + std::to_string(startLine) + " is " + tooLong);
     }
   }
   finish();
-  return statements;
+  return true;
 }
 
 const char* const usageLine = "usage: orxsql create NAME | orxsql [--no-autocommit] NAME [\"statement\"...] | "
@@ -369,8 +433,12 @@ int run(int argc, char** argv) {
       std::cerr << "cannot read " << script << "\n";
       return 2;
     }
+    std::string problem;
     try {
-      statements = splitScript(file);
+      if (!splitScript(file, longestStatement(), statements, problem)) {
+        std::cerr << "cannot read " << script << ": " << problem << "\n";
+        return 2;
+      }
     } catch (const std::ios_base::failure&) {
       std::cerr << "cannot read " << script << "\n";
       return 2;
@@ -381,11 +449,16 @@ int run(int argc, char** argv) {
         return usage();
     statements.assign(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
   } else {
-    statements = splitScript(std::cin);
+    std::string problem;
+    const bool whole = splitScript(std::cin, longestStatement(), statements, problem);
     // A read that failed (standard input is a directory, say) ends the script early: what was read is
     // not the script, and none of it is run.
     if (std::ferror(stdin)) {
       std::cerr << "cannot read the standard input\n";
+      return 2;
+    }
+    if (!whole) {
+      std::cerr << "cannot read the standard input: " << problem << "\n";
       return 2;
     }
   }

@@ -188,6 +188,41 @@ TEST_F(OrxsqlTest, AScriptThatCannotBeReadEndsWithExitCode2AndAPipeIsRead) {
   EXPECT_EQ(directoryInput.exit, 2) << directoryInput.err;
   EXPECT_EQ(directoryInput.err, "cannot read the standard input\n");
 
+  using namespace std::string_literals;
+  // A NUL byte, wherever it stands, is no script text: the reading ends there (/dev/zero at its first
+  // byte, not once memory is gone), naming the line, and nothing of the script is run.
+  const struct {
+    const char* name;
+    std::string text;
+    const char* says;
+  } nulScripts[] = {
+      {"between statements", "INSERT INTO T VALUES (9, 'x');\nSELECT 1 FROM T;\0"s, "a NUL byte on line 2"},
+      {"in a literal", "INSERT INTO T VALUES (9, 'a\0b');"s, "a NUL byte on line 1"},
+      {"in a line comment", "INSERT INTO T VALUES (9, 'x');\n\n-- \0\n"s, "a NUL byte on line 3"},
+      {"in a block comment", "INSERT INTO T VALUES (9, 'x') /* \n\0 */;"s, "a NUL byte on line 2"},
+  };
+  for (const auto& c : nulScripts) {
+    writeFile(dir + "/nul.sql", c.text);
+    ShellRun nul = orxsql({"SAMPLE", "-f", dir + "/nul.sql"});
+    EXPECT_EQ(nul.exit, 2) << c.name << ": " << nul.err;
+    EXPECT_EQ(nul.err, "cannot read " + dir + "/nul.sql: " + c.says + "\n") << c.name;
+    EXPECT_EQ(nul.out, "") << c.name;
+    ShellRun nulInput = orxsql({"SAMPLE"}, c.text);
+    EXPECT_EQ(nulInput.exit, 2) << c.name << ": " << nulInput.err;
+    EXPECT_EQ(nulInput.err, std::string("cannot read the standard input: ") + c.says + "\n") << c.name;
+  }
+  EXPECT_EQ(orxsql({"SAMPLE", script}).out, count) << "no row of a refused script is stored";
+  ShellRun zero = orxsql({"SAMPLE", "-f", "/dev/zero"});
+  EXPECT_EQ(zero.exit, 2) << zero.err;
+  EXPECT_EQ(zero.err, "cannot read /dev/zero: a NUL byte on line 1\n");
+  ShellRun zeroInput = orxsql({"SAMPLE"}, "", [](const std::string&) {
+    const int fd = open("/dev/zero", O_RDONLY);
+    if (fd < 0 || dup2(fd, 0) < 0)
+      _exit(127);
+  });
+  EXPECT_EQ(zeroInput.exit, 2) << zeroInput.err;
+  EXPECT_EQ(zeroInput.err, "cannot read the standard input: a NUL byte on line 1\n");
+
   ShellRun standardInput = orxsql({"SAMPLE", "-f", "/dev/stdin"}, script);
   EXPECT_EQ(standardInput.exit, 0) << standardInput.err;
   EXPECT_EQ(standardInput.out, count);

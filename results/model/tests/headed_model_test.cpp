@@ -508,6 +508,43 @@ TEST(VekModelTool, HelpSucceedsAndADocumentThatIsNoModelFails) {
   }
 }
 
+// A plain PMML file is bound only by the size of text a model may take: listing it or writing it out
+// as PMML makes no stored model, so it is not held to what a stored model's compressed bytes restore
+// (E 1826, "... that its header claims"). A model padded with 40 MiB of blanks inside a tag (80 MiB of
+// text, compressing over 1000 to 1) is listed and written out; a stored model of it would be refused
+// by every reader, so convert refuses it still. 40 MB of text that is no XML fails as any such text.
+TEST(VekModelTool, APlainFileThatCompressesWellIsReadByItsSizeAlone) {
+  TempDir dir("vekmodelblanks");
+  const std::string out = dir.file("out.txt"), err = dir.file("err.txt");
+  auto status = [&](const std::string& arguments) {
+    const std::string command = std::string(VEKMODEL_PATH) + " " + arguments + " > " + out + " 2> " + err;
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  std::string text = readBytes(fixture("regression_1_1_linear.xml"));
+  const std::string at = "<RegressionTable intercept=\"25000\"";
+  ASSERT_NE(text.find(at), std::string::npos);
+  text.insert(text.find(at) + at.size(), std::string(40u << 20, ' '));
+  const std::string blanks = dir.file("blanks.xml");
+  std::ofstream(blanks, std::ios::binary) << text;
+  text.clear();
+  text.shrink_to_fit();
+  EXPECT_EQ(status("info '" + blanks + "'"), 0) << readBytes(err);
+  EXPECT_EQ(readBytes(out).rfind("type: 24 (linear regression)\n", 0), 0u) << readBytes(out);
+  EXPECT_EQ(status("info '" + blanks + "' UTF-8"), 0) << readBytes(err);
+  EXPECT_EQ(status("pmml '" + blanks + "' '" + dir.file("back.pmml") + "'"), 0) << readBytes(err);
+  EXPECT_NE(readBytes(out).find("bytes written"), std::string::npos) << readBytes(out);
+  EXPECT_EQ(status("convert '" + blanks + "' '" + dir.file("stored.vek") + "'"), 2);
+  EXPECT_NE(readBytes(err).find("E 1826"), std::string::npos) << readBytes(err);
+  EXPECT_NE(access(dir.file("stored.vek").c_str(), F_OK), 0) << "no stored model is written";
+
+  const std::string letters = dir.file("letters.txt");
+  std::ofstream(letters, std::ios::binary) << std::string(40000000, 'a');
+  EXPECT_EQ(status("info '" + letters + "'"), 2);
+  EXPECT_NE(readBytes(err).find("E 1830"), std::string::npos) << readBytes(err);
+  EXPECT_EQ(readBytes(err).find("E 1826"), std::string::npos) << readBytes(err);
+}
+
 // A stored model whose header reads but whose PMML does not parse fails the tool, and the message
 // carries the parser's reason.
 TEST(VekModelTool, AStoredModelWhosePMMLDoesNotParseFailsTheInfo) {

@@ -259,9 +259,10 @@ int run(int argc, char** argv) {
   if (parseRow(argv[2], in))
     model.reset(new VEKHeadedModel(rc, VEK_CALLTYPE_CONSOLE, "vekmodel", VEKString::getDefaultLocale(), "",
                                    in.db.get(), &in.locator));
-  else if (command == "info" && argc == 4)
+  else if (command != "convert")
+    // Listed or written out as PMML, never stored: a plain file is bound by the size of text alone.
     model.reset(new VEKHeadedModel(rc, VEK_CALLTYPE_CONSOLE, "vekmodel", VEKString::getDefaultLocale(), "",
-                                   file, VEKString(argv[3])));
+                                   file, VEKString(argc == 4 && command == "info" ? argv[3] : ""), false));
   else
     model.reset(new VEKHeadedModel(rc, VEK_CALLTYPE_CONSOLE, "vekmodel", VEKString::getDefaultLocale(), "",
                                    file));

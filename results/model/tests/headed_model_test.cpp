@@ -501,7 +501,11 @@ TEST(VekModelTool, HelpSucceedsAndADocumentThatIsNoModelFails) {
   EXPECT_NE(readBytes(err).find("well-formed XML but not PMML"), std::string::npos) << readBytes(err);
   // A word written as an option is refused wherever it stands, with the usage on standard error.
   for (const std::string& arguments :
-       {std::string("--bogus"), std::string("info --help"), std::string("info -x"), "-h info '" + notPmml + "'"}) {
+       {std::string("--bogus"), std::string("info --help"), std::string("info -x"), "-h info '" + notPmml + "'",
+        // A row address that leaves a part out names no row, and no file either.
+        std::string("info row:/MINING.MODELS/MODEL/ID/m1"), std::string("info row:DB//MODEL/ID/m1"),
+        std::string("info row:DB/T/MODEL/ID/"), std::string("info row:DB/T/MODEL"),
+        "convert '" + notPmml + "' row:/T/MODEL/ID/m1", "pmml row:DB/T//ID/m1 '" + dir.file("o.pmml") + "'"}) {
     EXPECT_EQ(status(arguments), 2) << arguments;
     EXPECT_EQ(readBytes(out), "") << arguments;
     EXPECT_EQ(readBytes(err).rfind("usage: vekmodel", 0), 0u) << arguments << ": " << readBytes(err);

@@ -202,19 +202,28 @@ struct Row {
   VEKXMLModelLocator locator;
 };
 
-// Fills row when name addresses a table row; false for a file name (or a malformed address).
-bool parseRow(const std::string& name, Row& row) {
-  if (name.rfind("row:", 0) != 0)
+bool isRowAddress(const std::string& name) { return name.rfind("row:", 0) == 0; }
+
+// The five parts of "row:DB/TABLE/MODELCOL/IDCOL/ID"; false unless each of them is named.
+bool rowParts(const std::string& name, std::string (&parts)[5]) {
+  if (!isRowAddress(name))
     return false;
-  std::string parts[5];
   size_t at = 4;
   for (int i = 0; i < 5; ++i) {
     size_t slash = i < 4 ? name.find('/', at) : name.size();
-    if (slash == std::string::npos)
+    if (slash == std::string::npos || slash == at)
       return false;
     parts[i] = name.substr(at, slash - at);
     at = slash + 1;
   }
+  return true;
+}
+
+// Fills row when name addresses a table row; false for a file name.
+bool parseRow(const std::string& name, Row& row) {
+  std::string parts[5];
+  if (!rowParts(name, parts))
+    return false;
   short rc = 0;
   row.db.reset(new VEKORXDatabaseDescrCS(rc, 0, VEKString(parts[0].c_str())));
   row.locator.setTableName(parts[1].c_str());
@@ -236,13 +245,19 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] == '-')
       return usage();
+  // A row address that leaves a part out names no row: a wrong command line, never a file of that name.
+  for (int i = 2; i < argc; ++i) {
+    std::string parts[5];
+    if (isRowAddress(argv[i]) && !rowParts(argv[i], parts))
+      return usage();
+  }
   const std::string command = argv[1];
   if (!((command == "info" && argc <= 4) || ((command == "convert" || command == "pmml") && argc == 4)))
     return usage();
   // An output file is written anew and renamed into place, replacing only a regular file: a link, a
   // pipe, a device or a directory of that name is left as it is, and nothing is done.
   struct stat existing;
-  if (command != "info" && std::string(argv[3]).rfind("row:", 0) != 0 && ::lstat(argv[3], &existing) == 0 &&
+  if (command != "info" && !isRowAddress(argv[3]) && ::lstat(argv[3], &existing) == 0 &&
       !S_ISREG(existing.st_mode)) {
     std::cerr << "vekmodel: " << argv[3] << " exists and is not a regular file (a link, a pipe, a device or a "
               << "directory): it is not replaced\n";

@@ -1153,27 +1153,32 @@ void deleteProgram(void* program) { delete static_cast<ArithmeticProgram*>(progr
 // may be a DECIMAL's digits, goes the general way): on doubles, with no value read into anything else.
 // False when it cannot run so; else failure is the message of its failure, or nullptr.
 bool runReal(const ArithmeticProgram& program, sqlite3_value** values, sqlite3_context* ctx, const char*& failure) {
-  for (int k = 0; k < program.values; ++k) {
-    const int type = sqlite3_value_type(values[k]);
-    if (type != SQLITE_FLOAT && type != SQLITE_INTEGER && type != SQLITE_NULL) return false;
-  }
   struct Slot {
     double d;
     bool null;
   };
-  // As deep as the program's stack gets, which readArithmeticProgram bounds by its values.
-  thread_local std::vector<Slot> stack;
-  stack.resize(static_cast<size_t>(program.values) + 1);
+  // As deep as the program's stack gets, which is at most its values: on the machine's stack while the
+  // dialect's calls (of at most 100 values) fit.
+  constexpr size_t kLocal = 128;
+  Slot local[kLocal];
+  std::vector<Slot> wide;
+  Slot* stack = local;
+  if (static_cast<size_t>(program.values) >= kLocal) {
+    wide.resize(static_cast<size_t>(program.values) + 1);
+    stack = wide.data();
+  }
   size_t top = 0;
   int next = 0;
   failure = nullptr;
   for (const ProgramStep& s : program.steps) {
     if (s.step == 'v' || s.step == 'k') {
       sqlite3_value* v = values[next++];
-      const int type = sqlite3_value_type(v);
-      stack[top++] = {type == SQLITE_FLOAT ? sqlite3_value_double(v)
-                      : type == SQLITE_INTEGER ? static_cast<double>(sqlite3_value_int64(v)) : 0.0,
-                      type == SQLITE_NULL};
+      switch (sqlite3_value_type(v)) {
+        case SQLITE_FLOAT: stack[top++] = {sqlite3_value_double(v), false}; break;
+        case SQLITE_INTEGER: stack[top++] = {static_cast<double>(sqlite3_value_int64(v)), false}; break;
+        case SQLITE_NULL: stack[top++] = {0.0, true}; break;
+        default: return false;
+      }
       continue;
     }
     const bool unary = s.step == 'n' || s.step == 'c';

@@ -1219,9 +1219,11 @@ bool runReal(const ArithmeticProgram& program, sqlite3_value** values, sqlite3_c
 // type negates the last (0 - a), "c" with a type checks it (0 + a). The type D, followed by two digits
 // of precision and two of scale, is DECIMAL(p,s): "vv+D1103" adds exactly into DECIMAL(11,3). "?" and
 // a relation (< > = ! l g: less, greater, equal, not equal, at most, at least) compares the last two by
-// value, giving 1, 0 or NULL: "vv+D1103v?>" is a + b > c. "/F" divides in floating point, "/N" as SQLite
-// divides values of types not told (both refuse a zero divisor). The program, a constant, is read once per
-// statement; one of DECIMAL operations and comparisons alone runs on scaled values throughout.
+// value, giving 1, 0 or NULL: "vv+D1103v?>" is a + b > c. The type F computes in floating point and
+// refuses a result beyond the doubles ("vk*F" is a * 10 of a DOUBLE; "cF" checks a value); "/N" divides as
+// SQLite divides values of types not told. Both refuse a zero divisor. The program, a constant, is read
+// once per statement; one of DECIMAL operations and comparisons alone runs on scaled values throughout,
+// one of F operations alone on doubles while its values are numbers.
 void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
     return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC needs its program", -1);

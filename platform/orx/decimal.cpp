@@ -349,7 +349,11 @@ void sumFinal(sqlite3_context* ctx) {
     case SumState::Integer: sqlite3_result_int64(ctx, s->integer); break;
     case SumState::Scaled:
     case SumState::Exact: resultText(ctx, s->exactText()); break;
-    case SumState::Real: sqlite3_result_double(ctx, s->real); break;
+    case SumState::Real:
+      // A sum beyond the doubles (an infinity, or a NaN once infinities of both signs met) is no value.
+      if (!std::isfinite(s->real)) return sqlite3_result_error(ctx, "22003: The sum is out of range for type DOUBLE", -1);
+      sqlite3_result_double(ctx, s->real);
+      break;
     default: sqlite3_result_null(ctx); break;
   }
 }
@@ -363,7 +367,11 @@ constexpr long kAverageDigits = 31;
 void averageFinal(sqlite3_context* ctx) {
   std::unique_ptr<SumState> s = finishedSum(ctx);
   if (!s || s->count == 0) return sqlite3_result_null(ctx);
-  if (s->kind == SumState::Real) return sqlite3_result_double(ctx, s->real / static_cast<double>(s->count));
+  if (s->kind == SumState::Real) {
+    const double average = s->real / static_cast<double>(s->count);
+    if (!std::isfinite(average)) return sqlite3_result_error(ctx, "22003: The sum is out of range for type DOUBLE", -1);
+    return sqlite3_result_double(ctx, average);
+  }
   if (s->kind == SumState::Integer) s->toExact();
   Decimal sum;
   const std::string text = s->exactText();

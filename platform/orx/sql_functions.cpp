@@ -823,10 +823,13 @@ double realOf(const ArithmeticValue& v) {
   return std::strtod(text, nullptr);
 }
 
+// A floating-point result that is infinite or no number is the value of no SQL type.
+const char* const kRealOutOfRange = "22003: The result of a floating-point operation is out of range for type DOUBLE";
+
 // a / b of a division that is no integer or DECIMAL operation: type 'F' with a REAL or DOUBLE operand,
 // in floating point; 'N' of operands whose types the dialect cannot tell, as SQLite divides them (two
 // integers in 64 bits, anything else in floating point). Either refuses a zero divisor (22012) where
-// SQLite gives NULL.
+// SQLite gives NULL, and a quotient beyond the doubles (22003) where SQLite gives an infinity.
 const char* divisionStep(const ArithmeticValue& a, const ArithmeticValue& b, char type, ArithmeticValue& r) {
   // A text that is no number, which SQLite would read as 0 (or its leading digits).
   if ((a.textFailure && std::strcmp(a.textFailure, "22018") == 0) ||
@@ -845,7 +848,22 @@ const char* divisionStep(const ArithmeticValue& a, const ArithmeticValue& b, cha
   if (y == 0) return kDivisionByZero;
   r.kind = ArithmeticValue::Real;
   r.d = realOf(a) / y;
-  return nullptr;
+  return std::isfinite(r.d) ? nullptr : kRealOutOfRange;
+}
+
+// a op b (+ - * /) of type 'F', with a REAL or DOUBLE operand, in floating point; 'c' only checks b.
+// A result that overflows, or is no number, is refused (22003).
+const char* realStep(const ArithmeticValue& a, const ArithmeticValue& b, char op, ArithmeticValue& r) {
+  if (op == '/') return divisionStep(a, b, 'F', r);
+  const double y = realOf(b);
+  r.kind = ArithmeticValue::Real;
+  if (op == 'c') {
+    r.d = y;
+  } else {
+    const double x = realOf(a);
+    r.d = op == '+' ? x + y : op == '-' ? x - y : op == 'n' ? -y : x * y;
+  }
+  return std::isfinite(r.d) ? nullptr : kRealOutOfRange;
 }
 
 // a op b in type 'S', 'I' or 'B' (or a division of type 'F' or 'N') into r; the message of its failure,
@@ -854,7 +872,8 @@ const char* arithmeticStep(const ArithmeticValue& a, const ArithmeticValue& b, c
                            ArithmeticValue& r) {
   r = ArithmeticValue();
   if (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null) return nullptr;
-  if (type == 'F' || type == 'N') return divisionStep(a, b, type, r);
+  if (type == 'F') return realStep(a, b, op, r);
+  if (type == 'N') return divisionStep(a, b, type, r);
   if (a.kind != ArithmeticValue::Integer || b.kind != ArithmeticValue::Integer) {
     if (a.kind != ArithmeticValue::Real && b.kind != ArithmeticValue::Real) return fractionStep(a, b, op, type, r);
     const double x = realOf(a);
@@ -958,6 +977,8 @@ struct ArithmeticProgram {
   bool exact = false;
   //! Ends in a comparison: its result is 1, 0 or NULL.
   bool truth = false;
+  //! Every operation in floating point ('F'): run on doubles alone while every value is a number.
+  bool real = false;
   //! Room for the values of an exact run (as deep as the program's stack gets).
   std::vector<ExactSlot> stack;
   //! Per value: a constant ("k") as an exact run read it the first time.
@@ -970,7 +991,7 @@ ArithmeticProgramPtr readArithmeticProgram(const char* program, int length, int 
   ArithmeticProgramPtr read(new ArithmeticProgram());
   std::vector<ProgramStep>& steps = read->steps;
   int depth = 0, deepest = 0, taken = 0;
-  bool exact = true;
+  bool exact = true, real = true;
   for (int p = 0; p < length; ++p) {
     const char step = program[p];
     if (step == 'v' || step == 'k') {
@@ -997,18 +1018,20 @@ ArithmeticProgramPtr readArithmeticProgram(const char* program, int length, int 
       p += 4;
     }
     if (depth < (unary ? 1 : 2) || step == '\0' || type == '\0' || std::strchr("+-*/nc", step) == nullptr ||
-        std::strchr("SIBDFN", type) == nullptr || ((type == 'F' || type == 'N') && step != '/') ||
+        std::strchr("SIBDFN", type) == nullptr || (type == 'N' && step != '/') ||
         (type == 'D' && (precision < 1 || precision > 31 || scale < 0 || scale > precision))) {
       return nullptr;
     }
     if (!unary) --depth;
     exact = exact && type == 'D';
+    real = real && type == 'F';
     steps.push_back({step, type, static_cast<unsigned char>(precision), static_cast<unsigned char>(scale)});
   }
   if (depth != 1 || taken != values) return nullptr;
   read->values = values;
   read->exact = exact && steps.size() > 1;
   read->truth = steps.back().step == '?';
+  read->real = real && steps.size() > 1;
   read->stack.resize(static_cast<size_t>(deepest));
   read->constants.resize(static_cast<size_t>(values));
   return read;
@@ -1113,7 +1136,7 @@ const char* runProgram(const ArithmeticProgram& program, sqlite3_value** values,
     const ArithmeticValue& a = unary ? zero : stack[stack.size() - 2];
     ArithmeticValue r;
     // A whole number beyond 64 bits checked as an integer (the ABS of the smallest BIGINT).
-    if (s.step == 'c' && s.type != 'D' && b.kind == ArithmeticValue::Exact && b.exact.scale == 0) {
+    if (s.step == 'c' && s.type != 'D' && s.type != 'F' && b.kind == ArithmeticValue::Exact && b.exact.scale == 0) {
       return s.type == 'S'   ? "22003: The result is out of range for type SMALLINT"
              : s.type == 'I' ? "22003: The result is out of range for type INTEGER"
                              : kBigintOutOfRange;
@@ -1121,6 +1144,9 @@ const char* runProgram(const ArithmeticProgram& program, sqlite3_value** values,
     const char* failure =
         s.step == '?'   ? comparisonStep(a, b, s.type, r)
         : s.type == 'D' ? decimalStep(a, b, s.step, s.precision, s.scale, r)
+        : s.type == 'F' ? (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null
+                               ? nullptr
+                               : realStep(a, b, s.step, r))
                         : arithmeticStep(a, b, s.step == 'n' ? '-' : s.step == 'c' ? '+' : s.step, s.type, r);
     if (failure) return failure;
     stack.pop_back();
@@ -1133,15 +1159,81 @@ const char* runProgram(const ArithmeticProgram& program, sqlite3_value** values,
 
 void deleteProgram(void* program) { delete static_cast<ArithmeticProgram*>(program); }
 
+// A program of floating-point operations alone over values that are all NULL or numbers (a text, which
+// may be a DECIMAL's digits, goes the general way): on doubles, with no value read into anything else.
+// False when it cannot run so; else failure is the message of its failure, or nullptr.
+bool runReal(const ArithmeticProgram& program, sqlite3_value** values, sqlite3_context* ctx, const char*& failure) {
+  struct Slot {
+    double d;
+    bool null;
+  };
+  // As deep as the program's stack gets, which is at most its values: on the machine's stack while the
+  // dialect's calls (of at most 100 values) fit.
+  constexpr size_t kLocal = 128;
+  Slot local[kLocal];
+  std::vector<Slot> wide;
+  Slot* stack = local;
+  if (static_cast<size_t>(program.values) >= kLocal) {
+    wide.resize(static_cast<size_t>(program.values) + 1);
+    stack = wide.data();
+  }
+  size_t top = 0;
+  int next = 0;
+  failure = nullptr;
+  for (const ProgramStep& s : program.steps) {
+    if (s.step == 'v' || s.step == 'k') {
+      sqlite3_value* v = values[next++];
+      switch (sqlite3_value_type(v)) {
+        case SQLITE_FLOAT: stack[top++] = {sqlite3_value_double(v), false}; break;
+        case SQLITE_INTEGER: stack[top++] = {static_cast<double>(sqlite3_value_int64(v)), false}; break;
+        case SQLITE_NULL: stack[top++] = {0.0, true}; break;
+        default: return false;
+      }
+      continue;
+    }
+    const bool unary = s.step == 'n' || s.step == 'c';
+    const Slot b = stack[top - 1];
+    const Slot a = unary ? Slot{0.0, false} : stack[top - 2];
+    top -= unary ? 1 : 2;
+    Slot r{0.0, a.null || b.null};
+    if (!r.null) {
+      switch (s.step) {
+        case '+': r.d = a.d + b.d; break;
+        case '-': r.d = a.d - b.d; break;
+        case '*': r.d = a.d * b.d; break;
+        case '/':
+          if (b.d == 0) {
+            failure = kDivisionByZero;
+            return true;
+          }
+          r.d = a.d / b.d;
+          break;
+        case 'n': r.d = -b.d; break;
+        default: r.d = b.d; break;
+      }
+      if (!std::isfinite(r.d)) {
+        failure = kRealOutOfRange;
+        return true;
+      }
+    }
+    stack[top++] = r;
+  }
+  if (stack[0].null) sqlite3_result_null(ctx);
+  else sqlite3_result_double(ctx, stack[0].d);
+  return true;
+}
+
 // ORX_INTEGER_ARITHMETIC(program, values...): a whole expression of checked operations in one call, so
 // that its text nests no deeper than the expression as written. The program is postfix: "v" takes the
 // next value, "k" the next value that is a constant (the same for every row: read once); an operator (+ - * /) followed by its type (S, I, B) combines the last two; "n" with a
 // type negates the last (0 - a), "c" with a type checks it (0 + a). The type D, followed by two digits
 // of precision and two of scale, is DECIMAL(p,s): "vv+D1103" adds exactly into DECIMAL(11,3). "?" and
 // a relation (< > = ! l g: less, greater, equal, not equal, at most, at least) compares the last two by
-// value, giving 1, 0 or NULL: "vv+D1103v?>" is a + b > c. "/F" divides in floating point, "/N" as SQLite
-// divides values of types not told (both refuse a zero divisor). The program, a constant, is read once per
-// statement; one of DECIMAL operations and comparisons alone runs on scaled values throughout.
+// value, giving 1, 0 or NULL: "vv+D1103v?>" is a + b > c. The type F computes in floating point and
+// refuses a result beyond the doubles ("vk*F" is a * 10 of a DOUBLE; "cF" checks a value); "/N" divides as
+// SQLite divides values of types not told. Both refuse a zero divisor. The program, a constant, is read
+// once per statement; one of DECIMAL operations and comparisons alone runs on scaled values throughout,
+// one of F operations alone on doubles while its values are numbers.
 void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
     return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC needs its program", -1);
@@ -1154,7 +1246,10 @@ void fnIntegerArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!read) return sqlite3_result_error(ctx, "ORX_INTEGER_ARITHMETIC: a malformed program", -1);
     program = read.get();
   }
-  if (program->exact) {
+  const char* realFailure = nullptr;
+  if (program->real && runReal(*program, argv + 1, ctx, realFailure)) {
+    if (realFailure) return sqlite3_result_error(ctx, realFailure, -1);
+  } else if (program->exact) {
     ExactSlot r;
     if (const char* failure = runExact(*program, argv + 1, r)) return sqlite3_result_error(ctx, failure, -1);
     if (r.null) {
@@ -1340,6 +1435,48 @@ void fnFits(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // A single-node database: every row lives on node 0.
 void fnNodeNumber(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }
 
+// The floating-point functions that can leave the doubles or their arguments' domain. The arguments are
+// read as SQLite's own mathematical functions read them (a number, or a text that is one; anything
+// else gives NULL), and the result is theirs, except that an argument outside the function's domain
+// (SQRT of a negative number, LN or LOG10 of one at most 0, ACOS or ASIN beyond [-1, 1], ATANH at ±1
+// or beyond, POWER of a negative number to a fraction or of 0 to a negative power) and a result
+// beyond the doubles are refused (22003), where SQLite gives NULL or an infinity.
+enum class RealFunction { Sqrt, Ln, Log10, Exp, Acos, Asin, Atanh, Sinh, Cosh, Degrees, Power };
+
+template <RealFunction F>
+void fnRealFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  double x[2] = {0, 0};
+  for (int k = 0; k < argc && k < 2; ++k) {
+    const int type = sqlite3_value_numeric_type(argv[k]);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return sqlite3_result_null(ctx);
+    x[k] = sqlite3_value_double(argv[k]);
+  }
+  const char* name = "";
+  bool outside = false;
+  double r = 0;
+  switch (F) {
+    case RealFunction::Sqrt: name = "SQRT"; outside = x[0] < 0; r = std::sqrt(x[0]); break;
+    case RealFunction::Ln: name = "LN"; outside = x[0] <= 0; r = std::log(x[0]); break;
+    case RealFunction::Log10: name = "LOG10"; outside = x[0] <= 0; r = std::log10(x[0]); break;
+    case RealFunction::Exp: name = "EXP"; r = std::exp(x[0]); break;
+    case RealFunction::Acos: name = "ACOS"; outside = std::fabs(x[0]) > 1; r = std::acos(x[0]); break;
+    case RealFunction::Asin: name = "ASIN"; outside = std::fabs(x[0]) > 1; r = std::asin(x[0]); break;
+    case RealFunction::Atanh: name = "ATANH"; outside = std::fabs(x[0]) >= 1; r = std::atanh(x[0]); break;
+    case RealFunction::Sinh: name = "SINH"; r = std::sinh(x[0]); break;
+    case RealFunction::Cosh: name = "COSH"; r = std::cosh(x[0]); break;
+    case RealFunction::Degrees: name = "DEGREES"; r = x[0] * (180.0 / M_PI); break;
+    case RealFunction::Power:
+      name = "POWER";
+      outside = (x[0] < 0 && std::trunc(x[1]) != x[1]) || (x[0] == 0 && x[1] < 0);
+      r = std::pow(x[0], x[1]);
+      break;
+  }
+  if (!outside && std::isfinite(r)) return sqlite3_result_double(ctx, r);
+  const std::string message = outside ? std::string("22003: An argument of ") + name + " is outside the function's domain"
+                                      : std::string("22003: The result of ") + name + " is out of range for type DOUBLE";
+  sqlite3_result_error(ctx, message.c_str(), -1);
+}
+
 struct FunctionEntry {
   const char* orxName;  // null: internal, no ORX statement can name it
   const char* sqliteName;
@@ -1378,6 +1515,19 @@ const FunctionEntry kFunctions[] = {
     {nullptr, "ORX_DIGITS", 3, true, fnDigits},  // with the precision and scale of the argument's type
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
     {"ABS", "ORX_ABS", 1, true, fnAbs},
+    {"SQRT", "ORX_SQRT", 1, true, fnRealFunction<RealFunction::Sqrt>},
+    // LOG is the natural logarithm, where SQLite's log of one argument is the common one.
+    {"LN", "ORX_LN", 1, true, fnRealFunction<RealFunction::Ln>},
+    {"LOG", "ORX_LN", 1, true, fnRealFunction<RealFunction::Ln>},
+    {"LOG10", "ORX_LOG10", 1, true, fnRealFunction<RealFunction::Log10>},
+    {"EXP", "ORX_EXP", 1, true, fnRealFunction<RealFunction::Exp>},
+    {"ACOS", "ORX_ACOS", 1, true, fnRealFunction<RealFunction::Acos>},
+    {"ASIN", "ORX_ASIN", 1, true, fnRealFunction<RealFunction::Asin>},
+    {"ATANH", "ORX_ATANH", 1, true, fnRealFunction<RealFunction::Atanh>},
+    {"SINH", "ORX_SINH", 1, true, fnRealFunction<RealFunction::Sinh>},
+    {"COSH", "ORX_COSH", 1, true, fnRealFunction<RealFunction::Cosh>},
+    {"DEGREES", "ORX_DEGREES", 1, true, fnRealFunction<RealFunction::Degrees>},
+    {"POWER", "ORX_POWER", 2, true, fnRealFunction<RealFunction::Power>},
     {"MOD", "ORX_MOD", 2, true, fnMod},
     {"ROUND", "ORX_ROUND", 1, true, fnRound},
     {"ROUND", "ORX_ROUND", 2, true, fnRound},
@@ -1408,9 +1558,7 @@ const std::map<std::string, const char*>& builtinFunctions() {
       {"MAX", "max"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
       {"NULLIF", "nullif"}, {"UPPER", "upper"}, {"UCASE", "upper"},       {"LOWER", "lower"},
       {"LCASE", "lower"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
-      {"LTRIM", "ltrim"}, {"HEX", "hex"},
-      // LOG is the natural logarithm, where SQLite's log of one argument is the common one.
-      {"LOG", "ln"}};
+      {"LTRIM", "ltrim"}, {"HEX", "hex"}};
   return names;
 }
 

@@ -1358,17 +1358,22 @@ class Typer {
     }
   }
 
-  // "a op b" over [begin, end) with op at op: noted when both operands are integers (or DECIMALs). A
-  // division of any other operands is noted too, to be computed in floating point ('F', with a REAL or
-  // DOUBLE operand) or as SQLite divides values of types not told ('N'): a zero divisor is refused
-  // (22012) whatever the operands' types, where SQLite would give NULL.
+  // "a op b" over [begin, end) with op at op: noted when both operands are integers (or DECIMALs). Any
+  // operation with a REAL or DOUBLE operand is noted too, computed in floating point ('F'): a result
+  // that overflows (or is no number) is refused (22003), where SQLite would go on with an infinity or a
+  // NaN it shows as NULL. A division of operands whose types are not told is computed as SQLite divides
+  // them ('N'). Either division refuses a zero divisor (22012) where SQLite would give NULL.
   void noteInteger(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
     if (!checks_) return;
     const size_t noted = checks_->operations.size();
     noteTypedOperation(begin, op, end, a, b);
-    if (!t_[op].isSymbol("/") || checks_->operations.size() != noted) return;
+    if (checks_->operations.size() != noted) return;
     const auto floating = [](const Ty& t) { return t.kind == Ty::Known && numericRank(t.type) >= 5; };
-    checks_->operations.push_back({begin, op, end, floating(a) || floating(b) ? 'F' : 'N'});
+    if (floating(a) || floating(b)) {
+      checks_->operations.push_back({begin, op, end, 'F'});
+    } else if (t_[op].isSymbol("/")) {
+      checks_->operations.push_back({begin, op, end, 'N'});
+    }
   }
 
   void noteTypedOperation(size_t begin, size_t op, size_t end, const Ty& a, const Ty& b) {
@@ -2414,6 +2419,11 @@ class Typer {
       // An average of integers is computed in their type, cut toward zero, never through a double.
       if (name == "AVG" && checks_ && (n == "SMALLINT" || n == "INTEGER" || n == "BIGINT")) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, n == "BIGINT" ? 'B' : 'I', 0, 0, " ORX_INTEGER_AVG"});
+      }
+      // An average of doubles whose sum overflowed is refused (22003), not an infinity. (A SUM of
+      // them checks its own result.)
+      if (name == "AVG" && checks_ && (n == "REAL" || n == "DOUBLE")) {
+        checks_->operations.push_back({open - 1, open - 1, close + 1, 'F'});
       }
       // Of DECIMAL values both are exact, in DECIMAL(31,s) and DECIMAL(31,31-p+s).
       if (n == "DECIMAL") {

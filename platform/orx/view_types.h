@@ -42,8 +42,10 @@ std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t s
 
 //! An integer operation of a statement, which the server refuses on overflow: tokens [begin, end) are
 //! "a op b" with op at tokens[op], or "-a" with op == begin; computed in type 'I' (INTEGER) or 'B' (BIGINT),
-//! or exactly in 'D' (DECIMAL(precision, scale)) for DECIMAL operands. A named one (op == begin at a
-//! function's name) checks the function's value in its type; function, when set, replaces that name.
+//! or exactly in 'D' (DECIMAL(precision, scale)) for DECIMAL operands, or in floating point in 'F' with a
+//! REAL or DOUBLE operand (refused when the result leaves the doubles); 'N' a division of operands whose
+//! types are not told. A named one (op == begin at a function's name) checks the function's value in its
+//! type; function, when set, replaces that name.
 struct IntegerOperation {
   size_t begin = 0;
   size_t op = 0;

@@ -398,6 +398,112 @@ TEST_F(IntegerArithmeticTest, DivisionByZeroIsRefusedWhereverTheRowIsComputed) {
   for (const Case& c : writes) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
 }
 
+// A REAL or DOUBLE operation, SUM, AVG or floating-point function whose result leaves the doubles (an
+// infinity) or is no number is refused with 22003, as is a function's argument outside its domain
+// (SQRT of a negative number, LN or LOG10 of 0, ACOS of 2, POWER of a negative number to a fraction),
+// wherever the row is computed; where SQLite would go on with an infinity, or a NaN it shows as NULL.
+// Expected values: Python's float arithmetic and math module (an overflow there is math.isinf of the
+// result, or an OverflowError; a domain error a ValueError).
+TEST_F(IntegerArithmeticTest, FloatingPointOverflowAndUndefinedResultsAreRefused) {
+  run("CREATE TABLE FP (K INTEGER, F DOUBLE, G DOUBLE, N DOUBLE, R REAL, D DECIMAL(9,2), I INTEGER)");
+  run("INSERT INTO FP VALUES (1, 1e308, -1e308, -1, 3e38, 2.50, 10)");
+  run("INSERT INTO FP VALUES (2, 1e308, 1e-300, 2, 1, 1.00, 0)");
+  run("CREATE TABLE FN (F DOUBLE, N DOUBLE)");
+  run("INSERT INTO FN VALUES (NULL, NULL)");
+  run("CREATE VIEW FV AS SELECT K, F * I AS X, F / 2 AS H, SQRT(N) AS Q FROM FP");
+  const std::vector<Case> cases = {
+      // Overflow of + - * / of doubles, and of a REAL or DOUBLE with an integer or a DECIMAL.
+      {"SELECT F * 10 FROM FP WHERE K = 1", "22003"},
+      {"SELECT F + F FROM FP WHERE K = 1", "22003"},
+      {"SELECT G - F FROM FP WHERE K = 1", "22003"},
+      {"SELECT -F * 10 FROM FP WHERE K = 1", "22003"},
+      {"SELECT F / 1e-10 FROM FP WHERE K = 1", "22003"},
+      {"SELECT F / G FROM FP WHERE K = 2", "22003"},
+      {"SELECT F * I FROM FP WHERE K = 1", "22003"},
+      {"SELECT F * D FROM FP WHERE K = 1", "22003"},
+      {"SELECT R * F FROM FP WHERE K = 1", "22003"},
+      {"VALUES 1E308 * 10", "22003"},
+      // Undefined: inf - inf never comes about, its first operation already refused.
+      {"SELECT (F * 10) - (F * 10) FROM FP WHERE K = 1", "22003"},
+      // Sums and averages whose running sum leaves the doubles.
+      {"SELECT SUM(F) FROM FP", "22003"},
+      {"SELECT AVG(F) FROM FP", "22003"},
+      {"SELECT SUM(F) + SUM(F) FROM FP WHERE K = 1", "22003"},
+      {"SELECT AVG(F * 2) FROM FP WHERE K = 1", "22003"},
+      {"SELECT K FROM FP GROUP BY K HAVING SUM(F) * 2 > 0", "22003"},
+      // Functions: a result beyond the doubles, an argument outside the domain.
+      {"SELECT POWER(10.0E0, 400) FROM FP WHERE K = 1", "22003"},
+      {"SELECT EXP(710) FROM FP WHERE K = 1", "22003"},
+      {"SELECT SINH(F) FROM FP WHERE K = 1", "22003"},
+      {"SELECT COSH(G) FROM FP WHERE K = 1", "22003"},
+      {"SELECT DEGREES(F) FROM FP WHERE K = 1", "22003"},
+      {"SELECT SQRT(N) FROM FP WHERE K = 1", "22003"},
+      {"SELECT LN(0.0E0) FROM FP WHERE K = 1", "22003"},
+      {"SELECT LN(N) FROM FP WHERE K = 1", "22003"},
+      {"SELECT LOG(0) FROM FP WHERE K = 1", "22003"},
+      {"SELECT LOG10(0) FROM FP WHERE K = 1", "22003"},
+      {"SELECT POWER(N, 0.5) FROM FP WHERE K = 1", "22003"},
+      {"SELECT POWER(0, -1) FROM FP WHERE K = 1", "22003"},
+      {"SELECT ACOS(2) FROM FP WHERE K = 1", "22003"},
+      {"SELECT ASIN(-2.0E0) FROM FP WHERE K = 1", "22003"},
+      {"SELECT ATANH(N) FROM FP WHERE K = 1", "22003"},
+      // In a condition, an ORDER BY, a CASE, a cast, a view's column, beside a marker.
+      {"SELECT COUNT(*) FROM FP WHERE F * 10 = F * 100", "22003"},
+      {"SELECT K FROM FP ORDER BY F * 2", "22003"},
+      {"SELECT CASE WHEN K = 1 THEN F * I END FROM FP", "22003"},
+      {"SELECT CAST(F * 10 AS VARCHAR(20)) FROM FP WHERE K = 1", "22003"},
+      {"SELECT DECIMAL(F * 10, 31, 0) FROM FP WHERE K = 1", "22003"},
+      {"SELECT X FROM FV WHERE K = 1", "22003"},
+      {"SELECT Q FROM FV WHERE K = 1", "22003"},
+      {"SELECT F / ? FROM FP WHERE K = 1", "22003"},
+      // Results within the doubles, as before (shown with the shortest digits of the double).
+      {"SELECT CAST(X AS VARCHAR(30)) FROM FV WHERE K = 2", "0"},
+      {"SELECT CAST(H AS VARCHAR(30)) FROM FV WHERE K = 2", "5e+307"},
+      {"SELECT CAST(Q AS VARCHAR(30)) FROM FV WHERE K = 2", "1.4142135623730951"},
+      {"SELECT CAST(F / 2 + F / 2 AS VARCHAR(30)) FROM FP WHERE K = 1", "1e+308"},
+      {"SELECT CAST(F * 1.5 + G AS VARCHAR(30)) FROM FP WHERE K = 2", "1.5e+308"},
+      {"SELECT F * 1.8 FROM FP WHERE K = 2", "22003"},
+      {"SELECT CAST(F * 0.5 + F * 0.5 + G AS VARCHAR(30)) FROM FP WHERE K = 1", "0"},
+      {"SELECT CAST(F + G * 0.5 AS VARCHAR(30)) FROM FP WHERE K = 1", "5e+307"},
+      {"SELECT CAST(R * 10 AS VARCHAR(30)) FROM FP WHERE K = 1", "3.000000005497756e+39"},
+      {"SELECT CAST(F * G AS VARCHAR(30)) FROM FP WHERE K = 2", "1e+08"},
+      {"SELECT CAST(SUM(F) AS VARCHAR(30)) FROM FP WHERE K = 1", "1e+308"},
+      {"SELECT CAST(AVG(F) + AVG(G) AS VARCHAR(30)) FROM FP WHERE K = 1", "0"},
+      {"SELECT CAST(LN(10) AS VARCHAR(30)) FROM FP WHERE K = 1", "2.302585092994046"},
+      {"SELECT CAST(LOG10(1000) AS VARCHAR(30)) FROM FP WHERE K = 1", "3"},
+      {"SELECT CAST(ACOS(N) AS VARCHAR(30)) FROM FP WHERE K = 1", "3.141592653589793"},
+      {"SELECT CAST(ASIN(1) AS VARCHAR(30)) FROM FP WHERE K = 1", "1.5707963267948966"},
+      {"SELECT CAST(EXP(709) AS VARCHAR(30)) FROM FP WHERE K = 1", "8.218407461554972e+307"},
+      {"SELECT CAST(SINH(700) AS VARCHAR(30)) FROM FP WHERE K = 1", "5.0711602736750225e+303"},
+      {"SELECT CAST(ATANH(0.5) AS VARCHAR(30)) FROM FP WHERE K = 1", "0.5493061443340548"},
+      {"SELECT CAST(POWER(2, 1023) AS VARCHAR(30)) FROM FP WHERE K = 1", "8.98846567431158e+307"},
+      {"SELECT CAST(POWER(N, -1) AS VARCHAR(30)) FROM FP WHERE K = 1", "-1"},
+      {"SELECT CAST(POWER(-2, 3) AS VARCHAR(30)) FROM FP WHERE K = 1", "-8"},
+      {"SELECT CAST(POWER(0, 0) AS VARCHAR(30)) FROM FP WHERE K = 1", "1"},
+      {"SELECT CAST(SQRT(0) AS VARCHAR(30)) FROM FP WHERE K = 1", "0"},
+      // A NULL operand or argument gives NULL.
+      {"SELECT F * 10 FROM FN", "<null>"},
+      {"SELECT SQRT(N), LN(N) FROM FN", "<null>"},
+      {"SELECT POWER(N, 0.5) FROM FN", "<null>"},
+      {"SELECT SUM(F) FROM FN", "<null>"},
+      {"SELECT AVG(F) FROM FN", "<null>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql, {1e-10}), c.expected) << c.sql;
+  // A statement that writes is refused whole: no infinity and no NULL in place of a NaN stored.
+  const std::vector<Case> writes = {
+      {"INSERT INTO FN (F) SELECT F * 10 FROM FP WHERE K = 1", "22003"},
+      {"INSERT INTO FN (F) SELECT (F * 10) - (F * 10) FROM FP WHERE K = 1", "22003"},
+      {"INSERT INTO FN (F, N) SELECT F, SQRT(N) FROM FP", "22003"},
+      {"UPDATE FP SET F = F * 2", "22003"},
+      {"UPDATE FP SET N = LN(N) WHERE K = 1", "22003"},
+      {"DELETE FROM FP WHERE F * 10 > 0", "22003"},
+      {"SELECT COUNT(*) FROM FN", "1"},
+      {"SELECT CAST(SUM(F) AS VARCHAR(30)) FROM FP WHERE K = 2", "1e+308"},
+      {"SELECT CAST(SUM(N) AS VARCHAR(30)) FROM FP", "1"},
+  };
+  for (const Case& c : writes) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+}
+
 // AVG of SMALLINT, INTEGER and BIGINT values is an integer of their type, the exact average cut toward
 // zero (1 and 2 average 1, -1 and -2 average -1), however near the ends of the BIGINT range the values
 // lie. Expected values: Python's math.trunc(Fraction(sum(v), len(v))).

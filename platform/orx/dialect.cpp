@@ -729,6 +729,8 @@ void Translator::checkTypedOperations() {
         std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
       typed = true;
     }
+    // LENGTH of a character string, which counts its bytes
+    if (tokens_[i + 1].isSymbol("(") && t.is("LENGTH")) typed = true;
     // the time parts of a DATE; DATE of a DECIMAL number of days
     if (tokens_[i + 1].isSymbol("(") && (t.is("HOUR") || t.is("MINUTE") || t.is("SECOND") || t.is("DATE"))) {
       typed = true;
@@ -824,7 +826,7 @@ void Translator::checkTypedOperations() {
   }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
-      checks.binary.empty() && checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
+      checks.binary.empty() && checks.byteLengths.empty() && checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -914,6 +916,10 @@ void Translator::checkTypedOperations() {
   }
   // SQLite concatenates binary strings as texts: the bytes are kept, the value is made binary again.
   for (const auto& [b, e] : checks.binary) {
+    calls.push_back({b + queryStart, e + queryStart, " CAST ( (", " ) AS BLOB )"});
+  }
+  // A character string measured by LENGTH is measured as its bytes: SQLite counts a text's characters.
+  for (const auto& [b, e] : checks.byteLengths) {
     calls.push_back({b + queryStart, e + queryStart, " CAST ( (", " ) AS BLOB )"});
   }
   // "D = I" of a DECIMAL and an integer column is also "I = ORX_INTEGER_KEY(D)": the one form holds

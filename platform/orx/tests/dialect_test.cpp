@@ -248,7 +248,7 @@ TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
             (Rows{{"[ann       ]", "[ann  ]", "6100", "[a  ]", "10"},
                   {"[bob       ]", "<null>", "", "[b  ]", "10"},
                   {"<null>", "<null>", "", "[d  ]", "<null>"},
-                  {"[\xC3\xA9        ]", "<null>", "", "[e  ]", "9"},  // 10 bytes
+                  {"[\xC3\xA9        ]", "<null>", "", "[e  ]", "10"},  // 9 characters, 10 bytes
                   {"[ann       ]", "<null>", "", "[c  ]", "10"}}));
   run("UPDATE P SET NAME = 'zed', U = 'z' WHERE K = 2");
   EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || U || ']' FROM P WHERE K = 2"), (Rows{{"[zed       ]", "[z  ]"}}));
@@ -1125,6 +1125,61 @@ TEST_F(DialectTest, SubstringsStayWithinTheirString) {
       {"SUBSTR(V, -3, 5)", 2, "22011"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.expression, c.k), c.expected) << c.expression;
+}
+
+// LIKE compares characters exactly, as = does; UPPER and LOWER map every letter that has a case
+// (Unicode's full mapping, no language's rules); LENGTH measures a character string in bytes, a graphic
+// string in characters and a binary string in bytes; LOG10 of a power of ten is its exponent.
+TEST_F(DialectTest, StringFunctionsAndLog10FollowTheDialect) {
+  run("CREATE TABLE LK (K INTEGER, N VARCHAR(10), C CHAR(10), G VARGRAPHIC(5), F GRAPHIC(4), L CLOB(20), "
+      "B VARCHAR(4) FOR BIT DATA)");
+  run("INSERT INTO LK VALUES (1, 'abc', 'abc', '\xC3\x84" "b', '\xC3\x84" "b', '\xE4\xB8\xAD\xE6\x96\x87', x'0102')");
+  run("INSERT INTO LK VALUES (2, 'ABC', '\xE4\xB8\xAD\xE6\x96\x87', '\xC3\xA4" "b', 'x', 'ab', x'01')");
+  const struct {
+    const char* expression;  // over the row K = 1 (or the rows it names)
+    const char* expected;
+  } cases[] = {
+      // LIKE: the case of a letter counts, ASCII or not.
+      {"(SELECT COUNT(*) FROM LK WHERE N LIKE 'ab%')", "1"},
+      {"(SELECT COUNT(*) FROM LK WHERE N NOT LIKE 'A%')", "1"},
+      {"(SELECT COUNT(*) FROM LK WHERE 'ABC' LIKE N)", "1"},
+      {"(SELECT COUNT(*) FROM LK WHERE C LIKE 'ABC%')", "0"},
+      {"(SELECT COUNT(*) FROM LK WHERE G LIKE '\xC3\xA4%')", "1"},
+      {"(SELECT COUNT(*) FROM LK WHERE N LIKE 'A!%' ESCAPE '!')", "0"},
+      {"(SELECT COUNT(*) FROM LK WHERE N LIKE '_B_')", "1"},
+      // UPPER, LOWER, UCASE, LCASE: every letter with a case.
+      {"UPPER('stra\xC3\x9F" "e \xC3\xA9 \xC3\xBF')", "STRASSE \xC3\x89 \xC5\xB8"},
+      {"LOWER('\xC3\x80\xC3\x89\xC3\x8E')", "\xC3\xA0\xC3\xA9\xC3\xAE"},
+      {"UCASE(G) || LCASE(F)", "\xC3\x84" "B\xC3\xA4" "b  "},  // a GRAPHIC(4) stays padded
+      {"UPPER(C) || '|'", "ABC       |"},  // a CHAR(10) stays padded
+      {"(SELECT COUNT(*) FROM LK WHERE UPPER(G) = '\xC3\x84" "B')", "2"},
+      {"UPPER(CAST(NULL AS VARCHAR(3)))", "<null>"},
+      {"LOWER('')", ""},
+      // LENGTH: bytes of a character string, characters of a graphic string, bytes of a binary one.
+      {"LENGTH(N)", "3"},
+      {"LENGTH(C)", "10"},
+      {"(SELECT LENGTH(C) FROM LK WHERE K = 2)", "10"},
+      {"LENGTH(L)", "6"},
+      {"LENGTH(G)", "2"},
+      {"LENGTH(F)", "4"},
+      {"LENGTH(B)", "2"},
+      {"LENGTH(CAST(L AS VARCHAR(20)))", "6"},
+      {"LENGTH(CAST(L AS VARGRAPHIC(20)))", "2"},
+      {"LENGTH('\xC3\xA9t\xC3\xA9')", "5"},
+      {"(SELECT COUNT(*) FROM LK WHERE LENGTH(L) = 6)", "1"},
+      // LOG10: the base-10 logarithm itself (Python's math.log10 gives 3.0, 15.0, -3.0).
+      {"LOG10(1000)", "3.0"},
+      {"LOG10(1E15)", "15.0"},
+      {"LOG10(1E-3)", "-3.0"},
+      {"FLOOR(LOG10(CAST(1000 AS DECIMAL(9,2))))", "3.0"},
+      {"LOG10(0)", "<null>"},
+  };
+  for (const auto& c : cases) {
+    const std::string sql = std::string("SELECT ") + c.expression + " FROM LK WHERE K = 1";
+    const Rows rows = run(sql);
+    ASSERT_EQ(rows.size(), 1u) << sql;
+    EXPECT_EQ(rows[0][0], c.expected) << sql;
+  }
 }
 
 // CONCAT and the cast functions are spelled-out forms of expressions only: a name the user gave (a

@@ -476,7 +476,7 @@ private:
       }
       size_t index = static_cast<size_t>(found - columns_.begin());
       if (std::find(order.begin(), order.end(), index) != order.end()) {
-        fail("42711", command_.file + ", line 1: the header names the column " + found->name + " twice");
+        fail("42701", command_.file + ", line 1: the header names the column " + found->name + " twice");
         return false;
       }
       order.push_back(index);

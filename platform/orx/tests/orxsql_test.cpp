@@ -487,6 +487,7 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
       {"an empty file with a header expected", "T", "", " HEADER", "42802", 1},
       {"text after a closing quote", "T", "1,\"a\"b,1\n", "", "22000", 1},
       {"a header naming no column", "T", "ID,NOPE\n1,2\n", " HEADER", "42703", 1},
+      {"a header naming a column twice", "T", "ID,id\n1,2\n", " HEADER", "42701", 1},  // as INSERT (K, K)
       {"a bad record past the first batches", "T", many, "", "22018", 2300},
       {"a day the calendar lacks", "U", "1,2023-02-29,,\n", "", "22008", 1},
       {"an hour the clock lacks", "U", "1,,2020-01-01 25:00:00,\n", "", "22008", 1},

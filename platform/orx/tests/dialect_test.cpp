@@ -905,6 +905,23 @@ TEST_F(DialectTest, LengthsOutOfRangeAreRefused) {
             (Rows{{"C", "1073741824"}, {"D", "2147482624"}}));
 }
 
+// A timestamp keeps 6 fraction digits: TIMESTAMP(6) is taken as TIMESTAMP wherever a type is written,
+// any other fraction precision (0 to 12 in the dialect, 13 beyond it) is refused as unsupported.
+TEST_F(DialectTest, OnlyTheTimestampPrecisionTheStoreKeepsIsTaken) {
+  run("CREATE TABLE TP (TS TIMESTAMP(6), K INTEGER)");
+  run("INSERT INTO TP VALUES ('2024-02-29-23.59.59.987654321', 1)");
+  EXPECT_EQ(run("SELECT TS, CAST('2024-02-29-23.59.59.5' AS TIMESTAMP(6)) FROM TP"),
+            (Rows{{"2024-02-29-23.59.59.987654", "2024-02-29-23.59.59.500000"}}));
+  EXPECT_EQ(run("SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'TP' AND COLNAME = 'TS'"), (Rows{{"TIMESTAMP"}}));
+  for (const char* sql : {"CREATE TABLE T0 (TS TIMESTAMP(0))", "CREATE TABLE T3 (TS TIMESTAMP(3))",
+                          "CREATE TABLE T12 (TS TIMESTAMP(12))", "CREATE TABLE T13 (TS TIMESTAMP(13))",
+                          "ALTER TABLE TP ADD COLUMN Z TIMESTAMP(9)",
+                          "SELECT CAST('2024-02-29-23.59.59.987654321' AS TIMESTAMP(3)) FROM TP"}) {
+    EXPECT_EQ(rejected(sql).sqlstate, "42611") << sql;
+  }
+  EXPECT_EQ(rejected("CREATE TABLE TX (TS TIMESTAMP(X))").sqlstate, "42601");
+}
+
 // = ANY and = SOME of a subquery hold where IN does, <> ALL where NOT IN does: unknown (neither true
 // nor false) when no value matches and a NULL stands among them or on the left.
 TEST_F(DialectTest, QuantifiedComparisonsOfASubqueryAreInAndNotIn) {

@@ -1576,9 +1576,35 @@ void Translator::translateValues() {
     }
     columns = rowColumns;
     size_t endOffset = row.back().offset;
+    const Token last = row.back();
     if (list) {
       row.erase(row.begin());
       row.pop_back();
+    }
+    if (rows.size() == 1) {
+      // One row is a SELECT of its values: SQLite's parser then nests them less deeply than inside a
+      // common table of VALUES, so that VALUES takes expressions as deep as a query's select list does.
+      std::vector<Token> item;
+      size_t column = 0;
+      int level = 0;
+      for (size_t i = 0; i <= row.size(); ++i) {
+        if (i < row.size() && !(level == 0 && row[i].isSymbol(","))) {
+          if (row[i].isSymbol("(")) ++level;
+          if (row[i].isSymbol(")")) --level;
+          item.push_back(row[i]);
+          continue;
+        }
+        if (item.empty()) unexpected(i < row.size() ? row[i] : last);  // "()", "(1,)"
+        const size_t itemEnd = i < row.size() ? row[i].offset : endOffset;
+        ++column;
+        sql += std::string(column == 1 ? "SELECT " : ", ") + emitTokens(std::move(item), itemEnd) + " AS " +
+               quoteIdentifier(std::to_string(column));
+        item.clear();
+      }
+      checkSyntax(sql);
+      result_.isQuery = true;
+      add(sql);
+      return;
     }
     sql += (sql.empty() ? "(" : ", (") + emitTokens(std::move(row), endOffset) + " )";
   }

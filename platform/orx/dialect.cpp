@@ -738,6 +738,8 @@ void Translator::checkTypedOperations() {
         std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
       typed = true;
     }
+    // LENGTH of a character string, which counts its bytes
+    if (tokens_[i + 1].isSymbol("(") && t.is("LENGTH")) typed = true;
     // the time parts of a DATE; DATE of a DECIMAL number of days
     if (tokens_[i + 1].isSymbol("(") && (t.is("HOUR") || t.is("MINUTE") || t.is("SECOND") || t.is("DATE"))) {
       typed = true;
@@ -840,8 +842,9 @@ void Translator::checkTypedOperations() {
   // A marker beside a character string: the binder makes a double bound to it the text it is shown as.
   for (size_t m : checks.textMarkers) tokens_[m + queryStart].besideText = true;
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() && checks.fits.empty() && checks.fixedArguments.empty() &&
-      checks.binary.empty() && checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
+      checks.fits.empty() && checks.fixedArguments.empty() && checks.binary.empty() && checks.byteLengths.empty() &&
+      checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -949,6 +952,10 @@ void Translator::checkTypedOperations() {
   }
   // SQLite concatenates binary strings as texts: the bytes are kept, the value is made binary again.
   for (const auto& [b, e] : checks.binary) {
+    calls.push_back({b + queryStart, e + queryStart, " CAST ( (", " ) AS BLOB )"});
+  }
+  // A character string measured by LENGTH is measured as its bytes: SQLite counts a text's characters.
+  for (const auto& [b, e] : checks.byteLengths) {
     calls.push_back({b + queryStart, e + queryStart, " CAST ( (", " ) AS BLOB )"});
   }
   // "D = I" of a DECIMAL and an integer column is also "I = ORX_INTEGER_KEY(D)": the one form holds
@@ -1619,9 +1626,35 @@ void Translator::translateValues() {
     }
     columns = rowColumns;
     size_t endOffset = row.back().offset;
+    const Token last = row.back();
     if (list) {
       row.erase(row.begin());
       row.pop_back();
+    }
+    if (rows.size() == 1) {
+      // One row is a SELECT of its values: SQLite's parser then nests them less deeply than inside a
+      // common table of VALUES, so that VALUES takes expressions as deep as a query's select list does.
+      std::vector<Token> item;
+      size_t column = 0;
+      int level = 0;
+      for (size_t i = 0; i <= row.size(); ++i) {
+        if (i < row.size() && !(level == 0 && row[i].isSymbol(","))) {
+          if (row[i].isSymbol("(")) ++level;
+          if (row[i].isSymbol(")")) --level;
+          item.push_back(row[i]);
+          continue;
+        }
+        if (item.empty()) unexpected(i < row.size() ? row[i] : last);  // "()", "(1,)"
+        const size_t itemEnd = i < row.size() ? row[i].offset : endOffset;
+        ++column;
+        sql += std::string(column == 1 ? "SELECT " : ", ") + emitTokens(std::move(item), itemEnd) + " AS " +
+               quoteIdentifier(std::to_string(column));
+        item.clear();
+      }
+      checkSyntax(sql);
+      result_.isQuery = true;
+      add(sql);
+      return;
     }
     sql += (sql.empty() ? "(" : ", (") + emitTokens(std::move(row), endOffset) + " )";
   }

@@ -104,6 +104,17 @@ OrxType Translator::takeType() {
   } else if (w == "DATE" || w == "TIME" || w == "TIMESTAMP" || w == "INTEGER" || w == "SMALLINT" || w == "BIGINT" ||
              w == "REAL") {
     take();
+    // A timestamp keeps 6 fraction digits (microseconds): TIMESTAMP(6) is TIMESTAMP, and a precision
+    // the store would not keep is refused rather than taken as another.
+    if (w == "TIMESTAMP" && acceptSymbol("(")) {
+      const Token& precision = peek();
+      const long long digits = takeInteger();
+      expectSymbol(")");
+      if (digits != 6) {
+        fail("42611", "The fraction precision \"" + precision.raw + "\" of TIMESTAMP is not supported: a timestamp "
+                      "keeps 6 fraction digits (TIMESTAMP or TIMESTAMP(6))");
+      }
+    }
     type = builtin(w, -1, 0);
   } else if (w == "INT") {
     take();

@@ -10,6 +10,9 @@
 #include "platform/orx/shortest_real.h"
 #include "platform/orx/temporal.h"
 
+#include <dlfcn.h>
+#include <unicode/ucasemap.h>
+
 #include <algorithm>
 #include <climits>
 #include <atomic>
@@ -23,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace orx {
@@ -533,13 +537,98 @@ void fnSign(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
-// SUBSTR(s, start[, length]): the characters of s (the bytes of a binary string) from position start, 1
-// being the first. The substring must lie within s: a start before the first position or past the one
-// after the last, a negative length, or one that runs past the end is a substring error (22011) rather
-// than a count from the end, backwards, or a shorter result. (A CHAR(n) value is given padded to n.)
-// SUBSTR (strict) refuses a substring that does not lie within its string; SUBSTRING takes the
-// positions start .. start + length - 1 that lie within it, a start of 0 or below or a length past the
-// end only giving fewer characters (a negative length is refused by both).
+// ICU's case mapping, loaded when a text first needs it: linked in, its 30 MB of data would be mapped
+// by every program of the library at start, also by those that never change a letter's case.
+#define ORX_ICU_NAME_TEXT(x) #x
+#define ORX_ICU_NAME(x) ORX_ICU_NAME_TEXT(x)  // the versioned name ICU's header gives the function
+#define ORX_ICU_LIBRARY_TEXT(v) "libicuuc.so." #v
+#define ORX_ICU_LIBRARY(v) ORX_ICU_LIBRARY_TEXT(v)
+struct CaseMapping {
+  decltype(&ucasemap_utf8ToUpper) toUpper = nullptr;
+  decltype(&ucasemap_utf8ToLower) toLower = nullptr;
+  UCaseMap* map = nullptr;  // the root locale's: no language's special rules
+};
+
+// The loaded mapping, or null with why not in failure. A failure (memory that ran out) is tried again
+// at the next call.
+const CaseMapping* caseMapping(std::string& failure) {
+  static std::mutex guard;
+  static CaseMapping mapping;
+  std::lock_guard<std::mutex> lock(guard);
+  if (mapping.map) return &mapping;
+  void* library = dlopen(ORX_ICU_LIBRARY(U_ICU_VERSION_MAJOR_NUM), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* reason = dlerror();
+    failure = reason ? reason : "cannot load " ORX_ICU_LIBRARY(U_ICU_VERSION_MAJOR_NUM);
+    return nullptr;
+  }
+  auto open = reinterpret_cast<decltype(&ucasemap_open)>(dlsym(library, ORX_ICU_NAME(ucasemap_open)));
+  mapping.toUpper = reinterpret_cast<decltype(&ucasemap_utf8ToUpper)>(dlsym(library, ORX_ICU_NAME(ucasemap_utf8ToUpper)));
+  mapping.toLower = reinterpret_cast<decltype(&ucasemap_utf8ToLower)>(dlsym(library, ORX_ICU_NAME(ucasemap_utf8ToLower)));
+  if (!open || !mapping.toUpper || !mapping.toLower) {
+    failure = "the case mapping functions are missing from " ORX_ICU_LIBRARY(U_ICU_VERSION_MAJOR_NUM);
+    return nullptr;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UCaseMap* map = open("", 0, &status);
+  if (U_FAILURE(status) || !map) {
+    failure = std::string("the case mapping cannot be opened: ") + std::to_string(static_cast<int>(status));
+    return nullptr;
+  }
+  mapping.map = map;  // the library stays loaded for the process: the map lives in it
+  return &mapping;
+}
+
+// UPPER and LOWER (UCASE, LCASE): every letter that has a case mapped by Unicode's full mapping in the
+// root locale (no language's special rules): 'é' becomes 'É', 'ß' 'SS'. A binary string has no
+// characters: its ASCII letters change, as they always did, and the bytes come back as a text.
+template <bool upper>
+void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const char* text = type == SQLITE_BLOB ? static_cast<const char*>(sqlite3_value_blob(argv[0]))
+                                         : reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const int bytes = sqlite3_value_bytes(argv[0]);
+  if (!text && bytes > 0) return sqlite3_result_error_nomem(ctx);
+  if (bytes == 0) return sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+  const bool ascii = std::all_of(text, text + bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string out;
+  if (type == SQLITE_BLOB || ascii) {
+    out.assign(text, static_cast<size_t>(bytes));
+    for (char& c : out) {
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  } else {
+    std::string failure;
+    const CaseMapping* mapping = caseMapping(failure);
+    if (!mapping) return sqlite3_result_error(ctx, ("58004: Letters cannot be case mapped: " + failure).c_str(), -1);
+    // A first try the size of the text; a mapping that grows it is done again at the size it needs.
+    out.resize(static_cast<size_t>(bytes));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      UErrorCode status = U_ZERO_ERROR;
+      const int32_t capacity = static_cast<int32_t>(std::min<size_t>(out.size(), std::numeric_limits<int32_t>::max()));
+      const int32_t length = (upper ? mapping->toUpper : mapping->toLower)(mapping->map, out.data(), capacity, text,
+                                                                           bytes, &status);
+      if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+        out.resize(static_cast<size_t>(length));
+        continue;
+      }
+      if (status == U_MEMORY_ALLOCATION_ERROR) return sqlite3_result_error_nomem(ctx);
+      if (U_FAILURE(status)) return sqlite3_result_error(ctx, "22021: The character string cannot be case mapped", -1);
+      out.resize(static_cast<size_t>(length));
+      break;
+    }
+  }
+  sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// SUBSTR(s, start[, length]) and SUBSTRING: the characters of s (the bytes of a binary string) from
+// position start, 1 being the first, never counted from the end or backwards. For SUBSTR the substring
+// must lie within s: a start before the first position or past the one after the last, a negative
+// length, or one that runs past the end is a substring error (22011). SUBSTRING takes the positions
+// start .. start + length - 1 that lie within s (a negative length is refused by both). A CHAR(n) value
+// is given padded to n.
 void substring(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool clip) {
   for (int i = 0; i < argc; ++i) {
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -1539,6 +1628,10 @@ const FunctionEntry kFunctions[] = {
     {"CEIL", "ORX_CEILING", 1, true, fnWhole<true>},
     {"FLOOR", "ORX_FLOOR", 1, true, fnWhole<false>},
     {"SIGN", "ORX_SIGN", 1, true, fnSign},
+    {"UPPER", "ORX_UPPER", 1, true, fnCase<true>},
+    {"UCASE", "ORX_UPPER", 1, true, fnCase<true>},
+    {"LOWER", "ORX_LOWER", 1, true, fnCase<false>},
+    {"LCASE", "ORX_LOWER", 1, true, fnCase<false>},
     {"SUBSTR", "ORX_SUBSTR", 2, true, fnSubstr},
     {"SUBSTR", "ORX_SUBSTR", 3, true, fnSubstr},
     {"SUBSTRING", "ORX_SUBSTRING", 2, true, fnSubstring},
@@ -1556,8 +1649,7 @@ const std::map<std::string, const char*>& builtinFunctions() {
   static const std::map<std::string, const char*> names = {
       {"COUNT", "count"}, {"SUM", "ORX_SUM"},       {"AVG", "avg"},           {"MIN", "min"},
       {"MAX", "max"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
-      {"NULLIF", "nullif"}, {"UPPER", "upper"}, {"UCASE", "upper"},       {"LOWER", "lower"},
-      {"LCASE", "lower"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
+      {"NULLIF", "nullif"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
       {"LTRIM", "ltrim"}, {"HEX", "hex"}};
   return names;
 }
@@ -1600,6 +1692,8 @@ const char* sqliteFunctionName(const std::string& orxName) {
 }
 
 int registerFunctions(sqlite3* db) {
+  // LIKE compares characters exactly, as = does: SQLite's own LIKE would match 'ABC' to 'ab%'.
+  if (int rc = sqlite3_exec(db, "PRAGMA case_sensitive_like=1", nullptr, nullptr, nullptr); rc != SQLITE_OK) return rc;
   if (int rc = registerSpecialRegisters(db); rc != SQLITE_OK) return rc;
   for (const FunctionEntry& f : kFunctions) {
     if (!f.fn) continue;

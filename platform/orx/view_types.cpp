@@ -2647,7 +2647,18 @@ class Typer {
       }
       return result;
     }
-    if (name == "LENGTH") return type("INTEGER");
+    if (name == "LENGTH") {
+      // A character string's length is its bytes (a CHAR(10) value is 10 long whatever it holds), a graphic
+      // string's its characters, a binary string's its bytes.
+      if (checks_ && args.size() == 1) {
+        try {
+          const OrxType a = arg(0);
+          if (isCharacter(a) && a.subtype != 'B') noteSpan(checks_->byteLengths, args[0].first, args[0].second);
+        } catch (const Unreadable&) {
+        }
+      }
+      return type("INTEGER");
+    }
     if (name == "TRIM") {
       if (args.size() != 1) throw Unreadable();
       OrxType a = arg(0);

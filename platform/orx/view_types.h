@@ -180,6 +180,9 @@ struct StatementChecks {
   std::vector<size_t> textMarkers;
   //! Concatenations [first, second) of two binary strings: a binary string, where SQLite gives a text.
   std::vector<std::pair<size_t, size_t>> binary;
+  //! Arguments [first, second) of LENGTH that are character strings: measured in bytes, as their columns
+  //! are, where SQLite counts the characters of a text.
+  std::vector<std::pair<size_t, size_t>> byteLengths;
   //! Equalities of a DECIMAL column with an integer column.
   std::vector<KeyedEquality> keyed;
   //! Arguments of DIGITS, whose result has as many digits as their type: tokens [begin, end) and that

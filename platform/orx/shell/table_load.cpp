@@ -20,8 +20,8 @@
 
 namespace orxshell {
 
-DelimitedReader::DelimitedReader(int fd, char delimiter, size_t maxFieldBytes, size_t maxFields)
-    : fd_(fd), delimiter_(delimiter), maxFieldBytes_(maxFieldBytes), maxFields_(maxFields), buffer_(1 << 16) {
+DelimitedReader::DelimitedReader(int fd, std::string delimiter, size_t maxFieldBytes, size_t maxFields)
+    : fd_(fd), delimiter_(std::move(delimiter)), maxFieldBytes_(maxFieldBytes), maxFields_(maxFields), buffer_(1 << 16) {
   if (peek() == 0xEF && peek(1) == 0xBB && peek(2) == 0xBF)
     at_ += 3;
 }
@@ -61,6 +61,18 @@ int DelimitedReader::get() {
       ++line_;
   }
   return c;
+}
+
+bool DelimitedReader::delimits(int c) {
+  if (c == EOF || delimiter_.empty() || c != static_cast<unsigned char>(delimiter_[0]))
+    return false;
+  // A UTF-8 character's first byte starts no other character: the rest of its bytes decide.
+  for (size_t i = 1; i < delimiter_.size(); ++i)
+    if (peek(i - 1) != static_cast<unsigned char>(delimiter_[i]))
+      return false;
+  for (size_t i = 1; i < delimiter_.size(); ++i)
+    get();
+  return true;
 }
 
 bool DelimitedReader::stop(ReadFault fault, std::string words) {
@@ -136,6 +148,7 @@ bool DelimitedReader::next(std::vector<Field>& fields) {
       return stop(ReadFault::TooMany, "the line has more than the " + std::to_string(maxFields_) + " fields loaded");
     fields.emplace_back();
     Field& field = fields.back();
+    bool delimited = false;
     c = get();
     if (c == '"') {
       for (;;) {
@@ -156,10 +169,11 @@ bool DelimitedReader::next(std::vector<Field>& fields) {
       c = get();
       if (c == '\r' && peek() == '\n')
         c = get();
-      if (c != delimiter_ && c != '\n' && c != EOF)
+      delimited = delimits(c);
+      if (!delimited && c != '\n' && c != EOF)
         return stop(ReadFault::Format, "field " + std::to_string(fields.size()) + " has text after its closing quote");
     } else {
-      while (c != delimiter_ && c != '\n' && c != EOF) {
+      while (!(delimited = delimits(c)) && c != '\n' && c != EOF) {
         if (c == '\r' && peek() == '\n') {
           c = get();
           break;
@@ -175,7 +189,7 @@ bool DelimitedReader::next(std::vector<Field>& fields) {
       return false;
     if (!isUtf8(field.text))
       return stop(ReadFault::Encoding, "field " + std::to_string(fields.size()) + " is not UTF-8 text");
-    if (c != delimiter_)
+    if (!delimited)
       return true;
   }
 }
@@ -476,7 +490,7 @@ private:
       }
       size_t index = static_cast<size_t>(found - columns_.begin());
       if (std::find(order.begin(), order.end(), index) != order.end()) {
-        fail("42711", command_.file + ", line 1: the header names the column " + found->name + " twice");
+        fail("42701", command_.file + ", line 1: the header names the column " + found->name + " twice");
         return false;
       }
       order.push_back(index);
@@ -594,10 +608,14 @@ bool parseLoad(const std::string& text, LoadCommand& command, std::string& error
       // A tab is hard to see and to type between quotes: '\t' names it.
       if (takeQuoted(text, at, '\'', delimiter) && delimiter == "\\t")
         delimiter = "\t";
-      if (delimiter.size() != 1 || delimiter[0] == '"' ||
-          delimiter[0] == '\n' || delimiter[0] == '\r')
+      if (delimiter.empty() || delimiter == "\"" || delimiter == "\n" || delimiter == "\r")
         return false;
-      command.delimiter = delimiter[0];
+      // One character: one byte, or the bytes of one UTF-8 character ('§', '中', '😀').
+      const size_t characters = static_cast<size_t>(std::count_if(
+          delimiter.begin(), delimiter.end(), [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
+      if (characters != 1 || !isUtf8(delimiter))
+        return false;
+      command.delimiter = delimiter;
     } else {
       return false;
     }

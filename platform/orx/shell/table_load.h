@@ -33,7 +33,8 @@ enum class ReadFault {
 //! fields, so a file that never ends a line or a quote holds no more than one such record in memory.
 class DelimitedReader {
 public:
-  DelimitedReader(int fd, char delimiter, size_t maxFieldBytes, size_t maxFields);
+  //! delimiter: the bytes of one character (one byte, or the 2 to 4 of a UTF-8 character).
+  DelimitedReader(int fd, std::string delimiter, size_t maxFieldBytes, size_t maxFields);
 
   //! The next record into fields; false at the end of the file or on a fault (then fault() and
   //! error() say which).
@@ -50,9 +51,11 @@ private:
   int get();
   int peek(size_t ahead = 0);
   bool stop(ReadFault fault, std::string words);
+  //! Whether c, the byte just read, begins the delimiter; its other bytes are then read too.
+  bool delimits(int c);
 
   int fd_;
-  char delimiter_;
+  std::string delimiter_;
   size_t maxFieldBytes_;
   size_t maxFields_;
   std::vector<char> buffer_;
@@ -65,12 +68,13 @@ private:
   std::string error_;
 };
 
-//! What a LOAD statement asks for: LOAD 'file' INTO table [HEADER] [DELIMITER 'c'] ('\t' names a tab).
+//! What a LOAD statement asks for: LOAD 'file' INTO table [HEADER] [DELIMITER 'c'] ('\t' names a tab; c
+//! is one character, of one byte or a multi-byte UTF-8 one).
 struct LoadCommand {
   std::string file;
   std::vector<std::string> table; //!< the name's parts (schema, table), as stored
   bool header = false;
-  char delimiter = ',';
+  std::string delimiter = ",";
 };
 
 //! True when text is a LOAD statement (it may still be written wrongly).

@@ -555,6 +555,18 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
     EXPECT_EQ(last.state, "54001") << text.substr(0, 60) << ": " << last.text;
     EXPECT_NE(last.text.find("too long or too complex"), std::string::npos) << last.text;
   }
+  // The deepest chain of labeled durations taken is 11, in a query and in VALUES alike; 12 are refused.
+  std::string eleven = "DATE('2024-01-31')";
+  for (int i = 0; i < 11; ++i) eleven += " + 1 MONTH";
+  const std::string twelve = eleven + " + 1 DAY";
+  const std::pair<std::string, std::string> depths[] = {{"SELECT " + eleven + " FROM T", "SELECT " + twelve + " FROM T"},
+                                                        {"VALUES " + eleven, "VALUES " + twelve},
+                                                        {"VALUES (1, " + eleven + ")", "VALUES (1, " + twelve + ")"}};
+  for (const auto& [taken, refused] : depths) {
+    EXPECT_EQ(exec(taken.c_str()), SQL_SUCCESS) << taken << ": " << last.text;
+    EXPECT_EQ(exec(refused.c_str()), SQL_ERROR) << refused;
+    EXPECT_EQ(last.state, "54001") << refused << ": " << last.text;
+  }
   // The limits of a statement: 64 tables in a query, 2000 columns in a table, 127 arguments of a function.
   std::string join = "SELECT 1 FROM T A0", table = "CREATE TABLE WIDE (C0 INTEGER", items = "SELECT K",
               arguments = "SELECT COALESCE(K";

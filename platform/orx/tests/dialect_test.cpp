@@ -259,7 +259,7 @@ TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
             (Rows{{"[ann       ]", "[ann  ]", "6100", "[a  ]", "10"},
                   {"[bob       ]", "<null>", "", "[b  ]", "10"},
                   {"<null>", "<null>", "", "[d  ]", "<null>"},
-                  {"[\xC3\xA9        ]", "<null>", "", "[e  ]", "9"},  // 10 bytes
+                  {"[\xC3\xA9        ]", "<null>", "", "[e  ]", "10"},  // 9 characters, 10 bytes
                   {"[ann       ]", "<null>", "", "[c  ]", "10"}}));
   run("UPDATE P SET NAME = 'zed', U = 'z' WHERE K = 2");
   EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || U || ']' FROM P WHERE K = 2"), (Rows{{"[zed       ]", "[z  ]"}}));
@@ -1005,6 +1005,23 @@ TEST_F(DialectTest, LengthsOutOfRangeAreRefused) {
             (Rows{{"C", "1073741824"}, {"D", "2147482624"}}));
 }
 
+// A timestamp keeps 6 fraction digits: TIMESTAMP(6) is taken as TIMESTAMP wherever a type is written,
+// any other fraction precision (0 to 12 in the dialect, 13 beyond it) is refused as unsupported.
+TEST_F(DialectTest, OnlyTheTimestampPrecisionTheStoreKeepsIsTaken) {
+  run("CREATE TABLE TP (TS TIMESTAMP(6), K INTEGER)");
+  run("INSERT INTO TP VALUES ('2024-02-29-23.59.59.987654321', 1)");
+  EXPECT_EQ(run("SELECT TS, CAST('2024-02-29-23.59.59.5' AS TIMESTAMP(6)) FROM TP"),
+            (Rows{{"2024-02-29-23.59.59.987654", "2024-02-29-23.59.59.500000"}}));
+  EXPECT_EQ(run("SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'TP' AND COLNAME = 'TS'"), (Rows{{"TIMESTAMP"}}));
+  for (const char* sql : {"CREATE TABLE T0 (TS TIMESTAMP(0))", "CREATE TABLE T3 (TS TIMESTAMP(3))",
+                          "CREATE TABLE T12 (TS TIMESTAMP(12))", "CREATE TABLE T13 (TS TIMESTAMP(13))",
+                          "ALTER TABLE TP ADD COLUMN Z TIMESTAMP(9)",
+                          "SELECT CAST('2024-02-29-23.59.59.987654321' AS TIMESTAMP(3)) FROM TP"}) {
+    EXPECT_EQ(rejected(sql).sqlstate, "42611") << sql;
+  }
+  EXPECT_EQ(rejected("CREATE TABLE TX (TS TIMESTAMP(X))").sqlstate, "42601");
+}
+
 // = ANY and = SOME of a subquery hold where IN does, <> ALL where NOT IN does: unknown (neither true
 // nor false) when no value matches and a NULL stands among them or on the left.
 TEST_F(DialectTest, QuantifiedComparisonsOfASubqueryAreInAndNotIn) {
@@ -1315,6 +1332,61 @@ TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
   }
   EXPECT_EQ(rejected("SELECT 1 FROM HX WHERE HEX(I) = '31'").sqlstate, "42884");
   EXPECT_EQ(rejected("CREATE VIEW HXV AS SELECT HEX(D) AS H FROM HX").sqlstate, "42884");
+}
+
+// LIKE compares characters exactly, as = does; UPPER and LOWER map every letter that has a case
+// (Unicode's full mapping, no language's rules); LENGTH measures a character string in bytes, a graphic
+// string in characters and a binary string in bytes; LOG10 of a power of ten is its exponent.
+TEST_F(DialectTest, StringFunctionsAndLog10FollowTheDialect) {
+  run("CREATE TABLE LK (K INTEGER, N VARCHAR(10), C CHAR(10), G VARGRAPHIC(5), F GRAPHIC(4), L CLOB(20), "
+      "B VARCHAR(4) FOR BIT DATA)");
+  run("INSERT INTO LK VALUES (1, 'abc', 'abc', '\xC3\x84" "b', '\xC3\x84" "b', '\xE4\xB8\xAD\xE6\x96\x87', x'0102')");
+  run("INSERT INTO LK VALUES (2, 'ABC', '\xE4\xB8\xAD\xE6\x96\x87', '\xC3\xA4" "b', 'x', 'ab', x'01')");
+  const struct {
+    const char* expression;  // over the row K = 1 (or the rows it names)
+    const char* expected;
+  } cases[] = {
+      // LIKE: the case of a letter counts, ASCII or not.
+      {"(SELECT COUNT(*) FROM LK WHERE N LIKE 'ab%')", "1"},
+      {"(SELECT COUNT(*) FROM LK WHERE N NOT LIKE 'A%')", "1"},
+      {"(SELECT COUNT(*) FROM LK WHERE 'ABC' LIKE N)", "1"},
+      {"(SELECT COUNT(*) FROM LK WHERE C LIKE 'ABC%')", "0"},
+      {"(SELECT COUNT(*) FROM LK WHERE G LIKE '\xC3\xA4%')", "1"},
+      {"(SELECT COUNT(*) FROM LK WHERE N LIKE 'A!%' ESCAPE '!')", "0"},
+      {"(SELECT COUNT(*) FROM LK WHERE N LIKE '_B_')", "1"},
+      // UPPER, LOWER, UCASE, LCASE: every letter with a case.
+      {"UPPER('stra\xC3\x9F" "e \xC3\xA9 \xC3\xBF')", "STRASSE \xC3\x89 \xC5\xB8"},
+      {"LOWER('\xC3\x80\xC3\x89\xC3\x8E')", "\xC3\xA0\xC3\xA9\xC3\xAE"},
+      {"UCASE(G) || LCASE(F)", "\xC3\x84" "B\xC3\xA4" "b  "},  // a GRAPHIC(4) stays padded
+      {"UPPER(C) || '|'", "ABC       |"},  // a CHAR(10) stays padded
+      {"(SELECT COUNT(*) FROM LK WHERE UPPER(G) = '\xC3\x84" "B')", "2"},
+      {"UPPER(CAST(NULL AS VARCHAR(3)))", "<null>"},
+      {"LOWER('')", ""},
+      // LENGTH: bytes of a character string, characters of a graphic string, bytes of a binary one.
+      {"LENGTH(N)", "3"},
+      {"LENGTH(C)", "10"},
+      {"(SELECT LENGTH(C) FROM LK WHERE K = 2)", "10"},
+      {"LENGTH(L)", "6"},
+      {"LENGTH(G)", "2"},
+      {"LENGTH(F)", "4"},
+      {"LENGTH(B)", "2"},
+      {"LENGTH(CAST(L AS VARCHAR(20)))", "6"},
+      {"LENGTH(CAST(L AS VARGRAPHIC(20)))", "2"},
+      {"LENGTH('\xC3\xA9t\xC3\xA9')", "5"},
+      {"(SELECT COUNT(*) FROM LK WHERE LENGTH(L) = 6)", "1"},
+      // LOG10: the base-10 logarithm itself (Python's math.log10 gives 3.0, 15.0, -3.0).
+      {"LOG10(1000)", "3.0"},
+      {"LOG10(1E15)", "15.0"},
+      {"LOG10(1E-3)", "-3.0"},
+      {"FLOOR(LOG10(CAST(1000 AS DECIMAL(9,2))))", "3.0"},
+      {"LOG10(0)", "<null>"},
+  };
+  for (const auto& c : cases) {
+    const std::string sql = std::string("SELECT ") + c.expression + " FROM LK WHERE K = 1";
+    const Rows rows = run(sql);
+    ASSERT_EQ(rows.size(), 1u) << sql;
+    EXPECT_EQ(rows[0][0], c.expected) << sql;
+  }
 }
 
 // CONCAT and the cast functions are spelled-out forms of expressions only: a name the user gave (a

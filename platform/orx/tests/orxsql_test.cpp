@@ -430,6 +430,14 @@ TEST_F(OrxsqlTest, LoadStoresTheRecordsOfADelimitedFile) {
       {"SQL in a field is text", "1,'); DROP TABLE T; --,\"a;b\",0\n", "",
        "1  ['); DROP TABLE T; --] [a;b] 0\n"},
       {"another delimiter", "1;a,b;\"c;d\";2.5\n", " DELIMITER ';'", "1  [a,b] [c;d] 2.5\n"},
+      // A delimiter of several bytes (one UTF-8 character) ends a field only with all of them.
+      {"a two-byte delimiter", "1\xC2\xA7\xC3\xA9\xC2\xA7\"c\xC2\xA7" "d\"\xC2\xA7" "2.5\n", " DELIMITER '\xC2\xA7'",
+       "1 [\xC3\xA9] [c\xC2\xA7" "d] 2.5\n"},
+      {"a three-byte delimiter", "1\xE4\xB8\xAD" "a,b\xE4\xB8\xAD\xE4\xB8\xAE\xE4\xB8\xAD" "0\n", " DELIMITER '\xE4\xB8\xAD'",
+       "1 [a,b] [\xE4\xB8\xAE] 0\n"},
+      {"a four-byte delimiter beside a character of the same first bytes",
+       "1\xF0\x9F\x98\x80\xF0\x9F\x98\x83\xF0\x9F\x98\x80x\xF0\x9F\x98\x80" "3\n", " DELIMITER '\xF0\x9F\x98\x80'",
+       "1 [\xF0\x9F\x98\x83] [x] 3\n"},
   };
   for (const Case& c : cases) {
     writeFile(dir + "/in.csv", c.file);
@@ -522,6 +530,7 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
       {"an empty file with a header expected", "T", "", " HEADER", "42802", 1},
       {"text after a closing quote", "T", "1,\"a\"b,1\n", "", "22000", 1},
       {"a header naming no column", "T", "ID,NOPE\n1,2\n", " HEADER", "42703", 1},
+      {"a header naming a column twice", "T", "ID,id\n1,2\n", " HEADER", "42701", 1},  // as INSERT (K, K)
       {"a bad record past the first batches", "T", many, "", "22018", 2300},
       {"a day the calendar lacks", "U", "1,2023-02-29,,\n", "", "22008", 1},
       {"an hour the clock lacks", "U", "1,,2020-01-01 25:00:00,\n", "", "22008", 1},
@@ -546,7 +555,8 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
   ShellRun noTable = orxsql({"LOADS", "LOAD '" + dir + "/bad.csv' INTO NOTABLE"});
   EXPECT_EQ(noTable.err.rfind("SQLSTATE 42704: ", 0), 0u) << noTable.err;
   for (const char* statement : {"LOAD file.csv INTO T", "LOAD 'a.csv' T", "LOAD 'a.csv' INTO T HEADERS",
-                                "LOAD 'a.csv' INTO T DELIMITER ',,'", "LOAD 'a.csv' INTO A.B.C"}) {
+                                "LOAD 'a.csv' INTO T DELIMITER ',,'", "LOAD 'a.csv' INTO A.B.C",
+                                "LOAD 'a.csv' INTO T DELIMITER '\xC2\xA7\xC2\xA7'", "LOAD 'a.csv' INTO T DELIMITER '\xC2'"}) {
     ShellRun wrong = orxsql({"LOADS", statement});
     EXPECT_EQ(wrong.exit, 1) << statement;
     EXPECT_EQ(wrong.err.rfind("SQLSTATE 42601: the statement is written LOAD 'file' INTO table", 0), 0u)

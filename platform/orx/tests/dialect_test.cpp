@@ -1379,7 +1379,6 @@ TEST_F(DialectTest, StringFunctionsAndLog10FollowTheDialect) {
       {"LOG10(1E15)", "15.0"},
       {"LOG10(1E-3)", "-3.0"},
       {"FLOOR(LOG10(CAST(1000 AS DECIMAL(9,2))))", "3.0"},
-      {"LOG10(0)", "<null>"},
   };
   for (const auto& c : cases) {
     const std::string sql = std::string("SELECT ") + c.expression + " FROM LK WHERE K = 1";

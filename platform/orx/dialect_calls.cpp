@@ -591,6 +591,19 @@ bool expressionWord(const Token& t) {
          std::any_of(std::begin(kWords), std::end(kWords), [&t](const char* w) { return t.is(w); });
 }
 
+// From a position inside a CASE (past its CASE word), moves last to the END that closes it; false
+// when the statement ends first or a bracket closes around it.
+template <class TokenAt> bool caseEnd(const TokenAt& token, size_t& last) {
+  for (int depth = 0, cases = 0;; ++last) {
+    const Token& t = token(last);
+    if (t.kind == TokenKind::End) return false;
+    if (t.isSymbol("(")) ++depth;
+    if (t.isSymbol(")") && --depth < 0) return false;
+    if (depth == 0 && t.is("CASE")) ++cases;
+    if (depth == 0 && t.is("END") && cases-- == 0) return true;
+  }
+}
+
 // One step out from the expression at tokens [begin, end) (token(i) reads them, End past the last)
 // through what passes its value on unchanged: a result of a CASE, an argument of COALESCE, VALUE or
 // IFNULL, an argument of NULLIF (the second one is only compared, but a value read by row id compares
@@ -627,14 +640,7 @@ bool passedOutward(const TokenAt& token, size_t& begin, size_t& end, const Keeps
       if (first-- == 0) return false;
     }
     size_t last = end;
-    for (int depth = 0, cases = 0;; ++last) {
-      const Token& t = token(last);
-      if (t.kind == TokenKind::End) return false;
-      if (t.isSymbol("(")) ++depth;
-      if (t.isSymbol(")") && --depth < 0) return false;
-      if (depth == 0 && t.is("CASE")) ++cases;
-      if (depth == 0 && t.is("END") && cases-- == 0) break;
-    }
+    if (!caseEnd(token, last)) return false;
     begin = first;
     end = last + 1;
     return true;
@@ -699,14 +705,7 @@ template <class TokenAt> bool nullTested(const TokenAt& token, size_t begin, siz
 template <class TokenAt> bool simpleCaseOperand(const TokenAt& token, size_t& begin, size_t& end) {
   if (begin == 0 || !token(begin - 1).is("CASE") || !token(end).is("WHEN")) return false;
   size_t last = end;
-  for (int depth = 0, cases = 0;; ++last) {
-    const Token& t = token(last);
-    if (t.kind == TokenKind::End) return false;
-    if (t.isSymbol("(")) ++depth;
-    if (t.isSymbol(")") && --depth < 0) return false;
-    if (depth == 0 && t.is("CASE")) ++cases;
-    if (depth == 0 && t.is("END") && cases-- == 0) break;
-  }
+  if (!caseEnd(token, last)) return false;
   begin -= 1;
   end = last + 1;
   return true;

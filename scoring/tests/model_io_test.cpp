@@ -129,9 +129,9 @@ TEST_F(ModelIoTest, TheDataSpecificationOfAWideModelNamesEveryActiveFieldInOrder
   for (const char* file : {"wide.xml", "twice.xml", "ordinal.xml"})
     run(("INSERT INTO MODELS VALUES (" + std::to_string(file[0]) + ", VEKMX.DM_impClasFile('" + file + "'))").c_str());
   // Read in pieces shorter than a fetched value, each within the value (a substring past its end is
-  // refused).
+  // refused). The function's result holds the text with its terminating NUL, and LENGTH counts bytes.
   EXPECT_EQ(value("SELECT LENGTH(VEKMX.DM_getClasMdlSpec(MODEL)) FROM MODELS WHERE ID = " + std::to_string('w')),
-            std::to_string(expected.size()));
+            std::to_string(expected.size() + 1));
   std::string spec;
   for (size_t at = 1; at <= expected.size(); at += 30000) {
     const size_t length = std::min<size_t>(30000, expected.size() + 1 - at);

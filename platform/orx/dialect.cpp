@@ -3643,11 +3643,6 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
       return failure("42820", "The numeric constant \"" + t.text.substr(0, 64) + "\" has more than " +
                                   std::to_string(kMaxDecimalPrecision) + " digits");
     }
-    // A floating-point constant beyond the doubles would be an infinity, the value of no SQL type.
-    if (t.kind == TokenKind::Number && t.text.find_first_of("eE") != std::string::npos &&
-        std::isinf(std::strtod(t.text.c_str(), nullptr))) {
-      return failure("42820", "The numeric constant \"" + t.text.substr(0, 64) + "\" is beyond the range of DOUBLE");
-    }
   }
   try {
     Translator translator(db, session, std::move(list.tokens));

@@ -1886,7 +1886,16 @@ void Translator::refuseUngroupedColumns() {
     if (q.group == 0) return found;
     const auto list = items(q.list, q.listEnd);
     for (auto [first, end] : items(q.group, q.groupEnd)) {
+      // The grouping operations over sets of groups are not carried out here.
+      if ((t[first].is("GROUPING") && at(first + 1).is("SETS")) ||
+          ((t[first].is("ROLLUP") || t[first].is("CUBE")) && at(first + 1).isSymbol("(")))
+        fail("42601", std::string(t[first].is("GROUPING") ? "GROUPING SETS" : t[first].text) +
+                          " is not supported by the embedded ORX: write each grouping as its own query (UNION ALL)");
       found.push_back(grouping(first, end));
+      // "()" (the grand total) would leave SQLite a query that is no aggregate.
+      if (found.back().keys.empty())
+        fail("42601", "The empty grouping \"()\" is not supported by the embedded ORX: leave out the GROUP BY "
+                      "of a query of aggregates only, or the \"()\" among other groupings");
       if (end != first + 1) continue;
       if (t[first].kind == TokenKind::Number) {
         const long long position = std::strtoll(t[first].text.c_str(), nullptr, 10);
@@ -1909,6 +1918,7 @@ void Translator::refuseUngroupedColumns() {
   const auto grouped = [&](const std::vector<Grouping>& groups, size_t i, size_t limit) -> size_t {
     size_t best = 0;
     for (const Grouping& g : groups) {
+      if (g.keys.empty()) continue;  // matches nothing: the walk must move on
       size_t k = i;
       bool same = true;
       for (const std::string& key : g.keys) {
@@ -1936,11 +1946,52 @@ void Translator::refuseUngroupedColumns() {
     }
     return columnType(select, nullptr, t[first].text, 0, type);
   };
-  const auto refuseNested = [&](size_t name, size_t close) {
+  // Whether the argument of the aggregate at name (its ')' at close) names columns, each of them one that
+  // column(first, end) takes; no subquery there.
+  const auto argumentColumns = [&](size_t name, size_t close, const std::function<bool(size_t, size_t)>& column) {
+    bool named = false;
+    for (size_t k = name + 2; k < close;) {
+      if (subquery(k)) return false;
+      const Token& x = t[k];
+      if (!x.isName() || t[k - 1].isSymbol(".") || endsOperand(t[k - 1]) || t[k - 1].is("AS")) {
+        ++k;
+        continue;
+      }
+      const size_t last = chainEnd(k);
+      if (at(last).isSymbol("(") || (last == k + 1 && x.kind == TokenKind::Word && isSqlKeyword(x.text))) {
+        k = last;
+        continue;
+      }
+      if (!column(k, last)) return false;
+      named = true;
+      k = last;
+    }
+    return named;
+  };
+  // Whether the aggregate at name, written in a subquery of q (inner: the SELECTs around it), is q's own:
+  // its argument names columns of q only, none of those subqueries.
+  const auto aggregateOfQuery = [&](const Query& q, size_t name, size_t close, const std::vector<size_t>& inner) {
+    return argumentColumns(name, close, [&](size_t first, size_t end) {
+      for (const size_t s : inner)
+        if (columnOf(s, first, end) != ColumnFound::None) return false;
+      return columnOf(q.select, first, end) == ColumnFound::Once;
+    });
+  };
+  // An aggregate within an aggregate of the query at select; one of columns of a query around it only is
+  // that query's, a value to this one.
+  const auto refuseNested = [&](size_t select, size_t name, size_t close) {
     for (size_t k = name + 2; k < close; ++k) {
       if (subquery(k)) {
         k = closing(k);
-      } else if (t[k].kind == TokenKind::Word && aggregate(k)) {
+      } else if (t[k].kind == TokenKind::Word) {
+        const size_t end = aggregate(k);
+        if (end == 0) continue;
+        if (argumentColumns(k, end, [&](size_t first, size_t last) {
+              return columnOf(select, first, last) == ColumnFound::None;
+            })) {
+          k = end;
+          continue;
+        }
         fail("42607", "The aggregate \"" + t[k].text + "\" stands within the aggregate \"" + t[name].text +
                           "\": an aggregate's argument holds no aggregate");
       }
@@ -1955,7 +2006,7 @@ void Translator::refuseUngroupedColumns() {
       walk = [&](const Query& q, const std::vector<Grouping>& groups, size_t i, size_t end,
                  std::vector<size_t>& inner, size_t around, const std::set<std::string>* names) {
         while (i < end) {
-          if (const size_t past = grouped(groups, i, end)) {
+          if (const size_t past = grouped(groups, i, end); past > i) {
             i = past;
             continue;
           }
@@ -1987,8 +2038,9 @@ void Translator::refuseUngroupedColumns() {
           }
           if (x.kind == TokenKind::Word) {
             if (const size_t close = aggregate(i)) {
-              if (inner.empty()) refuseNested(i, close);
-              if (inner.empty() || inner.back() == around) {
+              const bool ofQuery = !inner.empty() && inner.back() != around && aggregateOfQuery(q, i, close, inner);
+              if (inner.empty() || ofQuery) refuseNested(q.select, i, close);
+              if (inner.empty() || inner.back() == around || ofQuery) {
                 i = close + 1;  // an aggregate of q: of all the rows of its group
                 continue;
               }
@@ -2017,6 +2069,33 @@ void Translator::refuseUngroupedColumns() {
         }
       };
 
+  // The columns a '*' (qualifier: of Q.*) of the SELECT at select stands for, by name; those of a table
+  // whose columns cannot be told (a '*' or an unnamed expression of a derived table's list) are left out.
+  const auto starColumns = [&](size_t select, const std::string* qualifier) {
+    std::vector<std::string> columns;
+    const std::vector<ScopeTable> tables = scopeTables(select);  // a copy: reading a view's scope adds to the map
+    for (const ScopeTable& table : tables) {
+      if (qualifier && sqlite3_stricmp(table.alias.c_str(), qualifier->c_str()) != 0) continue;
+      if (!table.table.empty()) {
+        for (const auto& row : catalog_.rows("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid", {table.table}))
+          columns.push_back(row[0]);
+      } else if (table.select < n && t[table.select].is("SELECT")) {
+        const Query d = query(table.select);
+        std::vector<std::string> names;
+        for (const auto& [first, end] : items(d.list, d.listEnd)) {
+          if (named(first, end) != end || (t[first].isName() && chainEnd(first) == end)) {
+            names.push_back(t[end - 1].text);
+          } else {
+            names.clear();
+            break;
+          }
+        }
+        columns.insert(columns.end(), names.begin(), names.end());
+      }
+    }
+    return columns;
+  };
+
   for (size_t s = 0; s < n; ++s) {
     if (!t[s].is("SELECT")) continue;
     const Query q = query(s);
@@ -2032,9 +2111,34 @@ void Translator::refuseUngroupedColumns() {
       }
     }
     if (!isGrouped) continue;
+    const bool aggregates = q.group != 0 || q.having == 0 || [&] {
+      for (size_t i = q.list; i < q.listEnd; ++i) {
+        if (subquery(i)) {
+          if (aggregatesOnlyAround(i)) return true;
+          i = closing(i);
+        } else if (t[i].kind == TokenKind::Word && aggregate(i)) {
+          return true;
+        }
+      }
+      return false;
+    }();
     const std::vector<Grouping> groups = groupings(q);
     std::vector<size_t> inner;
     walk(q, groups, q.list, q.listEnd, inner, std::string::npos, nullptr);
+    for (const auto& [first, end] : items(q.list, q.listEnd)) {
+      const bool qualified = end == first + 3 && t[first].isName() && t[first + 1].isSymbol(".");
+      if (!t[end - 1].isSymbol("*") || (end != first + 1 && !qualified)) continue;
+      for (const std::string& column : starColumns(q.select, qualified ? &t[first].text : nullptr)) {
+        const bool byIt = std::any_of(groups.begin(), groups.end(), [&](const Grouping& g) {
+          return g.keys.size() == 1 && g.keys[0] == "N" + column;
+        });
+        if (!byIt) {
+          std::string written = qualified ? (t[first].raw.empty() ? t[first].text : t[first].raw) + ".*" : "*";
+          fail("42803", "The column \"" + column + "\" that \"" + written +
+                            "\" stands for is neither a grouping column of its query nor within an aggregate there");
+        }
+      }
+    }
     if (q.having != 0) walk(q, groups, q.having, q.havingEnd, inner, std::string::npos, nullptr);
     if (q.order != 0 && !q.compound) {
       std::set<std::string> names;
@@ -2046,6 +2150,10 @@ void Translator::refuseUngroupedColumns() {
       }
       walk(q, groups, q.order, q.orderEnd, inner, std::string::npos, &names);
     }
+    // SQLite takes a HAVING only in a query that its GROUP BY or its select list makes one of aggregates.
+    if (!aggregates)
+      fail("42601", "A HAVING without a GROUP BY is not supported by the embedded ORX where the select list holds "
+                    "no aggregate: write GROUP BY, or the condition in a WHERE around a query of aggregates");
   }
   // The FROM lists read here are read again once the statement is rewritten.
   scopes_.clear();

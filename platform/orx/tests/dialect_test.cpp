@@ -1429,6 +1429,7 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
   run("INSERT INTO ONE VALUES (3)");
   run("CREATE TABLE G (K INTEGER, I INTEGER)");
   run("INSERT INTO G VALUES (1, -1), (1, -2), (2, 5)");
+  run("CREATE VIEW GK AS SELECT K, SUM(I) AS N FROM G GROUP BY K");
   // A column that would take the value of some row of its group; the column is named.
   const struct {
     const char* sql;
@@ -1457,6 +1458,17 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"INSERT INTO ONE SELECT I FROM G GROUP BY K", "I"},
       {"SELECT J FROM ONE WHERE J IN (SELECT I FROM G GROUP BY K)", "I"},
       {"SELECT * FROM (SELECT K, I FROM G GROUP BY K) Q", "I"},
+      // A '*' stands for each of its columns.
+      {"SELECT * FROM G GROUP BY K", "I"},
+      {"SELECT G.*, COUNT(*) FROM G GROUP BY K", "I"},
+      {"SELECT COUNT(*), * FROM ONE", "J"},
+      {"SELECT K, * FROM G GROUP BY K", "I"},
+      {"SELECT ONE.* FROM ONE JOIN G ON G.I = ONE.J GROUP BY G.K", "J"},
+      {"SELECT * FROM (SELECT K, I AS N FROM G) Q GROUP BY K", "N"},
+      {"SELECT Q.* FROM (SELECT K, I FROM G) Q GROUP BY K", "I"},
+      {"SELECT * FROM GK GROUP BY K", "N"},
+      {"CREATE VIEW SV AS SELECT * FROM G GROUP BY K", "I"},
+      {"SELECT * FROM G HAVING COUNT(*) > 0", "K"},
   };
   for (const auto& c : ungrouped) {
     const Translation t = rejected(c.sql);
@@ -1465,7 +1477,9 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
   }
   // An aggregate within another, named as written (not as what computes it).
   for (const char* sql : {"SELECT AVG(AVG(I)) FROM G GROUP BY K", "SELECT MAX(COUNT(*)) FROM G",
-                          "SELECT K FROM G GROUP BY K HAVING SUM(AVG(I)) > 0"}) {
+                          "SELECT K FROM G GROUP BY K HAVING SUM(AVG(I)) > 0",
+                          // MAX is an aggregate of the columns of the query around its subquery too.
+                          "SELECT K FROM G GROUP BY K HAVING (SELECT MAX(SUM(G.I)) FROM ONE) > 0"}) {
     const Translation t = rejected(sql);
     EXPECT_EQ(t.sqlstate, "42607") << sql << " -> " << t.message;
     EXPECT_EQ(t.message.find("ORX_"), std::string::npos) << t.message;
@@ -1497,8 +1511,41 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"SELECT J FROM ONE WHERE EXISTS (SELECT K FROM G WHERE G.I < ONE.J GROUP BY K HAVING COUNT(*) > ONE.J - 2)",
        {{"3"}}},
       {"SELECT K, N FROM (SELECT K, COUNT(*) AS N FROM G GROUP BY K) Q WHERE N > 1", {{"1", "2"}}},
+      // Every column of the '*' grouped.
+      {"SELECT * FROM G GROUP BY K, I ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
+      {"SELECT G.*, COUNT(*) FROM G GROUP BY I, K ORDER BY I", {{"1", "-2", "1"}, {"1", "-1", "1"}, {"2", "5", "1"}}},
+      {"SELECT * FROM GK GROUP BY K, N ORDER BY K", {{"1", "-3"}, {"2", "5"}}},
+      // An aggregate of the grouped query's columns written in a subquery is that query's, beside the
+      // subquery's own aggregates.
+      {"SELECT K, (SELECT COUNT(*) + SUM(G.I) FROM ONE WHERE J = 3) FROM G GROUP BY K ORDER BY K",
+       {{"1", "-2"}, {"2", "6"}}},
   };
   for (const auto& c : accepted) EXPECT_EQ(run(c.sql), c.rows) << c.sql;
+  // Grouping forms not carried out here: refused at once as such, never as an ungrouped column. The
+  // empty grouping "()" among them, also within brackets and in a view's query.
+  for (const char* sql :
+       {"SELECT COUNT(*) FROM G GROUP BY ()", "SELECT 1 FROM G GROUP BY ()", "SELECT COUNT(*) FROM G GROUP BY K, ()",
+        "SELECT MAX(I) FROM G GROUP BY (())", "SELECT COUNT(*) FROM G GROUP BY ( )",
+        "CREATE VIEW EV AS SELECT COUNT(*) AS N FROM G GROUP BY ()",
+        "SELECT K, SUM(I) FROM G GROUP BY GROUPING SETS ((K), ())", "SELECT SUM(I) FROM G GROUP BY ROLLUP(K)",
+        "SELECT K, SUM(I) FROM G GROUP BY CUBE (K)", "SELECT 1 FROM G HAVING COUNT(*) > 0",
+        "SELECT K FROM G GROUP BY K HAVING MAX(I) > 0 UNION SELECT 1 FROM G HAVING COUNT(*) > 0"}) {
+    const Translation t = rejected(sql);
+    EXPECT_EQ(t.sqlstate, "42601") << sql << " -> " << t.message;
+  }
+  // Odd texts around a grouping: each returns, a refusal with its SQLSTATE.
+  for (const char* sql :
+       {"SELECT COUNT(*) FROM G GROUP BY", "SELECT COUNT(*) FROM G GROUP BY ,", "SELECT COUNT(*) FROM G GROUP BY K,",
+        "SELECT COUNT(*) FROM G GROUP BY (", "SELECT COUNT(*) FROM G GROUP BY )", "SELECT COUNT(*) FROM G GROUP BY ((",
+        "SELECT COUNT(*) FROM G GROUP BY ((K)", "SELECT COUNT(*) FROM G GROUP BY (((())))", "SELECT K FROM G GROUP BY ((), K)",
+        "SELECT COUNT(*) FROM G GROUP BY (), ()", "SELECT COUNT(*) FROM G HAVING", "SELECT 1 FROM G HAVING",
+        "SELECT K FROM G GROUP BY K HAVING", "SELECT K FROM G GROUP BY K HAVING ()", "SELECT K FROM G GROUP BY K ORDER BY",
+        "SELECT (SELECT COUNT(*) FROM G GROUP BY ()) FROM ONE", "SELECT K FROM G GROUP BY K, (SELECT", "SELECT COUNT(*) FROM (",
+        "SELECT COUNT(", "SELECT MAX(I FROM G GROUP BY K", "SELECT * FROM G GROUP BY", "SELECT G.* FROM G GROUP BY G.",
+        "SELECT * FROM (SELECT FROM G) Q GROUP BY K", "SELECT * FROM (SELECT *) Q GROUP BY K"}) {
+    const Translation t = translate(db_, session_, sql, -1);
+    EXPECT_TRUE(t.ok || t.sqlstate.size() == 5) << sql << " -> " << t.sqlstate << " " << t.message;
+  }
   run("CREATE VIEW GV AS SELECT K, COUNT(*) AS N FROM G GROUP BY K");
   EXPECT_EQ(run("SELECT N FROM GV ORDER BY K"), (Rows{{"2"}, {"1"}}));
 }

@@ -592,7 +592,8 @@ class Typer {
 
   static bool fixedBesideVarying(const std::vector<Branch>& branches, const Ty& result) {
     if (result.kind != Ty::Known || !isText(result.type) || result.type.subtype == 'B' || fixedText(result)) return false;
-    return std::any_of(branches.begin(), branches.end(), [](const Branch& b) { return fixedText(b.ty) || b.ty.paddingKept; });
+    return std::any_of(branches.begin(), branches.end(),
+                       [](const Branch& b) { return fixedText(b.ty) || b.ty.paddingKept; });
   }
 
   // True when a value of type own among values of the common type result is converted to it (c its

@@ -209,8 +209,12 @@ TypeInfo columnType(Statement& stmt, int index) {
 // where a '*' brings them out, the name the query gave it.
 std::string resultColumnName(Statement& stmt, int index) {
   const char* name = sqlite3_column_name(stmt.compiled[stmt.mainIndex], index);
-  if (name && std::strcmp(name, kPositionalColumnName) == 0)
-    return std::to_string(index + 1);
+  // Several such columns of a parenthesised part brought out by a '*' are renumbered by SQLite too.
+  if (name && std::strncmp(name, kPositionalColumnName, std::strlen(kPositionalColumnName)) == 0) {
+    const char* rest = name + std::strlen(kPositionalColumnName);
+    if (*rest == '\0' || (*rest == ':' && rest[1] && std::strspn(rest + 1, "0123456789") == std::strlen(rest + 1)))
+      return std::to_string(index + 1);
+  }
   if (!name)
     return "";
   if (!std::strchr(name, ':'))

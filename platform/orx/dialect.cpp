@@ -93,7 +93,9 @@ struct SelectListNamer {
   //! Called with each token before it is handled at parenthesis level depth.
   void before(const Token& t, size_t depth, std::string& out) {
     if (state_ == State::Waiting) {
-      if (t.is("SELECT")) {
+      // The SELECT * FROM written around a parenthesised part of a compound names nothing: its '*'
+      // brings out the part's columns, which the part's own select list names.
+      if (t.is("SELECT") && !t.raw.empty()) {
         state_ = State::Listing;
         depth_ = depth;
         skip_ = true;
@@ -1466,6 +1468,7 @@ void Translator::groupCompoundParts() {
     }
     for (; g < groups.size() && groups[g].begin == i; ++g) {
       grouped.push_back(token(TokenKind::Word, "SELECT", offset));
+      grouped.back().raw.clear();  // written here: the part's own select list names the columns
       grouped.push_back(token(TokenKind::Symbol, "*", offset));
       grouped.push_back(token(TokenKind::Word, "FROM", offset));
       if (groups[g].wrap) {

@@ -238,7 +238,11 @@ class Typer {
     for (size_t c = 0; c < columns.size(); ++c) {
       // A part's NULL goes with any type: the column takes the other parts' type.
       const auto typeOf = [&](const QueryColumn& q) {
-        if (q.type) return Ty::of(*q.type);
+        if (q.type) {
+          Ty ty = Ty::of(*q.type);
+          ty.paddingKept = q.paddingKept;
+          return ty;
+        }
         size_t b = q.begin, e = q.end;
         while (b != SIZE_MAX && e != SIZE_MAX && e - b >= 3 && t_[b].isSymbol("(") && closing(b, e) == e - 1) ++b, --e;
         if (b != SIZE_MAX && e == b + 1 && t_[b].is("NULL")) return Ty{Ty::Null, {}, 0, 0};
@@ -296,6 +300,7 @@ class Typer {
       if (!arms.empty()) {
         convertBranches(branches, u, true);
         columns[c].literal = SIZE_MAX;
+        columns[c].paddingKept = false;  // its parts converted, compared as the column's collation says
         columns[c].begin = columns[c].end = SIZE_MAX;  // a column of several parts
       }
     }
@@ -521,7 +526,10 @@ class Typer {
       result = commonType(result, b.ty);
       if (result.kind == Ty::Unknown) throw Unreadable();
     }
-    if (markers == 0) return result;
+    if (markers == 0) {
+      if (paddingBesideConstants(branches, result)) result.paddingKept = true;
+      return result;
+    }
     if (result.kind != Ty::Known) {
       if (markers > 1) throw Unreadable();
       return Ty{Ty::Marker, {}, 0, 0};
@@ -548,8 +556,8 @@ class Typer {
   void convertBranches(const std::vector<Branch>& branches, const Ty& result, bool parts) {
     if (!checks_ || result.kind != Ty::Known) return;
     if (parts && fixedBesideVarying(branches, result)) {
-      // CHAR(n) values among VARCHARs: the column is a VARCHAR, compared without trailing blanks as
-      // "=" compares a CHAR(n) with a VARCHAR.
+      // CHAR(n) values (or an LTRIM of one, its padding kept) among VARCHARs: the column is a VARCHAR,
+      // compared without trailing blanks as "=" compares a CHAR(n) with a VARCHAR.
       for (const Branch& b : branches) {
         if (b.begin != SIZE_MAX && b.begin < b.end) checks_->conversions.push_back({b.begin, b.end, 'C', 0, 0, b.name});
       }
@@ -567,9 +575,25 @@ class Typer {
     }
   }
 
+  // CHAR(n) values (or LTRIMs of them) among string constants and NULLs, the results of a CASE or the
+  // arguments of COALESCE: the whole is a VARCHAR, as a constant is one, but its trailing blanks are
+  // padding, so it compares, groups and is DISTINCT without them as those CHAR(n) values do
+  // (COALESCE(C, 'none') = 'ab' holds for a CHAR(6) 'ab'). Beside a VARCHAR that is not a constant
+  // the blanks count, as they do for that VARCHAR.
+  static bool paddingBesideConstants(const std::vector<Branch>& branches, const Ty& result) {
+    if (result.kind != Ty::Known || result.type.subtype == 'B' || valueType(result.type) != "VARCHAR") return false;
+    bool padding = false;
+    for (const Branch& b : branches) {
+      if (fixedText(b.ty) || b.ty.paddingKept) padding = true;
+      else if (b.literal == SIZE_MAX && b.ty.kind != Ty::Null) return false;
+    }
+    return padding;
+  }
+
   static bool fixedBesideVarying(const std::vector<Branch>& branches, const Ty& result) {
     if (result.kind != Ty::Known || !isText(result.type) || result.type.subtype == 'B' || fixedText(result)) return false;
-    return std::any_of(branches.begin(), branches.end(), [](const Branch& b) { return fixedText(b.ty); });
+    return std::any_of(branches.begin(), branches.end(),
+                       [](const Branch& b) { return fixedText(b.ty) || b.ty.paddingKept; });
   }
 
   // True when a value of type own among values of the common type result is converted to it (c its
@@ -1849,6 +1873,7 @@ class Typer {
     try {
       Ty ty = expression(p, e);
       if (p == e && ty.kind == Ty::Known) column.type = ty.type;
+      if (p == e) column.paddingKept = ty.paddingKept;
       if (p == e && distinct) grouped({b, e, ty});
     } catch (const Unreadable&) {
       p = b;
@@ -2386,7 +2411,12 @@ class Typer {
         if (k == 0 && b < args[k].second && (t_[b].is("DISTINCT") || t_[b].is("ALL"))) ++b;
         if (args[k].second == b + 1 && t_[b].isSymbol("*")) continue;
         try {
-          argument(k);
+          const Ty ty = argument(k);
+          // COUNT(DISTINCT x) counts the values SELECT DISTINCT x would give: a computed CHAR(n) value
+          // (or an LTRIM of one) once whatever trailing blanks it has.
+          if (k == 0 && b > args[k].first && t_[args[k].first].is("DISTINCT") && name == "COUNT") {
+            grouped({b, args[k].second, ty});
+          }
         } catch (const Unreadable&) {
         }
       }

@@ -28,6 +28,9 @@ struct QueryColumn {
   size_t begin = SIZE_MAX, end = SIZE_MAX;
   //! The item names its column itself (AS or a trailing alias).
   bool aliased = false;
+  //! The item is a VARCHAR whose trailing blanks are a CHAR(n) value's padding (LTRIM of one): beside
+  //! other parts of a compound query it compares without them.
+  bool paddingKept = false;
 };
 
 //! Reads the ORX type written in tokens (End last); nullopt when they are no type.

@@ -796,6 +796,12 @@ TEST_F(FetchTest, ExpressionColumnsAreNamedByPosition) {
       {"SELECT W.*, (SELECT MAX(N) FROM D) FROM S.W", {"A", "b c", "T", "4"}},
       {"SELECT CURRENT TIMESTAMP, CASE WHEN A > 1 THEN 1 ELSE 0 END, (A) FROM S.W", {"1", "2", "3"}},
       {"SELECT A * 2 FROM S.W UNION SELECT N FROM D", {"1"}},
+      // A parenthesised first part names the columns as it would unparenthesised, however many.
+      {"(SELECT A * 2 FROM S.W) UNION (SELECT N FROM D)", {"1"}},
+      {"(SELECT A, A + 1, A + 2 FROM S.W) UNION ALL (SELECT N, N, N FROM D INTERSECT SELECT 1, 2, 3 FROM D)",
+       {"A", "2", "3"}},
+      {"((SELECT A + 1 AS P, A + 2 FROM S.W) EXCEPT (SELECT N, N FROM D)) ORDER BY 1", {"P", "2"}},
+      {"(SELECT A + 1, UPPER(\"b c\") FROM S.W)", {"1", "2"}},
       {"SELECT N FROM D WHERE N IN (SELECT A + 1 FROM S.W) ORDER BY 1 FETCH FIRST 2 ROWS ONLY", {"N"}},
       // VALUES rows: by position as a statement and as a compound's first part; COLUMN1, ... as a
       // derived table without names for its columns, or a view's query.

@@ -324,6 +324,15 @@ TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) 
       {"K IN (SELECT D.K FROM (SELECT K, LOWER(NAME) AS L FROM P) D WHERE D.L = 'm')", true},
       {"COALESCE(G, G) = 'm'", true},
       {"CASE WHEN K = 1 THEN G END = 'm '", true},
+      // Beside string constants and NULLs only, the VARCHAR result's trailing blanks are the CHAR(n)
+      // value's padding: compared without them too.
+      {"COALESCE(NAME, 'x') = 'm'", true},
+      {"COALESCE(UPPER(NAME), 'Q') = 'M'", true},
+      {"IFNULL(NAME, 'long text') = 'm'", true},
+      {"VALUE(NULL, NAME, 'x') = 'm  '", true},
+      {"CASE WHEN K = 1 THEN NAME ELSE 'zz' END = 'm'", true},
+      {"CASE K WHEN 2 THEN 'zz' WHEN 1 THEN LTRIM(NAME) END = 'm'", true},
+      {"COALESCE(NAME, 'x') = 'x'", false},
       // A part of a fixed-length string of a constant length is one, and so is UPPER of a GRAPHIC(n).
       {"SUBSTR(NAME, 1, 2) = 'm'", true},
       {"SUBSTR(NAME, 1) = 'm'", true},
@@ -340,7 +349,8 @@ TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) 
       {"NAME = 'm'", true},
       {"V = 'm'", false},
       {"UPPER(V) = 'M'", false},
-      {"COALESCE(NAME, 'x') = 'm'", false},  // CHAR(3) and VARCHAR(1): a VARCHAR(3)
+      {"COALESCE(NAME, V) = 'm'", false},  // CHAR(3) and a VARCHAR(3) column: a VARCHAR(3)
+      {"CASE WHEN K = 1 THEN NAME ELSE V END = 'm'", false},
       {"UPPER(V) = 'M '", true},
       {"VG = 'm'", false},
       {"UPPER(VG) = 'M'", false},
@@ -389,6 +399,23 @@ TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
     EXPECT_EQ(run(c.query), c.rows) << c.query << "\n -> " << translate(db_, session_, c.query, -1).statements.back();
   }
   EXPECT_EQ(run("SELECT TRIM(UPPER(NAME)), COUNT(*) FROM GP GROUP BY UPPER(NAME)"), (Rows{{"M", "3"}}));
+  // COUNT(DISTINCT ...) counts the values SELECT DISTINCT gives.
+  run("CREATE TABLE GL (C CHAR(6))");
+  run("INSERT INTO GL VALUES ('ab'), (' ab')");
+  const Case counts[] = {
+      {"SELECT COUNT(DISTINCT UPPER(NAME)) FROM GP", {{"1"}}},
+      {"SELECT COUNT(DISTINCT SUBSTR(NAME, 1, 2)) FROM GP", {{"2"}}},
+      {"SELECT COUNT(DISTINCT COALESCE(NAME, 'x')), COUNT(DISTINCT NAME) FROM GP", {{"2", "2"}}},
+      {"SELECT COUNT(DISTINCT LTRIM(C)), COUNT(DISTINCT C) FROM GL", {{"1", "2"}}},
+      {"SELECT COUNT(DISTINCT COALESCE(LTRIM(C), 'ab  ')) FROM GL", {{"1"}}},
+      {"SELECT COUNT(DISTINCT UPPER(C)), COUNT(DISTINCT SUBSTR(C, 1, 4)) FROM GL", {{"2", "2"}}},
+      {"SELECT COUNT(DISTINCT LTRIM(C)) FROM GL GROUP BY LTRIM(C)", {{"1"}}},
+      // A VARCHAR value counts with its blanks.
+      {"SELECT COUNT(DISTINCT UPPER(V)) FROM GP", {{"3"}}},
+  };
+  for (const Case& c : counts) {
+    EXPECT_EQ(run(c.query), c.rows) << c.query << "\n -> " << translate(db_, session_, c.query, -1).statements.back();
+  }
 }
 
 // The parts of a UNION, INTERSECT or EXCEPT compare a computed CHAR(n) or GRAPHIC(n) value without its
@@ -398,6 +425,8 @@ TEST_F(DialectTest, SetOperationsCompareComputedFixedLengthValuesWithoutTheirTra
   run("CREATE TABLE SO (C CHAR(6), V VARCHAR(10), I INTEGER, G GRAPHIC(3))");
   run("INSERT INTO SO VALUES ('ab', 'ab', 1, 'ab'), ('ab  ', 'ab  ', 2, 'ab '), ('abc', 'abc', 3, 'abc')");
   run("CREATE VIEW SOV AS SELECT SUBSTR(C, 1, 4) AS S, I FROM SO");
+  run("CREATE TABLE SL (C CHAR(6))");
+  run("INSERT INTO SL VALUES ('ab'), (' ab')");
   struct Case {
     const char* compound;  // its column named X
     Rows rows;             // its values without their trailing blanks, in order
@@ -416,6 +445,19 @@ TEST_F(DialectTest, SetOperationsCompareComputedFixedLengthValuesWithoutTheirTra
       {"SELECT S AS X FROM SOV UNION SELECT 'ab' FROM SO UNION SELECT 'ab ' FROM SO", {{"ab"}, {"abc"}}},
       {"SELECT UPPER(G) AS X FROM SO INTERSECT SELECT 'AB' FROM SO", {{"AB"}}},
       {"SELECT X FROM (SELECT S AS X FROM SOV) Q EXCEPT SELECT 'abc' FROM SO", {{"ab"}}},
+      // LTRIM of a CHAR(n) keeps its padding, which does not count ('ab    ' and 'ab   ' of 'ab', ' ab').
+      {"SELECT LTRIM(C) AS X FROM SL UNION SELECT LTRIM(C) FROM SL", {{"ab"}}},
+      {"SELECT LTRIM(C) AS X FROM SL UNION SELECT 'ab' FROM SO", {{"ab"}}},
+      {"SELECT LTRIM(C) AS X FROM SL INTERSECT SELECT 'ab' FROM SO", {{"ab"}}},
+      {"SELECT LTRIM(C) AS X FROM SL EXCEPT SELECT 'ab' FROM SO", {}},
+      {"SELECT 'ab' AS X FROM SO EXCEPT SELECT LTRIM(C) FROM SL", {}},
+      {"SELECT LTRIM(C) AS X FROM SL UNION ALL SELECT 'ab' FROM SO", {{"ab"}, {"ab"}, {"ab"}, {"ab"}, {"ab"}}},
+      // A CASE or COALESCE of CHAR(n) values and string constants compares as those CHAR(n) values.
+      {"SELECT COALESCE(UPPER(C), 'Q') AS X FROM SO UNION SELECT 'AB' FROM SO", {{"AB"}, {"ABC"}}},
+      {"SELECT CASE WHEN I = 1 THEN C ELSE 'zz' END AS X FROM SO UNION SELECT 'ab' FROM SO", {{"ab"}, {"zz"}}},
+      {"SELECT 'abc' AS X FROM SO INTERSECT SELECT COALESCE(C, 'x') FROM SO", {{"abc"}}},
+      // Beside a VARCHAR column the blanks count, as that column's do.
+      {"SELECT COALESCE(C, V) AS X FROM SO UNION SELECT 'ab' FROM SO", {{"ab"}, {"ab"}, {"abc"}}},
       // UNION ALL keeps every row; VARCHAR values compare with their blanks.
       {"SELECT S AS X FROM SOV UNION ALL SELECT 'abc' FROM SO", {{"ab"}, {"ab"}, {"abc"}, {"abc"}, {"abc"}, {"abc"}}},
       {"SELECT V AS X FROM SO UNION SELECT 'ab' FROM SO", {{"ab"}, {"ab"}, {"abc"}}},

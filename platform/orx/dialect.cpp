@@ -13,6 +13,7 @@
 #include "platform/orx/view_types.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -2993,6 +2994,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
           out += ", (" + condition + ") AS " + quoteIdentifier(name);
         }
       }
+      // An IN list holds one value at least.
+      if (t.text == "IN" && peek().isSymbol("(") && peek(1).isSymbol(")")) unexpected(peek(1));
       out += " " + t.text;
       if (t.text == "SELECT") levels.back().select = at;
       if (t.text == "FROM") {
@@ -3426,56 +3429,202 @@ void Translator::refuseRowidReference(const std::vector<std::string>& parts, siz
   };
   // The name of a result: after AS, or after its expression without AS.
   if (parts.size() == 1 && at > 0 && (tokens_[at - 1].is("AS") || endsOperand(tokens_[at - 1]))) return;
-  for (size_t i = 1; i < tokens_.size(); ++i) {
-    if (!sameName(tokens_[i], name)) continue;
-    // (After a ')' a name is a derived table's too: a result's where an item or the FROM follows.)
-    const bool item = !tokens_[i - 1].isSymbol(")") || tokens_[i + 1].isSymbol(",") || tokens_[i + 1].is("FROM");
-    if (tokens_[i - 1].is("AS") || (i != at && endsOperand(tokens_[i - 1]) && item)) return;
-    // A list of column names: WITH X (A, ROWID) AS (...) or ... AS D (A, ROWID).
-    size_t open = i;
+  // The name is looked up as SQLite does: in the FROM of its own query, then in those of the queries
+  // around it; the first query that reads a table decides, for SQLite reads that table's row id before
+  // it looks further out. A qualified name is a column of the table or derived table it names only.
+  const std::vector<Token>& tk = tokens_;
+  const size_t last = tk.size() - 1;
+  const auto closeOf = [&](size_t open) {
     int depth = 0;
-    while (open > 0) {
-      const Token& t = tokens_[--open];
+    for (size_t i = open; i < last; ++i) {
+      if (tk[i].isSymbol("(")) ++depth;
+      if (tk[i].isSymbol(")") && --depth == 0) return i;
+    }
+    return last;
+  };
+  const auto openOf = [&](size_t i) {
+    int depth = 0;
+    while (i > 0) {
+      const Token& t = tk[--i];
       if (t.isSymbol(")")) ++depth;
-      if (t.isSymbol("(") && depth-- == 0) break;
+      if (t.isSymbol("(") && depth-- == 0) return i;
     }
-    if (i == at || !tokens_[open].isSymbol("(") || open < 2 || !tokens_[open - 1].isName()) continue;
-    if (tokens_[open - 2].is("AS") || tokens_[open - 2].is("WITH") || tokens_[open - 2].isSymbol(",")) return;
-  }
-  // The tables and views named: each name (SCHEMA.NAME too) that is not a function's. With a
-  // qualifier, those it names (itself a table, or the correlation name of one) only, when it names any.
-  std::vector<QualifiedName> tables, named;
-  for (size_t i = 0; i < tokens_.size(); ++i) {
-    if (!tokens_[i].isName()) continue;
-    QualifiedName q{session_.currentSchema, tokens_[i].text, false};
-    size_t end = i + 1;
-    if (tokens_[end].isSymbol(".") && tokens_[end + 1].isName()) {
-      q = {tokens_[i].text, tokens_[end + 1].text, true};
-      end += 2;
+    return std::string::npos;
+  };
+  const auto opensQuery = [&](size_t open) {
+    return tk[open + 1].is("SELECT") || tk[open + 1].is("WITH") || tk[open + 1].is("VALUES");
+  };
+  // The compound part of [begin, end) that holds p, as [first, second).
+  const auto partOf = [&](size_t begin, size_t end, size_t p) {
+    size_t from = begin, to = end;
+    int depth = 0;
+    for (size_t i = begin; i < end; ++i) {
+      if (tk[i].isSymbol("(")) ++depth;
+      if (tk[i].isSymbol(")")) --depth;
+      if (depth != 0 || !(tk[i].is("UNION") || tk[i].is("INTERSECT") || tk[i].is("EXCEPT"))) continue;
+      if (i < p) from = i + 1;
+      else if (to == end) to = i;
     }
-    if (tokens_[end].isSymbol("(") || (i > 0 && tokens_[i - 1].isSymbol("."))) continue;
-    tables.push_back(q);
-    if (parts.size() < 2) continue;
-    const std::string& qualifier = parts[parts.size() - 2];
-    const bool itself = sameName(tokens_[i + (q.qualified ? 2 : 0)], qualifier) &&
-                        (parts.size() == 2 || (q.qualified && sameName(tokens_[i], parts[0])));
-    const size_t alias = end + (tokens_[end].is("AS") ? 1 : 0);
-    if (itself || (parts.size() == 2 && sameName(tokens_[alias], qualifier))) named.push_back(q);
-  }
-  std::vector<QualifiedName> existing;
-  for (const QualifiedName& q : named) {
-    if (!catalog_.rows("SELECT 1 FROM main.sqlite_master WHERE name = ? AND type IN ('table', 'view')",
-                       {sqliteName(q.schema, q.name)})
-             .empty()) {
-      existing.push_back(q);
+    return std::make_pair(from, to);
+  };
+  // The first token at depth 0 of [begin, end) that is one of words, or end.
+  const auto findWord = [&](size_t begin, size_t end, std::initializer_list<const char*> words) {
+    int depth = 0;
+    for (size_t i = begin; i < end; ++i) {
+      if (tk[i].isSymbol("(")) ++depth;
+      if (tk[i].isSymbol(")")) --depth;
+      if (depth == 0 && std::any_of(words.begin(), words.end(), [&](const char* w) { return tk[i].is(w); })) return i;
     }
-  }
-  for (const QualifiedName& q : existing.empty() ? tables : existing) {
-    if (hasColumnNamed(q, name)) return;
-  }
+    return end;
+  };
+  struct Item {
+    QualifiedName table;
+    size_t open = std::string::npos;  // a derived table's query
+    std::string alias;
+    std::vector<std::string> columns;
+    bool listed = false;
+  };
+  // The tables and derived tables of the FROM of [begin, end) (or the table an UPDATE writes).
+  const auto itemsOf = [&](size_t begin, size_t end) {
+    std::vector<Item> items;
+    size_t from = findWord(begin, end, {"FROM"});
+    if (tk[begin].is("UPDATE")) from = begin;
+    if (from >= end) return items;
+    const size_t stop = findWord(from + 1, end, {"WHERE", "GROUP", "HAVING", "ORDER", "FETCH", "LIMIT", "OFFSET", "SET"});
+    for (size_t i = from + 1; i < stop; ++i) {
+      const Token& before = tk[i - 1];
+      if (!(i == from + 1 || before.isSymbol(",") || before.is("JOIN") || before.isSymbol("("))) continue;
+      Item item;
+      size_t after;
+      if (tk[i].isSymbol("(")) {
+        if (!opensQuery(i)) continue;
+        item.open = i;
+        after = closeOf(i) + 1;
+      } else if (tk[i].isName()) {
+        item.table = {session_.currentSchema, tk[i].text, false};
+        after = i + 1;
+        if (tk[after].isSymbol(".") && tk[after + 1].isName()) {
+          item.table = {tk[i].text, tk[after + 1].text, true};
+          after += 2;
+        }
+      } else {
+        continue;
+      }
+      if (tk[after].is("AS")) ++after;
+      if (tk[after].kind == TokenKind::Delimited || (tk[after].kind == TokenKind::Word && !isSqlKeyword(tk[after].text))) {
+        item.alias = tk[after++].text;
+        if (tk[after].isSymbol("(")) {
+          item.listed = true;
+          for (size_t c = after + 1; c < closeOf(after); ++c) {
+            if (tk[c].isName()) item.columns.push_back(tk[c].text);
+          }
+        }
+      }
+      if (item.open != std::string::npos) i = closeOf(item.open);
+      items.push_back(std::move(item));
+    }
+    return items;
+  };
+  std::function<bool(const Item&)> itemHas;
+  // Whether the query [begin, end) has a result of the name: its first part's select list.
+  const auto queryNames = [&](size_t begin, size_t end) {
+    if (tk[begin].is("WITH")) begin = findWord(begin, end, {"SELECT", "VALUES"});
+    const auto part = partOf(begin, end, begin);
+    if (part.first >= end || !tk[part.first].is("SELECT")) return false;
+    const size_t from = findWord(part.first, part.second, {"FROM"});
+    int depth = 0;
+    for (size_t i = part.first + 1; i < from; ++i) {
+      if (tk[i].isSymbol("(")) ++depth;
+      if (tk[i].isSymbol(")")) --depth;
+      if (depth != 0) continue;
+      const bool ends = tk[i + 1].isSymbol(",") || i + 1 == from;
+      if (ends && sameName(tk[i], name)) return true;
+      if (tk[i].isSymbol("*")) {
+        const bool qualified = tk[i - 1].isSymbol(".");
+        for (const Item& item : itemsOf(part.first, part.second)) {
+          const std::string& shown = item.alias.empty() ? item.table.name : item.alias;
+          if ((!qualified || sameName(tk[i - 2], shown)) && itemHas(item)) return true;
+        }
+      }
+    }
+    return false;
+  };
+  // A common table of the statement named so: its list of columns, or its query's results.
+  const auto commonHas = [&](const std::string& table, bool& found) {
+    for (size_t i = 0; i + 2 < last; ++i) {
+      if (i == 0 || !sameName(tk[i], table) || !(tk[i - 1].is("WITH") || tk[i - 1].is("RECURSIVE") || tk[i - 1].isSymbol(","))) continue;
+      size_t as = i + 1;
+      std::vector<std::string> columns;
+      const bool listed = tk[as].isSymbol("(");
+      if (listed) {
+        for (size_t c = as + 1; c < closeOf(as); ++c) {
+          if (tk[c].isName()) columns.push_back(tk[c].text);
+        }
+        as = closeOf(as) + 1;
+      }
+      if (!tk[as].is("AS") || !tk[as + 1].isSymbol("(")) continue;
+      found = true;
+      if (listed) return std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return sqlite3_stricmp(c.c_str(), name.c_str()) == 0; });
+      return queryNames(as + 2, closeOf(as + 1));
+    }
+    return false;
+  };
+  itemHas = [&](const Item& item) {
+    if (item.listed) {
+      return std::any_of(item.columns.begin(), item.columns.end(),
+                         [&](const std::string& c) { return sqlite3_stricmp(c.c_str(), name.c_str()) == 0; });
+    }
+    if (item.open != std::string::npos) return queryNames(item.open + 1, closeOf(item.open));
+    if (!item.table.qualified) {
+      bool found = false;
+      const bool has = commonHas(item.table.name, found);
+      if (found) return has;
+    }
+    return hasColumnNamed(item.table, name);
+  };
   std::string shown;
   for (const std::string& p : parts) shown += (shown.empty() ? "" : ".") + p;
-  fail("42703", "\"" + shown + "\" is not a column of the tables the statement names");
+  bool innermost = true;
+  for (size_t p = at;;) {
+    const size_t open = openOf(p);
+    const bool top = open == std::string::npos;
+    if (top || opensQuery(open)) {
+      const size_t begin = top ? 0 : open + 1, end = top ? last : closeOf(open);
+      const auto part = partOf(begin, end, p);
+      std::vector<Item> items = itemsOf(part.first, part.second);
+      // A derived table sees nothing of the FROM it stands in.
+      bool inFrom = false;
+      if (!innermost) {
+        for (const Item& item : items) inFrom = inFrom || (item.open != std::string::npos && item.open < p && p <= closeOf(item.open));
+      }
+      if (!inFrom) {
+        if (parts.size() >= 2) {
+          const std::string& qualifier = parts[parts.size() - 2];
+          for (const Item& item : items) {
+            const bool named = item.alias.empty() ? item.open == std::string::npos && sqlite3_stricmp(item.table.name.c_str(), qualifier.c_str()) == 0 &&
+                                                         (parts.size() == 2 || (item.table.qualified && sqlite3_stricmp(item.table.schema.c_str(), parts[0].c_str()) == 0))
+                                                   : parts.size() == 2 && sqlite3_stricmp(item.alias.c_str(), qualifier.c_str()) == 0;
+            if (!named) continue;
+            if (itemHas(item)) return;
+            fail("42703", "\"" + shown + "\" is not a column of \"" + qualifier + "\"");
+          }
+        } else {
+          // ORDER BY names the query's results first.
+          if (innermost && findWord(begin, end, {"ORDER"}) < at && queryNames(begin, end)) return;
+          if (!items.empty()) {
+            for (const Item& item : items) {
+              if (itemHas(item)) return;
+            }
+            break;
+          }
+        }
+      }
+      innermost = false;
+    }
+    if (top) break;
+    p = open;
+  }
+  fail("42703", "\"" + shown + "\" is not a column of the tables of its query");
 }
 
 // CAST(expression AS type): to the value an ORX column of that type stores (DECIMAL exact with the

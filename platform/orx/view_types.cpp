@@ -2431,8 +2431,8 @@ class Typer {
       }
     }
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" || name == "ABS" ||
-        name == "TRUNCATE" || name == "TRUNC") {
-      // A parameter marker as the number has nothing beside it to take a type from.
+        name == "TRUNCATE" || name == "TRUNC" || name == "HEX") {
+      // A parameter marker as the number (or HEX's string) has nothing beside it to take a type from.
       if (!args.empty() && args[0].second == args[0].first + 1 && t_[args[0].first].kind == TokenKind::Parameter) {
         refuse("42610", "The argument of " + name + " cannot be a parameter marker alone: " + shown(open - 1, close + 1));
       }

@@ -415,10 +415,10 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
     EXPECT_STREQ(value, b.expected) << b.query << " with " << b.value;
     SQLFreeStmt(stmt, SQL_DROP);
   }
-  // A marker alone as the number of ROUND, CEILING and the like, or as both operands of MOD, has nothing
-  // to take a type from: refused as "-?" is.
+  // A marker alone as the number of ROUND, CEILING and the like, as the string of HEX, or as both
+  // operands of MOD, has nothing to take a type from: refused as "-?" is.
   for (const char* text : {"SELECT ROUND(?, 1) FROM T", "SELECT CEILING(?) FROM T", "SELECT ABS(?) FROM T",
-                           "SELECT MOD(?, ?) FROM T"}) {
+                           "SELECT MOD(?, ?) FROM T", "VALUES HEX(?)"}) {
     SQLHSTMT refused = nullptr;
     ASSERT_EQ(SQLAllocStmt(dbc, &refused), SQL_SUCCESS);
     EXPECT_EQ(SQLPrepare(refused, sql(text), SQL_NTS), SQL_ERROR) << text;

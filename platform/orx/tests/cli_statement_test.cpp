@@ -411,6 +411,21 @@ TEST_F(StatementTest, TheNamesOfTheRowIdAreColumnsOnlyWhereATableHasThem) {
       "INSERT INTO T (ROWID, K, S) VALUES (9, 40, 'd')",
       "INSERT INTO R (J) SELECT ROWID FROM T",
       "CREATE VIEW TV AS SELECT K, ROWID AS N FROM T",
+      // R's columns are no column of T in another query of the statement.
+      "SELECT ROWID FROM T WHERE EXISTS (SELECT 1 FROM R)",
+      "SELECT OID, K FROM T WHERE K IN (SELECT J FROM R)",
+      "SELECT S FROM T WHERE ROWID = 3 AND EXISTS (SELECT 1 FROM R)",
+      "SELECT K FROM T WHERE K IN (SELECT J FROM R) ORDER BY ROWID DESC",
+      "SELECT ROWID FROM T UNION SELECT J FROM R",
+      "SELECT J FROM R UNION SELECT ROWID FROM T",
+      "CREATE VIEW TV AS SELECT ROWID AS N, K FROM T WHERE EXISTS (SELECT 1 FROM R)",
+      "DELETE FROM T WHERE ROWID = 2 AND EXISTS (SELECT 1 FROM R)",
+      "UPDATE T SET S = 'z' WHERE OID = 2 AND EXISTS (SELECT 1 FROM R)",
+      "SELECT T.K, T.ROWID FROM T, (SELECT K AS ROWID FROM T) Q",
+      "SELECT K FROM T, (SELECT ROWID AS Z FROM R) Q WHERE ROWID = 1",
+      // T's row id would be read before the ROWID of the query around it.
+      "SELECT S, (SELECT ROWID FROM T WHERE K = 10) FROM (SELECT K AS ROWID, S FROM T) Q",
+      "SELECT ROWID FROM R WHERE EXISTS (SELECT 1 FROM T WHERE ROWID = 1)",
   };
   for (const char* text : refused) {
     EXPECT_EQ(exec(text), SQL_ERROR) << text;
@@ -427,6 +442,11 @@ TEST_F(StatementTest, TheNamesOfTheRowIdAreColumnsOnlyWhereATableHasThem) {
       {"SELECT Q.OID FROM (SELECT K AS OID FROM T) Q ORDER BY 1 DESC FETCH FIRST 1 ROW ONLY", 30},
       {"SELECT COUNT(*) ROWID FROM T ORDER BY ROWID", 3},
       {"SELECT K AS OID FROM T ORDER BY OID FETCH FIRST 1 ROW ONLY", 10},
+      {"SELECT ROWID FROM R WHERE EXISTS (SELECT 1 FROM T)", 7},
+      {"SELECT COUNT(*) FROM R WHERE EXISTS (SELECT 1 FROM T WHERE T.K = R.ROWID + 3)", 1},
+      {"SELECT Q.ROWID FROM T, (SELECT ROWID FROM R) Q WHERE K = 10", 7},
+      {"SELECT MAX(ROWID) FROM (SELECT * FROM R) Q", 7},
+      {"SELECT MAX(ROWID) FROM (SELECT J, R.* FROM R) Q", 7},
   };
   for (const auto& [text, value] : read) EXPECT_EQ(count(text), value) << text;
   run("UPDATE R SET ROWID = ROWID + 1 WHERE OID = 8");
@@ -447,6 +467,9 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELEC * FROM T", "42601", "SELEC"},
       {"(SELECT K FROM T) EXCEPT ALL SELECT K FROM T", "42601", "EXCEPT ALL"},
       {"SELECT K FROM T INTERSECT ALL SELECT K FROM T", "42601", "INTERSECT ALL"},
+      {"SELECT COUNT(*) FROM T WHERE K IN ()", "42601", ")"},
+      {"SELECT COUNT(*) FROM T WHERE K NOT IN ()", "42601", ")"},
+      {"SELECT COUNT(*) FROM T HAVING COUNT(*) IN ()", "42601", ")"},
       {"SELECT * FROM NOSUCHTABLE", "42704", "NOSUCHTABLE"},
       // A name that names nothing is the fault, also beside a labeled duration its type would decide.
       {"SELECT NOSUCH + 1 DAY FROM T", "42703", "NOSUCH"},

@@ -738,7 +738,8 @@ void Translator::checkTypedOperations() {
                                                    "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS", "DIGITS",
                                                    "SINH", "COSH",  "TANH", "ATANH", "TRUNC", "TRUNCATE"};
     if (tokens_[i + 1].isSymbol("(") &&
-        std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), [&](const char* n) { return t.is(n); })) {
+        std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions),
+                    [&](const char* n) { return t.isRegularName() && t.text == n; })) {
       typed = true;
     }
     // LENGTH of a character string, which counts its bytes
@@ -1500,7 +1501,7 @@ Translation Translator::run() {
   // arguments typed as an unqualified call's), whatever routine another schema has of the name.
   for (size_t i = 0; i + 3 < tokens_.size(); ++i) {
     if (tokens_[i].isName() && tokens_[i].text == "SYSIBM" && tokens_[i + 1].isSymbol(".") &&
-        tokens_[i + 2].kind == TokenKind::Word && tokens_[i + 3].isSymbol("(") &&
+        tokens_[i + 2].isRegularName() && tokens_[i + 3].isSymbol("(") &&
         (i == 0 || !tokens_[i - 1].isSymbol(".")) && builtinFunction(tokens_[i + 2].text)) {
       tokens_.erase(tokens_.begin() + static_cast<long>(i), tokens_.begin() + static_cast<long>(i) + 2);
     }

@@ -288,9 +288,15 @@ class FormExpander {
   // The tokens [begin, end) expanded, in parentheses unless they are one token.
   void operand(size_t begin, size_t end, std::vector<Token>& out) {
     const bool wrap = end - begin != 1;
-    if (wrap) out.push_back(made(TokenKind::Symbol, "(", in_[begin]));
+    if (wrap) {
+      out.push_back(made(TokenKind::Symbol, "(", in_[begin]));
+      out.back().unseen = true;
+    }
     expand(begin, end, &in_[begin - 1], out);
-    if (wrap) out.push_back(made(TokenKind::Symbol, ")", in_[end]));
+    if (wrap) {
+      out.push_back(made(TokenKind::Symbol, ")", in_[end]));
+      out.back().unseen = true;
+    }
   }
 
   void expand(size_t begin, size_t end, const Token* before, std::vector<Token>& out) {
@@ -348,7 +354,9 @@ class FormExpander {
     }
     if (name.is("CONCAT")) {
       if (args.size() != 2) return false;
+      // A message shows the call as written: "CONCAT (" for its "(", its comma for the "||".
       out.push_back(made(TokenKind::Symbol, "(", name));
+      out.back().raw = name.raw + " " + in_[at + 1].raw;
       operand(args[0].first, args[0].second, out);
       out.push_back(made(TokenKind::Symbol, "||", in_[args[1].first - 1]));
       operand(args[1].first, args[1].second, out);

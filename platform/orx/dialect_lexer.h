@@ -22,12 +22,25 @@ struct Token {
   //! A parameter marker beside a character string (compared or concatenated with one): a double
   //! bound to it is the text it is shown as, not SQLite's 15 digits.
   bool besideText = false;
+  //! Added where a function form is written as the form it stands for (the brackets around an
+  //! operand): left out of the text a message shows.
+  bool unseen = false;
   //! True for a regular word equal to keyword (which is upper case).
   bool is(const char* keyword) const { return kind == TokenKind::Word && text == keyword; }
   //! True for the symbol s.
   bool isSymbol(const char* s) const { return kind == TokenKind::Symbol && text == s; }
   //! True for a regular or delimited identifier.
   bool isName() const { return kind == TokenKind::Word || kind == TokenKind::Delimited; }
+  //! True for a regular word, or a delimited identifier that is the same name ("ABS" is ABS): upper
+  //! case letters, digits and underscores, a letter first.
+  bool isRegularName() const {
+    if (kind == TokenKind::Word) return true;
+    if (kind != TokenKind::Delimited || text.empty() || text[0] < 'A' || text[0] > 'Z') return false;
+    for (char c : text) {
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
+    return true;
+  }
 };
 
 //! Result of splitting a statement into tokens; the last token is always End.

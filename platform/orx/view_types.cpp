@@ -135,6 +135,13 @@ Ty commonType(const Ty& a, const Ty& b) {
     }
     return Ty::of(rx >= ry ? x : y);
   }
+  // A BLOB beside a BLOB or bit data (a binary constant) is a BLOB: never a character string.
+  const auto binary = [](const OrxType& t) {
+    return valueType(t) == "BLOB" || (isCharacter(t) && t.subtype == 'B');
+  };
+  if ((valueType(x) == "BLOB" || valueType(y) == "BLOB") && binary(x) && binary(y)) {
+    return Ty::of(builtinType("BLOB", std::max(x.length, y.length)));
+  }
   if (isCharacter(x) && isCharacter(y)) {
     if (x.subtype == 'B' || y.subtype == 'B') {
       if (x.subtype != y.subtype) return Ty();
@@ -549,9 +556,9 @@ class Typer {
 
   // Values of one column of a compound query (parts), or the results of a CASE or the arguments of
   // COALESCE, that are not of their common type (result): SQLite would compare, order and store them by
-  // their storage class, a DECIMAL's text after every number. A DECIMAL among REAL or DOUBLE values
-  // becomes a DOUBLE; the parts of a compound are each brought to the column's type, an integer or a
-  // DECIMAL of another scale to the DECIMAL, a DECIMAL or an integer to the DOUBLE. (A CASE or COALESCE
+  // their storage class, a DECIMAL's text after every number. A DECIMAL or an integer among REAL or
+  // DOUBLE values becomes a DOUBLE; the parts of a compound are each brought
+  // to the column's type, an integer or a DECIMAL of another scale to the DECIMAL. (A CASE or COALESCE
   // of a DECIMAL type brings its whole value to that type already.)
   void convertBranches(const std::vector<Branch>& branches, const Ty& result, bool parts) {
     if (!checks_ || result.kind != Ty::Known) return;
@@ -624,8 +631,10 @@ class Typer {
       c.scale = result.type.scale;
       return true;
     }
+    // A DOUBLE result holds the double nearest an integer's value, as a DECIMAL's: kept exact, a BIGINT
+    // beyond 2^53 would differ from the same value stored in a DOUBLE column.
     c.type = 'F';
-    return rank != 4 && (ownRank == 4 || (parts && ownRank >= 1 && ownRank <= 3));
+    return rank != 4 && ownRank >= 1 && ownRank <= 4;
   }
 
   bool stop(size_t i, size_t end) const {
@@ -1264,6 +1273,7 @@ class Typer {
   std::string shown(size_t b, size_t e) const {
     std::string text;
     for (size_t i = b; i < e && i < t_.size() && t_[i].kind != TokenKind::End; ++i) {
+      if (t_[i].unseen) continue;
       if (!text.empty()) text += ' ';
       text += t_[i].kind == TokenKind::String ? "'" + t_[i].text + "'" : t_[i].raw.empty() ? t_[i].text : t_[i].raw;
     }
@@ -1928,8 +1938,11 @@ class Typer {
         // A BLOB joins only another binary string (a BLOB, bit data): the server has no concatenation of
         // a BLOB with a character or graphic string, a number or a datetime, where SQLite would give a text.
         if (blobBesideNonBinary(left, right) || blobBesideNonBinary(right, left)) {
+          // Of the function form CONCAT(a, b), the call as written.
+          const bool call = begin > 0 && t_[begin - 1].isSymbol("(") && t_[begin - 1].raw != "(" && p == e &&
+                            p < t_.size() && t_[p].isSymbol(")");
           refuse("42884", "No function \"CONCAT\" exists for a BLOB and a value that is no binary string: " +
-                              shown(begin, p));
+                              (call ? shown(begin - 1, p + 1) : shown(begin, p)));
         }
         // A DECIMAL constant concatenated is the text of its DECIMAL value (1.10, not 1.1).
         if (checks_) {
@@ -2066,12 +2079,8 @@ class Typer {
     // left untyped, compared and assigned as it was.)
     const auto concatenates = [&](size_t at) { return at < e && (t_[at].isSymbol("||") || t_[at].is("CONCAT")); };
     if (t.kind == TokenKind::Hex && (concatenates(p + 1) || (p > 0 && concatenates(p - 1)))) {
-      OrxType bytes = builtinType("VARCHAR", std::max<long long>(1, static_cast<long long>(t.text.size() / 2)));
-      bytes.subtype = 'B';
-      bytes.affinity = "BLOB";
-      bytes.codepage = 0;
       ++p;
-      return Ty::of(bytes);
+      return hexBytes(t);
     }
     if (t.isSymbol("(")) {
       const size_t close = closing(p, e);
@@ -2126,12 +2135,12 @@ class Typer {
       // function of the name, as the call resolves it.
       // A call whose type cannot be told is an operand of no type: the operations around it are still
       // read (a division by it is refused by zero as any other).
-      const bool builtin = parts.size() == 1 && t.kind == TokenKind::Word && builtinFunctionName(catalog_, parts[0]);
+      const bool builtin = parts.size() == 1 && t.isRegularName() && builtinFunctionName(catalog_, parts[0]);
       try {
         if (builtin) {
           ty = function(parts[0], p, close);
         } else if (!routineResult(parts, start, p, close, ty)) {
-          if (parts.size() != 1 || t.kind != TokenKind::Word) throw Unreadable();
+          if (parts.size() != 1 || !t.isRegularName()) throw Unreadable();
           ty = function(parts[0], p, close);
         }
       } catch (const Unreadable&) {
@@ -2433,7 +2442,13 @@ class Typer {
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" || name == "ABS" ||
         name == "TRUNCATE" || name == "TRUNC" || name == "HEX") {
       // A parameter marker as the number (or HEX's string) has nothing beside it to take a type from.
-      if (!args.empty() && args[0].second == args[0].first + 1 && t_[args[0].first].kind == TokenKind::Parameter) {
+      // A marker in brackets is a marker alone too: they give it no type.
+      size_t b = args.empty() ? 0 : args[0].first, e = args.empty() ? 0 : args[0].second;
+      while (e > b + 2 && t_[b].isSymbol("(") && closing(b, e) == e - 1) {
+        ++b;
+        --e;
+      }
+      if (!args.empty() && e == b + 1 && t_[b].kind == TokenKind::Parameter) {
         refuse("42610", "The argument of " + name + " cannot be a parameter marker alone: " + shown(open - 1, close + 1));
       }
     }
@@ -2517,12 +2532,13 @@ class Typer {
           // A text is converted to the common type already.
           if (!texts.empty() && std::find(texts.begin(), texts.end(), k) != texts.end()) continue;
           const bool constant = e == b + 1 && (t_[b].kind == TokenKind::Number || t_[b].kind == TokenKind::String);
-          if (constant && rank > 4 && t_[b].kind == TokenKind::Number) continue;
-          // A DECIMAL among doubles is the double nearest it, as it is compared with one.
-          if (rank > 4 && types[k].kind == Ty::Known && types[k].type.metatype == 'S' && numericRank(types[k].type) == 4) {
+          const int own = types[k].kind == Ty::Known && types[k].type.metatype == 'S' ? numericRank(types[k].type) : 0;
+          // A DECIMAL or an integer among doubles is the double nearest it, as it is compared with one.
+          if (rank > 4 && own >= 1 && own <= 4 && !(constant && own == 4 && t_[b].kind == TokenKind::Number)) {
             nearestDouble({b, e, types[k]});
             continue;
           }
+          if (constant && rank > 4 && t_[b].kind == TokenKind::Number) continue;
           checks_->numeric.push_back({b, e, rank == 4, constant});
         }
       }
@@ -2546,7 +2562,19 @@ class Typer {
     }
     if (coalesce) {
       std::vector<Branch> values;
-      for (const auto& [b, e] : args) values.push_back({literalAt(b, e), whole(b, e), b, e});
+      // A binary string constant beside a binary string is bit data: COALESCE(B, x'00') of a BLOB B is
+      // a BLOB, never a character string. (Beside anything else it stays untyped.)
+      const auto hex = [&](size_t b, size_t e) { return e == b + 1 && t_[b].kind == TokenKind::Hex; };
+      for (const auto& [b, e] : args) values.push_back({literalAt(b, e), hex(b, e) ? Ty() : whole(b, e), b, e});
+      if (std::any_of(values.begin(), values.end(), [](const Branch& v) { return binaryString(v.ty); })) {
+        for (Branch& v : values) {
+          if (hex(v.begin, v.end)) v.ty = hexBytes(t_[v.begin]);
+        }
+      } else {
+        for (Branch& v : values) {
+          if (hex(v.begin, v.end)) v.ty = whole(v.begin, v.end);
+        }
+      }
       refuseMixed(typesOf(values), "42815", "The arguments of " + shown(open - 1, close + 1));
       Ty result = commonOf(values);
       if (result.kind != Ty::Known) throw Unreadable();
@@ -2656,7 +2684,9 @@ class Typer {
       long long length = a.length;
       bool known = false;
       if (constantAt(2)) {
-        length = std::atoll(t_[args[2].first].text.c_str());
+        // No part is longer than its string (a longer one is refused or cut when computed), nor than the
+        // longest string of all: sums of lengths stay within 64 bits.
+        length = std::min<long long>(std::atoll(t_[args[2].first].text.c_str()), a.length > 0 ? a.length : 2147483647);
         known = true;
       } else if (args.size() == 2 && constantAt(1) && fixed) {
         length = std::max<long long>(0, a.length - std::atoll(t_[args[1].first].text.c_str()) + 1);
@@ -2878,6 +2908,15 @@ class Typer {
       p = std::min<long long>(31, std::max(p1 - s1, p2 - s2) + s + 1);
     }
     return Ty::of(builtinType("DECIMAL", p, s));
+  }
+
+  // A binary string constant as a VARCHAR FOR BIT DATA of its bytes.
+  static Ty hexBytes(const Token& t) {
+    OrxType bytes = builtinType("VARCHAR", std::max<long long>(1, static_cast<long long>(t.text.size() / 2)));
+    bytes.subtype = 'B';
+    bytes.affinity = "BLOB";
+    bytes.codepage = 0;
+    return Ty::of(bytes);
   }
 
   // A BLOB, or a character string FOR BIT DATA.

@@ -514,10 +514,20 @@ TEST_F(DialectTest, ConcatenatedBinaryStringsAreBinaryStrings) {
   // joins a character string); a NULL or a marker beside it takes its type.
   run("CREATE TABLE BT (T VARCHAR(5), G VARGRAPHIC(5), N INTEGER, D DATE)");
   for (const char* refused : {"B || 'x'", "'x' || B", "B || T", "T CONCAT B", "CONCAT(B, 'x')", "B || G",
-                              "B || N", "5 || B", "B || D", "B || x'01' || 'x'", "(F || 'x') || B"}) {
+                              "B || N", "5 || B", "B || D", "B || x'01' || 'x'", "(F || 'x') || B",
+                              // a BLOB beside a binary constant is still a BLOB
+                              "COALESCE(B, x'00') || 'x'", "VALUE(B, x'00') || 'x'", "IFNULL(B, x'00') || 'x'",
+                              "T || COALESCE(x'00', B)", "COALESCE(B, x'00', F) || 'x'"}) {
     const std::string sql = std::string("SELECT ") + refused + " FROM BC, BT";
     EXPECT_EQ(rejected(sql).sqlstate, "42884") << sql;
   }
+  // The message shows the function form as it is written.
+  const Translation concat = rejected("SELECT CONCAT(COALESCE(B, B), 'x') FROM BC");
+  EXPECT_EQ(concat.sqlstate, "42884");
+  EXPECT_NE(concat.message.find("\"CONCAT ( COALESCE ( B , B ) , 'x' )\""), std::string::npos) << concat.message;
+  EXPECT_EQ(run("SELECT HEX(COALESCE(B, x'00') || x'03'), HEX(COALESCE(NULLIF(B, B), x'00') || C), "
+                "LENGTH(VALUE(B, x'00')) FROM BC WHERE ID = 1"),
+            (Rows{{"010203", "0000FF", "2"}}));
   EXPECT_EQ(run("SELECT HEX(F || 'x'), HEX(x'41' || 'x'), CASE WHEN B || NULL IS NULL THEN 'n' END FROM BC "
                 "WHERE ID = 1"),
             (Rows{{"410078", "4178", "n"}}));

@@ -1076,6 +1076,46 @@ TEST_F(ExpressionTypesTest, CompoundAndCommonTypeValuesCompareByValue) {
 }
 
 // INTERSECT is done before UNION and EXCEPT, and a parenthesised query is a part like any other.
+// An integer among doubles (the results of a CASE, the arguments of COALESCE, VALUE, IFNULL and the
+// scalar MIN and MAX, a column of a UNION) is the double nearest its value, as the DOUBLE result type
+// says: a BIGINT no double holds (2^63 - 1, 2^53 + 1) kept exact would equal neither itself nor the
+// same value stored in a DOUBLE column. The expected doubles are Python's float(int).
+TEST_F(ExpressionTypesTest, AnIntegerAmongDoublesIsTheDoubleNearestIt) {
+  run("CREATE TABLE BS (ID INTEGER, A BIGINT, S SMALLINT, F DOUBLE, R REAL)");
+  run("INSERT INTO BS (ID, A) VALUES (1, 9223372036854775807), (2, -9223372036854775807), "
+      "(3, -9223372036854775808), (4, 9007199254740993), (5, 2)");
+  run("UPDATE BS SET F = A, R = A, S = ID");
+  run("INSERT INTO BS (ID, S, F) VALUES (6, 6, 0.5)");
+  run("CREATE VIEW VBS AS SELECT ID, COALESCE(A, F) AS CF FROM BS");
+  const struct {
+    const char* query;
+    const char* expected;
+  } cases[] = {
+      {"SELECT COUNT(*) FROM BS WHERE COALESCE(A, F) = A", "5"},
+      {"SELECT COUNT(*) FROM BS WHERE COALESCE(A, F) = F", "6"},
+      {"SELECT COUNT(*) FROM BS WHERE COALESCE(A, F) BETWEEN F AND F", "6"},
+      {"SELECT COUNT(*) FROM BS WHERE VALUE(A, R) = A", "5"},
+      {"SELECT COUNT(*) FROM BS WHERE IFNULL(A, F) = F", "6"},
+      {"SELECT COUNT(*) FROM BS WHERE CASE WHEN A IS NULL THEN F ELSE A END = F", "6"},
+      {"SELECT COUNT(*) FROM BS WHERE MAX(A, F) = F", "5"},
+      {"SELECT COUNT(*) FROM BS WHERE MIN(F, A) = A", "5"},
+      {"SELECT COUNT(*) FROM BS WHERE MAX(F, 9007199254740993) = 9007199254740992E0", "5"},
+      {"SELECT COUNT(*) FROM BS WHERE COALESCE(S, F) = ID", "6"},
+      // float(9007199254740993) == 9007199254740992.0; float(-(2**63 - 1)) == float(-2**63)
+      {"SELECT COUNT(*) FROM BS WHERE COALESCE(A, F) = 9007199254740992E0", "1"},
+      {"SELECT COUNT(*) FROM BS WHERE COALESCE(A, F) = -9223372036854775808E0", "2"},
+      {"SELECT COUNT(*) FROM VBS WHERE CF = 9007199254740992E0", "1"},
+      {"SELECT CAST(COALESCE(A, F) AS BIGINT) FROM BS WHERE ID = 4", "9007199254740992"},
+      {"SELECT CAST(COALESCE(F, 9007199254740993) AS BIGINT) FROM BS WHERE ID = 4", "9007199254740992"},
+      // 2^63, -2^63, 2^53, 2 and 0.5
+      {"SELECT COUNT(DISTINCT COALESCE(A, F)) FROM BS", "5"},
+      {"SELECT COUNT(*) FROM (SELECT COALESCE(A, F) AS Z FROM BS UNION SELECT F FROM BS) Q", "5"},
+      {"SELECT COUNT(*) FROM (SELECT A FROM BS WHERE ID < 6 UNION SELECT F FROM BS) Q", "5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome({c.query}), c.expected) << c.query;
+  EXPECT_EQ(run("SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'VBS' AND COLNAME = 'CF'"), (Rows{{"DOUBLE"}}));
+}
+
 TEST_F(ExpressionTypesTest, IntersectBindsBeforeUnionAndExceptAndPartsMayBeParenthesised) {
   run("CREATE TABLE N1 (I INTEGER)");
   run("INSERT INTO N1 VALUES (1), (2)");

@@ -45,6 +45,8 @@ TEST_F(RoutineTest, ARoutineNamedLikeABuiltInFunctionIsCalledOnlyByItsQualifiedN
       {"SELECT SYSIBM.ABS(F) FROM TST.N", "1.5"},
       {"SELECT SYSIBM.ABS(D) FROM TST.N", "1.100"},
       {"SELECT SYSIBM.CEILING(F) FROM TST.N", "-1"},
+      {"SELECT \"ABS\"(F) FROM TST.N", "1.5"},
+      {"SELECT SYSIBM.\"ABS\"(I) FROM TST.N", "100"},
   };
   for (int schema = 0; schema < 2; ++schema) {
     if (schema == 1) run("SET SCHEMA TST");
@@ -54,10 +56,13 @@ TEST_F(RoutineTest, ARoutineNamedLikeABuiltInFunctionIsCalledOnlyByItsQualifiedN
   EXPECT_EQ(column("SELECT A FROM TST.V"), (Values{"1.5"}));
   EXPECT_EQ(column("SELECT B FROM TST.V"), (Values{"-3"}));
   // The built-in's rules too, however it is named: a marker alone is no number of ABS, ROUND, CEILING,
-  // FLOOR or SIGN (TST.ABS's DOUBLE parameter does not give it a type).
+  // FLOOR or SIGN (TST.ABS's DOUBLE parameter does not give it a type). A name quoted in upper case is
+  // the same name, and a marker in brackets still a marker alone.
   for (int schema = 0; schema < 2; ++schema) {
-    for (const char* name : {"ABS(?)", "ROUND(?, 1)", "CEILING(?)", "FLOOR(?)", "SIGN(?)"}) {
-      for (const std::string qualifier : {"", "SYSIBM."}) {
+    for (const char* name : {"ABS(?)", "ROUND(?, 1)", "CEILING(?)", "FLOOR(?)", "SIGN(?)", "\"ABS\"(?)",
+                             "ABS((?))", "ABS(((?)))", "ROUND((?), 1)", "FLOOR((?))", "SIGN( ( ? ) )",
+                             "\"CEILING\"((?))"}) {
+      for (const std::string qualifier : {"", "SYSIBM.", "\"SYSIBM\"."}) {
         const std::string text = "SELECT " + qualifier + name + " FROM TST.N";
         EXPECT_EQ(exec(text.c_str()), SQL_ERROR) << text << " in schema " << schema;
         EXPECT_EQ(last.state, "42610") << text << " in schema " << schema << ": " << last.text;

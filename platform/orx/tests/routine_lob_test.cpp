@@ -343,6 +343,15 @@ protected:
     std::string state, text;
     bool operator==(const Outcome& o) const { return rows == o.rows && state == o.state && text == o.text; }
   };
+  //! The IDs (before '|') of the rows whose model reached the call ("- -" where none did) are those wanted.
+  static void expectPassed(const Outcome& got, Values wanted, const std::string& statement) {
+    Values passed;
+    for (const std::string& row : got.rows)
+      if (row.find("|- -") == std::string::npos) passed.push_back(row.substr(0, row.find('|')));
+    std::sort(wanted.begin(), wanted.end());
+    std::sort(passed.begin(), passed.end());
+    EXPECT_EQ(passed, wanted) << statement;
+  }
   Outcome outcomeOf(const std::string& query) {
     Outcome outcome;
     SQLRETURN rc = SQL_SUCCESS;
@@ -1063,13 +1072,7 @@ TEST_F(StoredModelTest, ADerivedTablesCaseOnTypedConditionsPassesTheModelsOfTheR
       EXPECT_EQ(got.rows, expected.rows);
       ASSERT_EQ(got.rows.size(), 5u) << statement;
       if (query.find("ORDER BY 2") != std::string::npos) continue;
-      Values passed;
-      for (const std::string& row : got.rows)
-        if (row.find("|- -") == std::string::npos) passed.push_back(row.substr(0, row.find('|')));
-      Values wanted = form.passed;
-      std::sort(wanted.begin(), wanted.end());
-      std::sort(passed.begin(), passed.end());
-      EXPECT_EQ(passed, wanted) << statement;
+      expectPassed(got, form.passed, statement);
     }
   }
 }
@@ -1160,13 +1163,7 @@ TEST_F(StoredModelTest, ASimpleCaseOnTheModelOrOnAMarkerPassesTheModelsOfTheRows
       const size_t rows = form.from.find("NAME = 'm'") != std::string::npos ? 2u : 5u;
       ASSERT_EQ(got.rows.size(), rows) << statement;
       if (query.find("ORDER BY 2") != std::string::npos) continue;
-      Values passed;
-      for (const std::string& row : got.rows)
-        if (row.find("|- -") == std::string::npos) passed.push_back(row.substr(0, row.find('|')));
-      Values wanted = form.passed;
-      std::sort(wanted.begin(), wanted.end());
-      std::sort(passed.begin(), passed.end());
-      EXPECT_EQ(passed, wanted) << statement;
+      expectPassed(got, form.passed, statement);
     }
   }
 }

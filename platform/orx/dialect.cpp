@@ -2503,6 +2503,21 @@ void Translator::translateUpdate() {
       result_.markerPadding.resize(std::max(result_.markerPadding.size(), static_cast<size_t>(result_.parameterCount) + 1));
       result_.markerPadding[static_cast<size_t>(result_.parameterCount)] = kMarkerText;
     }
+    // A name of the row id outside a subquery names a column of the table being updated, the only one
+    // in reach: SQLite would write the row id itself where the table has no column of that name.
+    std::vector<bool> opensQuery;
+    for (size_t i = 0; i < value.size(); ++i) {
+      const Token& t = value[i];
+      if (t.isSymbol("(")) {
+        const bool query = i + 1 < value.size() && (value[i + 1].is("SELECT") || value[i + 1].is("VALUES") || value[i + 1].is("WITH"));
+        opensQuery.push_back(query || (!opensQuery.empty() && opensQuery.back()));
+      } else if (t.isSymbol(")")) {
+        if (!opensQuery.empty()) opensQuery.pop_back();
+      } else if ((opensQuery.empty() || !opensQuery.back()) && t.isName() && isRowidWord(t.text) &&
+                 !(i + 1 < value.size() && value[i + 1].isSymbol("(")) && !hasColumnNamed(name, t.text)) {
+        fail("42703", "\"" + t.text + "\" is not a column of \"" + name.name + "\"");
+      }
+    }
     // A DECIMAL constant for a column not numeric, as in an INSERT's VALUES.
     std::optional<std::string> exact;
     if (!target || target->text || isPaddedForm(target->form)) exact = exactDecimalConstant(value);

@@ -407,6 +407,13 @@ TEST_F(StatementTest, TheNamesOfTheRowIdAreColumnsOnlyWhereATableHasThem) {
       "UPDATE T SET S = 'z' WHERE OID = 3",
       "UPDATE T SET OID = 4",
       "UPDATE T SET (S, _ROWID_) = ('z', 4)",
+      // A value an UPDATE writes, outside a subquery, reads only the table being updated.
+      "UPDATE T SET K = ROWID * 100",
+      "UPDATE T SET (K, S) = (OID + 100, 'z')",
+      "UPDATE T X SET S = CHAR(X.ROWID)",
+      "UPDATE T SET S = CASE WHEN _ROWID_ > 0 THEN 'z' END",
+      "UPDATE T SET S = COALESCE(NULL, CHAR(OID))",
+      "UPDATE T SET S = (SELECT CHAR(MAX(J)) FROM R WHERE R.J < T.ROWID)",
       "DELETE FROM T WHERE _ROWID_ = 1",
       "INSERT INTO T (ROWID, K, S) VALUES (9, 40, 'd')",
       "INSERT INTO R (J) SELECT ROWID FROM T",
@@ -431,7 +438,7 @@ TEST_F(StatementTest, TheNamesOfTheRowIdAreColumnsOnlyWhereATableHasThem) {
     EXPECT_EQ(exec(text), SQL_ERROR) << text;
     EXPECT_EQ(last.state, "42703") << text << ": " << last.text;
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S IN ('a', 'b', 'c')"), 3);  // nothing changed
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S IN ('a', 'b', 'c') AND K IN (10, 20, 30)"), 3);  // nothing changed
   // Columns of those names, of a table or a view, and results named so.
   const std::pair<const char*, int> read[] = {
       {"SELECT ROWID FROM R", 7},
@@ -449,6 +456,8 @@ TEST_F(StatementTest, TheNamesOfTheRowIdAreColumnsOnlyWhereATableHasThem) {
       {"SELECT MAX(ROWID) FROM (SELECT J, R.* FROM R) Q", 7},
   };
   for (const auto& [text, value] : read) EXPECT_EQ(count(text), value) << text;
+  run("UPDATE T SET S = (SELECT CHAR(MAX(ROWID)) FROM R) WHERE K = 30");  // R's column, in R's query
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S = '7'"), 1);
   run("UPDATE R SET ROWID = ROWID + 1 WHERE OID = 8");
   run("INSERT INTO R (ROWID, OID, J) VALUES (1, 2, 3)");
   EXPECT_EQ(count("SELECT SUM(ROWID) FROM R"), 9);

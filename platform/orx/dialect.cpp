@@ -1978,7 +1978,7 @@ void Translator::refuseUngroupedColumns() {
   const auto aggregateOfQuery = [&](const Query& q, size_t name, size_t close, const std::vector<size_t>& inner) {
     return argumentColumns(name, close, [&](size_t first, size_t end) {
       for (const size_t s : inner)
-        if (columnOf(s, first, end) != ColumnFound::None) return false;
+        if (query(s).from != 0 && columnOf(s, first, end) != ColumnFound::None) return false;
       return columnOf(q.select, first, end) == ColumnFound::Once;
     });
   };
@@ -2060,9 +2060,9 @@ void Translator::refuseUngroupedColumns() {
             i = last;  // a function's name (its arguments are walked) or a keyword
             continue;
           }
-          bool own = false;  // a column of a subquery's own FROM
+          bool own = false;  // a column of a subquery's own FROM (a subquery without one has none)
           for (auto s = inner.rbegin(); s != inner.rend() && !own; ++s)
-            own = columnOf(*s, i, last) != ColumnFound::None;
+            own = query(*s).from != 0 && columnOf(*s, i, last) != ColumnFound::None;
           if (!own && !(names && last == i + 1 && names->count(x.text)) &&
               columnOf(q.select, i, last) == ColumnFound::Once) {
             std::string written;

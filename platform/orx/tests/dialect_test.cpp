@@ -1504,6 +1504,10 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"SELECT V, (SELECT COUNT(T.I) FROM ONE) FROM T", "V"},
       // A subquery's reference to a column of the grouped query around it.
       {"SELECT K, (SELECT J FROM ONE WHERE J > G.I) FROM G GROUP BY K", "G.I"},
+      // A subquery without a FROM has no columns of its own: its names are the grouped query's.
+      {"SELECT K, (SELECT I) FROM G GROUP BY K", "I"},
+      {"SELECT K FROM G GROUP BY K HAVING (SELECT I) > 0", "I"},
+      {"SELECT K, (SELECT MAX(I) + I) FROM G GROUP BY K", "I"},
       {"SELECT K FROM G GROUP BY K HAVING EXISTS (SELECT 1 FROM ONE WHERE J = I)", "I"},
       // Wherever the query stands.
       {"CREATE VIEW BV AS SELECT K, I, COUNT(*) AS N FROM G GROUP BY K", "I"},
@@ -1545,6 +1549,8 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
     Rows rows;
   } accepted[] = {
       {"SELECT K, COUNT(*) FROM G GROUP BY K ORDER BY K", {{"1", "2"}, {"2", "1"}}},
+      {"SELECT K, (SELECT MAX(I)) FROM G GROUP BY K ORDER BY K", {{"1", "-1"}, {"2", "5"}}},
+      {"SELECT K, (SELECT K) FROM G GROUP BY K ORDER BY K", {{"1", "1"}, {"2", "2"}}},
       {"SELECT G.K, MIN(I) FROM G GROUP BY K ORDER BY G.K", {{"1", "-2"}, {"2", "5"}}},
       {"SELECT UPPER(V), COUNT(*) FROM T GROUP BY UPPER(V) ORDER BY 1", {{"A", "1"}, {"B", "1"}, {"C", "1"}}},
       {"SELECT K + 1, SUM(I) FROM G GROUP BY K + 1 ORDER BY 1", {{"2", "-3"}, {"3", "5"}}},

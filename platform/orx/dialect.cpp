@@ -3154,8 +3154,15 @@ bool Translator::scalarPosition(size_t open) const {
 // aggregate of the whole query (no GROUP BY, not a compound) or FETCH FIRST 1 ROW. Such a query needs
 // no count of its rows, and an aggregate of columns of the query around it (SELECT MAX(X.C) FROM T)
 // belongs to that query, which it could not reach from inside another.
-bool Translator::oneRowAtMost(size_t open) const {
+// Whether the token names an aggregate function: as written, or as the exact average of integers or
+// DECIMALs the AVG was already written as (an internal token).
+static bool aggregateName(const Token& t) {
   static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
+  if (t.kind == TokenKind::Internal) return t.text == " ORX_INTEGER_AVG" || t.text == " ORX_AVG";
+  return std::any_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* n) { return t.is(n); });
+}
+
+bool Translator::oneRowAtMost(size_t open) const {
   const auto closing = [&](size_t from) {  // the ')' of the '(' at from
     size_t depth = 0;
     for (size_t i = from; i < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
@@ -3177,7 +3184,7 @@ bool Translator::oneRowAtMost(size_t open) const {
       continue;
     }
     if (t.isSymbol(")") && depth > 0) --depth;
-    if (t.kind != TokenKind::Word) continue;
+    if (t.kind != TokenKind::Word && !aggregateName(t)) continue;
     if (depth == 0 && (t.is("GROUP") || t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT"))) return false;
     if (depth == 0 && t.is("FROM")) selectList = false;
     if (depth == 0 && t.is("FETCH") && tokens_[i + 1].is("FIRST") &&
@@ -3185,8 +3192,7 @@ bool Translator::oneRowAtMost(size_t open) const {
          (tokens_[i + 2].kind == TokenKind::Number && tokens_[i + 2].text == "1"))) {
       return true;
     }
-    if (selectList && tokens_[i + 1].isSymbol("(") &&
-        std::any_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* n) { return t.is(n); })) {
+    if (selectList && tokens_[i + 1].isSymbol("(") && aggregateName(t)) {
       const size_t end = closing(i + 1);
       bool oneArgument = true;
       for (size_t k = i + 2, inner = 0; k < end; ++k) {
@@ -3206,7 +3212,6 @@ bool Translator::oneRowAtMost(size_t open) const {
 // column C), the query has a FROM and nothing after its WHERE. Such a query gives a row for each row of
 // its FROM.
 bool Translator::aggregatesOnlyAround(size_t open) const {
-  static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
   size_t close = open, depth = 0;
   for (; close < tokens_.size() && tokens_[close].kind != TokenKind::End; ++close) {
     if (tokens_[close].isSymbol("(")) ++depth;
@@ -3243,8 +3248,7 @@ bool Translator::aggregatesOnlyAround(size_t open) const {
         return false;
     }
     if (clause == Clause::From && t.isName()) fromNames.insert(t.text);
-    if (clause == Clause::SelectList && depth == 0 && tokens_[i + 1].isSymbol("(") &&
-        std::any_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* n) { return t.is(n); })) {
+    if (clause == Clause::SelectList && depth == 0 && tokens_[i + 1].isSymbol("(") && aggregateName(t)) {
       size_t end = i + 1;
       for (size_t inner = 0; end < close; ++end) {
         if (tokens_[end].isSymbol("(")) ++inner;
@@ -3267,7 +3271,9 @@ bool Translator::aggregatesOnlyAround(size_t open) const {
   for (const auto& [first, end] : aggregates) {
     // Only columns qualified by a name the FROM list does not have, and values without names.
     bool column = false;
-    for (size_t k = first; k < end; ++k) {
+    // A DISTINCT or ALL before the argument is the aggregate's, not a name.
+    const size_t from = first < end && (tokens_[first].is("DISTINCT") || tokens_[first].is("ALL")) ? first + 1 : first;
+    for (size_t k = from; k < end; ++k) {
       const Token& t = tokens_[k];
       if (t.isName() && tokens_[k + 1].isSymbol(".")) {
         // The qualifier is the name just before the column's.
@@ -3901,6 +3907,41 @@ void unwrapListedQueries(std::vector<Token>& tokens) {
   tokens.resize(kept);
 }
 
+// GROUP BY (a, b) groups as GROUP BY a, b does: the brackets around a whole grouping list of two or
+// more expressions go. SQLite would read them as one row value and refuse it. A bracketed single
+// expression, a query, and brackets around a part of the list stay as written.
+void unwrapGroupingList(std::vector<Token>& tokens) {
+  std::vector<bool> dropped(tokens.size(), false);
+  for (size_t i = 0; i + 3 < tokens.size(); ++i) {
+    if (!tokens[i].is("GROUP") || !tokens[i + 1].is("BY") || !tokens[i + 2].isSymbol("(")) continue;
+    const Token& first = tokens[i + 3];
+    if (first.is("SELECT") || first.is("WITH") || first.is("VALUES")) continue;
+    size_t close = i + 2, depth = 0;
+    bool list = false;
+    for (; close < tokens.size() && tokens[close].kind != TokenKind::End; ++close) {
+      if (tokens[close].isSymbol("(")) ++depth;
+      if (tokens[close].isSymbol(")") && --depth == 0) break;
+      if (depth == 1 && tokens[close].isSymbol(",")) list = true;
+    }
+    if (!list || close + 1 >= tokens.size()) continue;
+    // The brackets hold the whole list only where the clause ends after them.
+    const Token& next = tokens[close + 1];
+    if (!(next.kind == TokenKind::End || next.isSymbol(";") || next.isSymbol(")") || next.is("HAVING") ||
+          next.is("ORDER") || isSetOperator(next) || next.is("FETCH") || next.is("LIMIT") || next.is("OFFSET") ||
+          next.is("FOR") || next.is("WITH"))) {
+      continue;
+    }
+    dropped[i + 2] = dropped[close] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (dropped[i]) continue;
+    if (kept != i) tokens[kept] = std::move(tokens[i]);
+    ++kept;
+  }
+  tokens.resize(kept);
+}
+
 }  // namespace
 
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
@@ -3914,6 +3955,7 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
     return failure("42601", refused);
   }
   unwrapListedQueries(list.tokens);
+  unwrapGroupingList(list.tokens);
   for (const Token& t : list.tokens) {
     if (t.kind == TokenKind::Number && tooManyDigits(t.text)) {
       return failure("42820", "The numeric constant \"" + t.text.substr(0, 64) + "\" has more than " +
@@ -3971,6 +4013,7 @@ ResultColumns resultColumns(sqlite3* db, const SessionInfo& session, const char*
   list.tokens = expandFunctionForms(std::move(list.tokens));
   if (!writeQuantifiedComparisons(list.tokens).empty()) return {};
   unwrapListedQueries(list.tokens);
+  unwrapGroupingList(list.tokens);
   try {
     Translator translator(db, session, std::move(list.tokens));
     return translator.resultColumns();

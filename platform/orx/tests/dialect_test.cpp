@@ -1525,6 +1525,7 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"SELECT * FROM GK GROUP BY K", "N"},
       {"CREATE VIEW SV AS SELECT * FROM G GROUP BY K", "I"},
       {"SELECT * FROM G HAVING COUNT(*) > 0", "K"},
+      {"SELECT K, I FROM G GROUP BY (K, K + 1)", "I"},
   };
   for (const auto& c : ungrouped) {
     const Translation t = rejected(c.sql);
@@ -1573,6 +1574,15 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"SELECT * FROM G GROUP BY K, I ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
       {"SELECT G.*, COUNT(*) FROM G GROUP BY I, K ORDER BY I", {{"1", "-2", "1"}, {"1", "-1", "1"}, {"2", "5", "1"}}},
       {"SELECT * FROM GK GROUP BY K, N ORDER BY K", {{"1", "-3"}, {"2", "5"}}},
+      // A grouping list in brackets is the same list; brackets around one expression or a part of the
+      // list are those of an expression.
+      {"SELECT K, I, COUNT(*) FROM G GROUP BY (K, I) ORDER BY I", {{"1", "-2", "1"}, {"1", "-1", "1"}, {"2", "5", "1"}}},
+      {"SELECT K, MAX(I) FROM G GROUP BY (K, K * 2) HAVING COUNT(*) > 1", {{"1", "-1"}}},
+      {"SELECT K FROM G GROUP BY (K, I) UNION SELECT J FROM ONE GROUP BY (J, J) ORDER BY 1", {{"1"}, {"2"}, {"3"}}},
+      {"SELECT J FROM ONE WHERE J IN (SELECT K + 1 FROM G GROUP BY (K, I))", {{"3"}}},
+      {"SELECT K, COUNT(*) FROM G GROUP BY (K) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
+      {"SELECT K, COUNT(*) FROM G GROUP BY ((K)) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
+      {"SELECT K, I FROM G GROUP BY K, (I) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
       // An aggregate of the grouped query's columns written in a subquery is that query's, beside the
       // subquery's own aggregates.
       {"SELECT K, (SELECT COUNT(*) + SUM(G.I) FROM ONE WHERE J = 3) FROM G GROUP BY K ORDER BY K",

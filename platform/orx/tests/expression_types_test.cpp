@@ -1187,6 +1187,15 @@ TEST_F(ExpressionTypesTest, AScalarSubqueryOfMoreThanOneRowIsRefused) {
       {{"SELECT (SELECT MAX(P) FROM SX) FROM SP"}, "21000"},
       {{"SELECT (SELECT COUNT(P) + 1 FROM SX WHERE K = 2) FROM SP"}, "21000"},
       {{"SELECT (SELECT MAX(P + K) FROM SX) FROM SP WHERE P = 4"}, "6"},  // of its own rows
+      // The exact average of integers or DECIMALs is an aggregate of the query around it as well: 4 and 5
+      // average to 4 in INTEGER; 1.50, 2.25, 3.00 to 2.25 in DECIMAL(31,28), each group's apart.
+      {{"SELECT (SELECT AVG(SP.P) FROM SX WHERE SX.K = 1) FROM SP"}, "4"},
+      {{"SELECT (SELECT AVG(DISTINCT P) FROM SX WHERE SX.K = 1) FROM SP"}, "4"},
+      {{"SELECT (SELECT AVG(SP.P) FROM SX) FROM SP"}, "21000"},
+      {{"SELECT (SELECT AVG(Q.D) FROM SO WHERE SO.K = 1) FROM SX AS Q"}, "2.2500000000000000000000000000"},
+      {{"SELECT (SELECT AVG(SX.D) FROM SO WHERE SO.K = 1) FROM SX GROUP BY K ORDER BY 1 DESC"},
+       "2.6250000000000000000000000000"},
+      {{"SELECT K FROM SX GROUP BY K HAVING (SELECT AVG(SX.D) FROM SO WHERE SO.K = 1) > 2"}, "2"},
       {{"SELECT (SELECT D FROM SX ORDER BY D DESC FETCH FIRST 1 ROW ONLY) FROM SO WHERE K = 1"}, "3.00"},
       {{"SELECT (SELECT D FROM SX WHERE K = 1 UNION SELECT D FROM SX WHERE K = 1) FROM SO WHERE K = 1"}, "1.50"},
       {{"SELECT (SELECT D FROM SX WHERE K = 1 UNION ALL SELECT D FROM SX WHERE K = 1) FROM SO WHERE K = 1"}, "21000"},

@@ -3850,6 +3850,17 @@ std::string writeQuantifiedComparisons(std::vector<Token>& tokens) {
   return {};
 }
 
+// Removes the tokens marked dropped, keeping the order of the others.
+void dropMarked(std::vector<Token>& tokens, const std::vector<bool>& dropped) {
+  size_t kept = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (dropped[i]) continue;
+    if (kept != i) tokens[kept] = std::move(tokens[i]);
+    ++kept;
+  }
+  tokens.resize(kept);
+}
+
 // A fullselect in parentheses is the same fullselect: "x IN ((SELECT ...))" (also "= ANY ((SELECT ...))",
 // which is written as IN above) compares x with every row of the query, as "x IN (SELECT ...)" does.
 // SQLite would read the parenthesised query as a scalar subquery, the only value of a list, and take its
@@ -3898,13 +3909,7 @@ void unwrapListedQueries(std::vector<Token>& tokens) {
     if (first == i + 2 || !fullselect(first, last)) continue;
     for (size_t k = i + 2; k < first; ++k) dropped[k] = dropped[match[k]] = true;
   }
-  size_t kept = 0;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    if (dropped[i]) continue;
-    if (kept != i) tokens[kept] = std::move(tokens[i]);
-    ++kept;
-  }
-  tokens.resize(kept);
+  dropMarked(tokens, dropped);
 }
 
 // GROUP BY (a, b) groups as GROUP BY a, b does: the brackets around a whole grouping list of two or
@@ -3933,13 +3938,7 @@ void unwrapGroupingList(std::vector<Token>& tokens) {
     }
     dropped[i + 2] = dropped[close] = true;
   }
-  size_t kept = 0;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    if (dropped[i]) continue;
-    if (kept != i) tokens[kept] = std::move(tokens[i]);
-    ++kept;
-  }
-  tokens.resize(kept);
+  dropMarked(tokens, dropped);
 }
 
 }  // namespace

@@ -295,6 +295,11 @@ int bindValue(sqlite3_stmt* target, int index, const Value& value) {
   }
 }
 
+// Whether a marker's padding width is that of a character column (fixed or varying length): such a
+// column takes no binary string (its FOR BIT DATA form does, whose markers are not padded).
+bool forCharacterColumn(long long width) { return width > 0 || width == kMarkerText; }
+const BindError kBinaryForCharacterColumn{"42821", "a binary string cannot be assigned to a character column"};
+
 // The value a CHAR column of `width` stores, as the dialect's ORX_PAD makes it: a number as the text
 // it is shown as (a double's shortest digits that read back as it), a shorter text blank-padded (in
 // `padded`, which the value then borrows); NULL, bit data and texts of the column's length or longer
@@ -463,10 +468,8 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
       bool text = p.cType == SQL_C_CHAR && familyOf(p.sqlType) == SqlFamily::Character;
       PieceBuffer& pieces = stmt.params[i].pieces;
       long long width = static_cast<size_t>(i) < stmt.markerPadding.size() ? stmt.markerPadding[i] : 0;
-      if (!text && (width > 0 || width == kMarkerText)) {
-        return failParameter(stmt, static_cast<size_t>(i),
-                             {"42821", "a binary string cannot be assigned to a character column"});
-      }
+      if (!text && forCharacterColumn(width))
+        return failParameter(stmt, static_cast<size_t>(i), kBinaryForCharacterColumn);
       if (text && width <= 32767 && static_cast<long long>(pieces.size()) < width &&
           !pieces.append(std::string(static_cast<size_t>(width) - pieces.size(), ' ').data(),
                          static_cast<size_t>(width) - pieces.size())) {
@@ -492,10 +495,8 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     const long long width = static_cast<size_t>(i) < stmt.markerPadding.size() ? stmt.markerPadding[i] : 0;
     // A binary string is no character string: a character column does not take one (its FOR BIT DATA
     // form does, whose markers are not padded).
-    if (value.type == SQLITE_BLOB && (width > 0 || width == kMarkerText)) {
-      return failParameter(stmt, static_cast<size_t>(i),
-                           {"42821", "a binary string cannot be assigned to a character column"});
-    }
+    if (value.type == SQLITE_BLOB && forCharacterColumn(width))
+      return failParameter(stmt, static_cast<size_t>(i), kBinaryForCharacterColumn);
     if (width != 0)
       padForCharColumn(value, width, p.sqlType == SQL_REAL, stmt.paddedValues[i]);
     BindError error;

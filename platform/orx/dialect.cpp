@@ -38,6 +38,14 @@ bool isSqlKeyword(const std::string& word) {
   return keywords.count(word) != 0;
 }
 
+// A token after which an operand has ended (a constant, a marker, a name, a closing bracket, a CASE's
+// END): a name after it is no column but an alias, a duration's unit or a word of a clause.
+static bool operandEnded(const Token& x) {
+  return x.kind == TokenKind::Number || x.kind == TokenKind::String || x.kind == TokenKind::Hex ||
+         x.kind == TokenKind::Parameter || x.isSymbol(")") || x.kind == TokenKind::Delimited || x.is("END") ||
+         (x.kind == TokenKind::Word && !isSqlKeyword(x.text));
+}
+
 bool endsTableReference(const Token& t) {
   return t.is("FOR") || t.is("FETCH") || t.is("OPTIMIZE") || t.is("WITH");
 }
@@ -1776,13 +1784,6 @@ void Translator::refuseUngroupedColumns() {
     }
     return close;
   };
-  // A token after which an operand has ended: a name after it is no column but an alias, a duration's
-  // unit or a word of a clause.
-  const auto endsOperand = [](const Token& x) {
-    return x.kind == TokenKind::Number || x.kind == TokenKind::String || x.kind == TokenKind::Hex ||
-           x.kind == TokenKind::Parameter || x.isSymbol(")") || x.kind == TokenKind::Delimited || x.is("END") ||
-           (x.kind == TokenKind::Word && !isSqlKeyword(x.text));
-  };
   // The end of the name chain (NAME, Q.NAME, S.Q.NAME) at i.
   const auto chainEnd = [&](size_t i) {
     while (at(i + 1).isSymbol(".") && at(i + 2).isName()) i += 2;
@@ -1866,7 +1867,7 @@ void Translator::refuseUngroupedColumns() {
   // A select list item [first, end) without its name (AS N, or N after the expression): the expression's end.
   const auto named = [&](size_t first, size_t end) {
     if (end - first >= 2 && t[end - 1].isName() && !(t[end - 1].kind == TokenKind::Word && isSqlKeyword(t[end - 1].text)) &&
-        (t[end - 2].is("AS") || endsOperand(t[end - 2])))
+        (t[end - 2].is("AS") || operandEnded(t[end - 2])))
       return t[end - 2].is("AS") ? end - 2 : end - 1;
     return end;
   };
@@ -1958,7 +1959,7 @@ void Translator::refuseUngroupedColumns() {
     for (size_t k = name + 2; k < close;) {
       if (subquery(k)) return false;
       const Token& x = t[k];
-      if (!x.isName() || t[k - 1].isSymbol(".") || endsOperand(t[k - 1]) || t[k - 1].is("AS")) {
+      if (!x.isName() || t[k - 1].isSymbol(".") || operandEnded(t[k - 1]) || t[k - 1].is("AS")) {
         ++k;
         continue;
       }
@@ -2051,7 +2052,7 @@ void Translator::refuseUngroupedColumns() {
               }
             }
           }
-          if (!x.isName() || (i > 0 && (t[i - 1].isSymbol(".") || endsOperand(t[i - 1]) || t[i - 1].is("AS")))) {
+          if (!x.isName() || (i > 0 && (t[i - 1].isSymbol(".") || operandEnded(t[i - 1]) || t[i - 1].is("AS")))) {
             ++i;
             continue;
           }
@@ -3445,12 +3446,8 @@ void Translator::refuseRowidReference(const std::vector<std::string>& parts, siz
                      (first.is("CREATE") && std::any_of(tokens_.begin(), tokens_.begin() + std::min<size_t>(tokens_.size(), 5),
                                                         [](const Token& t) { return t.is("VIEW"); }));
   if (!reads) return;
-  const auto endsOperand = [](const Token& t) {
-    return t.kind == TokenKind::Number || t.kind == TokenKind::String || t.kind == TokenKind::Parameter ||
-           t.isSymbol(")") || t.kind == TokenKind::Delimited || (t.kind == TokenKind::Word && !isSqlKeyword(t.text));
-  };
   // The name of a result: after AS, or after its expression without AS.
-  if (parts.size() == 1 && at > 0 && (tokens_[at - 1].is("AS") || endsOperand(tokens_[at - 1]))) return;
+  if (parts.size() == 1 && at > 0 && (tokens_[at - 1].is("AS") || operandEnded(tokens_[at - 1]))) return;
   // The name is looked up as SQLite does: in the FROM of its own query, then in those of the queries
   // around it; the first query that reads a table decides, for SQLite reads that table's row id before
   // it looks further out. A qualified name is a column of the table or derived table it names only.

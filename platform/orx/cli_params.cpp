@@ -176,7 +176,7 @@ BindError numberError(const char* sqlstate, const std::string& text) {
 // (a fraction cut toward zero for an integer column), 22003 beyond the type's range.
 bool numberForColumn(Value& value, char type, BindError& error) {
   if (value.type == SQLITE_BLOB) {
-    error = {"22018", "invalid character value for cast: binary data for a numeric column"};
+    error = {"42821", "a binary string cannot be assigned to a numeric column"};
     return false;
   }
   long long integer = 0;

@@ -2360,6 +2360,7 @@ void Translator::translateInsert() {
     }
     if (!key.name.empty() && sqlite3_stricmp(key.name.c_str(), columns[i].c_str()) == 0) {
       key.form = rowidKeyForm(key.name, normalized[i]);
+      if (normalized[i]) key.type = normalized[i]->type;
       normalized[i] = &key;
     }
   }
@@ -2382,7 +2383,8 @@ void Translator::translateInsert() {
     for (size_t i = 0; i < normalized.size(); ++i) {
       std::string source = quoteIdentifier(std::to_string(i + 1));
       names += (i ? ", " : "") + source;
-      values += (i ? ", " : "") + (normalized[i] ? inNormalForm(normalized[i]->form, source) : source);
+      values += (i ? ", " : "") +
+                (normalized[i] ? inNormalForm(normalized[i]->form, notBinary(*normalized[i], source, "")) : source);
     }
     // No SQLite name of an ORX object holds two dots in a row: the name cannot hide a table.
     sql = "WITH \"ORX..ROWS\" (" + names + ") AS (" + query + " ) " + sql + " SELECT " + values +
@@ -2392,6 +2394,41 @@ void Translator::translateInsert() {
   checkSyntax(sql);
   add(sql);
 }
+
+// A value written to a column with a normal form (a character, graphic, numeric or datetime column),
+// which takes no binary string: SQLite would store the bytes a BLOB, an x'..' constant or a value bound
+// as binary gives, whatever expression made them, as they are. The value checked as it is written
+// (42821); shown names it in the message, empty for a column of a query's rows.
+std::string Translator::notBinary(const NormalizedColumn& column, const std::string& value, const std::string& shown) {
+  if (column.type.empty()) return value;
+  return "ORX_NOT_BINARY(" + value + ", " +
+         quoteLiteral("42821: The binary string " + (shown.empty() ? std::string() : shown + " ") +
+                      "cannot be assigned to the column " + column.name + " of type " + column.type) +
+         ")";
+}
+
+namespace {
+
+// Whether a value written is plainly no binary string: a number, a text, NULL.
+bool plainlyNoBinary(const std::vector<Token>& value) {
+  const size_t at = value.size() == 2 && (value[0].isSymbol("-") || value[0].isSymbol("+")) ? 1 : 0;
+  if (value.size() != at + 1) return false;
+  const Token& t = value[at];
+  return t.kind == TokenKind::Number || (at == 0 && (t.kind == TokenKind::String || t.is("NULL")));
+}
+
+// A value's tokens as a message shows them.
+std::string shownValue(const std::vector<Token>& value) {
+  std::string text;
+  for (const Token& t : value) {
+    if (t.unseen) continue;
+    if (!text.empty()) text += ' ';
+    text += t.kind == TokenKind::String ? "'" + t.text + "'" : t.raw.empty() ? t.text : t.raw;
+  }
+  return "\"" + (text.size() > 64 ? text.substr(0, 64) + "..." : text) + "\"";
+}
+
+}  // namespace
 
 // VALUES (a, b), (c, d) with each value in its column's form; false when a row is no parenthesised list.
 // A marker alone for a CHAR column stays a marker that the binder pads (markerPadding): a call per value
@@ -2427,8 +2464,11 @@ bool Translator::emitNormalizedRows(const std::vector<const NormalizedColumn*>& 
       // column reads the constant's digits itself.
       std::optional<std::string> exact;
       if (!(target && (target->number || isDecimalForm(target->form)))) exact = exactDecimalConstant(value);
+      // A marker the binder converts for its column refuses a binary string there.
+      const bool checked = padded || plainlyNoBinary(value);
+      const std::string shown = target && !checked ? shownValue(value) : std::string();
       std::string text = exact ? *exact : emitTokens(std::move(value), peek().offset);
-      if (target && !padded) text = inNormalForm(target->form, text);
+      if (target && !padded) text = inNormalForm(target->form, checked ? text : notBinary(*target, text, shown));
       out += (column == 0 ? " (" : ", ") + text;
       if (acceptSymbol(")")) break;
       take();
@@ -2483,9 +2523,18 @@ void Translator::translateUpdate() {
     }
     if (!key.name.empty() && sqlite3_stricmp(key.name.c_str(), column.c_str()) == 0) {
       key.form = rowidKeyForm(key.name, target);
+      key.type = target ? target->type : std::string();
       target = &key;
     }
     return target;
+  };
+  // The column with a normal form of that name, which takes no binary string (null: none).
+  auto typedColumn = [&](const std::string& column) {
+    const NormalizedColumn* typed = nullptr;
+    for (const NormalizedColumn& c : normalizedColumns_) {
+      if (sqlite3_stricmp(c.name.c_str(), column.c_str()) == 0) typed = &c;
+    }
+    return typed;
   };
   // The value for column in its stored form: value's tokens, up to endOffset.
   auto assigned = [&](const std::string& column, std::vector<Token> value, size_t endOffset) {
@@ -2522,7 +2571,15 @@ void Translator::translateUpdate() {
     // A DECIMAL constant for a column not numeric, as in an INSERT's VALUES.
     std::optional<std::string> exact;
     if (!target || target->text || isPaddedForm(target->form)) exact = exactDecimalConstant(value);
+    // A binary string is refused as it is written; a marker alone for a numeric or character column is
+    // refused one by the binder.
+    const NormalizedColumn* typed = typedColumn(column);
+    const bool bound = target && target != &key && value.size() == 1 && value[0].kind == TokenKind::Parameter &&
+                       (target->number || target->text || isPaddedForm(target->form));
+    const bool checked = !typed || bound || plainlyNoBinary(value);
+    const std::string shown = checked ? std::string() : shownValue(value);
     std::string text = exact ? *exact : emitTokens(std::move(value), endOffset);
+    if (!checked) text = notBinary(*typed, text, shown);
     return target && !marker ? inNormalForm(target->form, text) : text;
   };
   // A subquery of a SET value may read the table being updated (by its name, a view over it, a
@@ -2593,8 +2650,10 @@ void Translator::translateUpdate() {
         for (size_t i = 0; i < columns.size(); ++i) {
           const std::string source = quoteIdentifier(std::to_string(i + 1));
           const NormalizedColumn* target = targetOf(columns[i]);
+          const NormalizedColumn* typed = typedColumn(columns[i]);
+          const std::string value = typed ? notBinary(*typed, source, "") : source;
           names += (i ? ", " : "") + source;
-          values += (i ? ", " : "") + (target ? inNormalForm(target->form, source) : source);
+          values += (i ? ", " : "") + (target ? inNormalForm(target->form, value) : value);
         }
         std::string text = emitTokens(std::vector<Token>(value.begin() + 1, value.end() - 1), close);
         // The row of more than one row of the query is an error, as a scalar subquery's is.

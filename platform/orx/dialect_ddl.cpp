@@ -253,7 +253,8 @@ std::string inNormalForm(const std::string& form, const std::string& value) {
 void Translator::addNormalizedColumn(const std::string& column, const OrxType& type) {
   std::string form = normalForm(type);
   if (!form.empty()) {
-    normalizedColumns_.push_back({column, form, isBlankPadded(type) ? type.length : 0, numberTypeCode(type)});
+    normalizedColumns_.push_back(
+        {column, form, isBlankPadded(type) ? type.length : 0, numberTypeCode(type), false, type.builtinName});
   }
 }
 
@@ -289,7 +290,7 @@ void Translator::loadNormalizedColumns(const QualifiedName& name) {
     // statement writing it sees the column.
     static const char* const kVarying[] = {"VARCHAR", "LONG VARCHAR", "CLOB", "VARGRAPHIC", "LONG VARGRAPHIC", "DBCLOB"};
     if (type.affinity == "TEXT" && std::find(std::begin(kVarying), std::end(kVarying), type.builtinName) != std::end(kVarying)) {
-      normalizedColumns_.push_back({row[0], "ORX_TEXT(%, 0)", 0, 0, true});
+      normalizedColumns_.push_back({row[0], "ORX_TEXT(%, 0)", 0, 0, true, type.builtinName});
     }
   }
 }
@@ -320,7 +321,7 @@ void Translator::normalizeStoredValues(const QualifiedName& name) {
     return;
   std::vector<std::string> changes;
   std::string set, columns;
-  for (const auto& [column, form, padding, number, text] : normalizedColumns_) {
+  for (const auto& [column, form, padding, number, text, type] : normalizedColumns_) {
     if (text) continue;
     std::string c = quoteIdentifier(column);
     std::string changed = "NEW." + c + " IS NOT " + inNormalForm(form, "NEW." + c) + " COLLATE BINARY";
@@ -512,6 +513,14 @@ std::string Translator::defaultValue(const OrxType& type) {
   }
   if (t.kind == TokenKind::Hex) {
     if (numeric || temporal) refused("X'" + t.text + "'", "a binary string for a numeric or datetime column");
+    // A character or graphic column takes no binary string (its FOR BIT DATA form does): rows that
+    // leave the column out would hold the bytes that an INSERT of the constant is refused for.
+    static const char* const kCharacterTypes[] = {"CHARACTER", "VARCHAR", "LONG VARCHAR", "CLOB",
+                                                  "GRAPHIC",   "VARGRAPHIC", "LONG VARGRAPHIC", "DBCLOB"};
+    if (type.affinity != "BLOB" && std::find(std::begin(kCharacterTypes), std::end(kCharacterTypes), type.builtinName) !=
+                                       std::end(kCharacterTypes)) {
+      refused("X'" + t.text + "'", "a binary string for a character column");
+    }
     fits("X'" + t.text + "'", static_cast<long long>(t.text.size() / 2));
     return "X'" + take().text + "'";
   }

@@ -79,6 +79,7 @@ struct NormalizedColumn {
   long long padding = 0;  //!< CHAR: the length its values are blank-padded to
   char number = 0;        //!< numeric types: numberTypeCode
   bool text = false;      //!< a character column of no fixed length: a double is written as it is shown
+  std::string type;       //!< the built-in type of its values, for messages
 };
 
 //! Translates one tokenized statement.
@@ -116,6 +117,7 @@ class Translator {
   void translateUpdate();
   std::vector<std::vector<std::string>> rowidKeyOf(const QualifiedName& name);
   static std::string rowidKeyForm(const std::string& key, const NormalizedColumn* column);
+  static std::string notBinary(const NormalizedColumn& column, const std::string& value, const std::string& shown);
   void translateDelete();
   void translateSet();
   void translateValues();

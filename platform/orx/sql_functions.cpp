@@ -1409,6 +1409,16 @@ void fnText(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
+// ORX_NOT_BINARY(value, refusal): value, written to a column that takes no binary string (a character,
+// graphic, numeric or datetime column), as it is; a binary string fails the statement with refusal
+// ("42821: ..."). SQLite would keep its bytes in the column, whatever the column's type.
+void fnNotBinary(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_BLOB) return sqlite3_result_value(ctx, argv[0]);
+  const unsigned char* refusal = sqlite3_value_text(argv[1]);
+  if (!refusal) return sqlite3_result_error_nomem(ctx);
+  sqlite3_result_error(ctx, reinterpret_cast<const char*>(refusal), -1);
+}
+
 // ORX_REAL_TEXT(value): a REAL value as the text it is shown as, the shortest digits that read back
 // as the same single (0.1, where its double's text is 0.100000001490116). Anything else, a double no
 // single holds (kept from an earlier release) too, comes back as it is.
@@ -1600,6 +1610,7 @@ const FunctionEntry kFunctions[] = {
     {nullptr, "ORX_REAL_TEXT", 1, true, fnRealText},
     {nullptr, "ORX_TEXT", 1, true, fnText},  // internal: a value made a character string
     {nullptr, "ORX_TEXT", 2, true, fnText},
+    {nullptr, "ORX_NOT_BINARY", 2, true, fnNotBinary},  // internal: a column's value that is no binary string
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
     {nullptr, "ORX_DIGITS", 3, true, fnDigits},  // with the precision and scale of the argument's type
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},

@@ -498,20 +498,20 @@ class Typer {
   }
 
   // Whether a value of type value is assigned to a column of type column: not a number (a decimal
-  // duration too) or a BLOB to a DATE, TIME or TIMESTAMP, nor a datetime of another of the three (but a
-  // timestamp to a DATE or a TIME, which takes its date or its time of day); not a datetime or a BLOB to
-  // a number. The server never converts between these. A character string stays assignable to a
-  // datetime (read as one when it is stored), a BLOB column takes what it took before (a model column
-  // may be given a text or a number, which a routine then reads), and anything whose type is not told
-  // (a NULL, a parameter marker) stays assignable.
+  // duration too) or a binary string (a BLOB, bit data) to a DATE, TIME or TIMESTAMP, nor a datetime of
+  // another of the three (but a timestamp to a DATE or a TIME, which takes its date or its time of day);
+  // not a datetime or a binary string to a number. The server never converts between these. A character
+  // string stays assignable to a datetime (read as one when it is stored), a BLOB column takes what it
+  // took before (a model column may be given a text or a number, which a routine then reads), and
+  // anything whose type is not told (a NULL, a parameter marker) stays assignable.
   static bool assignable(const OrxType& column, const Ty& value) {
     if (value.kind != Ty::Known || column.metatype != 'S' || value.type.metatype != 'S') return true;
     const char to = temporalTypeCode(valueType(column)), from = temporalTypeCode(valueType(value.type));
-    const bool number = numericRank(value.type) != 0, blob = valueType(value.type) == "BLOB";
-    if (to) return !number && !blob && (!from || from == to || from == 'S');
-    if (numericRank(column)) return !from && !blob;
+    const bool number = numericRank(value.type) != 0, binary = binaryString(value);
+    if (to) return !number && !binary && (!from || from == to || from == 'S');
+    if (numericRank(column)) return !from && !binary;
     // A character or graphic column takes no binary string (its FOR BIT DATA form does).
-    if (isText(column)) return !blob;
+    if (isText(column)) return !binary;
     return true;
   }
 
@@ -731,10 +731,13 @@ class Typer {
           value.type.metatype == 'S' && valueType(value.type) == "REAL") {
         noteSpan(*realTexts, b, e);
       }
-      // A binary string constant (x'41') is bit data, which a character column does not take either.
-      if (column && column->type && isText(*column->type) && e == b + 1 && t_[b].kind == TokenKind::Hex) {
-        return "The binary string " + shown(b, e) + " cannot be assigned to the column " + column->name + " of type " +
-               valueType(*column->type);
+      // A binary string (a BLOB, bit data, an x'41' constant, which stands untyped alone) goes to no
+      // character, graphic, numeric or datetime column.
+      const bool hex = e == b + 1 && t_[b].kind == TokenKind::Hex;
+      if (column && column->type && (hex || binaryString(value)) &&
+          !assignable(*column->type, hex ? hexBytes(t_[b]) : value)) {
+        return "The binary string " + (b < e ? shown(b, e) + " " : std::string()) + "cannot be assigned to the column " +
+               column->name + " of type " + valueType(*column->type);
       }
       if (!column || !column->type || assignable(*column->type, value)) return std::string();
       return "The value " + (b < e ? shown(b, e) + " " : std::string()) + "of type " + valueType(value.type) +

@@ -722,14 +722,17 @@ TEST_F(DialectTest, DecimalValuesAreExact) {
     const char* state;
   } const bad[] = {{"INSERT INTO M (K, S) VALUES (6, 123456789)", "22003"},
                    {"UPDATE M SET Z = 100000 WHERE K = 1", "22003"},
-                   {"INSERT INTO M (K, S) VALUES (6, 'ten')", "22018"},
-                   {"INSERT INTO M (K, S) VALUES (6, x'01')", "22018"}};
+                   {"INSERT INTO M (K, S) VALUES (6, 'ten')", "22018"}};
   for (const Bad& b : bad) {
     Translation t = translate(db_, session_, b.sql, -1);
     ASSERT_TRUE(t.ok) << b.sql;
     ASSERT_NE(sqlite3_exec(db_, t.statements[0].c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << b.sql;
     EXPECT_EQ(std::string(sqlite3_errmsg(db_)).substr(0, 5), b.state) << b.sql << ": " << sqlite3_errmsg(db_);
   }
+  // A binary string is no number of any kind: refused when the statement is prepared.
+  const Translation binary = translate(db_, session_, "INSERT INTO M (K, S) VALUES (6, x'01')", -1);
+  EXPECT_FALSE(binary.ok);
+  EXPECT_EQ(binary.sqlstate, "42821") << binary.message;
   EXPECT_EQ(run("SELECT COUNT(*) FROM M WHERE K = 6 OR Z <> 7"), (Rows{{"0"}}));
 
   // Distinct types store their values as their source type does.

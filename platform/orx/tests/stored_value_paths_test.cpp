@@ -754,6 +754,119 @@ TEST_F(StoredValuePathsTest, ACharacterColumnTakesNoBinaryString) {
   EXPECT_EQ(first("SELECT HEX(B) FROM V.BN WHERE X = 6"), "41FF");
 }
 
+// A binary string made by an expression (a COALESCE, a concatenation, a CASE, NULLIF, SUBSTR of binary
+// strings, a BLOB or bit data column of another table, a value bound as binary inside a query) goes to
+// no character, graphic, numeric or datetime column either, on any path: 42821, nothing is stored.
+// FOR BIT DATA and BLOB columns take every one of them.
+TEST_F(StoredValuePathsTest, ABinaryStringGoesToNoTypedColumn) {
+  run("CREATE TABLE V.BX (X INTEGER, V VARCHAR(10), C CHAR(3), G VARGRAPHIC(4), L CLOB(1K), S SMALLINT, "
+      "I INTEGER, BI BIGINT, D DECIMAL(8,2), R REAL, F DOUBLE, DT DATE, T TIME, TS TIMESTAMP, "
+      "BD VARCHAR(5) FOR BIT DATA, B BLOB(10))");
+  run("CREATE TABLE V.BS (B BLOB(10), BD VARCHAR(4) FOR BIT DATA)");
+  run("INSERT INTO V.BS VALUES (X'41FF', X'43')");
+  const char* const refusing[] = {"V", "C", "G", "L", "S", "I", "BI", "D", "R", "F", "DT", "T", "TS"};
+  const char* const taking[] = {"BD", "B"};
+  // Each value and the bytes a binary column stores of it.
+  const struct {
+    const char* value;
+    const char* bytes;
+  } values[] = {
+      {"X'41'", "41"},
+      {"COALESCE(X'41', X'42')", "41"},
+      {"X'41' || X'42'", "4142"},
+      {"CASE WHEN 1 = 1 THEN X'41' END", "41"},
+      {"NULLIF(X'41', X'42')", "41"},
+      {"SUBSTR(X'4142', 1, 1)", "41"},
+      {"(SELECT B FROM V.BS)", "41FF"},
+      {"COALESCE((SELECT B FROM V.BS), X'00')", "41FF"},
+      {"(SELECT BD FROM V.BS)", "43"},
+      {"(SELECT B || BD FROM V.BS)", "41FF43"},
+  };
+  // {C} the column, {V} the value; the table holds the one row X = 0 before each.
+  const char* const paths[] = {
+      "INSERT INTO V.BX (X, {C}) VALUES (1, {V})",
+      "INSERT INTO V.BX (X, {C}) VALUES (1, NULL), (1, {V})",
+      "INSERT INTO V.BX (X, {C}) SELECT 1, {V} FROM V.BS",
+      "INSERT INTO V.BX (X, {C}) SELECT 1, V FROM (SELECT {V} AS V FROM V.BS) AS Q",
+      "UPDATE V.BX SET {C} = {V}",
+      "UPDATE V.BX SET (X, {C}) = (0, {V})",
+      "UPDATE V.BX SET (X, {C}) = (SELECT 0, {V} FROM V.BS)",
+  };
+  const auto fill = [](std::string text, const std::string& column, const std::string& value) {
+    for (const auto& [key, with] : {std::pair<std::string, std::string>{"{C}", column}, {"{V}", value}}) {
+      for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), with);
+    }
+    return text;
+  };
+  const auto reset = [&] {
+    run("DELETE FROM V.BX");
+    run("INSERT INTO V.BX (X) VALUES (0)");
+  };
+  for (const std::string path : paths) {
+    for (const auto& v : values) {
+      for (const char* column : refusing) {
+        reset();
+        const std::string statement = fill(path, column, v.value);
+        EXPECT_EQ(state(statement), "42821") << statement;
+        EXPECT_EQ(first(fill("SELECT COUNT(*) FROM V.BX WHERE X = 0 AND {C} IS NULL", column, "")), "1") << statement;
+        EXPECT_EQ(first("SELECT COUNT(*) FROM V.BX"), "1") << statement;
+      }
+      for (const char* column : taking) {
+        reset();
+        const std::string statement = fill(path, column, v.value);
+        EXPECT_EQ(state(statement), "") << statement;
+        EXPECT_EQ(first(fill("SELECT HEX({C}) FROM V.BX WHERE {C} IS NOT NULL", column, "")), v.bytes) << statement;
+      }
+    }
+  }
+  // A value bound as binary, alone or inside an expression or a query: refused when it is bound, or when
+  // the statement is prepared where the expression is a binary string whatever is bound.
+  const unsigned char bytes[] = {0x41, 0xFF};
+  const auto boundBytes = [&](const std::string& statement) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    std::string out;
+    if (SQLPrepare(stmt, sql(statement.c_str()), SQL_NTS) != SQL_SUCCESS) {
+      out = "prepare " + firstDiag(nullptr, nullptr, stmt).state;
+    } else {
+      SQLINTEGER length = 2;
+      SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY, 0, 0, const_cast<unsigned char*>(bytes), 0,
+                       &length);
+      if (SQLExecute(stmt) != SQL_SUCCESS) out = firstDiag(nullptr, nullptr, stmt).state;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  };
+  const struct {
+    const char* statement;
+    const char* state;  // for a column that takes no binary string
+  } marked[] = {
+      {"INSERT INTO V.BX (X, {C}) VALUES (1, ?)", "42821"},
+      {"INSERT INTO V.BX (X, {C}) VALUES (1, COALESCE(?, X'00'))", "42821"},
+      {"INSERT INTO V.BX (X, {C}) SELECT 1, ? FROM V.BS", "42821"},
+      {"INSERT INTO V.BX (X, {C}) SELECT 1, COALESCE(?, B) FROM V.BS", "prepare 42821"},
+      {"UPDATE V.BX SET {C} = ?", "42821"},
+      {"UPDATE V.BX SET {C} = COALESCE(?, X'00')", "42821"},
+      {"UPDATE V.BX SET (X, {C}) = (SELECT 0, ? FROM V.BS)", "42821"},
+  };
+  for (const auto& m : marked) {
+    const std::string path = m.statement;
+    for (const char* column : refusing) {
+      reset();
+      const std::string statement = fill(path, column, "");
+      EXPECT_EQ(boundBytes(statement), m.state) << statement;
+      EXPECT_EQ(first("SELECT COUNT(*) FROM V.BX"), "1") << statement;
+      EXPECT_EQ(first(fill("SELECT COUNT(*) FROM V.BX WHERE {C} IS NULL", column, "")), "1") << statement;
+    }
+    for (const char* column : taking) {
+      reset();
+      const std::string statement = fill(path, column, "");
+      EXPECT_EQ(boundBytes(statement), "") << statement;
+      EXPECT_EQ(first(fill("SELECT HEX({C}) FROM V.BX WHERE {C} IS NOT NULL", column, "")), "41FF") << statement;
+    }
+  }
+}
+
 // A marker bound with the default C type reads its buffer as the C type of the SQL type it is bound as,
 // and is checked against the column like any other.
 TEST_F(StoredValuePathsTest, TheDefaultCTypeIsTheOneOfTheSqlType) {
@@ -838,6 +951,13 @@ TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
       {"TIME DEFAULT 120000", "42894"},
       {"DATE DEFAULT 20240229", "42894"},
       {"DATE DEFAULT X'01'", "42894"},
+      // A binary string goes to no character or graphic column; the FOR BIT DATA form and a BLOB take it.
+      {"VARCHAR(10) DEFAULT X'41'", "42894"},
+      {"CHAR(3) DEFAULT X'41'", "42894"},
+      {"VARGRAPHIC(3) DEFAULT X'41'", "42894"},
+      {"CLOB(1K) DEFAULT X'41'", "42894"},
+      {"VARCHAR(10) FOR BIT DATA DEFAULT X'41'", "41"},
+      {"BLOB(10) DEFAULT X'41'", "41"},
       {"DATE DEFAULT '2024-02-30'", "42894"},
       {"TIME DEFAULT 'noon'", "42894"},
       {"DATE DEFAULT '2024-02-29'", "2024-02-29"},

@@ -217,7 +217,8 @@ struct StatementChecks {
 
 //! The first assignment of an INSERT or UPDATE (tokens, End last) of a value whose type its column never
 //! takes (a number to a DATE, TIME or TIMESTAMP, a datetime to a number, a DATE or a TIME to a column of
-//! another datetime type, a BLOB to a number or a datetime): a text naming it, which the statement is refused with (42821).
+//! another datetime type, a binary string to a number, a datetime or a character or graphic column not FOR BIT
+//! DATA): a text naming it, which the statement is refused with (42821).
 //! Empty when there is none; an assignment whose types cannot both be told is not refused. The REAL
 //! values assigned to character columns before it are added to realTexts (token spans), when given.
 std::string refusedAssignment(const std::vector<Token>& tokens, const CatalogReader& catalog,

@@ -855,7 +855,8 @@ void Translator::checkTypedOperations() {
   for (size_t m : checks.textMarkers) tokens_[m + queryStart].besideText = true;
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
-      checks.fits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() && checks.binary.empty() && checks.byteLengths.empty() &&
+      checks.fits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() && checks.binary.empty() &&
+      checks.byteLengths.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
   }

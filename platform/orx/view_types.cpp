@@ -2682,7 +2682,7 @@ class Typer {
       Ty result = Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length));
       // A mapping may take fewer bytes than the letter it maps ('ı' is two, 'I' one): a CHAR(n) result
       // is padded to n bytes again (a GRAPHIC(n) result keeps its n characters, a row an earlier
-      // release stored unpadded gets them). One that takes more ('ß', 'SS') stays longer.
+      // release stored unpadded gets them). One that takes more ('ŉ' two, 'ʼN' three) stays longer.
       if (checks_ && fixedText(result) && result.type.length > 0) {
         checks_->fixedResults.push_back({open - 1, close + 1, result.type.length, valueType(result.type) == "GRAPHIC"});
       }

@@ -855,7 +855,8 @@ void Translator::checkTypedOperations() {
   for (size_t m : checks.textMarkers) tokens_[m + queryStart].besideText = true;
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
-      checks.fits.empty() && checks.fixedArguments.empty() && checks.binary.empty() && checks.byteLengths.empty() &&
+      checks.fits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() && checks.binary.empty() &&
+      checks.byteLengths.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
   }
@@ -905,6 +906,12 @@ void Translator::checkTypedOperations() {
   for (const StatementChecks::DigitsArgument& d : checks.digits) {
     calls.push_back({d.begin + queryStart, d.end + queryStart, " (",
                      " ) , " + std::to_string(d.precision) + " , " + std::to_string(d.scale)});
+  }
+  // A CHAR(n) or GRAPHIC(n) value padded to n: added before the collations and conversions, so that
+  // they wrap the padded value (a function's result keeps no collation).
+  for (const StatementChecks::FixedArgument& f : checks.fixedResults) {
+    calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_PAD (",
+                     ", " + std::to_string(f.length) + (f.graphic ? ", 1 )" : " )")});
   }
   // Values brought to the type of the values beside them wrap whatever computes them.
   for (const ValueConversion& c : checks.conversions) {

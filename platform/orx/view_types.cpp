@@ -582,6 +582,23 @@ class Typer {
     }
   }
 
+  // The results of a CASE, the arguments of COALESCE or of a scalar MIN or MAX, whose type is CHAR(n) or
+  // GRAPHIC(n): a shorter fixed-length value (a CHAR(2) beside a CHAR(5)) or a parameter marker among
+  // them is padded to n, so that the value chosen is one of that type whichever it is, n long in LENGTH,
+  // a concatenation, HEX and the column it is stored into.
+  void padToResult(const std::vector<Branch>& branches, const Ty& result) {
+    if (!checks_ || !fixedText(result)) return;
+    const long long length = result.type.length;
+    const bool graphic = valueType(result.type) == "GRAPHIC";
+    if (length <= 0) return;
+    for (const Branch& b : branches) {
+      if (b.begin == SIZE_MAX || b.begin >= b.end) continue;
+      const bool marker = b.ty.kind == Ty::Marker;
+      const bool shorter = fixedText(b.ty) && (b.ty.type.length < length || valueType(b.ty.type) != valueType(result.type));
+      if (marker || shorter) checks_->fixedResults.push_back({b.begin, b.end, length, graphic});
+    }
+  }
+
   // CHAR(n) values (or LTRIMs of them) among string constants and NULLs, the results of a CASE or the
   // arguments of COALESCE: the whole is a VARCHAR, as a constant is one, but its trailing blanks are
   // padding, so it compares, groups and is DISTINCT without them as those CHAR(n) values do
@@ -2345,6 +2362,7 @@ class Typer {
     // a DECIMAL result of a DOUBLE CASE is a DOUBLE.
     noteDecimal(begin, begin, p, result);
     convertBranches(results, result, false);
+    padToResult(results, result);
     return result;
   }
 
@@ -2526,6 +2544,11 @@ class Typer {
       }
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
+      if (fixedText(result)) {
+        std::vector<Branch> values;
+        for (size_t k = 0; k < args.size(); ++k) values.push_back({SIZE_MAX, types[k], args[k].first, args[k].second});
+        padToResult(values, result);
+      }
       // SQLite puts every integer and double before any text, and a DECIMAL value (a duration too) is
       // its digits: the arguments are compared by value, as DECIMAL digits or, for a DOUBLE, as numbers.
       const int rank = result.type.metatype == 'S' ? numericRank(result.type) : 0;
@@ -2583,6 +2606,7 @@ class Typer {
       if (result.kind != Ty::Known) throw Unreadable();
       noteDecimal(open - 1, open - 1, close + 1, result);
       convertBranches(values, result, false);
+      padToResult(values, result);
       return result;
     }
     if (name == "NULLIF") {
@@ -2658,7 +2682,14 @@ class Typer {
       // Of a character or a graphic string: a string of its type and length (a GRAPHIC(n) stays one).
       OrxType a = arg(0);
       if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
-      return Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length));
+      Ty result = Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length));
+      // A mapping may take fewer bytes than the letter it maps ('ı' is two, 'I' one): a CHAR(n) result
+      // is padded to n bytes again (a GRAPHIC(n) result keeps its n characters, a row an earlier
+      // release stored unpadded gets them). One that takes more ('ŉ' two, 'ʼN' three) stays longer.
+      if (checks_ && fixedText(result) && result.type.length > 0) {
+        checks_->fixedResults.push_back({open - 1, close + 1, result.type.length, valueType(result.type) == "GRAPHIC"});
+      }
+      return result;
     }
     if (name == "RTRIM" || name == "LTRIM") {
       OrxType a = arg(0);
@@ -3094,6 +3125,13 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   oncePerSpan(checks.stars);
   oncePerSpan(checks.fits);
   oncePerSpan(checks.fixedArguments);
+  // A value padded for two purposes (UPPER of a CHAR(3) among the arguments of a COALESCE of CHAR(5)) is
+  // padded once, to the longer length.
+  std::stable_sort(checks.fixedResults.begin(), checks.fixedResults.end(),
+                   [](const StatementChecks::FixedArgument& a, const StatementChecks::FixedArgument& b) {
+                     return a.begin != b.begin ? a.begin < b.begin : a.end != b.end ? a.end < b.end : a.length > b.length;
+                   });
+  oncePerSpan(checks.fixedResults);
   return checks;
 }
 

@@ -177,6 +177,11 @@ struct StatementChecks {
     bool graphic = false;
   };
   std::vector<FixedArgument> fixedArguments;
+  //! CHAR(n) or GRAPHIC(n) values [begin, end) padded to the length of the type they are: the result of
+  //! UPPER or LOWER, whose case mapping may take fewer bytes than its argument, and an operand of a CASE,
+  //! COALESCE or scalar MIN or MAX shorter than the fixed-length result (or a parameter marker among
+  //! them). The longest length asked for a span is kept.
+  std::vector<FixedArgument> fixedResults;
   //! DOUBLE values [first, second) concatenated: the text they are shown as, not SQLite's 15 digits.
   std::vector<std::pair<size_t, size_t>> doubleTexts;
   //! Parameter markers (their token) compared or concatenated with a character string.

@@ -391,7 +391,8 @@ TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
       {"SELECT COUNT(*) FROM (SELECT DISTINCT UPPER(NAME) FROM GP) Q", {{"1"}}},
       {"SELECT COUNT(*) FROM (SELECT DISTINCT LCASE(NAME) AS L, K / 10 FROM GP) Q", {{"1"}}},
       {"SELECT COUNT(*) FROM (SELECT DISTINCT CAST(V AS CHAR(3)) FROM GP) Q", {{"2"}}},
-      {"SELECT DISTINCT UPPER(NAME) || '|' FROM GP ORDER BY 1", {{"M  |"}, {"M |"}, {"M|"}}},
+      // UPPER of a CHAR(3) is a CHAR(3): three bytes, whatever an earlier release stored.
+      {"SELECT DISTINCT UPPER(NAME) || '|' FROM GP ORDER BY 1", {{"M  |"}}},
       // A VARCHAR value groups with its blanks, as its column does.
       {"SELECT COUNT(*) FROM GP GROUP BY UPPER(V)", {{"1"}, {"1"}, {"1"}}},
   };
@@ -415,6 +416,133 @@ TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
   };
   for (const Case& c : counts) {
     EXPECT_EQ(run(c.query), c.rows) << c.query << "\n -> " << translate(db_, session_, c.query, -1).statements.back();
+  }
+}
+
+// A CHAR(n) or GRAPHIC(n) result is a value of n bytes (characters for GRAPHIC) whichever operand gives
+// it: UPPER and LOWER whose case mapping takes fewer bytes ('ı' two, 'I' one; the Kelvin sign three, 'k'
+// one) are padded to n again, and a CASE, COALESCE (VALUE, IFNULL) or scalar MIN or MAX of a CHAR(2) and
+// a CHAR(5) is a CHAR(5) of five bytes whichever is chosen. Beside a VARCHAR (a constant is one) the
+// result is a VARCHAR, not padded. The lengths are the result types': CHAR(max(n1, n2)).
+TEST_F(DialectTest, AFixedLengthResultHasTheLengthOfItsType) {
+  run("CREATE TABLE FX (K INTEGER, A CHAR(2), B CHAR(5), V VARCHAR(5), G GRAPHIC(2), H GRAPHIC(5), U CHAR(6), "
+      "L CHAR(6), W GRAPHIC(3))");
+  // U: 'ıı', L: two Kelvin signs (U+212A), W: 'ı'.
+  run("INSERT INTO FX VALUES (1, 'ab', 'xyz', 'vw', '\xC3\xA9" "a', 'hh', '\xC4\xB1\xC4\xB1', "
+      "'\xE2\x84\xAA\xE2\x84\xAA', '\xC4\xB1')");
+  run("INSERT INTO FX VALUES (2, NULL, 'ab', NULL, NULL, 'ab', NULL, NULL, NULL)");
+  const struct {
+    const char* expression;  // over the row K = 1
+    const char* bracketed;   // '[' || expression || ']'
+    const char* length;      // LENGTH(expression)
+  } cases[] = {
+      {"UPPER(U)", "[II    ]", "6"},
+      {"UCASE(U)", "[II    ]", "6"},
+      {"LOWER(L)", "[kk    ]", "6"},
+      {"LCASE(L)", "[kk    ]", "6"},
+      {"LOWER(U)", "[\xC4\xB1\xC4\xB1  ]", "6"},
+      {"UPPER(W)", "[I  ]", "3"},
+      {"HEX(UPPER(U))", "[494920202020]", "12"},
+      {"UPPER(U) || '|'", "[II    |]", "7"},
+      {"COALESCE(A, B)", "[ab   ]", "5"},
+      {"VALUE(A, B)", "[ab   ]", "5"},
+      {"IFNULL(A, B)", "[ab   ]", "5"},
+      {"COALESCE(B, A)", "[xyz  ]", "5"},
+      {"COALESCE(NULL, A, B)", "[ab   ]", "5"},
+      {"CASE WHEN K = 1 THEN A ELSE B END", "[ab   ]", "5"},
+      {"CASE K WHEN 2 THEN B ELSE A END", "[ab   ]", "5"},
+      {"CASE WHEN K = 1 THEN A END", "[ab]", "2"},
+      {"MIN(A, B)", "[ab   ]", "5"},
+      {"MAX(B, A)", "[xyz  ]", "5"},
+      {"MAX(A, CAST('a' AS CHAR(3)))", "[ab ]", "3"},
+      {"COALESCE(A, CAST('q' AS CHAR(5)))", "[ab   ]", "5"},
+      {"COALESCE(CAST(NULL AS CHAR(1)), CAST('q' AS CHAR(1)), B)", "[q    ]", "5"},
+      {"COALESCE(?, B)", "[q    ]", "5"},
+      {"CASE WHEN K = 1 THEN ? ELSE B END", "[q    ]", "5"},
+      {"COALESCE(UPPER(A), B)", "[AB   ]", "5"},
+      {"COALESCE(UPPER(U), B)", "[II    ]", "6"},
+      {"COALESCE(SUBSTR(B, 1, 2), A, B)", "[xy   ]", "5"},
+      // GRAPHIC(n) counts characters; a CHAR beside a GRAPHIC is read as graphic.
+      {"COALESCE(G, H)", "[\xC3\xA9" "a   ]", "5"},
+      {"COALESCE(A, H)", "[ab   ]", "5"},
+      {"CASE WHEN K = 1 THEN G ELSE H END", "[\xC3\xA9" "a   ]", "5"},
+      // Beside a VARCHAR, a VARCHAR: its values as they are.
+      {"COALESCE(A, V)", "[ab]", "2"},
+      {"COALESCE(V, B)", "[vw]", "2"},
+      {"CASE WHEN K = 1 THEN A ELSE 'long text' END", "[ab]", "2"},
+      {"MAX(A, V)", "[vw]", "2"},
+  };
+  for (const auto& c : cases) {
+    const std::string sql =
+        std::string("SELECT '[' || ") + c.expression + " || ']', LENGTH(" + c.expression + ") FROM FX WHERE K = 1";
+    const size_t markers = static_cast<size_t>(std::count(sql.begin(), sql.end(), '?'));
+    EXPECT_EQ(run(sql, std::vector<std::string>(markers, "q")), (Rows{{c.bracketed, c.length}}))
+        << sql << "\n -> " << translate(db_, session_, sql.c_str(), -1).statements.back();
+  }
+  // Compared, the padded value is the value chosen: 'ab   ' equals 'ab'.
+  EXPECT_EQ(run("SELECT K FROM FX WHERE COALESCE(A, B) = 'ab' AND MIN(A, B) = A AND UPPER(U) = 'II' ORDER BY K"),
+            (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT K FROM FX WHERE COALESCE(A, B) = B ORDER BY K"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT K FROM FX WHERE COALESCE(A, B) = 'ab   ' ORDER BY K"), (Rows{{"1"}, {"2"}}));
+
+  // A view's column holds values of the type the catalog gives it.
+  run("CREATE VIEW FXV AS SELECT K, COALESCE(A, B) AS C, UPPER(U) AS UU, MAX(A, B) AS M, COALESCE(G, H) AS GH FROM FX");
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'FXV' AND COLNAME <> 'K' "
+                "ORDER BY COLNO"),
+            (Rows{{"C", "CHARACTER", "5"}, {"UU", "CHARACTER", "6"}, {"M", "CHARACTER", "5"}, {"GH", "GRAPHIC", "5"}}));
+  EXPECT_EQ(run("SELECT C || '|', LENGTH(C), UU || '|', LENGTH(UU), M || '|', GH || '|', HEX(C) FROM FXV WHERE K = 1"),
+            (Rows{{"ab   |", "5", "II    |", "6", "xyz  |", "\xC3\xA9" "a   |", "6162202020"}}));
+
+  // Stored into a column, the value is the padded one (a VARCHAR column keeps its blanks); a mapping
+  // that makes the value longer than its column is refused (22001), nothing written.
+  run("CREATE TABLE FS (K INTEGER, C CHAR(6), V VARCHAR(10))");
+  run("INSERT INTO FS SELECT K, UPPER(U), COALESCE(A, B) FROM FX WHERE K = 1");
+  run("INSERT INTO FS (K, V) VALUES (2, 'x')");
+  EXPECT_EQ(run("SELECT C || '|', V || '|' FROM FS ORDER BY K"),
+            (Rows{{"II    |", "ab   |"}, {"<null>", "x|"}}));
+  run("UPDATE FS SET V = (SELECT UPPER(U) FROM FX WHERE K = 1) || '|' WHERE K = 2");
+  EXPECT_EQ(run("SELECT V FROM FS WHERE K = 2"), (Rows{{"II    |"}}));
+  // 'ŉ' (two bytes) is 'ʼN' (three) in upper case: three of them fill CHAR(6), their upper case does not.
+  run("UPDATE FX SET U = '\xC5\x89\xC5\x89\xC5\x89' WHERE K = 1");
+  for (const char* sql : {"UPDATE FX SET U = UPPER(U) WHERE K = 1", "INSERT INTO FS (K, C) SELECT 3, UPPER(U) FROM FX"}) {
+    Translation t = translate(db_, session_, sql, -1);
+    ASSERT_TRUE(t.ok) << sql;
+    exec("SAVEPOINT s");
+    int rc = SQLITE_DONE;
+    for (const std::string& statement : t.statements) {
+      sqlite3_stmt* stmt = nullptr;
+      rc = sqlite3_prepare_v2(db_, statement.c_str(), -1, &stmt, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+      sqlite3_finalize(stmt);
+      if (rc != SQLITE_DONE && rc != SQLITE_ROW) break;
+    }
+    ASSERT_NE(rc, SQLITE_DONE) << sql;
+    EXPECT_EQ(sqlstateFor(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)), "22001") << sql << ": " << sqlite3_errmsg(db_);
+    exec("ROLLBACK TO s");
+    exec("RELEASE s");
+  }
+  EXPECT_EQ(run("SELECT U, LENGTH(UPPER(U)) FROM FX WHERE K = 1"), (Rows{{"\xC5\x89\xC5\x89\xC5\x89", "9"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM FS WHERE K = 3"), (Rows{{"0"}}));
+
+  // Padded or not, the values group, are DISTINCT and are one row of a UNION without their trailing
+  // blanks: 'ab' of A padded to 'ab   ' and 'ab   ' of B are one.
+  const struct {
+    const char* query;
+    Rows rows;
+  } groups[] = {
+      {"SELECT COUNT(*) FROM FX GROUP BY COALESCE(A, B)", {{"2"}}},
+      {"SELECT COUNT(*) FROM FX GROUP BY CASE WHEN K = 1 THEN A ELSE B END", {{"2"}}},
+      {"SELECT COUNT(*) FROM FX GROUP BY COALESCE(A, H), K / 10", {{"2"}}},
+      {"SELECT COUNT(*) FROM FX GROUP BY MIN(CAST(B AS CHAR(3)), COALESCE(A, B))", {{"2"}}},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT COALESCE(A, B) FROM FX) Q", {{"1"}}},
+      {"SELECT COUNT(DISTINCT COALESCE(A, B)) FROM FX", {{"1"}}},
+      {"SELECT COUNT(*) FROM (SELECT COALESCE(A, B) FROM FX UNION SELECT 'ab' FROM FX) Q", {{"1"}}},
+      {"SELECT COUNT(*) FROM (SELECT COALESCE(A, B) FROM FX WHERE K = 1 INTERSECT SELECT B FROM FX) Q", {{"1"}}},
+      {"SELECT COUNT(*) FROM (SELECT C FROM FXV UNION SELECT B FROM FX) Q", {{"2"}}},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT C FROM FXV) Q", {{"1"}}},
+  };
+  for (const auto& g : groups) {
+    EXPECT_EQ(run(g.query), g.rows) << g.query << "\n -> " << translate(db_, session_, g.query, -1).statements.back();
   }
 }
 

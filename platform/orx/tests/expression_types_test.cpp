@@ -283,6 +283,13 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"VALUE(Z, D + E, R)", "DOUBLE", "3.2999999999999998"},
       {"CASE WHEN I > 0 THEN D ELSE F END", "DOUBLE", "1.1000000000000001"},
       {"CASE WHEN I < 0 THEN D ELSE F END", "DOUBLE", "0.10000000000000001"},
+      // A CHAR(2) beside a CHAR(5) is a CHAR(5) value, padded to five bytes whichever is chosen (H holds
+      // '3.3', C '1000'); beside a VARCHAR it is a VARCHAR, its value as it is.
+      {"COALESCE(CAST(C AS CHAR(2)), H) || '|'", "VARCHAR(6)", "10   |"},
+      {"LENGTH(MIN(CAST(C AS CHAR(2)), H))", "INTEGER", "5"},
+      {"HEX(CASE WHEN I > 0 THEN CAST(C AS CHAR(2)) ELSE H END)", "VARCHAR(10)", "3130202020"},
+      {"VALUE(CAST(C AS CHAR(2)), C) || '|'", "VARCHAR(11)", "10|"},
+      {"UPPER(CAST(C AS CHAR(3))) || '|'", "VARCHAR(4)", "100|"},
       // A marker among the results of COALESCE or CASE takes their type: a text bound to it is a number.
       {"COALESCE(?, I)", "INTEGER", "601", "T", "601"},
       {"COALESCE(?, D)", "DECIMAL(16,3)", "1.250", "T", "1.25"},

@@ -113,11 +113,34 @@ size_t fixedSize(SQLSMALLINT cType) {
   case SQL_C_DATE: return sizeof(DATE_STRUCT);
   case SQL_C_TIME: return sizeof(TIME_STRUCT);
   case SQL_C_TIMESTAMP: return sizeof(TIMESTAMP_STRUCT);
+  case SQL_C_TYPE_DATE: return sizeof(DATE_STRUCT);
+  case SQL_C_TYPE_TIME: return sizeof(TIME_STRUCT);
+  case SQL_C_TYPE_TIMESTAMP: return sizeof(TIMESTAMP_STRUCT);
+  case SQL_C_TINYINT:
+  case SQL_C_STINYINT:
+  case SQL_C_UTINYINT:
+  case SQL_C_BIT: return 1;
+  case SQL_C_SSHORT:
+  case SQL_C_USHORT: return 2;
+  case SQL_C_SLONG:
+  case SQL_C_ULONG: return 4;
+  case SQL_C_SBIGINT:
+  case SQL_C_UBIGINT: return 8;
+  case SQL_C_NUMERIC: return sizeof(SQL_NUMERIC_STRUCT);
   default: return 0;
   }
 }
 
-bool knownCType(SQLSMALLINT cType) { return cType == SQL_C_CHAR || cType == SQL_C_BINARY || fixedSize(cType) > 0; }
+bool knownCType(SQLSMALLINT cType) {
+  switch (cType) {
+  case SQL_C_CHAR: case SQL_C_BINARY: case SQL_C_LONG: case SQL_C_SHORT: case SQL_C_FLOAT: case SQL_C_DOUBLE:
+  case SQL_C_DATE: case SQL_C_TIME: case SQL_C_TIMESTAMP:
+    return true;
+  default: return false;
+  }
+}
+
+bool knownParameterCType(SQLSMALLINT cType) { return knownCType(cType) || fixedSize(cType) > 0; }
 
 std::string valueText(const Value& value) {
   static const char hex[] = "0123456789ABCDEF";
@@ -213,8 +236,9 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
     }
     return writeBytes(valueText(value), terminate, buffer, bufferLength, indicator, offset);
   }
+  // The C types only a marker takes (knownParameterCType) receive no value here.
   size_t size = fixedSize(cType);
-  if (size == 0)
+  if (size == 0 || !knownCType(cType))
     return Outcome::Unsupported;
   Outcome outcome = Outcome::Ok;
   int64_t integer = 0;

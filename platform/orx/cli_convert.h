@@ -23,8 +23,11 @@ enum class Outcome {
 const char* outcomeSqlstate(Outcome outcome);
 //! Bytes one element of a fixed-size C type takes; 0 for character and binary types.
 size_t fixedSize(SQLSMALLINT cType);
-//! True for C types this interface converts.
+//! True for C types this interface converts in both directions (result columns and markers).
 bool knownCType(SQLSMALLINT cType);
+//! True for C types a marker takes: those of knownCType, integers of every width and sign, the bit,
+//! the numeric structure and the date, time and timestamp structures under their newer codes.
+bool knownParameterCType(SQLSMALLINT cType);
 //! The value as character data (numbers in the C convention, binary as upper-case hex).
 std::string valueText(const Value& value);
 //! Writes value into buffer as cType from byte offset on (character and binary data in pieces);

@@ -42,6 +42,46 @@ struct BindError {
   std::string message;
 };
 
+const BindError kDefaultParameter{"07S01", "invalid use of default parameter: a marker takes no column default"};
+
+// The exact decimal text of a numeric structure: its 16-byte magnitude (least significant byte first)
+// as digits, the point placed by the scale (a negative scale appends zeros), a minus for sign 0 unless
+// the value is zero.
+std::string numericStructText(const SQL_NUMERIC_STRUCT& n) {
+  unsigned char magnitude[SQL_MAX_NUMERIC_LEN];
+  std::memcpy(magnitude, n.val, sizeof magnitude);
+  std::string digits;
+  for (bool zero = false; !zero;) {
+    // One long division of the magnitude by ten, from its most significant byte down.
+    unsigned remainder = 0;
+    zero = true;
+    for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; --i) {
+      unsigned current = remainder * 256 + magnitude[i];
+      magnitude[i] = static_cast<unsigned char>(current / 10);
+      remainder = current % 10;
+      zero = zero && magnitude[i] == 0;
+    }
+    digits.insert(digits.begin(), static_cast<char>('0' + remainder));
+  }
+  const int scale = n.scale;
+  if (scale < 0 && digits != "0")
+    digits.append(static_cast<size_t>(-scale), '0');
+  else if (scale > 0) {
+    if (digits.size() <= static_cast<size_t>(scale))
+      digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<size_t>(scale), 1, '.');
+  }
+  const bool zero = digits.find_first_not_of("0.") == std::string::npos;
+  return n.sign == 0 && !zero ? "-" + digits : digits;
+}
+
+// The C value of type T at data, wherever it is aligned.
+template <class T> T readRaw(const char* data) {
+  T v;
+  std::memcpy(&v, data, sizeof v);
+  return v;
+}
+
 // The raw C value of one marker and row, as an integer, real or byte string (text or binary); a byte
 // string is left where the caller's buffer holds it (borrowed).
 bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error) {
@@ -54,6 +94,10 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
   if (indicator == SQL_NULL_DATA) {
     out.type = SQLITE_NULL;
     return true;
+  }
+  if (indicator == SQL_DEFAULT_PARAM) {
+    error = kDefaultParameter;
+    return false;
   }
   if (!p.value) {
     error = {"HY009", "invalid argument: no value buffer bound"};
@@ -76,8 +120,47 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
     out.borrowedSize = length;
     return true;
   }
-  case SQL_C_LONG: { SQLINTEGER v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_INTEGER; out.integer = v; return true; }
-  case SQL_C_SHORT: { SQLSMALLINT v; std::memcpy(&v, data, sizeof v); out.type = SQLITE_INTEGER; out.integer = v; return true; }
+  case SQL_C_LONG:
+  case SQL_C_SLONG: out.type = SQLITE_INTEGER; out.integer = readRaw<int32_t>(data); return true;
+  case SQL_C_SHORT:
+  case SQL_C_SSHORT: out.type = SQLITE_INTEGER; out.integer = readRaw<int16_t>(data); return true;
+  case SQL_C_TINYINT:
+  case SQL_C_STINYINT: out.type = SQLITE_INTEGER; out.integer = readRaw<int8_t>(data); return true;
+  case SQL_C_UTINYINT: out.type = SQLITE_INTEGER; out.integer = readRaw<uint8_t>(data); return true;
+  case SQL_C_USHORT: out.type = SQLITE_INTEGER; out.integer = readRaw<uint16_t>(data); return true;
+  case SQL_C_ULONG: out.type = SQLITE_INTEGER; out.integer = readRaw<uint32_t>(data); return true;
+  case SQL_C_SBIGINT: out.type = SQLITE_INTEGER; out.integer = readRaw<int64_t>(data); return true;
+  case SQL_C_UBIGINT: {
+    // Beyond a 64-bit signed integer the value goes as its digits, which every SQL type reads as the
+    // same literal: no integer column holds it, a decimal or floating one does.
+    const uint64_t v = readRaw<uint64_t>(data);
+    if (v <= static_cast<uint64_t>(INT64_MAX)) {
+      out.type = SQLITE_INTEGER;
+      out.integer = static_cast<int64_t>(v);
+    } else {
+      out.type = SQLITE_TEXT;
+      out.bytes = std::to_string(v);
+    }
+    return true;
+  }
+  case SQL_C_BIT: {
+    const uint8_t v = readRaw<uint8_t>(data);
+    if (v > 1) {
+      error = {"22003", "numeric value out of range: " + std::to_string(v) + " for a bit (0 or 1)"};
+      return false;
+    }
+    out.type = SQLITE_INTEGER;
+    out.integer = v;
+    return true;
+  }
+  case SQL_C_NUMERIC: {
+    // Its exact digits, read by the marker's SQL type as a literal of them is.
+    SQL_NUMERIC_STRUCT n;
+    std::memcpy(&n, data, sizeof n);
+    out.type = SQLITE_TEXT;
+    out.bytes = numericStructText(n);
+    return true;
+  }
   case SQL_C_DOUBLE:
   case SQL_C_FLOAT: {
     double v;
@@ -99,7 +182,10 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
   }
   case SQL_C_DATE:
   case SQL_C_TIME:
-  case SQL_C_TIMESTAMP: {
+  case SQL_C_TIMESTAMP:
+  case SQL_C_TYPE_DATE:
+  case SQL_C_TYPE_TIME:
+  case SQL_C_TYPE_TIMESTAMP: {
     // A structure goes as the stored text of its type; one that is no real date or time is refused
     // here, as the same text would be by the column. A datetime is no number, whatever it is bound as.
     const SqlFamily family = familyOf(p.sqlType);
@@ -109,12 +195,12 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
     }
     char text[96];
     char kind = 'S';
-    if (p.cType == SQL_C_DATE) {
+    if (p.cType == SQL_C_DATE || p.cType == SQL_C_TYPE_DATE) {
       DATE_STRUCT d;
       std::memcpy(&d, data, sizeof d);
       std::snprintf(text, sizeof text, "%04d-%02u-%02u", d.year, d.month, d.day);
       kind = 'D';
-    } else if (p.cType == SQL_C_TIME) {
+    } else if (p.cType == SQL_C_TIME || p.cType == SQL_C_TYPE_TIME) {
       TIME_STRUCT t;
       std::memcpy(&t, data, sizeof t);
       std::snprintf(text, sizeof text, "%02u.%02u.%02u", t.hour, t.minute, t.second);
@@ -147,6 +233,10 @@ bool readFile(const ParamBinding& p, Value& out, BindError& error) {
     out.type = SQLITE_NULL;
     return true;
   }
+  if (p.indicator && *p.indicator == SQL_DEFAULT_PARAM) {
+    error = kDefaultParameter;
+    return false;
+  }
   // Unlike a column file, a parameter file with a negative length other than SQL_NTS has no name.
   long nameLength = p.fileNameLength && *p.fileNameLength != SQL_NTS ? *p.fileNameLength : SQL_NTS;
   std::string name;
@@ -159,7 +249,9 @@ bool readFile(const ParamBinding& p, Value& out, BindError& error) {
     error = {"428A1", "cannot read the parameter file \"" + name + "\""};
     return false;
   }
-  out.type = SQLITE_BLOB;
+  // A file bound as a character type holds text (a CLOB's, a VARCHAR's), as the same bytes bound as
+  // characters would be; bound as a binary type, bytes.
+  out.type = familyOf(p.sqlType) == SqlFamily::Character ? SQLITE_TEXT : SQLITE_BLOB;
   out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
@@ -561,8 +653,11 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
       return stmt->fail("HY004", "invalid SQL data type: " + std::to_string(sqlType));
     if (cType == SQL_C_DEFAULT)
       cType = defaultCType(sqlType);
-    if (!knownCType(cType))
+    if (!knownParameterCType(cType))
       return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
+    // An output value is written in the C types a result column is fetched into only.
+    if (ioType != SQL_PARAM_INPUT && !knownCType(cType))
+      return stmt->fail("HYC00", "optional feature not implemented: an output value as C type " + std::to_string(cType));
     if (bufferLength < 0)
       return stmt->fail("HY090", "invalid buffer length");
     ParamBinding* slot = markerSlot(*stmt, ipar, rc);

@@ -11,6 +11,7 @@ extern "C" {
 #endif
 
 typedef unsigned char SQLCHAR;     //!< byte of a text or binary value
+typedef signed char SQLSCHAR;      //!< 8-bit signed integer
 typedef int16_t SQLSMALLINT;       //!< 16-bit signed integer
 typedef uint16_t SQLUSMALLINT;     //!< 16-bit unsigned integer
 typedef int32_t SQLINTEGER;        //!< 32-bit signed integer: lengths, indicators, SQL INTEGER
@@ -49,6 +50,17 @@ typedef struct {
   SQLUINTEGER fraction;
 } TIMESTAMP_STRUCT;
 
+#define SQL_MAX_NUMERIC_LEN 16
+
+//! The C numeric structure (C type 2): the value is val (an unsigned integer of 16 bytes, least
+//! significant byte first) times ten to the power -scale, negative when sign is 0, positive when 1.
+typedef struct {
+  SQLCHAR precision;
+  SQLSCHAR scale;
+  SQLCHAR sign;
+  SQLCHAR val[SQL_MAX_NUMERIC_LEN];
+} SQL_NUMERIC_STRUCT;
+
 /* Result codes. */
 #define SQL_SUCCESS 0
 #define SQL_SUCCESS_WITH_INFO 1
@@ -68,6 +80,7 @@ typedef struct {
 #define SQL_NTS (-3)
 #define SQL_NULL_DATA (-1)
 #define SQL_DATA_AT_EXEC (-2)
+#define SQL_DEFAULT_PARAM (-5)
 #define SQL_LEN_DATA_AT_EXEC_OFFSET (-100)
 #define SQL_LEN_DATA_AT_EXEC(length) (-(length) + SQL_LEN_DATA_AT_EXEC_OFFSET)
 #define SQL_SQLSTATE_SIZE 5
@@ -80,6 +93,7 @@ typedef struct {
 
 /* C data types. */
 #define SQL_C_CHAR 1
+#define SQL_C_NUMERIC 2
 #define SQL_C_LONG 4
 #define SQL_C_SHORT 5
 #define SQL_C_FLOAT 7
@@ -88,6 +102,19 @@ typedef struct {
 #define SQL_C_TIME 10
 #define SQL_C_TIMESTAMP 11
 #define SQL_C_BINARY (-2)
+#define SQL_C_TINYINT (-6)
+#define SQL_C_BIT (-7)
+#define SQL_C_SSHORT (-15)
+#define SQL_C_SLONG (-16)
+#define SQL_C_USHORT (-17)
+#define SQL_C_ULONG (-18)
+#define SQL_C_SBIGINT (-25)
+#define SQL_C_STINYINT (-26)
+#define SQL_C_UBIGINT (-27)
+#define SQL_C_UTINYINT (-28)
+#define SQL_C_TYPE_DATE 91
+#define SQL_C_TYPE_TIME 92
+#define SQL_C_TYPE_TIMESTAMP 93
 #define SQL_C_DEFAULT 99
 
 /* SQL data types. */

@@ -775,6 +775,53 @@ TEST_F(FetchTest, FilesBoundToColumnsAndParameters) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM M"), 1);
 }
 
+// A file bound to a marker as a character type (CLOB, VARCHAR, CHAR) is the text it holds, as the same
+// bytes bound as characters are: a character column takes it (a CHAR padded), finds it equal to the
+// literal, and refuses it beyond its length (22001). Bound as a binary type it is a binary string, which
+// a character column does not take (42821).
+TEST_F(FetchTest, AFileBoundAsACharacterTypeIsItsText) {
+  run("CREATE TABLE F (K INTEGER, C CLOB(1K), V VARCHAR(20), H CHAR(6), S VARCHAR(3))");
+  // "h\xC3\xA9llo" is six bytes, the length a CHAR(6) holds (lengths count bytes, as a literal's do).
+  const struct {
+    const char* content;  // of the file
+    const char* column;
+    SQLSMALLINT sqlType;
+    const char* state;  // of the INSERT, "" for none
+    const char* found;  // a condition the stored row meets
+  } cases[] = {
+      {"h\xC3\xA9llo", "C", SQL_CLOB, "", "C = 'h\xC3\xA9llo' AND LENGTH(C) = 6"},
+      {"h\xC3\xA9llo", "V", SQL_VARCHAR, "", "V = 'h\xC3\xA9llo' AND LENGTH(V) = 6"},
+      {"h\xC3\xA9llo", "V", SQL_LONGVARCHAR, "", "V = 'h\xC3\xA9llo'"},
+      {"h\xC3\xA9llo", "H", SQL_CHAR, "", "H || '|' = 'h\xC3\xA9llo|'"},
+      {"ab", "H", SQL_CHAR, "", "H || '|' = 'ab    |'"},
+      {"", "V", SQL_VARCHAR, "", "V = ''"},
+      {"abcd", "S", SQL_VARCHAR, "22001", nullptr},
+      {"ab", "C", SQL_BLOB, "42821", nullptr},
+      {"ab", "V", SQL_VARBINARY, "42821", nullptr},
+  };
+  const std::string file = dir + "/text.txt";
+  int key = 0;
+  for (const auto& c : cases) {
+    ++key;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    const std::string insert = "INSERT INTO F (K, " + std::string(c.column) + ") VALUES (" + std::to_string(key) + ", ?)";
+    ASSERT_EQ(SQLPrepare(stmt, sql(insert.c_str()), SQL_NTS), SQL_SUCCESS);
+    SQLSMALLINT nameLength = static_cast<SQLSMALLINT>(file.size());
+    SQLUINTEGER readOption = SQL_FILE_READ;
+    SQLINTEGER indicator = 0;
+    ASSERT_EQ(SQLBindFileToParam(stmt, 1, c.sqlType, sql(file.c_str()), &nameLength, &readOption, nameLength, &indicator),
+              SQL_SUCCESS);
+    const SQLRETURN rc = SQLExecute(stmt);
+    EXPECT_EQ(rc == SQL_SUCCESS ? "" : firstDiag(nullptr, nullptr, stmt).state, c.state) << insert << " as " << c.sqlType;
+    SQLFreeStmt(stmt, SQL_DROP);
+    const std::string row = "SELECT COUNT(*) FROM F WHERE K = " + std::to_string(key);
+    EXPECT_EQ(count((row + (c.found ? std::string(" AND ") + c.found : "")).c_str()), c.found ? 1 : 0)
+        << insert << " as " << c.sqlType;
+  }
+}
+
 namespace {
 
 using Names = std::vector<std::string>;

@@ -925,6 +925,248 @@ TEST_F(StoredValuePathsTest, ADatetimeStructureIsNoNumber) {
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.DS WHERE D = '2024-02-29' OR TS = '2024-02-29 10:00:00'"), "2");
 }
 
+// A value of every C type a marker takes is stored as the column stores the same literal: integers of
+// every width and sign, the bit, the numeric structure, checked and converted by the column's type (a
+// fraction cut toward zero for an integer, to the scale for a DECIMAL, 22003 beyond the type), through
+// an INSERT and an UPDATE alike. Expected values: Python integers and decimal (2**64 - 1 =
+// 18446744073709551615, 2**128 - 1 = 340282366920938463463374607431768211455), repr of the double or
+// of numpy.float32 for DOUBLE and REAL.
+TEST_F(StoredValuePathsTest, EveryCIntegerAndNumericTypeIsTakenAsTheLiteral) {
+  run("CREATE TABLE V.CT (X INTEGER, S SMALLINT, I INTEGER, B BIGINT, M DECIMAL(5,2), L DECIMAL(31,0), "
+      "R REAL, D DOUBLE, C CHAR(6), V VARCHAR(48))");
+  using Bytes = std::vector<unsigned char>;
+  auto raw = [](auto v) {
+    Bytes b(sizeof v);
+    std::memcpy(b.data(), &v, sizeof v);
+    return b;
+  };
+  // A numeric structure of the magnitude high * 2^64 + low.
+  auto numeric = [](signed char scale, unsigned char sign, uint64_t low, uint64_t high = 0) {
+    SQL_NUMERIC_STRUCT n{};
+    n.precision = 38;
+    n.scale = scale;
+    n.sign = sign;
+    for (int i = 0; i < 8; ++i) {
+      n.val[i] = static_cast<SQLCHAR>(low >> (8 * i));
+      n.val[8 + i] = static_cast<SQLCHAR>(high >> (8 * i));
+    }
+    Bytes b(sizeof n);
+    std::memcpy(b.data(), &n, sizeof n);
+    return b;
+  };
+  const uint64_t all = UINT64_MAX;
+  const struct {
+    SQLSMALLINT cType;
+    Bytes value;
+    const char* literal;  // the same value as a literal (null: none can be written)
+    const char* columns;  // the columns the case is stored into
+    std::vector<const char*> stored;  // per column: the value read back, or the SQLSTATE
+  } cases[] = {
+      {SQL_C_SBIGINT, raw(int64_t{INT64_MIN}), "-9223372036854775808", "SIBMLRDV",
+       {"22003", "22003", "-9223372036854775808", "22003", "-9223372036854775808", "-9.223372e+18",
+        "-9223372036854775808", "-9223372036854775808"}},
+      {SQL_C_SBIGINT, raw(int64_t{32767}), "32767", "SMRC", {"32767", "22003", "32767", "32767 "}},
+      {SQL_C_UBIGINT, raw(all), "18446744073709551615", "BLDRVC",
+       {"22003", "18446744073709551615", "18446744073709551616", "1.8446744e+19", "18446744073709551615",
+        "22001"}},
+      {SQL_C_UBIGINT, raw(uint64_t{9223372036854775807u}), "9223372036854775807", "BI",
+       {"9223372036854775807", "22003"}},
+      {SQL_C_UBIGINT, raw(uint64_t{9223372036854775808u}), "9223372036854775808", "BL",
+       {"22003", "9223372036854775808"}},
+      {SQL_C_ULONG, raw(uint32_t{4294967295u}), "4294967295", "IBD", {"22003", "4294967295", "4294967295"}},
+      {SQL_C_SLONG, raw(int32_t{INT32_MIN}), "-2147483648", "SIM", {"22003", "-2147483648", "22003"}},
+      {SQL_C_USHORT, raw(uint16_t{65535}), "65535", "SIMV", {"22003", "65535", "22003", "65535"}},
+      {SQL_C_USHORT, raw(uint16_t{999}), "999", "SM", {"999", "999.00"}},
+      {SQL_C_SSHORT, raw(int16_t{-32768}), "-32768", "SRC", {"-32768", "-32768", "-32768"}},
+      {SQL_C_TINYINT, raw(int8_t{-128}), "-128", "SMV", {"-128", "-128.00", "-128"}},
+      {SQL_C_STINYINT, raw(int8_t{127}), "127", "SD", {"127", "127"}},
+      {SQL_C_UTINYINT, raw(uint8_t{255}), "255", "SIC", {"255", "255", "255   "}},
+      {SQL_C_BIT, raw(uint8_t{1}), "1", "SMRV", {"1", "1.00", "1", "1"}},
+      {SQL_C_BIT, raw(uint8_t{0}), "0", "BD", {"0", "0"}},
+      {SQL_C_NUMERIC, numeric(3, 1, 123456), "123.456", "SIMLRDVC",
+       {"123", "123", "123.45", "123", "123.456", "123.456", "123.456", "22001"}},
+      {SQL_C_NUMERIC, numeric(1, 0, 5), "-0.5", "SMDV", {"0", "-0.50", "-0.5", "-0.5"}},
+      {SQL_C_NUMERIC, numeric(2, 0, 99999), "-999.99", "MI", {"-999.99", "-999"}},
+      {SQL_C_NUMERIC, numeric(2, 1, 100000), "1000.00", "MS", {"22003", "1000"}},
+      {SQL_C_NUMERIC, numeric(-3, 1, 42), "42000", "SIM", {"22003", "42000", "22003"}},
+      {SQL_C_NUMERIC, numeric(6, 1, 7), "0.000007", "MDV", {"0.00", "7e-06", "0.000007"}},
+      {SQL_C_NUMERIC, numeric(0, 1, 0), "0", "SMV", {"0", "0.00", "0"}},
+      // More digits than a constant may have (42820 as a literal): the structure's value all the same.
+      {SQL_C_NUMERIC, numeric(0, 1, all, all), nullptr, "LBDV",
+       {"22003", "22003", "3.402823669209385e+38", "340282366920938463463374607431768211455"}},
+      {SQL_C_NUMERIC, numeric(0, 0, 9223372036854775808u), "-9223372036854775808", "BL",
+       {"-9223372036854775808", "-9223372036854775808"}},
+      {SQL_C_NUMERIC, numeric(0, 1, 9223372036854775808u), "9223372036854775808", "BL",
+       {"22003", "9223372036854775808"}},
+  };
+  auto sqlTypeOf = [](char column) -> SQLSMALLINT {
+    switch (column) {
+    case 'S': return SQL_SMALLINT;
+    case 'I': return SQL_INTEGER;
+    case 'B': return SQL_BIGINT;
+    case 'M': case 'L': return SQL_DECIMAL;
+    case 'R': return SQL_REAL;
+    case 'D': return SQL_DOUBLE;
+    case 'C': return SQL_CHAR;
+    default: return SQL_VARCHAR;
+    }
+  };
+  // What the table's column holds after statement, or its SQLSTATE.
+  auto after = [&](const std::string& failed, const std::string& column) {
+    return failed.empty() ? first("SELECT " + column + " FROM V.CT") : failed;
+  };
+  for (const auto& c : cases) {
+    const std::string literal = c.literal ? c.literal : "";
+    ASSERT_EQ(std::strlen(c.columns), c.stored.size()) << literal;
+    for (size_t k = 0; k < c.stored.size(); ++k) {
+      const std::string column(1, c.columns[k]);
+      const std::string read = column == "C" ? "C || ''" : column;
+      const std::string where = literal + " into " + column + " (C type " + std::to_string(c.cType) + ")";
+      run("DELETE FROM V.CT");
+      if (c.literal) {
+        EXPECT_EQ(after(state("INSERT INTO V.CT (" + column + ") VALUES (" + literal + ")"), read), c.stored[k])
+            << where << ", the literal";
+      }
+      run("DELETE FROM V.CT");
+      EXPECT_EQ(after(bound("V.CT", column.c_str(), c.cType, sqlTypeOf(c.columns[k]), c.value.data(), 0), read),
+                c.stored[k])
+          << where;
+      run("DELETE FROM V.CT");
+      run("INSERT INTO V.CT (X) VALUES (0)");
+      EXPECT_EQ(after(boundTo("UPDATE V.CT SET " + column + " = ?", c.cType, sqlTypeOf(c.columns[k]), c.value.data(), 0),
+                      read),
+                c.stored[k])
+          << where << ", by UPDATE";
+    }
+  }
+  // A bit is 0 or 1; nothing else is stored.
+  run("DELETE FROM V.CT");
+  const uint8_t two = 2;
+  EXPECT_EQ(bound("V.CT", "S", SQL_C_BIT, SQL_SMALLINT, &two, 0), "22003");
+  EXPECT_EQ(bound("V.CT", "V", SQL_C_BIT, SQL_VARCHAR, &two, 0), "22003");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.CT"), "0");
+  // Codes of no C type are refused when bound.
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO V.CT (S) VALUES (?)"), SQL_NTS), SQL_SUCCESS);
+  SQLSMALLINT small = 1;
+  for (SQLSMALLINT cType : {SQLSMALLINT{3}, SQLSMALLINT{-29}, SQLSMALLINT{-1}}) {
+    EXPECT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, cType, SQL_SMALLINT, 0, 0, &small, 0, nullptr), SQL_ERROR);
+    EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HY003") << cType;
+  }
+  // A value written back (a procedure's output) goes in the C types a result column is fetched into.
+  for (SQLSMALLINT cType : {SQLSMALLINT{SQL_C_SBIGINT}, SQLSMALLINT{SQL_C_NUMERIC}, SQLSMALLINT{SQL_C_BIT}}) {
+    for (SQLSMALLINT ioType : {SQLSMALLINT{SQL_PARAM_OUTPUT}, SQLSMALLINT{SQL_PARAM_INPUT_OUTPUT}}) {
+      EXPECT_EQ(SQLBindParameter(stmt, 1, ioType, cType, SQL_SMALLINT, 0, 0, &small, 0, nullptr), SQL_ERROR);
+      EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HYC00") << cType;
+    }
+  }
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+// A date, time or timestamp structure (under its older and its newer C type code) bound for a
+// character or datetime column is the stored text of its value, as the same text as a literal is: the
+// text itself in a character column (padded in a CHAR), a date as its midnight in a TIMESTAMP column, a
+// timestamp's date or time in a DATE or TIME column. A structure that is no real date or time (month
+// 13, 29 February 2023, hour 25, a fraction of ten digits) is refused with 22008 wherever it goes.
+TEST_F(StoredValuePathsTest, ADatetimeStructureIsItsTextInACharacterOrDatetimeColumn) {
+  run("CREATE TABLE V.DX (X INTEGER, D DATE, T TIME, TS TIMESTAMP, V VARCHAR(30), C CHAR(12))");
+  using Bytes = std::vector<unsigned char>;
+  auto raw = [](auto v) {
+    Bytes b(sizeof v);
+    std::memcpy(b.data(), &v, sizeof v);
+    return b;
+  };
+  const struct {
+    SQLSMALLINT cType, newerCType;
+    Bytes value;
+    const char* literal;  // the same value as a literal, or null for a structure no text spells
+    const char* columns;  // D, T, S (the TIMESTAMP), V or C
+    std::vector<const char*> stored;
+  } cases[] = {
+      {SQL_C_DATE, SQL_C_TYPE_DATE, raw(DATE_STRUCT{2024, 2, 29}), "'2024-02-29'", "DSVC",
+       {"2024-02-29", "2024-02-29-00.00.00.000000", "2024-02-29", "2024-02-29  "}},
+      {SQL_C_TIME, SQL_C_TYPE_TIME, raw(TIME_STRUCT{9, 5, 1}), "'09.05.01'", "TVC", {"09.05.01", "09.05.01", "09.05.01    "}},
+      {SQL_C_TIMESTAMP, SQL_C_TYPE_TIMESTAMP, raw(TIMESTAMP_STRUCT{2024, 2, 29, 23, 59, 58, 123456000}),
+       "'2024-02-29-23.59.58.123456'", "SDTVC",
+       {"2024-02-29-23.59.58.123456", "2024-02-29", "23.59.58", "2024-02-29-23.59.58.123456", "22001"}},
+      {SQL_C_DATE, SQL_C_TYPE_DATE, raw(DATE_STRUCT{2024, 13, 1}), nullptr, "DSV", {"22008", "22008", "22008"}},
+      {SQL_C_DATE, SQL_C_TYPE_DATE, raw(DATE_STRUCT{2023, 2, 29}), nullptr, "DV", {"22008", "22008"}},
+      {SQL_C_TIME, SQL_C_TYPE_TIME, raw(TIME_STRUCT{25, 0, 0}), nullptr, "TV", {"22008", "22008"}},
+      {SQL_C_TIMESTAMP, SQL_C_TYPE_TIMESTAMP, raw(TIMESTAMP_STRUCT{2024, 1, 1, 0, 0, 0, 1000000000}), nullptr, "SV",
+       {"22008", "22008"}},
+  };
+  auto sqlTypeOf = [](char column) -> SQLSMALLINT {
+    switch (column) {
+    case 'D': return SQL_DATE;
+    case 'T': return SQL_TIME;
+    case 'S': return SQL_TIMESTAMP;
+    case 'C': return SQL_CHAR;
+    default: return SQL_VARCHAR;
+    }
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(std::strlen(c.columns), c.stored.size());
+    for (size_t k = 0; k < c.stored.size(); ++k) {
+      const std::string column = c.columns[k] == 'S' ? "TS" : std::string(1, c.columns[k]);
+      const std::string read = "SELECT " + column + " || '' FROM V.DX";
+      const std::string where = column + " <- C type " + std::to_string(c.cType);
+      run("DELETE FROM V.DX");
+      if (c.literal) {
+        const std::string failed = state("INSERT INTO V.DX (" + column + ") VALUES (" + c.literal + ")");
+        EXPECT_EQ(failed.empty() ? first(read) : failed, c.stored[k]) << where << ", the literal " << c.literal;
+      }
+      for (SQLSMALLINT cType : {c.cType, c.newerCType}) {
+        run("DELETE FROM V.DX");
+        std::string failed = bound("V.DX", column.c_str(), cType, sqlTypeOf(c.columns[k]), c.value.data(), 0);
+        EXPECT_EQ(failed.empty() ? first(read) : failed, c.stored[k]) << where << " as " << cType;
+        run("DELETE FROM V.DX");
+        run("INSERT INTO V.DX (X) VALUES (0)");
+        failed = boundTo("UPDATE V.DX SET " + column + " = ?", cType, sqlTypeOf(c.columns[k]), c.value.data(), 0);
+        EXPECT_EQ(failed.empty() ? first(read) : failed, c.stored[k]) << where << " as " << cType << ", by UPDATE";
+      }
+    }
+  }
+}
+
+// The indicator SQL_DEFAULT_PARAM asks for the column's default; a marker of this interface stands for
+// a value, never for the default (the statement says DEFAULT for that): it is refused with 07S01 for
+// every C type, in an INSERT and an UPDATE, and nothing is written.
+TEST_F(StoredValuePathsTest, TheDefaultIndicatorIsRefused) {
+  run("CREATE TABLE V.DP (X INTEGER, N INTEGER DEFAULT 7, V VARCHAR(10) DEFAULT 'd')");
+  run("INSERT INTO V.DP (X, N, V) VALUES (0, 1, 'a')");
+  const SQLINTEGER number = 5;
+  const SQLDOUBLE real = 2.5;
+  const char text[] = "abc";
+  const SQL_NUMERIC_STRUCT numeric{3, 0, 1, {5}};
+  const struct {
+    SQLSMALLINT cType, sqlType;
+    const void* value;
+    SQLINTEGER bufferLength;
+    const char* column;
+  } markers[] = {{SQL_C_LONG, SQL_INTEGER, &number, 0, "N"},
+                 {SQL_C_DOUBLE, SQL_DOUBLE, &real, 0, "N"},
+                 {SQL_C_NUMERIC, SQL_DECIMAL, &numeric, 0, "N"},
+                 {SQL_C_CHAR, SQL_VARCHAR, text, 3, "V"}};
+  for (const auto& m : markers) {
+    for (const std::string& statement : {std::string("INSERT INTO V.DP (X, ") + m.column + ") VALUES (1, ?)",
+                                        std::string("UPDATE V.DP SET ") + m.column + " = ?"}) {
+      SQLHSTMT stmt = nullptr;
+      ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+      ASSERT_EQ(SQLPrepare(stmt, sql(statement.c_str()), SQL_NTS), SQL_SUCCESS);
+      SQLINTEGER indicator = SQL_DEFAULT_PARAM;
+      ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, m.cType, m.sqlType, 0, 0, const_cast<void*>(m.value),
+                                 m.bufferLength, &indicator),
+                SQL_SUCCESS);
+      EXPECT_EQ(SQLExecute(stmt), SQL_ERROR) << statement;
+      EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "07S01") << statement << " (C type " << m.cType << ")";
+      SQLFreeStmt(stmt, SQL_DROP);
+    }
+  }
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DP"), "1");
+  EXPECT_EQ(first("SELECT CHAR(N) || V FROM V.DP"), "1a");
+}
+
 // A DEFAULT the column cannot take fails the CREATE TABLE with 42894: a number beyond the type, a text
 // for a numeric column, NULL for a NOT NULL column.
 TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {

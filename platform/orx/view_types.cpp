@@ -2372,8 +2372,17 @@ class Typer {
       return ty.type;
     };
     // Whether the k-th argument is a parameter marker with nothing to give it a type, however it is
-    // written: "?", "(?)", "((?))" or "(VALUES ?)" alike, as the typing of its expression tells.
+    // written: "?", "(?)", "((?))" or "(VALUES ?)" alike. Only a scalar fullselect is read for it (as the
+    // typing of its expression tells): COALESCE and NULLIF read their arguments each in their own way.
     auto untypedMarker = [&](size_t k) {
+      size_t b = args[k].first, e = args[k].second;
+      while (e > b + 2 && t_[b].isSymbol("(") && closing(b, e) == e - 1 && !t_[b + 1].is("SELECT") &&
+             !t_[b + 1].is("VALUES") && !t_[b + 1].is("WITH")) {
+        ++b;
+        --e;
+      }
+      if (e == b + 1) return t_[b].kind == TokenKind::Parameter;
+      if (!(e > b + 2 && t_[b].isSymbol("(") && closing(b, e) == e - 1)) return false;
       try {
         return argument(k).kind == Ty::Marker;
       } catch (const Unreadable&) {
@@ -2494,7 +2503,7 @@ class Typer {
       std::vector<size_t> texts, markers;
       std::vector<Ty> types;
       for (size_t k = 0; k < args.size(); ++k) {
-        const Ty ty = whole(args[k].first, args[k].second);
+        const Ty ty = argument(k);
         types.push_back(ty);
         if (ty.kind == Ty::Marker) {
           markers.push_back(k);

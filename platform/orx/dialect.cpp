@@ -730,6 +730,10 @@ void Translator::checkTypedOperations() {
   for (size_t i = queryStart + 1; i + 1 < tokens_.size() && !typed; ++i) {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
+    // A call of the function name: "HEX"(...) calls HEX as HEX(...) does.
+    const auto call = [&](const char* name) {
+      return tokens_[i + 1].isSymbol("(") && t.isRegularName() && t.text == name;
+    };
     // a text among the numbers of a column of VALUES rows (not an INSERT's, which its columns type)
     if (t.is("VALUES") && !first.is("INSERT")) rows = true;
     if (rows && t.kind == TokenKind::String) typed = true;
@@ -745,15 +749,13 @@ void Translator::checkTypedOperations() {
                                                    "LOG",  "LOG10", "EXP",  "SIN",   "COS",   "TAN",     "ASIN",
                                                    "ACOS", "ATAN",  "ATAN2", "DEGREES", "RADIANS", "DIGITS",
                                                    "SINH", "COSH",  "TANH", "ATANH", "TRUNC", "TRUNCATE"};
-    if (tokens_[i + 1].isSymbol("(") &&
-        std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions),
-                    [&](const char* n) { return t.isRegularName() && t.text == n; })) {
+    if (std::any_of(std::begin(kNumberFunctions), std::end(kNumberFunctions), call)) {
       typed = true;
     }
     // LENGTH of a character string, which counts its bytes
-    if (tokens_[i + 1].isSymbol("(") && t.is("LENGTH")) typed = true;
+    if (call("LENGTH")) typed = true;
     // the time parts of a DATE; DATE of a DECIMAL number of days
-    if (tokens_[i + 1].isSymbol("(") && (t.is("HOUR") || t.is("MINUTE") || t.is("SECOND") || t.is("DATE"))) {
+    if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE")) {
       typed = true;
     }
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
@@ -763,8 +765,9 @@ void Translator::checkTypedOperations() {
     // a text beside a datetime among the results of a CASE, the arguments of COALESCE or of a scalar MIN or
     // MAX, the parts of a UNION;
     // the two values NULLIF compares
-    if (t.is("CASE") || t.is("COALESCE") || t.is("VALUE") || t.is("IFNULL") || t.is("NULLIF") || t.is("UNION") || t.is("EXCEPT") ||
-        t.is("INTERSECT") || ((t.is("MIN") || t.is("MAX")) && tokens_[i + 1].isSymbol("("))) {
+    if (t.is("CASE") || t.is("COALESCE") || t.is("VALUE") || t.is("IFNULL") || t.is("NULLIF") || call("COALESCE") ||
+        call("VALUE") || call("IFNULL") || call("NULLIF") || t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT") ||
+        call("MIN") || call("MAX")) {
       typed = true;
     }
     // a REAL made a character string (a CAST to one, CHAR), written as the text it is shown as
@@ -772,11 +775,10 @@ void Translator::checkTypedOperations() {
     if (before.is("AS") && std::any_of(std::begin(kTextTypes), std::end(kTextTypes), [&](const char* n) { return t.is(n); })) {
       typed = true;
     }
-    if (t.is("CHAR") && tokens_[i + 1].isSymbol("(") && !before.is("AS")) typed = true;
+    if (call("CHAR") && !before.is("AS")) typed = true;
     // the positions of a CHAR(n) or GRAPHIC(n) value, counted with its padding (SUBSTR, LTRIM); HEX of a
     // number or datetime, refused
-    if (tokens_[i + 1].isSymbol("(") &&
-        (t.is("SUBSTR") || t.is("SUBSTRING") || t.is("LTRIM") || t.is("HEX"))) {
+    if (call("SUBSTR") || call("SUBSTRING") || call("LTRIM") || call("HEX")) {
       typed = true;
     }
     // a computed CHAR(n) or GRAPHIC(n) value grouped, or selected DISTINCT, without its trailing blanks
@@ -1696,6 +1698,8 @@ std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) 
   part.numberMarkers_ = numberMarkers_ || openConditions_ > 0;
   part.markerBase_ = markerBase_ + result_.parameterCount;
   part.expressionTokens_ = true;
+  part.updated_ = updated_;
+  part.readsRows_ = readsRows();
   std::string text;
   part.emitRest(text);
   result_.parameterCount += part.result_.parameterCount;
@@ -1899,6 +1903,15 @@ void Translator::refuseUngroupedColumns() {
     if (q.group == 0) return found;
     const auto list = items(q.list, q.listEnd);
     for (auto [first, end] : items(q.group, q.groupEnd)) {
+      // A '*' that is no product ("GROUP BY *", "G.*", "K + *"), within brackets too, is a syntax error,
+      // refused as such before its query's columns are looked at. A call's and a subquery's own stay.
+      for (size_t k = first; k < end; ++k) {
+        if (t[k].isSymbol("(") && (subquery(k) || (k > first && t[k - 1].isName()))) {
+          k = std::min(closing(k), end);
+        } else if (t[k].isSymbol("*") && (k == first || !operandEnded(t[k - 1]))) {
+          fail("42601", "Unexpected token \"*\"");
+        }
+      }
       // The grouping operations over sets of groups are not carried out here.
       if ((t[first].is("GROUPING") && at(first + 1).is("SETS")) ||
           ((t[first].is("ROLLUP") || t[first].is("CUBE")) && at(first + 1).isSymbol("(")))
@@ -2513,7 +2526,11 @@ std::string Translator::rowidKeyForm(const std::string& key, const NormalizedCol
 void Translator::translateUpdate() {
   take();
   std::string sql = "UPDATE";
+  const size_t target = pos_;
   QualifiedName name = emitTarget(sql, true);
+  // The name the statement knows the table by: its correlation name, after the table's name.
+  const size_t nameEnd = target + (name.qualified ? 3 : 1);
+  updated_ = UpdatedTable{name, pos_ > nameEnd ? tokens_[pos_ - 1].text : std::string()};
   loadNormalizedColumns(name);
   NormalizedColumn key;
   if (auto rowidKey = rowidKeyOf(name); !rowidKey.empty()) key.name = rowidKey[0][0];
@@ -3456,7 +3473,8 @@ bool Translator::emitNameChain(std::string& out) {
     return true;
   }
   if (parts.size() > 3) unexpected(peek());
-  refuseRowidReference(parts, at);
+  const std::string qualifier = refuseRowidReference(parts, at);
+  if (!qualifier.empty()) parts.insert(parts.begin(), qualifier);
   if (parts.size() == 3) parts.erase(parts.begin());  // SCHEMA.TABLE.COLUMN: the table's alias is its name
   out += " " + quoteIdentifier(parts[0]);
   if (parts.size() == 2) out += "." + quoteIdentifier(parts[1]);
@@ -3503,20 +3521,17 @@ bool Translator::hasColumnNamed(const QualifiedName& table, const std::string& c
 // name is a column where a table or view the statement reads has one of it, or the statement names a
 // result of its own so (an AS, a derived table's or common table's list of column names); otherwise it
 // is refused. Only the statements that read rows: a table's definition names its own columns.
-void Translator::refuseRowidReference(const std::vector<std::string>& parts, size_t at) {
+// An unqualified name that a subquery's own tables lack is a column of a query around it, as any other
+// name is; SQLite would stop at the subquery's first table and read its row id, so the name is then
+// written with the name of the table around it that has the column: the qualifier returned.
+std::string Translator::refuseRowidReference(const std::vector<std::string>& parts, size_t at) {
   const std::string& name = parts.back();
-  if (!isRowidWord(name)) return;
-  const Token& first = tokens_.front();
-  const bool reads = first.is("SELECT") || first.isSymbol("(") || first.is("WITH") || first.is("VALUES") ||
-                     first.is("INSERT") || first.is("UPDATE") || first.is("DELETE") ||
-                     (first.is("CREATE") && std::any_of(tokens_.begin(), tokens_.begin() + std::min<size_t>(tokens_.size(), 5),
-                                                        [](const Token& t) { return t.is("VIEW"); }));
-  if (!reads) return;
+  if (!isRowidWord(name)) return {};
+  if (!readsRows()) return {};
   // The name of a result: after AS, or after its expression without AS.
-  if (parts.size() == 1 && at > 0 && (tokens_[at - 1].is("AS") || operandEnded(tokens_[at - 1]))) return;
-  // The name is looked up as SQLite does: in the FROM of its own query, then in those of the queries
-  // around it; the first query that reads a table decides, for SQLite reads that table's row id before
-  // it looks further out. A qualified name is a column of the table or derived table it names only.
+  if (parts.size() == 1 && at > 0 && (tokens_[at - 1].is("AS") || operandEnded(tokens_[at - 1]))) return {};
+  // The name is looked up as the dialect does: in the FROM of its own query, then in those of the
+  // queries around it. A qualified name is a column of the table or derived table it names only.
   const std::vector<Token>& tk = tokens_;
   const size_t last = tk.size() - 1;
   const auto closeOf = [&](size_t open) {
@@ -3669,6 +3684,46 @@ void Translator::refuseRowidReference(const std::vector<std::string>& parts, siz
   };
   std::string shown;
   for (const std::string& p : parts) shown += (shown.empty() ? "" : ".") + p;
+  // The names the tables of the queries passed on the way out are known by, and whether a query passed
+  // reads a table (when none does, SQLite looks further out itself and the name needs no qualifier).
+  std::vector<std::string> passed;
+  bool passedTables = false;
+  const auto knownBy = [](const Item& item) {
+    return !item.alias.empty() ? item.alias : item.open == std::string::npos ? item.table.name : std::string();
+  };
+  // The tables of one query: the qualifier the name is written with when they decide (empty: as written).
+  const auto decide = [&](const std::vector<Item>& items) -> std::optional<std::string> {
+    if (parts.size() >= 2) {
+      const std::string& qualifier = parts[parts.size() - 2];
+      for (const Item& item : items) {
+        const bool named = item.alias.empty() ? item.open == std::string::npos && sqlite3_stricmp(item.table.name.c_str(), qualifier.c_str()) == 0 &&
+                                                     (parts.size() == 2 || (item.table.qualified && sqlite3_stricmp(item.table.schema.c_str(), parts[0].c_str()) == 0))
+                                               : parts.size() == 2 && sqlite3_stricmp(item.alias.c_str(), qualifier.c_str()) == 0;
+        if (!named) continue;
+        if (itemHas(item)) return std::string();
+        fail("42703", "\"" + shown + "\" is not a column of \"" + qualifier + "\"");
+      }
+      return std::nullopt;
+    }
+    for (const Item& item : items) {
+      if (!itemHas(item)) continue;
+      if (!passedTables) return std::string();
+      // A table of a subquery known by the same name would take the qualified name for its own.
+      const std::string by = knownBy(item);
+      if (by.empty() || std::any_of(passed.begin(), passed.end(), [&](const std::string& n) {
+            return sqlite3_stricmp(n.c_str(), by.c_str()) == 0;
+          })) {
+        fail("42703", "\"" + shown + "\" names a column of a table around its subquery that a table of the subquery "
+                      "hides: give one of them another correlation name");
+      }
+      return by;
+    }
+    for (const Item& item : items) {
+      passedTables = true;
+      if (!knownBy(item).empty()) passed.push_back(knownBy(item));
+    }
+    return std::nullopt;
+  };
   bool innermost = true;
   for (size_t p = at;;) {
     const size_t open = openOf(p);
@@ -3680,36 +3735,39 @@ void Translator::refuseRowidReference(const std::vector<std::string>& parts, siz
       // A derived table sees nothing of the FROM it stands in.
       bool inFrom = false;
       if (!innermost) {
-        for (const Item& item : items) inFrom = inFrom || (item.open != std::string::npos && item.open < p && p <= closeOf(item.open));
+        for (const Item& item : items) inFrom = inFrom || (item.open != std::string::npos && item.open <= p && p <= closeOf(item.open));
+      }
+      // ORDER BY names the query's results first.
+      if (!inFrom && parts.size() == 1 && innermost && findWord(begin, end, {"ORDER"}) < at && queryNames(begin, end)) {
+        return {};
       }
       if (!inFrom) {
-        if (parts.size() >= 2) {
-          const std::string& qualifier = parts[parts.size() - 2];
-          for (const Item& item : items) {
-            const bool named = item.alias.empty() ? item.open == std::string::npos && sqlite3_stricmp(item.table.name.c_str(), qualifier.c_str()) == 0 &&
-                                                         (parts.size() == 2 || (item.table.qualified && sqlite3_stricmp(item.table.schema.c_str(), parts[0].c_str()) == 0))
-                                                   : parts.size() == 2 && sqlite3_stricmp(item.alias.c_str(), qualifier.c_str()) == 0;
-            if (!named) continue;
-            if (itemHas(item)) return;
-            fail("42703", "\"" + shown + "\" is not a column of \"" + qualifier + "\"");
-          }
-        } else {
-          // ORDER BY names the query's results first.
-          if (innermost && findWord(begin, end, {"ORDER"}) < at && queryNames(begin, end)) return;
-          if (!items.empty()) {
-            for (const Item& item : items) {
-              if (itemHas(item)) return;
-            }
-            break;
-          }
-        }
+        if (auto decided = decide(items)) return *decided;
       }
       innermost = false;
     }
     if (top) break;
     p = open;
   }
+  // The values an UPDATE writes are written apart from it: the table it updates is the query around them.
+  if (updated_ && !tokens_.front().is("UPDATE")) {
+    Item item;
+    item.table = updated_->table;
+    item.alias = updated_->alias;
+    if (auto decided = decide({item})) return *decided;
+  }
   fail("42703", "\"" + shown + "\" is not a column of the tables of its query");
+}
+
+// Whether the statement reads rows (its names are columns of the tables it reads), as a query, an
+// INSERT, UPDATE or DELETE, or a view's definition do; a value written apart is its statement's.
+bool Translator::readsRows() const {
+  if (readsRows_) return *readsRows_;
+  const Token& first = tokens_.front();
+  return first.is("SELECT") || first.isSymbol("(") || first.is("WITH") || first.is("VALUES") || first.is("INSERT") ||
+         first.is("UPDATE") || first.is("DELETE") ||
+         (first.is("CREATE") && std::any_of(tokens_.begin(), tokens_.begin() + std::min<size_t>(tokens_.size(), 5),
+                                            [](const Token& t) { return t.is("VIEW"); }));
 }
 
 // CAST(expression AS type): to the value an ORX column of that type stores (DECIMAL exact with the

@@ -152,7 +152,9 @@ class Translator {
   bool emitNameChain(std::string& out);
   //! Refuses (42703) a column reference, parts as written from token at, that SQLite would read as a
   //! row id: ROWID, OID or _ROWID_ where no table or view of the statement has a column of that name.
-  void refuseRowidReference(const std::vector<std::string>& parts, size_t at);
+  //! Returns the name of the table around a subquery whose column an unqualified such name reads, to
+  //! qualify it with (empty where it needs none).
+  std::string refuseRowidReference(const std::vector<std::string>& parts, size_t at);
   void refuseRowidColumns(const QualifiedName& table, const std::vector<std::string>& columns) const;
   bool hasColumnNamed(const QualifiedName& table, const std::string& column) const;
   bool scalarPosition(size_t open) const;
@@ -441,6 +443,16 @@ class Translator {
   //! The tokens are a value alone (emitTokens): a query at their start is a scalar subquery.
   bool expressionTokens_ = false;
   int markerBase_ = 0;
+  //! The table an UPDATE writes and its correlation name, for the values it writes: each is written by a
+  //! translator of its own (emitTokens), where a subquery's names may read the updated row.
+  struct UpdatedTable {
+    QualifiedName table;
+    std::string alias;
+  };
+  std::optional<UpdatedTable> updated_;
+  //! Whether the statement reads rows, for a translator of a value written apart (emitTokens).
+  std::optional<bool> readsRows_;
+  bool readsRows() const;
   //! Per SELECT (its token's index): the tables of its FROM list; empty when they are not all known.
   std::map<size_t, std::vector<ScopeTable>> scopes_;
   //! Per SQLite table: whether routine calls may read its large objects themselves.

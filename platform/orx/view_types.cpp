@@ -2392,6 +2392,24 @@ class Typer {
       if (ty.kind != Ty::Known) throw Unreadable();
       return ty.type;
     };
+    // Whether the k-th argument is a parameter marker with nothing to give it a type, however it is
+    // written: "?", "(?)", "((?))" or "(VALUES ?)" alike. Only a scalar fullselect is read for it (as the
+    // typing of its expression tells): COALESCE and NULLIF read their arguments each in their own way.
+    auto untypedMarker = [&](size_t k) {
+      size_t b = args[k].first, e = args[k].second;
+      while (e > b + 2 && t_[b].isSymbol("(") && closing(b, e) == e - 1 && !t_[b + 1].is("SELECT") &&
+             !t_[b + 1].is("VALUES") && !t_[b + 1].is("WITH")) {
+        ++b;
+        --e;
+      }
+      if (e == b + 1) return t_[b].kind == TokenKind::Parameter;
+      if (!(e > b + 2 && t_[b].isSymbol("(") && closing(b, e) == e - 1)) return false;
+      try {
+        return argument(k).kind == Ty::Marker;
+      } catch (const Unreadable&) {
+        return false;
+      }
+    };
     auto type = [](const char* n, long long length = 0, int scale = 0) { return Ty::of(builtinType(n, length, scale)); };
     // The k-th argument of a function that computes on numbers: a date, time or timestamp, or a
     // character or graphic string (a column, a literal, a concatenation), is refused: SQLite would
@@ -2455,21 +2473,16 @@ class Typer {
     const bool coalesce = name == "COALESCE" || name == "VALUE" || (name == "IFNULL" && args.size() == 2);
     if (coalesce || name == "NULLIF" || ((name == "MIN" || name == "MAX") && args.size() > 1)) {
       // Arguments that are all parameter markers give none of them a type to take.
-      if (std::all_of(args.begin(), args.end(),
-                      [&](const auto& a) { return a.second == a.first + 1 && t_[a.first].kind == TokenKind::Parameter; })) {
+      bool all = !args.empty();
+      for (size_t k = 0; k < args.size() && all; ++k) all = untypedMarker(k);
+      if (all) {
         refuse("42610", "The arguments of " + name + " cannot all be parameter markers: " + shown(open - 1, close + 1));
       }
     }
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" || name == "ABS" ||
         name == "TRUNCATE" || name == "TRUNC" || name == "HEX") {
       // A parameter marker as the number (or HEX's string) has nothing beside it to take a type from.
-      // A marker in brackets is a marker alone too: they give it no type.
-      size_t b = args.empty() ? 0 : args[0].first, e = args.empty() ? 0 : args[0].second;
-      while (e > b + 2 && t_[b].isSymbol("(") && closing(b, e) == e - 1) {
-        ++b;
-        --e;
-      }
-      if (!args.empty() && e == b + 1 && t_[b].kind == TokenKind::Parameter) {
+      if (!args.empty() && untypedMarker(0)) {
         refuse("42610", "The argument of " + name + " cannot be a parameter marker alone: " + shown(open - 1, close + 1));
       }
     }
@@ -2511,7 +2524,7 @@ class Typer {
       std::vector<size_t> texts, markers;
       std::vector<Ty> types;
       for (size_t k = 0; k < args.size(); ++k) {
-        const Ty ty = whole(args[k].first, args[k].second);
+        const Ty ty = argument(k);
         types.push_back(ty);
         if (ty.kind == Ty::Marker) {
           markers.push_back(k);
@@ -2793,10 +2806,9 @@ class Typer {
     if (name == "MOD") {
       if (args.size() != 2) throw Unreadable();
       // A parameter marker takes the type of the other operand, as in "a + ?".
-      const auto markerAt = [&](size_t k) {
-        return args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Parameter;
-      };
-      if (markerAt(0) && markerAt(1)) {
+      const bool first = untypedMarker(0), second = untypedMarker(1);
+      const auto markerAt = [&](size_t k) { return k == 0 ? first : second; };
+      if (first && second) {
         refuse("42610", "The arguments of MOD cannot both be parameter markers: " + shown(open - 1, close + 1));
       }
       OrxType a = number(markerAt(0) ? 1 : 0), b = number(markerAt(1) ? 0 : 1);

@@ -385,7 +385,8 @@ TEST_F(StatementTest, DataAtExecutionInPieces) {
 
 // SQLite answers to ROWID, OID and _ROWID_ (any case) with the row id of a table without such a column:
 // a number that is neither the row's key nor kept across a VACUUM. Here they name columns only: of a
-// table or view the statement reads, or a result the statement names so.
+// table or view the statement reads, or a result the statement names so; in a subquery whose own tables
+// lack the column, that of a query around it, as any other name.
 TEST_F(StatementTest, TheNamesOfTheRowIdAreColumnsOnlyWhereATableHasThem) {
   run("CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(3))");
   run("INSERT INTO T VALUES (10, 'a'), (20, 'b'), (30, 'c')");
@@ -430,15 +431,29 @@ TEST_F(StatementTest, TheNamesOfTheRowIdAreColumnsOnlyWhereATableHasThem) {
       "UPDATE T SET S = 'z' WHERE OID = 2 AND EXISTS (SELECT 1 FROM R)",
       "SELECT T.K, T.ROWID FROM T, (SELECT K AS ROWID FROM T) Q",
       "SELECT K FROM T, (SELECT ROWID AS Z FROM R) Q WHERE ROWID = 1",
-      // T's row id would be read before the ROWID of the query around it.
-      "SELECT S, (SELECT ROWID FROM T WHERE K = 10) FROM (SELECT K AS ROWID, S FROM T) Q",
-      "SELECT ROWID FROM R WHERE EXISTS (SELECT 1 FROM T WHERE ROWID = 1)",
+      // No table in reach has the column, however far out the name is looked for.
+      "SELECT K FROM T WHERE EXISTS (SELECT 1 FROM T X WHERE X.K = ROWID)",
+      "SELECT K FROM T WHERE EXISTS (SELECT 1 FROM R WHERE EXISTS (SELECT 1 FROM T Y WHERE Y.K = _ROWID_))",
+      "INSERT INTO T VALUES (ROWID, 'd')",
+      "INSERT INTO R (J) VALUES (OID + 1)",
+      "UPDATE T SET S = (SELECT CHAR(COUNT(*)) FROM T X WHERE X.K = ROWID)",
+      // A derived table sees nothing of the FROM it stands in.
+      "SELECT J FROM R, (SELECT K FROM T WHERE K = ROWID) Q",
+      // A subquery's table known by the outer table's name would take its qualified name.
+      "SELECT J FROM R WHERE EXISTS (SELECT 1 FROM T R WHERE R.K = ROWID)",
   };
   for (const char* text : refused) {
     EXPECT_EQ(exec(text), SQL_ERROR) << text;
     EXPECT_EQ(last.state, "42703") << text << ": " << last.text;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S IN ('a', 'b', 'c') AND K IN (10, 20, 30)"), 3);  // nothing changed
+  // The refusal names what was written (a regular name in upper case).
+  for (const auto& [word, name] : {std::pair{"ROWID", "\"ROWID\""}, std::pair{"oid", "\"OID\""}, std::pair{"\"_ROWID_\"", "\"_ROWID_\""}}) {
+    const std::string text = std::string("INSERT INTO T VALUES (") + word + ", 'd')";
+    EXPECT_EQ(exec(text.c_str()), SQL_ERROR) << text;
+    EXPECT_EQ(last.state, "42703") << text;
+    EXPECT_NE(last.text.find(name), std::string::npos) << text << ": " << last.text;
+  }
   // Columns of those names, of a table or a view, and results named so.
   const std::pair<const char*, int> read[] = {
       {"SELECT ROWID FROM R", 7},
@@ -454,10 +469,23 @@ TEST_F(StatementTest, TheNamesOfTheRowIdAreColumnsOnlyWhereATableHasThem) {
       {"SELECT Q.ROWID FROM T, (SELECT ROWID FROM R) Q WHERE K = 10", 7},
       {"SELECT MAX(ROWID) FROM (SELECT * FROM R) Q", 7},
       {"SELECT MAX(ROWID) FROM (SELECT J, R.* FROM R) Q", 7},
+      // A subquery whose own tables lack the name reads the column of the query around it, as any name.
+      {"SELECT COUNT(*) FROM R WHERE EXISTS (SELECT 1 FROM T WHERE ROWID = 1)", 0},
+      {"SELECT COUNT(*) FROM R WHERE EXISTS (SELECT 1 FROM T WHERE K - 3 = ROWID)", 1},
+      {"SELECT COUNT(*) FROM R WHERE EXISTS (SELECT 1 FROM T WHERE ROWID = 7)", 1},
+      {"SELECT COUNT(*) FROM R X WHERE EXISTS (SELECT 1 FROM T WHERE OID + 2 = K)", 1},
+      {"SELECT (SELECT COUNT(*) FROM T WHERE K > ROWID) FROM R", 3},
+      {"SELECT (SELECT ROWID FROM T WHERE K = 10) FROM (SELECT K AS ROWID, S FROM T) Q WHERE S = 'c'", 30},
+      {"SELECT COUNT(*) FROM R WHERE EXISTS (SELECT 1 FROM RV WHERE EXISTS (SELECT 1 FROM T WHERE ROWID = 7))", 1},
   };
   for (const auto& [text, value] : read) EXPECT_EQ(count(text), value) << text;
   run("UPDATE T SET S = (SELECT CHAR(MAX(ROWID)) FROM R) WHERE K = 30");  // R's column, in R's query
   EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE S = '7'"), 1);
+  // The updated table's column, through a subquery of the value written and of the condition.
+  run("UPDATE R SET J = (SELECT COUNT(*) FROM T WHERE K > ROWID * 2) WHERE EXISTS (SELECT 1 FROM T WHERE K = OID + 2)");
+  EXPECT_EQ(count("SELECT J FROM R"), 2);
+  run("UPDATE R X SET J = (SELECT MIN(K) FROM T WHERE K > ROWID + J)");
+  EXPECT_EQ(count("SELECT J FROM R"), 10);
   run("UPDATE R SET ROWID = ROWID + 1 WHERE OID = 8");
   run("INSERT INTO R (ROWID, OID, J) VALUES (1, 2, 3)");
   EXPECT_EQ(count("SELECT SUM(ROWID) FROM R"), 9);

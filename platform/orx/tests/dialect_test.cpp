@@ -105,6 +105,17 @@ TEST_F(DialectTest, MalformedStatementsNameTheOffendingToken) {
       {"CREATE TABLE U (A INTEGER) BOGUS CLAUSE", "BOGUS"},
       {"SELECT 1 /* abc", "/* abc"},
       {"DELETE FROM T /* the rest is swallowed; DROP TABLE T", "/* the rest"},
+      // A '*' that stands for no product in a grouping, before any column is looked at; the empty grouping.
+      {"SELECT A FROM T GROUP BY *", "\"*\""},
+      {"SELECT * FROM T GROUP BY *", "\"*\""},
+      {"SELECT T.* FROM T GROUP BY T.*", "\"*\""},
+      {"SELECT A FROM T GROUP BY (A, *)", "\"*\""},
+      {"SELECT A FROM T GROUP BY ((*))", "\"*\""},
+      {"SELECT A FROM T GROUP BY A + *", "\"*\""},
+      {"SELECT A FROM T WHERE EXISTS (SELECT * FROM T GROUP BY *)", "\"*\""},
+      {"SELECT A FROM T GROUP BY ((), A)", "\"()\""},
+      {"SELECT A FROM T GROUP BY (), A", "\"()\""},
+      {"SELECT A FROM T GROUP BY A, ( )", "\"()\""},
   };
   for (const Case& c : cases) {
     Translation t = rejected(c.sql);
@@ -1515,6 +1526,16 @@ TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
   }
   EXPECT_EQ(rejected("SELECT 1 FROM HX WHERE HEX(I) = '31'").sqlstate, "42884");
   EXPECT_EQ(rejected("CREATE VIEW HXV AS SELECT HEX(D) AS H FROM HX").sqlstate, "42884");
+  EXPECT_EQ(rejected("SELECT \"HEX\"(I) FROM HX").sqlstate, "42884");
+  // A marker alone, however written, has no type to take (42610); a marker in a typed expression has.
+  for (const char* argument : {"?", "(?)", "((?))", "(VALUES ?)", "? || ?"}) {
+    for (const char* name : {"HEX", "\"HEX\"", "SYSIBM.\"HEX\""}) {
+      const std::string select = std::string("SELECT ") + name + "(" + argument + ") FROM HX";
+      EXPECT_EQ(rejected(select).sqlstate, "42610") << select;
+    }
+  }
+  EXPECT_EQ(run("SELECT HEX(CAST(? AS VARCHAR(5))), \"HEX\"(? || V), HEX((CAST(? AS CHAR(2)))) FROM HX", {"ab", "c", "d"}),
+            (Rows{{"6162", "636162", "6420"}}));
 }
 
 // LIKE compares characters exactly, as = does; UPPER and LOWER map every letter that has a case
@@ -1714,6 +1735,8 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"SELECT K, COUNT(*) FROM G GROUP BY (K) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, COUNT(*) FROM G GROUP BY ((K)) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, I FROM G GROUP BY K, (I) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
+      {"SELECT K * 2 FROM G GROUP BY K * 2 ORDER BY 1", {{"2"}, {"4"}}},
+      {"SELECT (K) * 2 FROM G GROUP BY ((K) * 2) ORDER BY 1", {{"2"}, {"4"}}},
       // An aggregate of the grouped query's columns written in a subquery is that query's, beside the
       // subquery's own aggregates.
       {"SELECT K, (SELECT COUNT(*) + SUM(G.I) FROM ONE WHERE J = 3) FROM G GROUP BY K ORDER BY K",

@@ -263,6 +263,8 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"MOD(?, I)", "INTEGER", "7", "T", "7.9"},
       {"MOD(S, ?)", "INTEGER", "22003", "T", "40000"},
       {"MOD(I, ?)", "INTEGER", "22018", "T", "many"},
+      {"MOD((?), I)", "INTEGER", "7", "T", "7.9"},
+      {"\"MOD\"(B, ((?)))", "BIGINT", "5", "T", "7.9"},
       // Operands that are all parameter markers have no type to take: the statement is refused.
       {"? + ?", "INTEGER", "42610", "T", "1"},
       {"? * ? + D", "DECIMAL(17,3)", "42610", "T", "1"},
@@ -274,6 +276,14 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"COALESCE(?, ?)", "INTEGER", "42610", "T", "1"},
       {"MAX(?, ?)", "INTEGER", "42610", "T", "1"},
       {"NULLIF(?, ?)", "INTEGER", "42610", "T", "1"},
+      // ... however the markers or the function are written: in brackets, the name quoted.
+      {"\"COALESCE\"(?, ?)", "INTEGER", "42610", "T", "1"},
+      {"COALESCE((?), (?))", "INTEGER", "42610", "T", "1"},
+      {"MAX((?), ((?)))", "INTEGER", "42610", "T", "1"},
+      {"\"NULLIF\"((?), ?)", "INTEGER", "42610", "T", "1"},
+      {"\"VALUE\"(?, (?))", "INTEGER", "42610", "T", "1"},
+      {"MOD((?), (?))", "INTEGER", "42610", "T", "1"},
+      {"\"MOD\"(?, ( ? ))", "INTEGER", "42610", "T", "1"},
       {"(? + 1) * I", "INTEGER", "1200", "T", "1"},
       // CASE, COALESCE, concatenation.
       {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
@@ -293,6 +303,8 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       // A marker among the results of COALESCE or CASE takes their type: a text bound to it is a number.
       {"COALESCE(?, I)", "INTEGER", "601", "T", "601"},
       {"COALESCE(?, D)", "DECIMAL(16,3)", "1.250", "T", "1.25"},
+      {"\"COALESCE\"((?), D)", "DECIMAL(16,3)", "1.250", "T", "1.25"},
+      {"\"MAX\"((?), I)", "INTEGER", "700", "T", "700"},
       {"CASE WHEN I > 0 THEN ? ELSE I END", "INTEGER", "7", "T", "7"},
       {"COALESCE(?, I)", "INTEGER", "22018", "T", "many"},
       // IFNULL of two arguments is COALESCE of them.

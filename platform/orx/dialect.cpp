@@ -727,6 +727,13 @@ void Translator::checkTypedOperations() {
   }
   bool typed = false;
   bool rows = tokens_[queryStart].is("VALUES");
+  // Whether the statement reads a value as a character string: a LIKE, a string function.
+  static const char* const kStringFunctions[] = {"TRIM", "RTRIM", "UPPER", "UCASE", "LOWER", "LCASE", "REPLACE"};
+  const bool readsText =
+      std::any_of(tokens_.begin() + static_cast<long>(queryStart), tokens_.end(), [](const Token& w) {
+        return w.is("LIKE") || (w.isRegularName() && std::any_of(std::begin(kStringFunctions), std::end(kStringFunctions),
+                                                                 [&](const char* n) { return w.text == n; }));
+      });
   for (size_t i = queryStart + 1; i + 1 < tokens_.size() && !typed; ++i) {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
@@ -752,6 +759,8 @@ void Translator::checkTypedOperations() {
     }
     // LENGTH of a character string, which counts its bytes
     if (tokens_[i + 1].isSymbol("(") && t.is("LENGTH")) typed = true;
+    // a marker read as a character string (a double bound to it is the text it is shown as)
+    if (t.kind == TokenKind::Parameter && readsText) typed = true;
     // the time parts of a DATE; DATE of a DECIMAL number of days
     if (tokens_[i + 1].isSymbol("(") && (t.is("HOUR") || t.is("MINUTE") || t.is("SECOND") || t.is("DATE"))) {
       typed = true;

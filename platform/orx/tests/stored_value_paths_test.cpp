@@ -631,6 +631,7 @@ TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
   ASSERT_EQ(boundTo("INSERT INTO V.BT (ID, V) VALUES (2, ?)", SQL_C_DOUBLE, SQL_DOUBLE, &big, 0), "");
   EXPECT_EQ(first("SELECT V FROM V.BT WHERE ID = 2"), "1e+20");
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.BT WHERE V = 12.0E0"), "1");
+  run("INSERT INTO V.BT VALUES (3, NULL)");
   const SQLDOUBLE twelve = 12.0, tenth = 0.1, sum = 0.1 + 0.2;
   const SQLREAL single = 0.1f;
   const SQLINTEGER whole = 12;
@@ -651,15 +652,39 @@ TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
       // A float bound as a DOUBLE is the double it converts to.
       {"SELECT ? || V FROM V.BT WHERE ID = 1", SQL_C_FLOAT, SQL_DOUBLE, &single, "0.1000000014901161212"},
       {"SELECT CONCAT(V, ?) FROM V.BT WHERE ID = 2", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1e+201e+20"},
+      // Everywhere else a marker is read as a character string: a pattern, a string argument, a value
+      // cast to a string, a value beside strings (IN, COALESCE, the results of a CASE).
+      {"SELECT COUNT(*) FROM V.BT WHERE V LIKE ?", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE V NOT LIKE ?", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE ? LIKE V", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1"},
+      {"SELECT REPLACE(V, ?, 'x') FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "x"},
+      {"SELECT REPLACE('a12', 'a', ?) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1212"},
+      {"SELECT COALESCE(V, ?) FROM V.BT WHERE ID = 3", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "12"},
+      {"SELECT COALESCE(V, ?) FROM V.BT WHERE ID = 3", SQL_C_FLOAT, SQL_REAL, &single, "0.1"},
+      {"SELECT LENGTH(?) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &sum, "19"},
+      {"SELECT LENGTH(?) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "2"},
+      {"SELECT SUBSTR(?, 3) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &sum, "30000000000000004"},
+      {"SELECT SUBSTR(?, 1, 2) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1e"},
+      {"SELECT TRIM(?) || '|' FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "12|"},
+      {"SELECT UPPER(?) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1E+20"},
+      {"SELECT CAST(? AS VARCHAR(20)) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "12"},
+      {"VALUES (CAST(? AS VARCHAR(20)))", SQL_C_DOUBLE, SQL_DOUBLE, &sum, "0.30000000000000004"},
+      {"SELECT CAST(? AS CHAR(4)) || '|' FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "12  |"},
+      {"SELECT COUNT(*) FROM V.BT WHERE V IN ('x', ?)", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1"},
+      {"SELECT CASE WHEN ID = 1 THEN ? ELSE V END FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "12"},
+      {"SELECT CASE ID WHEN 1 THEN V ELSE ? END FROM V.BT WHERE ID = 3", SQL_C_DOUBLE, SQL_DOUBLE, &sum,
+       "0.30000000000000004"},
   };
   for (const auto& c : cases) {
     SQLHSTMT stmt = nullptr;
     ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-    ASSERT_EQ(SQLPrepare(stmt, sql(c.query), SQL_NTS), SQL_SUCCESS) << c.query;
     SQLINTEGER indicator = 0;
-    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, c.sqlType, 0, 0, const_cast<void*>(c.value), 0, &indicator);
     std::string got = "<none>";
-    if (SQLExecute(stmt) != SQL_SUCCESS) {
+    if (SQLPrepare(stmt, sql(c.query), SQL_NTS) != SQL_SUCCESS) {
+      got = firstDiag(nullptr, nullptr, stmt).state;
+    } else if (SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, c.sqlType, 0, 0, const_cast<void*>(c.value), 0,
+                                &indicator) != SQL_SUCCESS ||
+               SQLExecute(stmt) != SQL_SUCCESS) {
       got = firstDiag(nullptr, nullptr, stmt).state;
     } else if (SQLFetch(stmt) == SQL_SUCCESS) {
       char text[64] = {0};

@@ -128,9 +128,10 @@ bool DelimitedReader::next(std::vector<Field>& fields) {
   fields.clear();
   if (fault_ != ReadFault::None)
     return false;
-  // Lines that hold nothing (LF or CR LF alone) carry no record; a lone CR is data.
+  // Lines that hold nothing (LF or CR LF alone, a CR alone at the end of the file) carry no record; a
+  // lone CR elsewhere is data.
   for (;;) {
-    if (peek() == '\r' && peek(1) == '\n')
+    if (peek() == '\r' && (peek(1) == '\n' || peek(1) == EOF))
       get();
     if (peek() != '\n')
       break;
@@ -167,14 +168,15 @@ bool DelimitedReader::next(std::vector<Field>& fields) {
         field.text += static_cast<char>(c);
       }
       c = get();
-      if (c == '\r' && peek() == '\n')
+      if (c == '\r' && (peek() == '\n' || peek() == EOF))
         c = get();
       delimited = delimits(c);
       if (!delimited && c != '\n' && c != EOF)
         return stop(ReadFault::Format, "field " + std::to_string(fields.size()) + " has text after its closing quote");
     } else {
       while (!(delimited = delimits(c)) && c != '\n' && c != EOF) {
-        if (c == '\r' && peek() == '\n') {
+        // CR LF ends the line, and so does a CR that ends the file.
+        if (c == '\r' && (peek() == '\n' || peek() == EOF)) {
           c = get();
           break;
         }

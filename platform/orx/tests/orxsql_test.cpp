@@ -425,6 +425,11 @@ TEST_F(OrxsqlTest, LoadStoresTheRecordsOfADelimitedFile) {
        "1  -    [x]  -\n2  -    [y]  -\n"},
       {"empty fields: unquoted null, quoted empty text", "1,,\"\",\n2,\"\",,\n", "",
        "1  -    []   -\n2  []   -    -\n"},
+      // A CR that ends the file ends its last line, as CR LF does; a CR inside a line is data.
+      {"a bare CR at the end of the file", "1,a,b,1\r\n2,c,d,2\r", "", "1  [a]  [b]  1\n2  [c]  [d]  2\n"},
+      {"a bare CR after a quoted last field", "1,a,b,\"3\"\r", "", "1  [a]  [b]  3\n"},
+      {"a bare CR after an empty last field", "1,a,b,\r", "", "1  [a]  [b]  -\n"},
+      {"a CR inside a line", "1,a\rb,c,\r", "", "1  [a\rb] [c] -\n"},
       {"blank lines carry no record; a byte-order mark is no text", "\xEF\xBB\xBF" "ID\n\n1\r\n\r\n2\n", " HEADER",
        "1  -    -    -\n2  -    -    -\n"},
       {"SQL in a field is text", "1,'); DROP TABLE T; --,\"a;b\",0\n", "",

@@ -2437,7 +2437,9 @@ bool Translator::emitNormalizedRows(const std::vector<const NormalizedColumn*>& 
       std::optional<std::string> exact;
       if (!(target && (target->number || isDecimalForm(target->form)))) exact = exactDecimalConstant(value);
       std::string text = exact ? *exact : emitTokens(std::move(value), peek().offset);
-      if (target && !padded) text = inNormalForm(target->form, text);
+      // A marker for a VARCHAR column takes the column's form too, which refuses text that is no UTF-8
+      // and cuts the blanks beyond the column's length.
+      if (target && (!padded || target->text)) text = inNormalForm(target->form, text);
       out += (column == 0 ? " (" : ", ") + text;
       if (acceptSymbol(")")) break;
       take();

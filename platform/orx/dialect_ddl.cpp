@@ -235,8 +235,9 @@ char numberTypeCode(const OrxType& type) {
 }
 
 std::string normalForm(const OrxType& type) {
-  if (isBlankPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ")";
-  if (isGraphicPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ", 1)";
+  // An assignment (the last 1): text that is no UTF-8 is refused, blanks beyond the length are cut.
+  if (isBlankPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ", 0, 1)";
+  if (isGraphicPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ", 1, 1)";
   if (char code = numberTypeCode(type)) return std::string("ORX_NUMBER(%, '") + code + "')";
   if (type.builtinName == "DECIMAL") {
     return "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")";
@@ -286,10 +287,16 @@ void Translator::loadNormalizedColumns(const QualifiedName& name) {
     addNormalizedColumn(row[0], type);
     // SQLite would make a double written to a character column a text of 15 digits: a statement that
     // writes the column gives it the double's text as it is shown instead. No trigger is needed, every
-    // statement writing it sees the column.
+    // statement writing it sees the column. The form also refuses text that is no UTF-8 and cuts the
+    // blanks beyond the column's length (bytes, or characters of a graphic type).
     static const char* const kVarying[] = {"VARCHAR", "LONG VARCHAR", "CLOB", "VARGRAPHIC", "LONG VARGRAPHIC", "DBCLOB"};
     if (type.affinity == "TEXT" && std::find(std::begin(kVarying), std::end(kVarying), type.builtinName) != std::end(kVarying)) {
-      normalizedColumns_.push_back({row[0], "ORX_TEXT(%, 0)", 0, 0, true});
+      const bool graphic = type.builtinName == "VARGRAPHIC" || type.builtinName == "LONG VARGRAPHIC" ||
+                           type.builtinName == "DBCLOB";
+      normalizedColumns_.push_back({row[0],
+                                    "ORX_TEXT(%, 0, " + std::to_string(std::max(0LL, type.length)) + ", " +
+                                        (graphic ? "1" : "0") + ")",
+                                    0, 0, true});
     }
   }
 }
@@ -405,11 +412,13 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   // ORX refuses a character, bit-data or large-object value longer than the declared length (bytes, as
   // UTF-8 text or binary; characters for a graphic type) on every write path, for a distinct type the
   // length of its type; the constraint's name is the diagnostic, read as SQLSTATE 22001.
-  bool character = type.metatype == 'S' && (type.typeName == "CHARACTER" || type.typeName == "VARCHAR");
+  bool character = type.metatype == 'S' &&
+                   (type.typeName == "CHARACTER" || type.typeName == "VARCHAR" || type.typeName == "LONG VARCHAR");
   bool largeObject = (type.metatype == 'S' || type.metatype == 'T') &&
                      (type.builtinName == "BLOB" || type.builtinName == "CLOB");
   bool graphic = (type.metatype == 'S' || type.metatype == 'T') &&
-                 (type.builtinName == "GRAPHIC" || type.builtinName == "VARGRAPHIC" || type.builtinName == "DBCLOB");
+                 (type.builtinName == "GRAPHIC" || type.builtinName == "VARGRAPHIC" ||
+                  type.builtinName == "LONG VARGRAPHIC" || type.builtinName == "DBCLOB");
   if (graphic && type.length > 0) {
     std::string limit = std::to_string(type.length);
     sql += " CONSTRAINT " + quoteIdentifier("22001: value too long for column " + column + " (at most " + limit +

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace orx_test {
@@ -992,6 +993,109 @@ TEST_F(StoredValuePathsTest, GraphicColumnsTakeTheirLengthInCharactersOnEveryPat
                     column + ")) FROM V.G"),
               "1 2 " + std::to_string(c.characters))
         << c.column << " " << c.characters;
+  }
+}
+
+// A text for a character or graphic column is UTF-8 or refused with 22021 (a byte that begins no
+// character, a lone continuation byte, an overlong form, a surrogate, a point beyond U+10FFFF), on every
+// path; a FOR BIT DATA column takes any bytes. A text longer than its column only by trailing blanks
+// loses the blanks beyond the length (bytes, characters of a graphic column); any other character beyond
+// it is 22001. LONG VARCHAR holds 32700 bytes and LONG VARGRAPHIC 16350 characters, no more.
+TEST_F(StoredValuePathsTest, TextsAreUtf8AndLoseOnlyTheBlanksBeyondTheirColumn) {
+  const std::string x32700(32700, 'x');
+  std::string cjk16350;
+  for (int i = 0; i < 16350; ++i) cjk16350 += "\xE4\xB8\xAD";  // U+4E2D
+  const struct {
+    const char* type;
+    std::string text;
+    const char* read;     // what is read of the stored value C
+    const char* stored;   // or the SQLSTATE
+  } cases[] = {
+      {"VARCHAR(4)", "a\xC3\x28", "C", "22021"},
+      {"VARCHAR(4)", "\xFF", "C", "22021"},
+      {"CHAR(4)", "\x80", "C", "22021"},
+      {"VARCHAR(4)", "\xC0\xAF", "C", "22021"},
+      {"GRAPHIC(2)", "\xED\xA0\x80", "C", "22021"},
+      {"VARGRAPHIC(4)", "\xF4\x90\x80\x80", "C", "22021"},
+      {"CLOB(10)", "ab\xFE", "C", "22021"},
+      {"LONG VARCHAR", "\xE4\xB8", "C", "22021"},
+      {"VARCHAR(4) FOR BIT DATA", "\xFF\xC3\x28", "HEX(C)", "FFC328"},
+      {"VARCHAR(4)", "\xC3\xA9\xE4\xB8\xAD", "C", "22001"},
+      {"VARCHAR(2)", "ab   ", "'[' || C || ']'", "[ab]"},
+      {"VARCHAR(2)", "a    ", "'[' || C || ']'", "[a ]"},
+      {"VARCHAR(2)", "abc ", "C", "22001"},
+      {"VARCHAR(2)", "a b", "C", "22001"},
+      {"CHAR(2)", "ab   ", "'[' || C || ']'", "[ab]"},
+      {"CHAR(2)", "a  b", "C", "22001"},
+      {"CHAR(3)", "\xC3\xA9  ", "'[' || C || ']'", "[\xC3\xA9 ]"},
+      {"VARGRAPHIC(2)", "\xE4\xB8\xAD\xE4\xB8\xAD  ", "'[' || C || ']'", "[\xE4\xB8\xAD\xE4\xB8\xAD]"},
+      {"GRAPHIC(2)", "\xE4\xB8\xAD   ", "'[' || C || ']'", "[\xE4\xB8\xAD ]"},
+      {"GRAPHIC(2)", "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", "C", "22001"},
+      {"CLOB(3)", "abc   ", "'[' || C || ']'", "[abc]"},
+      {"LONG VARCHAR", x32700, "LENGTH(C)", "32700"},
+      {"LONG VARCHAR", x32700 + "   ", "LENGTH(C)", "32700"},
+      {"LONG VARCHAR", x32700 + "x", "C", "22001"},
+      {"LONG VARGRAPHIC", cjk16350 + " ", "LENGTH(C)", "16350"},
+      {"LONG VARGRAPHIC", cjk16350 + "\xE4\xB8\xAD", "C", "22001"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string table = "V.U" + std::to_string(++n);
+    run(("CREATE TABLE " + table + " (X INTEGER, C " + c.type + ")").c_str());
+    const bool bitData = std::string(c.type).find("BIT DATA") != std::string::npos;
+    const std::string literal = "'" + c.text + "'";
+    const SQLINTEGER length = static_cast<SQLINTEGER>(c.text.size());
+    const struct {
+      const char* path;
+      std::function<std::string()> write;
+    } paths[] = {
+        {"literal", [&] { return state("INSERT INTO " + table + " (X, C) VALUES (0, " + literal + ")"); }},
+        {"INSERT...SELECT",
+         [&] {
+           return state("INSERT INTO " + table + " (X, C) SELECT 0, " + literal +
+                        " FROM SYSZEL.SYSTABLES FETCH FIRST 1 ROWS ONLY");
+         }},
+        {"UPDATE",
+         [&] {
+           run(("INSERT INTO " + table + " (X) VALUES (0)").c_str());
+           return state("UPDATE " + table + " SET C = " + literal);
+         }},
+        {"bound text", [&] { return bound(table, "C", SQL_C_CHAR, SQL_VARCHAR, c.text.data(), length); }},
+        {"UPDATE with bound text",
+         [&] {
+           run(("INSERT INTO " + table + " (X) VALUES (0)").c_str());
+           return boundTo("UPDATE " + table + " SET C = ?", SQL_C_CHAR, SQL_VARCHAR, c.text.data(), length);
+         }},
+        {"text at execution",
+         [&] {
+           SQLHSTMT stmt = nullptr;
+           EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+           EXPECT_EQ(SQLPrepare(stmt, sql(("INSERT INTO " + table + " (X, C) VALUES (0, ?)").c_str()), SQL_NTS),
+                     SQL_SUCCESS);
+           SQLINTEGER atExecution = SQL_DATA_AT_EXEC;
+           SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 0, 0, nullptr, 0, &atExecution);
+           SQLPOINTER token = nullptr;
+           std::string out = "no data asked for";
+           if (SQLExecute(stmt) == SQL_NEED_DATA && SQLParamData(stmt, &token) == SQL_NEED_DATA) {
+             // In two pieces, split inside the text.
+             const size_t half = c.text.size() / 2;
+             SQLPutData(stmt, const_cast<char*>(c.text.data()), static_cast<SQLINTEGER>(half));
+             SQLPutData(stmt, const_cast<char*>(c.text.data() + half), static_cast<SQLINTEGER>(c.text.size() - half));
+             out = SQLParamData(stmt, &token) == SQL_SUCCESS ? "" : firstDiag(nullptr, nullptr, stmt).state;
+           }
+           SQLFreeStmt(stmt, SQL_DROP);
+           return out;
+         }},
+        // LOAD reads a file of UTF-8 text: a FOR BIT DATA column gets no other bytes from it.
+        {"LOAD", [&] { return bitData ? std::string("-") : load(table, "X,C", "0,\"" + c.text + "\""); }},
+    };
+    for (const auto& p : paths) {
+      run(("DELETE FROM " + table).c_str());
+      std::string got = p.write();
+      if (got == "-") continue;
+      if (got.empty()) got = first(std::string("SELECT ") + c.read + " FROM " + table);
+      EXPECT_EQ(got, c.stored) << c.type << " <- '" << c.text.substr(0, 20) << "' (" << p.path << ")";
+    }
   }
 }
 

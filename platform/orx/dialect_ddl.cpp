@@ -3,6 +3,7 @@
 // Placement and storage clauses have no meaning in one SQLite file: they are checked and recorded.
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect_translator.h"
+#include "platform/orx/sql_functions.h"
 #include "platform/orx/routine_function.h"
 #include "platform/orx/temporal.h"
 #include "platform/orx/routine_stored_lob.h"
@@ -493,9 +494,9 @@ std::string Translator::defaultValue(const OrxType& type) {
   };
   // The most a value of the column holds: bytes, or characters of a graphic type; -1 without a limit.
   const bool graphicLength = type.builtinName == "GRAPHIC" || type.builtinName == "VARGRAPHIC" ||
-                             type.builtinName == "DBCLOB";
+                             type.builtinName == "LONG VARGRAPHIC" || type.builtinName == "DBCLOB";
   const bool byteLength = type.builtinName == "CHARACTER" || type.builtinName == "VARCHAR" ||
-                          type.builtinName == "CLOB" || type.builtinName == "BLOB";
+                          type.builtinName == "LONG VARCHAR" || type.builtinName == "CLOB" || type.builtinName == "BLOB";
   const long long limit = (graphicLength || byteLength) && type.length > 0 ? type.length : -1;
   const auto lengthOf = [&](const std::string& text) {
     return graphicLength ? static_cast<long long>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -515,6 +516,18 @@ std::string Translator::defaultValue(const OrxType& type) {
         refused("'" + text + "'", "it is no " + type.builtinName + " value");
       }
       return quoteLiteral(stored);
+    }
+    // Assigned as any text is: UTF-8, the blanks beyond the column's length cut.
+    if (type.affinity != "BLOB") {
+      size_t kept = text.size();
+      if (assignedText(text.data(), text.size(), std::max(0LL, limit), graphicLength, kept)) {
+        // Shown by its bytes: the message itself stays UTF-8.
+        static const char kDigits[] = "0123456789ABCDEF";
+        std::string bytes;
+        for (unsigned char b : text.substr(0, 32)) bytes += std::string(1, kDigits[b >> 4]) + kDigits[b & 15];
+        refused("X'" + bytes + "'", "it is no UTF-8 text");
+      }
+      text.resize(kept);
     }
     fits("'" + text + "'", lengthOf(text));
     return isBlankPadded(type) || isGraphicPadded(type) ? padded(text) : quoteLiteral(text);

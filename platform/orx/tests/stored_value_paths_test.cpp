@@ -1086,6 +1086,17 @@ TEST_F(StoredValuePathsTest, TextsAreUtf8AndLoseOnlyTheBlanksBeyondTheirColumn) 
            SQLFreeStmt(stmt, SQL_DROP);
            return out;
          }},
+        // A DEFAULT the column cannot take fails the CREATE TABLE (42894); the row taking one is copied.
+        {"DEFAULT",
+         [&] {
+           const std::string made = table + "D";
+           std::string failed = state("CREATE TABLE " + made + " (X INTEGER, C " + c.type + " DEFAULT " + literal + ")");
+           if (!failed.empty()) return failed;
+           run(("INSERT INTO " + made + " (X) VALUES (0)").c_str());
+           failed = state("INSERT INTO " + table + " SELECT * FROM " + made);
+           run(("DROP TABLE " + made).c_str());
+           return failed;
+         }},
         // LOAD reads a file of UTF-8 text: a FOR BIT DATA column gets no other bytes from it.
         {"LOAD", [&] { return bitData ? std::string("-") : load(table, "X,C", "0,\"" + c.text + "\""); }},
     };
@@ -1094,7 +1105,8 @@ TEST_F(StoredValuePathsTest, TextsAreUtf8AndLoseOnlyTheBlanksBeyondTheirColumn) 
       std::string got = p.write();
       if (got == "-") continue;
       if (got.empty()) got = first(std::string("SELECT ") + c.read + " FROM " + table);
-      EXPECT_EQ(got, c.stored) << c.type << " <- '" << c.text.substr(0, 20) << "' (" << p.path << ")";
+      const bool refused = std::string(c.stored) == "22021" || std::string(c.stored) == "22001";
+      EXPECT_EQ(got, refused && std::string(p.path) == "DEFAULT" ? "42894" : c.stored) << c.type << " <- '" << c.text.substr(0, 20) << "' (" << p.path << ")";
     }
   }
 }

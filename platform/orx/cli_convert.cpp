@@ -163,7 +163,9 @@ std::string valueText(const Value& value) {
 // convention whatever the locale.
 namespace {
 template <class T> bool parseNumber(const std::string& text, T& out) {
-  std::string t = trimmed(text);
+  // Only blanks may stand around a number.
+  const size_t first = text.find_first_not_of(' ');
+  const std::string t = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') + 1 - first);
   const char* begin = t.c_str() + (t.size() > 1 && t[0] == '+' ? 1 : 0);
   const char* end = t.c_str() + t.size();
   if (begin == end)

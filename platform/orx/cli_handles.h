@@ -145,6 +145,8 @@ public:
 
   //! Appends n bytes; false when the memory cannot be had (the bytes so far are kept).
   bool append(const char* piece, size_t n);
+  //! Keeps the first n bytes (n at most size()).
+  void shrink(size_t n) { size_ = n < size_ ? n : size_; }
   //! Frees the bytes.
   void clear();
   const char* data() const { return data_; }

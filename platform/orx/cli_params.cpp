@@ -7,6 +7,7 @@
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/shortest_real.h"
+#include "platform/orx/sql_functions.h"
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
@@ -392,6 +393,20 @@ int bindValue(sqlite3_stmt* target, int index, const Value& value) {
 bool forCharacterColumn(long long width) { return width > 0 || width == kMarkerText; }
 const BindError kBinaryForCharacterColumn{"42821", "a binary string cannot be assigned to a character column"};
 
+const BindError kNoUtf8{"22021", "character not in the coded character set: the text is no UTF-8"};
+
+// A text for a CHAR column of width bytes, as ORX_PAD assigns it: false for text that is no UTF-8; the
+// blanks beyond the width of a text longer than it only by trailing blanks cut.
+bool fixedText(Value& value, long long width) {
+  const std::string_view text = value.data();
+  size_t kept = text.size();
+  if (assignedText(text.data(), text.size(), width, false, kept)) return false;
+  if (kept == text.size()) return true;
+  if (value.borrowed) value.borrowedSize = kept;
+  else value.bytes.resize(kept);
+  return true;
+}
+
 // The value a CHAR column of `width` stores, as the dialect's ORX_PAD makes it: a number as the text
 // it is shown as (a double's shortest digits that read back as it), a shorter text blank-padded (in
 // `padded`, which the value then borrows); NULL, bit data and texts of the column's length or longer
@@ -562,6 +577,10 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
       long long width = static_cast<size_t>(i) < stmt.markerPadding.size() ? stmt.markerPadding[i] : 0;
       if (!text && forCharacterColumn(width))
         return failParameter(stmt, static_cast<size_t>(i), kBinaryForCharacterColumn);
+      size_t kept = pieces.size();
+      if (text && width > 0 && assignedText(pieces.data() ? pieces.data() : "", pieces.size(), width, false, kept))
+        return failParameter(stmt, static_cast<size_t>(i), kNoUtf8);
+      pieces.shrink(kept);
       if (text && width <= 32767 && static_cast<long long>(pieces.size()) < width &&
           !pieces.append(std::string(static_cast<size_t>(width) - pieces.size(), ' ').data(),
                          static_cast<size_t>(width) - pieces.size())) {
@@ -589,6 +608,8 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     // form does, whose markers are not padded).
     if (value.type == SQLITE_BLOB && forCharacterColumn(width))
       return failParameter(stmt, static_cast<size_t>(i), kBinaryForCharacterColumn);
+    if (width > 0 && value.type == SQLITE_TEXT && !fixedText(value, width))
+      return failParameter(stmt, static_cast<size_t>(i), kNoUtf8);
     if (width != 0)
       padForCharColumn(value, width, p.sqlType == SQL_REAL, stmt.paddedValues[i]);
     BindError error;

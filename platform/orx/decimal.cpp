@@ -29,7 +29,9 @@ constexpr long kMaxExponent = 400;
 // magnitude of every type (a DOUBLE's is about 4.9e-324, a DECIMAL's 1e-31): it reads as zero.
 constexpr long kZeroDigits = 340;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Only blanks may stand around a number in a text: a tab, a line end or any other character is no
+// part of a number (22018).
+bool isBlank(char c) { return c == ' '; }
 
 std::string stripLeadingZeros(const std::string& digits) {
   size_t first = digits.find_first_not_of('0');

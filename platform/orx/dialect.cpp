@@ -727,6 +727,13 @@ void Translator::checkTypedOperations() {
   }
   bool typed = false;
   bool rows = tokens_[queryStart].is("VALUES");
+  // Whether the statement reads a value as a character string: a LIKE, a string function.
+  static const char* const kStringFunctions[] = {"TRIM", "RTRIM", "UPPER", "UCASE", "LOWER", "LCASE", "REPLACE"};
+  const bool readsText =
+      std::any_of(tokens_.begin() + static_cast<long>(queryStart), tokens_.end(), [](const Token& w) {
+        return w.is("LIKE") || (w.isRegularName() && std::any_of(std::begin(kStringFunctions), std::end(kStringFunctions),
+                                                                 [&](const char* n) { return w.text == n; }));
+      });
   for (size_t i = queryStart + 1; i + 1 < tokens_.size() && !typed; ++i) {
     const Token& t = tokens_[i];
     const Token& before = tokens_[i - 1];
@@ -754,6 +761,8 @@ void Translator::checkTypedOperations() {
     }
     // LENGTH of a character string, which counts its bytes
     if (call("LENGTH")) typed = true;
+    // a marker read as a character string (a double bound to it is the text it is shown as)
+    if (t.kind == TokenKind::Parameter && readsText) typed = true;
     // the time parts of a DATE; DATE of a DECIMAL number of days
     if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE")) {
       typed = true;
@@ -2488,7 +2497,9 @@ bool Translator::emitNormalizedRows(const std::vector<const NormalizedColumn*>& 
       const bool checked = padded || plainlyNoBinary(value);
       const std::string shown = target && !checked ? shownValue(value) : std::string();
       std::string text = exact ? *exact : emitTokens(std::move(value), peek().offset);
-      if (target && !padded) text = inNormalForm(target->form, checked ? text : notBinary(*target, text, shown));
+      // A marker for a VARCHAR column takes the column's form too, which refuses text that is no UTF-8
+      // and cuts the blanks beyond the column's length.
+      if (target && (!padded || target->text)) text = inNormalForm(target->form, checked ? text : notBinary(*target, text, shown));
       out += (column == 0 ? " (" : ", ") + text;
       if (acceptSymbol(")")) break;
       take();

@@ -3,6 +3,7 @@
 // Placement and storage clauses have no meaning in one SQLite file: they are checked and recorded.
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect_translator.h"
+#include "platform/orx/sql_functions.h"
 #include "platform/orx/routine_function.h"
 #include "platform/orx/temporal.h"
 #include "platform/orx/routine_stored_lob.h"
@@ -235,8 +236,9 @@ char numberTypeCode(const OrxType& type) {
 }
 
 std::string normalForm(const OrxType& type) {
-  if (isBlankPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ")";
-  if (isGraphicPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ", 1)";
+  // An assignment (the last 1): text that is no UTF-8 is refused, blanks beyond the length are cut.
+  if (isBlankPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ", 0, 1)";
+  if (isGraphicPadded(type)) return "ORX_PAD(%, " + std::to_string(type.length) + ", 1, 1)";
   if (char code = numberTypeCode(type)) return std::string("ORX_NUMBER(%, '") + code + "')";
   if (type.builtinName == "DECIMAL") {
     return "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")";
@@ -287,10 +289,16 @@ void Translator::loadNormalizedColumns(const QualifiedName& name) {
     addNormalizedColumn(row[0], type);
     // SQLite would make a double written to a character column a text of 15 digits: a statement that
     // writes the column gives it the double's text as it is shown instead. No trigger is needed, every
-    // statement writing it sees the column.
+    // statement writing it sees the column. The form also refuses text that is no UTF-8 and cuts the
+    // blanks beyond the column's length (bytes, or characters of a graphic type).
     static const char* const kVarying[] = {"VARCHAR", "LONG VARCHAR", "CLOB", "VARGRAPHIC", "LONG VARGRAPHIC", "DBCLOB"};
     if (type.affinity == "TEXT" && std::find(std::begin(kVarying), std::end(kVarying), type.builtinName) != std::end(kVarying)) {
-      normalizedColumns_.push_back({row[0], "ORX_TEXT(%, 0)", 0, 0, true, type.builtinName});
+      const bool graphic = type.builtinName == "VARGRAPHIC" || type.builtinName == "LONG VARGRAPHIC" ||
+                           type.builtinName == "DBCLOB";
+      normalizedColumns_.push_back({row[0],
+                                    "ORX_TEXT(%, 0, " + std::to_string(std::max(0LL, type.length)) + ", " +
+                                        (graphic ? "1" : "0") + ")",
+                                    0, 0, true, type.builtinName});
     }
   }
 }
@@ -406,11 +414,13 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   // ORX refuses a character, bit-data or large-object value longer than the declared length (bytes, as
   // UTF-8 text or binary; characters for a graphic type) on every write path, for a distinct type the
   // length of its type; the constraint's name is the diagnostic, read as SQLSTATE 22001.
-  bool character = type.metatype == 'S' && (type.typeName == "CHARACTER" || type.typeName == "VARCHAR");
+  bool character = type.metatype == 'S' &&
+                   (type.typeName == "CHARACTER" || type.typeName == "VARCHAR" || type.typeName == "LONG VARCHAR");
   bool largeObject = (type.metatype == 'S' || type.metatype == 'T') &&
                      (type.builtinName == "BLOB" || type.builtinName == "CLOB");
   bool graphic = (type.metatype == 'S' || type.metatype == 'T') &&
-                 (type.builtinName == "GRAPHIC" || type.builtinName == "VARGRAPHIC" || type.builtinName == "DBCLOB");
+                 (type.builtinName == "GRAPHIC" || type.builtinName == "VARGRAPHIC" ||
+                  type.builtinName == "LONG VARGRAPHIC" || type.builtinName == "DBCLOB");
   if (graphic && type.length > 0) {
     std::string limit = std::to_string(type.length);
     sql += " CONSTRAINT " + quoteIdentifier("22001: value too long for column " + column + " (at most " + limit +
@@ -485,9 +495,9 @@ std::string Translator::defaultValue(const OrxType& type) {
   };
   // The most a value of the column holds: bytes, or characters of a graphic type; -1 without a limit.
   const bool graphicLength = type.builtinName == "GRAPHIC" || type.builtinName == "VARGRAPHIC" ||
-                             type.builtinName == "DBCLOB";
+                             type.builtinName == "LONG VARGRAPHIC" || type.builtinName == "DBCLOB";
   const bool byteLength = type.builtinName == "CHARACTER" || type.builtinName == "VARCHAR" ||
-                          type.builtinName == "CLOB" || type.builtinName == "BLOB";
+                          type.builtinName == "LONG VARCHAR" || type.builtinName == "CLOB" || type.builtinName == "BLOB";
   const long long limit = (graphicLength || byteLength) && type.length > 0 ? type.length : -1;
   const auto lengthOf = [&](const std::string& text) {
     return graphicLength ? static_cast<long long>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -507,6 +517,18 @@ std::string Translator::defaultValue(const OrxType& type) {
         refused("'" + text + "'", "it is no " + type.builtinName + " value");
       }
       return quoteLiteral(stored);
+    }
+    // Assigned as any text is: UTF-8, the blanks beyond the column's length cut.
+    if (type.affinity != "BLOB") {
+      size_t kept = text.size();
+      if (assignedText(text.data(), text.size(), std::max(0LL, limit), graphicLength, kept)) {
+        // Shown by its bytes: the message itself stays UTF-8.
+        static const char kDigits[] = "0123456789ABCDEF";
+        std::string bytes;
+        for (unsigned char b : text.substr(0, 32)) bytes += std::string(1, kDigits[b >> 4]) + kDigits[b & 15];
+        refused("X'" + bytes + "'", "it is no UTF-8 text");
+      }
+      text.resize(kept);
     }
     fits("'" + text + "'", lengthOf(text));
     return isBlankPadded(type) || isGraphicPadded(type) ? padded(text) : quoteLiteral(text);

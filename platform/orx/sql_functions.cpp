@@ -1381,6 +1381,55 @@ const char* exactProgramValue(ArithmeticProgram& program, sqlite3_value** values
   return exactOperand(r, out);
 }
 
+bool isUtf8(const char* text, size_t bytes) {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = at + bytes;
+  while (at < end) {
+    const unsigned char c = *at;
+    if (c < 0x80) {
+      ++at;
+      continue;
+    }
+    size_t more;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the first
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      low = c == 0xE0 ? 0xA0 : 0x80;
+      high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      low = c == 0xF0 ? 0x90 : 0x80;
+      high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return false;
+    }
+    if (static_cast<size_t>(end - at) <= more || at[1] < low || at[1] > high) return false;
+    for (size_t i = 2; i <= more; ++i) {
+      if ((at[i] & 0xC0) != 0x80) return false;
+    }
+    at += more + 1;
+  }
+  return true;
+}
+
+const char* assignedText(const char* text, size_t bytes, long long limit, bool graphic, size_t& kept) {
+  kept = bytes;
+  if (!isUtf8(text, bytes)) return "22021";
+  if (limit <= 0 || static_cast<unsigned long long>(limit) >= bytes) return nullptr;
+  // Where the column's length ends: after limit bytes, or after limit characters of a graphic column.
+  size_t end = static_cast<size_t>(limit);
+  if (graphic) {
+    long long characters = 0;
+    for (end = 0; end < bytes; ++end) {
+      if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == limit) break;
+    }
+  }
+  if (std::all_of(text + end, text + bytes, [](char c) { return c == ' '; })) kept = end;
+  return nullptr;
+}
+
 namespace {
 
 // A double as the text it is shown as: the shortest digits that read back as the same double
@@ -1394,9 +1443,22 @@ void resultRealText(sqlite3_context* ctx, double real) {
 // double is the text it is shown as; the form of a value cast to a character type. ORX_TEXT(value, 0)
 // makes a double its text and gives anything else back as it is (the column's affinity makes an
 // integer a text, and keeps binary data): the form of a value written to a VARCHAR or CLOB column.
+// ORX_TEXT(value, 0, n, graphic) is that form for a column of length n (0: none; characters when graphic
+// is 1): a text that is no UTF-8 is refused (22021), one longer than n only by trailing blanks cut to n.
 void fnText(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_FLOAT) return resultRealText(ctx, sqlite3_value_double(argv[0]));
+  if (argc > 3 && type == SQLITE_TEXT) {
+    const char* text = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+    const size_t bytes = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+    if (!text && bytes > 0) return sqlite3_result_error_nomem(ctx);
+    size_t kept = bytes;
+    if (assignedText(text ? text : "", bytes, sqlite3_value_int64(argv[2]), sqlite3_value_int(argv[3]) == 1, kept)) {
+      return sqlite3_result_error(ctx, "22021: A character is not in the coded character set: the text is no UTF-8", -1);
+    }
+    if (kept < bytes) return sqlite3_result_text64(ctx, text, kept, SQLITE_TRANSIENT, SQLITE_UTF8);
+    return sqlite3_result_value(ctx, argv[0]);
+  }
   if (argc > 1) return sqlite3_result_value(ctx, argv[0]);
   switch (type) {
   case SQLITE_TEXT:
@@ -1433,7 +1495,9 @@ void fnRealText(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // ORX_PAD(value, n): a character value blank-padded to n bytes (fixed-length character columns keep
-// their values padded); ORX_PAD(value, n, 1) pads to n characters, as a GRAPHIC(n) value is. A number is padded as the text a character column stores for it (a double as the text it is shown as); NULL, bit data
+// their values padded); ORX_PAD(value, n, 1) pads to n characters, as a GRAPHIC(n) value is.
+// ORX_PAD(value, n, graphic, 1) is a value assigned to the column: a text that is no UTF-8 is refused
+// (22021), one longer than n only by trailing blanks is cut to n. A number is padded as the text a character column stores for it (a double as the text it is shown as); NULL, bit data
 // and texts of n bytes or more come back as they are. Called for every CHAR value written, so short
 // values are padded on the stack and copied once, into the result SQLite keeps.
 void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -1451,6 +1515,10 @@ void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (!text && bytes > 0) return sqlite3_result_error_nomem(ctx);
   if (!text) text = "";
   sqlite3_int64 length = sqlite3_value_int64(argv[1]);
+  if (argc > 3 && type == SQLITE_TEXT &&
+      assignedText(text, bytes, length, sqlite3_value_int(argv[2]) == 1, bytes)) {
+    return sqlite3_result_error(ctx, "22021: A character is not in the coded character set: the text is no UTF-8", -1);
+  }
   if (length > 32767) return sqlite3_result_text64(ctx, text, bytes, SQLITE_TRANSIENT, SQLITE_UTF8);
   if (argc > 2 && sqlite3_value_int(argv[2]) == 1) {
     // Characters: the bytes that begin none (UTF-8 continuation bytes) are not counted.
@@ -1611,6 +1679,7 @@ const FunctionEntry kFunctions[] = {
     {nullptr, "ORX_TEXT", 1, true, fnText},  // internal: a value made a character string
     {nullptr, "ORX_TEXT", 2, true, fnText},
     {nullptr, "ORX_NOT_BINARY", 2, true, fnNotBinary},  // internal: a column's value that is no binary string
+    {nullptr, "ORX_TEXT", 4, true, fnText},  // internal: a value assigned to a VARCHAR column
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
     {nullptr, "ORX_DIGITS", 3, true, fnDigits},  // with the precision and scale of the argument's type
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
@@ -1653,6 +1722,7 @@ const FunctionEntry kFunctions[] = {
     {nullptr, "ORX_FITS", 2, true, fnFits},  // internal: a number or datetime's text fits a cast's length
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
     {nullptr, "ORX_PAD", 3, true, fnPad},
+    {nullptr, "ORX_PAD", 4, true, fnPad},  // internal: a value assigned to a CHAR or GRAPHIC column
 };
 
 // SQLite's own functions that ORX statements use under the same meaning.

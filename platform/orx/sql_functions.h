@@ -40,6 +40,14 @@ ArithmeticProgramPtr readArithmeticProgram(const char* program, int length, int 
 //! Null on success, else the message of the failure ("22003: ..." beyond a result's precision). A
 //! program runs on one thread at a time.
 const char* exactProgramValue(ArithmeticProgram& program, sqlite3_value** values, ScaledDecimal& out, bool& null);
+//! True when the bytes are UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing
+//! beyond U+10FFFF.
+bool isUtf8(const char* text, size_t bytes);
+//! A text assigned to a character or graphic column of at most limit bytes (characters when graphic;
+//! 0: no limit): null with the bytes the column keeps of it in kept, or "22021" when it is no UTF-8. A
+//! text longer than the column only by trailing blanks keeps the column's length (the blanks beyond it
+//! are cut); any other text keeps all its bytes, and the column refuses one too long.
+const char* assignedText(const char* text, size_t bytes, long long limit, bool graphic, size_t& kept);
 //! Registers every ORX scalar function on db.
 int registerFunctions(sqlite3* db);
 //! The clock CURRENT DATE, TIME and TIMESTAMP read: the system's real-time clock unless one is set (a

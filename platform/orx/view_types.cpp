@@ -549,6 +549,7 @@ class Typer {
         if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, result.type);
         else if (rank) checks_->numeric.push_back({b.begin, b.end, rank == 4, false});
         else if (kind) checks_->temporal.push_back({b.begin, b.end, kind, false});
+        else markerBesideText({b.begin, b.end, b.ty}, result);
       }
     }
     return result;
@@ -963,6 +964,10 @@ class Typer {
           comparison(left, right);
           if (t.isSymbol("=")) keyedEquality(left, right);
         }
+      } else if (t.is("LIKE") || t.is("ESCAPE")) {
+        // Both sides of a LIKE, and its escape character, are character strings.
+        if (left) markerBesideText(*left, nullptr);
+        if (const Operand* right = startingAt(s + 1)) markerBesideText(*right, nullptr);
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
         const std::vector<Operand> row = rowItems(left);
@@ -2301,6 +2306,7 @@ class Typer {
     if (checks_ && isCharacter(*type)) decimalConstant(operand, as);
     if (type->metatype == 'S' && ((isCharacter(*type) && type->subtype != 'B') || isGraphic(*type))) {
       realText({operand, as, value});
+      markerBesideText({operand, as, value}, nullptr);
       // A number or a datetime is never cut: its text must fit the type's length.
       const std::string& target = valueType(*type);
       const bool sized = target == "CHARACTER" || target == "VARCHAR" || target == "GRAPHIC" || target == "VARGRAPHIC";
@@ -2440,6 +2446,20 @@ class Typer {
       }
       if (ty.kind == Ty::Known) refuseNonNumber(k, ty.type);
     };
+    // A marker alone for a string argument of a string function is a character string: a double bound
+    // to it is the text it is shown as. (Each bit is an argument's position.)
+    static const struct {
+      const char* name;
+      unsigned strings;
+    } kStringArguments[] = {{"LENGTH", 1}, {"SUBSTR", 1},  {"SUBSTRING", 1}, {"TRIM", 1},  {"LTRIM", 1},
+                            {"RTRIM", 1},  {"UPPER", 1},   {"UCASE", 1},     {"LOWER", 1}, {"LCASE", 1},
+                            {"REPLACE", 7}};
+    for (const auto& f : kStringArguments) {
+      if (name != f.name) continue;
+      for (size_t k = 0; k < args.size() && k < 3; ++k) {
+        if (f.strings & (1u << k)) markerBesideText({args[k].first, args[k].second, Ty{Ty::Marker, {}, 0, 0}}, nullptr);
+      }
+    }
     // A DECIMAL constant given to a function that computes on a DECIMAL's digits goes as its digits:
     // SQLite would hand it over as a double, which the function could only compute on as a DOUBLE.
     auto exactConstant = [&](size_t k) {

@@ -5,6 +5,8 @@
 // the load with the file's line and rolls back its unit of work.
 #include "platform/orx/shell/table_load.h"
 
+#include "platform/orx/sql_functions.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -84,53 +86,14 @@ bool DelimitedReader::stop(ReadFault fault, std::string words) {
   return false;
 }
 
-namespace {
-
-// True when text is UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing
-// beyond U+10FFFF.
-bool isUtf8(const std::string& text) {
-  const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* end = at + text.size();
-  while (at < end) {
-    unsigned char c = *at;
-    if (c < 0x80) {
-      ++at;
-      continue;
-    }
-    size_t more;
-    unsigned char low = 0x80, high = 0xBF; // the range of the byte after the first
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      low = c == 0xE0 ? 0xA0 : 0x80;
-      high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      low = c == 0xF0 ? 0x90 : 0x80;
-      high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-      return false;
-    }
-    if (static_cast<size_t>(end - at) <= more || at[1] < low || at[1] > high)
-      return false;
-    for (size_t i = 2; i <= more; ++i)
-      if ((at[i] & 0xC0) != 0x80)
-        return false;
-    at += more + 1;
-  }
-  return true;
-}
-
-} // namespace
-
 bool DelimitedReader::next(std::vector<Field>& fields) {
   fields.clear();
   if (fault_ != ReadFault::None)
     return false;
-  // Lines that hold nothing (LF or CR LF alone) carry no record; a lone CR is data.
+  // Lines that hold nothing (LF or CR LF alone, a CR alone at the end of the file) carry no record; a
+  // lone CR elsewhere is data.
   for (;;) {
-    if (peek() == '\r' && peek(1) == '\n')
+    if (peek() == '\r' && (peek(1) == '\n' || peek(1) == EOF))
       get();
     if (peek() != '\n')
       break;
@@ -167,14 +130,15 @@ bool DelimitedReader::next(std::vector<Field>& fields) {
         field.text += static_cast<char>(c);
       }
       c = get();
-      if (c == '\r' && peek() == '\n')
+      if (c == '\r' && (peek() == '\n' || peek() == EOF))
         c = get();
       delimited = delimits(c);
       if (!delimited && c != '\n' && c != EOF)
         return stop(ReadFault::Format, "field " + std::to_string(fields.size()) + " has text after its closing quote");
     } else {
       while (!(delimited = delimits(c)) && c != '\n' && c != EOF) {
-        if (c == '\r' && peek() == '\n') {
+        // CR LF ends the line, and so does a CR that ends the file.
+        if (c == '\r' && (peek() == '\n' || peek() == EOF)) {
           c = get();
           break;
         }
@@ -187,7 +151,7 @@ bool DelimitedReader::next(std::vector<Field>& fields) {
     }
     if (fault_ != ReadFault::None)
       return false;
-    if (!isUtf8(field.text))
+    if (!orx::isUtf8(field.text.data(), field.text.size()))
       return stop(ReadFault::Encoding, "field " + std::to_string(fields.size()) + " is not UTF-8 text");
     if (!delimited)
       return true;
@@ -613,7 +577,7 @@ bool parseLoad(const std::string& text, LoadCommand& command, std::string& error
       // One character: one byte, or the bytes of one UTF-8 character ('§', '中', '😀').
       const size_t characters = static_cast<size_t>(std::count_if(
           delimiter.begin(), delimiter.end(), [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
-      if (characters != 1 || !isUtf8(delimiter))
+      if (characters != 1 || !orx::isUtf8(delimiter.data(), delimiter.size()))
         return false;
       command.delimiter = delimiter;
     } else {

@@ -288,6 +288,8 @@ TEST_F(StatementTest, TextForNumericColumnsIsReadAsANumberOrRefused) {
       {"abc", SQL_VARCHAR, "22018"}, {"0x10", SQL_VARCHAR, "22018"}, {"0x10", SQL_INTEGER, "22018"},
       {"inf", SQL_DOUBLE, "22018"}, {"nan", SQL_VARCHAR, "22018"}, {"5x", SQL_CHAR, "22018"},
       {"1e400", SQL_DOUBLE, "22003"}, {"2147483648", SQL_VARCHAR, "22003"},
+      // Only blanks may stand around the number.
+      {"\t12", SQL_VARCHAR, "22018"}, {"12\n", SQL_INTEGER, "22018"}, {"\r1e1", SQL_DOUBLE, "22018"},
   };
   SQLHSTMT stmt = statement();
   ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO N (I, D) VALUES (?, ?)"), SQL_NTS), SQL_SUCCESS);

@@ -280,6 +280,15 @@ TEST_F(OrxsqlTest, TextThatIsNoNumberAndLengthsOutOfRangeAreRefused) {
       {"VALUES CAST('inf' AS DOUBLE)", "22018"},
       {"VALUES CAST('5x' AS INTEGER)", "22018"},
       {"VALUES CAST('1e400' AS DOUBLE)", "22003"},
+      // Only blanks may stand around a number: a tab, a line feed or a CR is no part of one.
+      {"VALUES CAST('\t12' AS INTEGER)", "22018"},
+      {"VALUES CAST('12\n' AS DOUBLE)", "22018"},
+      {"VALUES CAST(' 1.5\r' AS DECIMAL(5,1))", "22018"},
+      {"VALUES CAST('\t7' AS BIGINT)", "22018"},
+      {"SELECT COUNT(*) FROM T WHERE ID = '\t1'", "22018"},
+      {"SELECT COUNT(*) FROM T WHERE ID + 0 > '1\t'", "22018"},
+      {"INSERT INTO T (ID, NAME) VALUES ('\t1', 'x')", "22018"},
+      {"UPDATE T SET ID = '2\r' WHERE ID = 1", "22018"},
       {"INSERT INTO T (ID, NAME) VALUES ('abc', 'x')", "22018"},
       {"UPDATE T SET ID = '0x10' WHERE ID = 1", "22018"},
       {"CREATE TABLE L (C CLOB(9999999999G))", "42611"},
@@ -425,6 +434,11 @@ TEST_F(OrxsqlTest, LoadStoresTheRecordsOfADelimitedFile) {
        "1  -    [x]  -\n2  -    [y]  -\n"},
       {"empty fields: unquoted null, quoted empty text", "1,,\"\",\n2,\"\",,\n", "",
        "1  -    []   -\n2  []   -    -\n"},
+      // A CR that ends the file ends its last line, as CR LF does; a CR inside a line is data.
+      {"a bare CR at the end of the file", "1,a,b,1\r\n2,c,d,2\r", "", "1  [a]  [b]  1\n2  [c]  [d]  2\n"},
+      {"a bare CR after a quoted last field", "1,a,b,\"3\"\r", "", "1  [a]  [b]  3\n"},
+      {"a bare CR after an empty last field", "1,a,b,\r", "", "1  [a]  [b]  -\n"},
+      {"a CR inside a line", "1,a\rb,c,\r", "", "1  [a\rb] [c] -\n"},
       {"blank lines carry no record; a byte-order mark is no text", "\xEF\xBB\xBF" "ID\n\n1\r\n\r\n2\n", " HEADER",
        "1  -    -    -\n2  -    -    -\n"},
       {"SQL in a field is text", "1,'); DROP TABLE T; --,\"a;b\",0\n", "",
@@ -584,6 +598,7 @@ TEST_F(OrxsqlTest, LoadStoresAFieldAsAnInsertOfItsTextWould) {
       {"H", "abcd"}, {"DT", "2024-02-29"}, {"DT", "2023-02-29"}, {"TM", "10:20:30"}, {"TM", "24:30:00"},
       {"TS", "2024-01-02 24:59:59"}, {"TS", "2020-01-01-10.20.30"}, {"DT", "2024-12-31 24:00:00"},
       {"TM", "2024-12-31 24:00:00"}, {"TM", "24:00:00"},
+      {"I", "\t12"}, {"I", "12\t"}, {"S", "1\r"}, {"R", "\n2.5"}, {"D", "1e3\t"}, {"C", "\t1.5"},
   };
   auto sqlstate = [](const std::string& err) { return err.rfind("SQLSTATE ", 0) == 0 ? err.substr(9, 5) : ""; };
   const std::string file = dir + "/one.csv";

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace orx_test {
@@ -631,6 +632,7 @@ TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
   ASSERT_EQ(boundTo("INSERT INTO V.BT (ID, V) VALUES (2, ?)", SQL_C_DOUBLE, SQL_DOUBLE, &big, 0), "");
   EXPECT_EQ(first("SELECT V FROM V.BT WHERE ID = 2"), "1e+20");
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.BT WHERE V = 12.0E0"), "1");
+  run("INSERT INTO V.BT VALUES (3, NULL)");
   const SQLDOUBLE twelve = 12.0, tenth = 0.1, sum = 0.1 + 0.2;
   const SQLREAL single = 0.1f;
   const SQLINTEGER whole = 12;
@@ -651,15 +653,39 @@ TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
       // A float bound as a DOUBLE is the double it converts to.
       {"SELECT ? || V FROM V.BT WHERE ID = 1", SQL_C_FLOAT, SQL_DOUBLE, &single, "0.1000000014901161212"},
       {"SELECT CONCAT(V, ?) FROM V.BT WHERE ID = 2", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1e+201e+20"},
+      // Everywhere else a marker is read as a character string: a pattern, a string argument, a value
+      // cast to a string, a value beside strings (IN, COALESCE, the results of a CASE).
+      {"SELECT COUNT(*) FROM V.BT WHERE V LIKE ?", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE V NOT LIKE ?", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE ? LIKE V", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1"},
+      {"SELECT REPLACE(V, ?, 'x') FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "x"},
+      {"SELECT REPLACE('a12', 'a', ?) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1212"},
+      {"SELECT COALESCE(V, ?) FROM V.BT WHERE ID = 3", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "12"},
+      {"SELECT COALESCE(V, ?) FROM V.BT WHERE ID = 3", SQL_C_FLOAT, SQL_REAL, &single, "0.1"},
+      {"SELECT LENGTH(?) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &sum, "19"},
+      {"SELECT LENGTH(?) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "2"},
+      {"SELECT SUBSTR(?, 3) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &sum, "30000000000000004"},
+      {"SELECT SUBSTR(?, 1, 2) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1e"},
+      {"SELECT TRIM(?) || '|' FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "12|"},
+      {"SELECT UPPER(?) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1E+20"},
+      {"SELECT CAST(? AS VARCHAR(20)) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "12"},
+      {"VALUES (CAST(? AS VARCHAR(20)))", SQL_C_DOUBLE, SQL_DOUBLE, &sum, "0.30000000000000004"},
+      {"SELECT CAST(? AS CHAR(4)) || '|' FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "12  |"},
+      {"SELECT COUNT(*) FROM V.BT WHERE V IN ('x', ?)", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1"},
+      {"SELECT CASE WHEN ID = 1 THEN ? ELSE V END FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "12"},
+      {"SELECT CASE ID WHEN 1 THEN V ELSE ? END FROM V.BT WHERE ID = 3", SQL_C_DOUBLE, SQL_DOUBLE, &sum,
+       "0.30000000000000004"},
   };
   for (const auto& c : cases) {
     SQLHSTMT stmt = nullptr;
     ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-    ASSERT_EQ(SQLPrepare(stmt, sql(c.query), SQL_NTS), SQL_SUCCESS) << c.query;
     SQLINTEGER indicator = 0;
-    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, c.sqlType, 0, 0, const_cast<void*>(c.value), 0, &indicator);
     std::string got = "<none>";
-    if (SQLExecute(stmt) != SQL_SUCCESS) {
+    if (SQLPrepare(stmt, sql(c.query), SQL_NTS) != SQL_SUCCESS) {
+      got = firstDiag(nullptr, nullptr, stmt).state;
+    } else if (SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, c.sqlType, 0, 0, const_cast<void*>(c.value), 0,
+                                &indicator) != SQL_SUCCESS ||
+               SQLExecute(stmt) != SQL_SUCCESS) {
       got = firstDiag(nullptr, nullptr, stmt).state;
     } else if (SQLFetch(stmt) == SQL_SUCCESS) {
       char text[64] = {0};
@@ -1329,6 +1355,121 @@ TEST_F(StoredValuePathsTest, GraphicColumnsTakeTheirLengthInCharactersOnEveryPat
                     column + ")) FROM V.G"),
               "1 2 " + std::to_string(c.characters))
         << c.column << " " << c.characters;
+  }
+}
+
+// A text for a character or graphic column is UTF-8 or refused with 22021 (a byte that begins no
+// character, a lone continuation byte, an overlong form, a surrogate, a point beyond U+10FFFF), on every
+// path; a FOR BIT DATA column takes any bytes. A text longer than its column only by trailing blanks
+// loses the blanks beyond the length (bytes, characters of a graphic column); any other character beyond
+// it is 22001. LONG VARCHAR holds 32700 bytes and LONG VARGRAPHIC 16350 characters, no more.
+TEST_F(StoredValuePathsTest, TextsAreUtf8AndLoseOnlyTheBlanksBeyondTheirColumn) {
+  const std::string x32700(32700, 'x');
+  std::string cjk16350;
+  for (int i = 0; i < 16350; ++i) cjk16350 += "\xE4\xB8\xAD";  // U+4E2D
+  const struct {
+    const char* type;
+    std::string text;
+    const char* read;     // what is read of the stored value C
+    const char* stored;   // or the SQLSTATE
+  } cases[] = {
+      {"VARCHAR(4)", "a\xC3\x28", "C", "22021"},
+      {"VARCHAR(4)", "\xFF", "C", "22021"},
+      {"CHAR(4)", "\x80", "C", "22021"},
+      {"VARCHAR(4)", "\xC0\xAF", "C", "22021"},
+      {"GRAPHIC(2)", "\xED\xA0\x80", "C", "22021"},
+      {"VARGRAPHIC(4)", "\xF4\x90\x80\x80", "C", "22021"},
+      {"CLOB(10)", "ab\xFE", "C", "22021"},
+      {"LONG VARCHAR", "\xE4\xB8", "C", "22021"},
+      {"VARCHAR(4) FOR BIT DATA", "\xFF\xC3\x28", "HEX(C)", "FFC328"},
+      {"VARCHAR(4)", "\xC3\xA9\xE4\xB8\xAD", "C", "22001"},
+      {"VARCHAR(2)", "ab   ", "'[' || C || ']'", "[ab]"},
+      {"VARCHAR(2)", "a    ", "'[' || C || ']'", "[a ]"},
+      {"VARCHAR(2)", "abc ", "C", "22001"},
+      {"VARCHAR(2)", "a b", "C", "22001"},
+      {"CHAR(2)", "ab   ", "'[' || C || ']'", "[ab]"},
+      {"CHAR(2)", "a  b", "C", "22001"},
+      {"CHAR(3)", "\xC3\xA9  ", "'[' || C || ']'", "[\xC3\xA9 ]"},
+      {"VARGRAPHIC(2)", "\xE4\xB8\xAD\xE4\xB8\xAD  ", "'[' || C || ']'", "[\xE4\xB8\xAD\xE4\xB8\xAD]"},
+      {"GRAPHIC(2)", "\xE4\xB8\xAD   ", "'[' || C || ']'", "[\xE4\xB8\xAD ]"},
+      {"GRAPHIC(2)", "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", "C", "22001"},
+      {"CLOB(3)", "abc   ", "'[' || C || ']'", "[abc]"},
+      {"LONG VARCHAR", x32700, "LENGTH(C)", "32700"},
+      {"LONG VARCHAR", x32700 + "   ", "LENGTH(C)", "32700"},
+      {"LONG VARCHAR", x32700 + "x", "C", "22001"},
+      {"LONG VARGRAPHIC", cjk16350 + " ", "LENGTH(C)", "16350"},
+      {"LONG VARGRAPHIC", cjk16350 + "\xE4\xB8\xAD", "C", "22001"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string table = "V.U" + std::to_string(++n);
+    run(("CREATE TABLE " + table + " (X INTEGER, C " + c.type + ")").c_str());
+    const bool bitData = std::string(c.type).find("BIT DATA") != std::string::npos;
+    const std::string literal = "'" + c.text + "'";
+    const SQLINTEGER length = static_cast<SQLINTEGER>(c.text.size());
+    const struct {
+      const char* path;
+      std::function<std::string()> write;
+    } paths[] = {
+        {"literal", [&] { return state("INSERT INTO " + table + " (X, C) VALUES (0, " + literal + ")"); }},
+        {"INSERT...SELECT",
+         [&] {
+           return state("INSERT INTO " + table + " (X, C) SELECT 0, " + literal +
+                        " FROM SYSZEL.SYSTABLES FETCH FIRST 1 ROWS ONLY");
+         }},
+        {"UPDATE",
+         [&] {
+           run(("INSERT INTO " + table + " (X) VALUES (0)").c_str());
+           return state("UPDATE " + table + " SET C = " + literal);
+         }},
+        {"bound text", [&] { return bound(table, "C", SQL_C_CHAR, SQL_VARCHAR, c.text.data(), length); }},
+        {"UPDATE with bound text",
+         [&] {
+           run(("INSERT INTO " + table + " (X) VALUES (0)").c_str());
+           return boundTo("UPDATE " + table + " SET C = ?", SQL_C_CHAR, SQL_VARCHAR, c.text.data(), length);
+         }},
+        {"text at execution",
+         [&] {
+           SQLHSTMT stmt = nullptr;
+           EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+           EXPECT_EQ(SQLPrepare(stmt, sql(("INSERT INTO " + table + " (X, C) VALUES (0, ?)").c_str()), SQL_NTS),
+                     SQL_SUCCESS);
+           SQLINTEGER atExecution = SQL_DATA_AT_EXEC;
+           SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 0, 0, nullptr, 0, &atExecution);
+           SQLPOINTER token = nullptr;
+           std::string out = "no data asked for";
+           if (SQLExecute(stmt) == SQL_NEED_DATA && SQLParamData(stmt, &token) == SQL_NEED_DATA) {
+             // In two pieces, split inside the text.
+             const size_t half = c.text.size() / 2;
+             SQLPutData(stmt, const_cast<char*>(c.text.data()), static_cast<SQLINTEGER>(half));
+             SQLPutData(stmt, const_cast<char*>(c.text.data() + half), static_cast<SQLINTEGER>(c.text.size() - half));
+             out = SQLParamData(stmt, &token) == SQL_SUCCESS ? "" : firstDiag(nullptr, nullptr, stmt).state;
+           }
+           SQLFreeStmt(stmt, SQL_DROP);
+           return out;
+         }},
+        // A DEFAULT the column cannot take fails the CREATE TABLE (42894); the row taking one is copied.
+        {"DEFAULT",
+         [&] {
+           const std::string made = table + "D";
+           std::string failed = state("CREATE TABLE " + made + " (X INTEGER, C " + c.type + " DEFAULT " + literal + ")");
+           if (!failed.empty()) return failed;
+           run(("INSERT INTO " + made + " (X) VALUES (0)").c_str());
+           failed = state("INSERT INTO " + table + " SELECT * FROM " + made);
+           run(("DROP TABLE " + made).c_str());
+           return failed;
+         }},
+        // LOAD reads a file of UTF-8 text: a FOR BIT DATA column gets no other bytes from it.
+        {"LOAD", [&] { return bitData ? std::string("-") : load(table, "X,C", "0,\"" + c.text + "\""); }},
+    };
+    for (const auto& p : paths) {
+      run(("DELETE FROM " + table).c_str());
+      std::string got = p.write();
+      if (got == "-") continue;
+      if (got.empty()) got = first(std::string("SELECT ") + c.read + " FROM " + table);
+      const bool refused = std::string(c.stored) == "22021" || std::string(c.stored) == "22001";
+      EXPECT_EQ(got, refused && std::string(p.path) == "DEFAULT" ? "42894" : c.stored) << c.type << " <- '" << c.text.substr(0, 20) << "' (" << p.path << ")";
+    }
   }
 }
 

@@ -3940,11 +3940,12 @@ void unwrapGroupingList(std::vector<Token>& tokens) {
 
 // What of the statement the store's parser cannot take, told from its tokens in one pass before any pass
 // of the translation that recurses into its parts or rescans them for each level or part: SQLite's words
-// for it, or null. A compound of more parts than the store takes (compoundParts) is one such: an INTERSECT
-// after a UNION or EXCEPT is grouped with its neighbours into one part, a UNION or EXCEPT never, nor an
-// INTERSECT before them. The other is nesting.
-// The parser keeps an entry on its stack of 100 for every bracket, CASE and prefix operator (NOT, a sign)
-// still open, so what is counted here is a lower bound of what it would keep of the translated text:
+// for it, or null. Only what the translated text would certainly exceed is told here; the parser judges
+// the rest. One is a compound of more parts than the store takes (compoundParts): an INTERSECT after a
+// UNION or EXCEPT is grouped with its neighbours into one part, a UNION or EXCEPT never, nor an INTERSECT
+// before them. The other is nesting: the parser keeps an entry on its stack of 100 for every bracket,
+// CASE and prefix operator (NOT, a sign) still open, so what is counted is a lower bound of what it
+// would keep of the translated text:
 // - the brackets around a fullselect that is an IN list's only element go, however many (none counted);
 // - a nested call of a registered routine is chained into one call of many steps (1/64 each);
 // - brackets, calls, CASEs and signs in an expression of typed arithmetic become one call of all its

@@ -177,6 +177,10 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
   run("ALTER TABLE KP ADD UNIQUE (B)");
   run("INSERT INTO KP VALUES (1, 1, NULL)");
   EXPECT_EQ(firstValue("INSERT INTO KP VALUES (2, 1, NULL)", [](sqlite3_stmt*) {}, "", "failed: "), "failed: UNIQU");
+  // A row that breaks a NOT NULL constraint and a unique one is refused for the NULL (23502) first.
+  run("INSERT INTO KP VALUES (2, 2, NULL)");
+  for (const char* broken : {"INSERT INTO KP VALUES (1, NULL, NULL)", "UPDATE KP SET A = 1, B = NULL WHERE A = 2"})
+    EXPECT_EQ(firstValue(broken, [](sqlite3_stmt*) {}, "", "failed: "), "failed: NOT N") << broken;
   EXPECT_EQ(run("SELECT UNIQUERULE, COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'KP' GROUP BY UNIQUERULE ORDER BY 1"),
             (Rows{{"P", "1"}, {"U", "1"}}));
   // A table a user made in MAIN is a table like any other; SQLITE_ begins a name of another schema.

@@ -1,13 +1,17 @@
 // Cost of executing a prepared point query again through the embedded ORX's call-level interface: a
 // SELECT of one row by its key, executed with a new key each time, in autocommit mode and inside one unit
 // of work, next to the same query on a plain SQLite connection. Every execution first checks that the
-// database's schema has not changed since the statement was translated.
+// database's schema has not changed since the statement was translated. And the cost of preparing a
+// statement nested or chained to just under what the store's parser takes, and of refusing one far
+// beyond it (54001), which is told before any translation pass runs.
 #include "bench/orx_bench_database.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -111,6 +115,52 @@ void BM_SqlitePointQuery(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_SqlitePointQuery)->Unit(benchmark::kMicrosecond);
+
+// A small table for the statements prepared below.
+orx_bench::BenchDatabase& nestingDatabase() {
+  static orx_bench::BenchDatabase instance("orx_prepared_bench");
+  static const bool created = [] {
+    instance.exec("CREATE TABLE BENCH.NT (K INTEGER, D DECIMAL(9,2))");
+    instance.exec("INSERT INTO BENCH.NT VALUES (1, 1.50)");
+    return true;
+  }();
+  (void)created;
+  return instance;
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The statements, by index: taken ones at their deepest, then one nested far beyond the parser.
+std::pair<std::string, bool> nestedStatement(int form) {
+  switch (form) {
+    case 0: return {"SELECT " + repeated("(", 90) + "K" + repeated(")", 90) + " FROM BENCH.NT", true};
+    case 1: return {"SELECT " + repeated("(", 200) + "K" + repeated(" + 1)", 200) + " FROM BENCH.NT", true};
+    case 2: return {"SELECT " + repeated("ABS(", 9) + "D" + repeated(")", 9) + " FROM BENCH.NT", true};
+    case 3: return {"SELECT " + repeated("CASE WHEN K = 1 THEN ", 18) + "K" + repeated(" ELSE 0 END", 18) + " FROM BENCH.NT", true};
+    case 4: return {"SELECT K FROM BENCH.NT WHERE K IN " + repeated("(", 2000) + "SELECT K FROM BENCH.NT" + repeated(")", 2000), true};
+    case 5: return {"SELECT K FROM BENCH.NT" + repeated(" UNION ALL SELECT K FROM BENCH.NT", 499), true};
+    default: return {"SELECT " + repeated("ABS(", 40000) + "K" + repeated(")", 40000) + " FROM BENCH.NT", false};
+  }
+}
+
+// Prepares the statement of the form given as the argument: taken, or refused as too complex.
+void BM_PrepareNestedStatement(benchmark::State& state) {
+  orx_bench::BenchDatabase& d = nestingDatabase();
+  const auto [text, taken] = nestedStatement(static_cast<int>(state.range(0)));
+  SQLHSTMT stmt = nullptr;
+  SQLAllocStmt(d.connection(), &stmt);
+  for (auto _ : state) {
+    const SQLRETURN rc = SQLPrepare(stmt, orx_bench::sqlText(text), SQL_NTS);
+    if ((rc == SQL_SUCCESS) != taken) d.fail(text.substr(0, 60).c_str());
+  }
+  SQLFreeStmt(stmt, SQL_DROP);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_PrepareNestedStatement)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

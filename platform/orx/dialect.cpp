@@ -4073,6 +4073,109 @@ void unwrapGroupingList(std::vector<Token>& tokens) {
   dropMarked(tokens, dropped);
 }
 
+// What of the statement the store's parser cannot take, told from its tokens in one pass before any pass
+// of the translation that recurses into its parts or rescans them for each level or part: SQLite's words
+// for it, or null. Only what the translated text would certainly exceed is told here; the parser judges
+// the rest. One is a compound of more parts than the store takes (compoundParts): an INTERSECT after a
+// UNION or EXCEPT is grouped with its neighbours into one part, a UNION or EXCEPT never, nor an INTERSECT
+// before them. The other is nesting: the parser keeps an entry on its stack of 100 for every bracket,
+// CASE and prefix operator (NOT, a sign) still open, so what is counted is a lower bound of what it
+// would keep of the translated text:
+// - the brackets around a fullselect that is an IN list's only element go, however many (none counted);
+// - a nested call of a registered routine is chained into one call of many steps (1/64 each);
+// - brackets, calls, CASEs and signs in an expression of typed arithmetic become one call of all its
+//   operations; the typing follows 200 levels of them per query (kTypedLevels leaves room above), and
+//   subqueries nested up to 32 deep (kTypedQueries): deeper ones are left as written, every level counted.
+const char* beyondParser(const std::vector<Token>& tokens, size_t compoundParts,
+                         const std::function<bool(const std::string&)>& builtin) {
+  constexpr size_t kParserStack = 100, kTypedLevels = 256, kTypedQueries = 48, kChainedCalls = 64;
+  const auto query = [&](size_t i) {
+    return i < tokens.size() && (tokens[i].is("SELECT") || tokens[i].is("WITH") || tokens[i].is("VALUES"));
+  };
+  // The brackets that only wrap a fullselect that is an IN list's only element.
+  std::vector<bool> wrapping(tokens.size(), false);
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (!tokens[i].is("IN") || !tokens[i + 1].isSymbol("(")) continue;
+    size_t j = i + 2;
+    while (j < tokens.size() && tokens[j].isSymbol("(")) ++j;
+    if (j > i + 2 && query(j)) std::fill(wrapping.begin() + static_cast<long>(i) + 2, wrapping.begin() + static_cast<long>(j), true);
+  }
+  struct Query {
+    size_t levels = 0;  // brackets, calls and CASEs open in this query
+    size_t chained = 0;  // calls of routines open in it
+    size_t cases = 0;
+    size_t allowed = 0;  // what translation may flatten of it
+    size_t beyond() const {
+      const size_t counted = levels + chained / kChainedCalls;
+      return counted > allowed ? counted - allowed : 0;
+    }
+  };
+  enum class Bracket { Counted, Routine, Wrapping, Query };
+  std::vector<Query> queries(1);
+  queries.back().allowed = kTypedLevels;
+  std::vector<Bracket> open;
+  // Per bracket open (and the statement): the parts of the compound in it, and whether one was a UNION or EXCEPT.
+  std::vector<std::pair<size_t, bool>> parts{{1, false}};
+  size_t below = 0, signs = 0;  // what the queries around the innermost one count; the prefix operators in a row
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    Query& q = queries.back();
+    if (t.is("NOT") || t.isSymbol("-") || t.isSymbol("+")) {
+      ++signs;  // the first may be an infix operator
+    } else {
+      signs = 0;
+    }
+    if (t.is("UNION") || t.is("EXCEPT") || (t.is("INTERSECT") && !parts.back().second)) {
+      if (!t.is("INTERSECT")) parts.back().second = true;
+      if (++parts.back().first > compoundParts) return "too many terms in compound SELECT";
+    } else if (t.isSymbol("(")) {
+      parts.push_back({1, false});
+    } else if (t.isSymbol(")") && parts.size() > 1) {
+      parts.pop_back();
+    }
+    if (t.isSymbol("(")) {
+      if (query(i + 1) && !wrapping[i]) {
+        ++q.levels;
+        below += q.beyond();
+        queries.emplace_back();
+        queries.back().allowed = queries.size() <= kTypedQueries ? kTypedLevels : 0;
+        open.push_back(Bracket::Query);
+        continue;
+      }
+      const Token* name = i > 0 ? &tokens[i - 1] : nullptr;
+      const bool routine = name && name->isName() && !wrapping[i] &&
+                           !(name->kind == TokenKind::Word && isSqlKeyword(name->text)) &&
+                           ((i > 1 && tokens[i - 2].isSymbol(".")) || !name->isRegularName() || !builtin(name->text));
+      open.push_back(wrapping[i] ? Bracket::Wrapping : routine ? Bracket::Routine : Bracket::Counted);
+      if (routine) ++q.chained;
+      else if (!wrapping[i]) ++q.levels;
+    } else if (t.isSymbol(")") && !open.empty()) {
+      const Bracket closed = open.back();
+      open.pop_back();
+      if (closed == Bracket::Query && queries.size() > 1) {
+        queries.pop_back();
+        below -= queries.back().beyond();
+        --queries.back().levels;
+      } else if (closed == Bracket::Routine && q.chained > 0) {
+        --q.chained;
+      } else if (closed == Bracket::Counted && q.levels > 0) {
+        --q.levels;
+      }
+    } else if (t.is("CASE")) {
+      ++q.levels;
+      ++q.cases;
+    } else if (t.is("END") && q.cases > 0) {
+      --q.levels;
+      --q.cases;
+    }
+    const size_t extra = signs > 1 ? signs - 1 : 0;
+    const Query& now = queries.back();
+    const size_t counted = now.levels + now.chained / kChainedCalls + extra;
+    if (below + (counted > now.allowed ? counted - now.allowed : 0) >= kParserStack) return "parser stack overflow";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
@@ -4080,6 +4183,19 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
   TokenList list = tokenize(sql, n);
   if (!list.ok) return failure("42601", "Unexpected token \"" + list.error + "\"");
+  {
+    CatalogReader catalog(db);
+    std::map<std::string, bool> builtins;
+    const auto builtin = [&](const std::string& name) {
+      auto found = builtins.find(name);
+      if (found == builtins.end()) found = builtins.emplace(name, builtinFunctionName(catalog, name)).first;
+      return found->second;
+    };
+    const int parts = db ? sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, -1) : 0;
+    if (const char* beyond = beyondParser(list.tokens, parts > 0 ? static_cast<size_t>(parts) : SIZE_MAX, builtin)) {
+      return failure("54001", std::string("The statement is too long or too complex (") + beyond + ")");
+    }
+  }
   list.tokens = expandFunctionForms(std::move(list.tokens));
   if (list.tokens.size() == 1) return failure("42601", "Unexpected end of statement");
   if (const std::string refused = writeQuantifiedComparisons(list.tokens); !refused.empty()) {

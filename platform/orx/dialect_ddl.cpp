@@ -47,6 +47,11 @@ std::string keyNotNull(const std::string& column) {
          " IS NOT NULL)";
 }
 
+// A column of a primary key or a unique constraint cannot be null: the dialect refuses a nullable one.
+[[noreturn]] void nullableKey(const std::string& column) {
+  throw TranslationError{"42831", "The column \"" + column + "\" of a primary key or unique constraint allows nulls"};
+}
+
 // The index just past the argument that starts at i in a call's argument list: at the next ',' or ')' at
 // the argument's own depth.
 size_t argumentEnd(const std::vector<Token>& t, size_t i) {
@@ -186,6 +191,8 @@ void Translator::createTable(const QualifiedName& name) {
   requireNewObject(name);
   expectSymbol("(");
   std::vector<std::string> definitions, metadata, columns;
+  std::set<std::string> keyable;  // the columns that cannot be null, and those of the primary key
+  std::vector<std::string> uniqueColumns;
   do {
     if (peek().is("CONSTRAINT")) {
       take();
@@ -196,14 +203,21 @@ void Translator::createTable(const QualifiedName& name) {
       std::vector<std::string> keys = columnList(false, nullptr);
       definitions.push_back("PRIMARY KEY (" + joined(keys) + ")");
       for (const std::string& key : keys) definitions.push_back(keyNotNull(key));
+      keyable.insert(keys.begin(), keys.end());
     } else if (accept("UNIQUE")) {
-      definitions.push_back("UNIQUE (" + joined(columnList(false, nullptr)) + ")");
+      std::vector<std::string> keys = columnList(false, nullptr);
+      definitions.push_back("UNIQUE (" + joined(keys) + ")");
+      uniqueColumns.insert(uniqueColumns.end(), keys.begin(), keys.end());
     } else {
       columns.push_back(peek().text);
       definitions.push_back(columnDefinition(name, metadata));
+      if (keyable_) keyable.insert(quoteIdentifier(columns.back()));
     }
   } while (acceptSymbol(","));
   expectSymbol(")");
+  for (const std::string& column : uniqueColumns) {
+    if (!keyable.count(column)) nullableKey(column.size() > 2 ? column.substr(1, column.size() - 2) : column);
+  }
   std::set<std::string> unique;
   for (const std::string& column : columns) unique.insert(storeNameKey(column));
   if (unique.size() != columns.size()) fail("42711", "A column name is used twice in \"" + name.name + "\"");
@@ -380,7 +394,7 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   // Datetime values are stored in one form and compare with a text of any spelling as values.
   if (temporalTypeCode(type.builtinName)) sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DATETIME";
   addNormalizedColumn(column, type);
-  bool notNull = false, nullDefault = false;
+  bool notNull = false, nullDefault = false, primary = false, unique = false;
   while (true) {
     if (peek().is("NOT") && peek(1).is("NULL")) {
       pos_ += 2;
@@ -401,8 +415,10 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
     } else if (accept("PRIMARY")) {
       expect("KEY");
       sql += " PRIMARY KEY " + keyNotNull(quoteIdentifier(column));
+      primary = true;
     } else if (accept("UNIQUE")) {
       sql += " UNIQUE";
+      unique = true;
     } else if (accept("CONSTRAINT")) {
       takeName("constraint");
     } else {
@@ -410,6 +426,8 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
     }
   }
   notNullWithoutDefault_ = notNull && sql.find(" DEFAULT ") == std::string::npos;
+  keyable_ = notNull || primary;
+  if (unique && !keyable_) nullableKey(column);
   if (notNull && nullDefault) fail("42894", "The default value NULL is not valid for the NOT NULL column " + column);
   // ORX refuses a character, bit-data or large-object value longer than the declared length (bytes, as
   // UTF-8 text or binary; characters for a graphic type) on every write path, for a distinct type the
@@ -816,14 +834,26 @@ void Translator::createIndex(bool unique) {
       ", " + pctfree + ", " + minpct + ", " + reverse + ", " + includes + ", " + std::to_string(includeCount) + ")");
 }
 
-void Translator::addPrimaryKey(const QualifiedName& target) {
+// A primary key or a unique constraint added to a table: a unique index over columns that cannot be null.
+// A table has one primary key at most (42889).
+void Translator::addPrimaryKey(const QualifiedName& target, bool primary) {
   std::string keys;
-  columnList(false, &keys);
+  const std::vector<std::string> names = columnList(false, &keys);
   expectEnd();
+  const std::string object = sqliteName(target.schema, target.name);
+  for (const std::string& column : names) {
+    const auto found = catalog_.rows("SELECT \"notnull\" OR pk > 0 FROM pragma_table_info(?, 'main') WHERE name = ?", {object, column});
+    if (!found.empty() && found[0][0] == "0") nullableKey(column);
+  }
+  if (primary && (!catalog_.rows("SELECT 1 FROM pragma_table_info(?, 'main') WHERE pk > 0", {object}).empty() ||
+                  !catalog_.rows("SELECT 1 FROM pragma_index_list(?, 'main') l JOIN main.\"SYSORX.INDEXES\" m "
+                                 "ON m.SQLINDEX = l.name WHERE m.UNIQUERULE = 'P'", {object}).empty())) {
+    fail("42889", "The table \"" + target.schema + "." + target.name + "\" already has a primary key");
+  }
   std::string sqlIndex = sqliteName(target.schema, generatedName(target.schema));
   add("CREATE UNIQUE INDEX " + quoteIdentifier(sqlIndex) + " ON " + table(target) + " (" + keys + ")");
-  add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) +
-      ", 'P', 'REG', 10, 0, 'N', NULL, 0)");
+  add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) + (primary ? ", 'P'" : ", NULL") +
+      ", 'REG', 10, 0, 'N', NULL, 0)");
 }
 
 // ---- table spaces and schemas ----------------------------------------------------------------------
@@ -988,14 +1018,15 @@ void Translator::translateAlter() {
   }
   if (accept("PRIMARY")) {
     expect("KEY");
-    return addPrimaryKey(name);
+    return addPrimaryKey(name, true);
   }
   expect("ADD");
   if (accept("CONSTRAINT")) takeName("constraint");
   if (accept("PRIMARY")) {
     expect("KEY");
-    return addPrimaryKey(name);
+    return addPrimaryKey(name, true);
   }
+  if (accept("UNIQUE")) return addPrimaryKey(name, false);
   accept("COLUMN");
   std::string column = peek().text;
   if (!catalog_.rows("SELECT 1 FROM pragma_table_info(?, 'main') WHERE name = ? COLLATE NOCASE", {object, column}).empty()) {

@@ -189,7 +189,7 @@ class Translator {
   void dropIndex();
   void dropTablespace();
   void dropSchema();
-  void addPrimaryKey(const QualifiedName& table);
+  void addPrimaryKey(const QualifiedName& table, bool primary);
   void normalizeStoredValues(const QualifiedName& table);
   void addNormalizedColumn(const std::string& column, const OrxType& type);
   void loadNormalizedColumns(const QualifiedName& table);
@@ -378,6 +378,8 @@ class Translator {
   std::vector<NormalizedColumn> normalizedColumns_;
   // The column columnDefinition read last is NOT NULL and has no default.
   bool notNullWithoutDefault_ = false;
+  // The column columnDefinition read last cannot be null (NOT NULL or a primary key).
+  bool keyable_ = false;
   size_t pos_ = 0;
   Translation result_;
   std::string callPrefix_;            //!< hidden arguments written right after the next '('

@@ -612,11 +612,48 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   for (int i = 0; i < 2000; ++i) nested = "(" + nested + ")";
   for (int i = 0; i < 20000; ++i) sum += " + 1";
   for (int i = 0; i < 600; ++i) compound += " UNION ALL SELECT K FROM T";
+  // Nested or chained far beyond it, each form is refused before the translation works through it.
+  const auto repeated = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const int far = 40000;
+  const std::string beyond[] = {
+      "SELECT " + repeated("ABS(", far) + "K" + repeated(")", far) + " FROM T",
+      "SELECT " + repeated("(", far) + "K + 1" + repeated(")", far) + " FROM T",
+      "SELECT " + repeated("(", far) + "K" + repeated(" + 1)", far) + " FROM T",
+      "SELECT " + repeated("CASE WHEN K = 1 THEN ", far) + "K" + repeated(" ELSE 0 END", far) + " FROM T",
+      "SELECT K FROM T WHERE K IN " + repeated("(SELECT K FROM T WHERE K IN ", far) + "(1)" + repeated(")", far),
+      "SELECT " + repeated("(SELECT ", far) + "1" + repeated(")", far) + " FROM T",
+      "SELECT K FROM T WHERE " + repeated("NOT ", far) + "K = 1",
+      "SELECT " + repeated("- ", far) + "K FROM T",
+      "SELECT " + repeated("CONCAT(", far) + "S" + repeated(", 'x')", far) + " FROM T",
+      "SELECT " + repeated("DECIMAL(", far) + "K" + repeated(")", far) + " FROM T",
+      "SELECT " + repeated("COALESCE(", far) + "K" + repeated(", 1)", far) + " FROM T",
+      "SELECT K FROM T" + repeated(" INTERSECT SELECT K FROM T", far),
+      "SELECT K FROM T" + repeated(" UNION SELECT K FROM T INTERSECT SELECT K FROM T", far),
+  };
   for (const std::string& text : {chain + " FROM T", "VALUES " + nested, sum, compound}) {
     EXPECT_EQ(exec(text.c_str()), SQL_ERROR) << text.substr(0, 60);
     EXPECT_EQ(last.state, "54001") << text.substr(0, 60) << ": " << last.text;
     EXPECT_NE(last.text.find("too long or too complex"), std::string::npos) << last.text;
   }
+  for (const std::string& text : beyond) {
+    EXPECT_EQ(exec(text.c_str()), SQL_ERROR) << text.substr(0, 60);
+    EXPECT_EQ(last.state, "54001") << text.substr(0, 60) << ": " << last.text;
+  }
+  // What the translation flattens may be written deeper than the parser nests: brackets around a query
+  // that is an IN list's only element, the brackets and signs of typed arithmetic, a compound of 500
+  // parts of which INTERSECTs after a UNION are one.
+  const std::string taken[] = {
+      "SELECT COUNT(*) FROM T WHERE K IN " + repeated("(", 2000) + "SELECT K FROM T" + repeated(")", 2000),
+      "SELECT COUNT(*) FROM T WHERE " + repeated("(", 200) + "K" + repeated(" + 1)", 200) + " > 0",
+      "SELECT COUNT(*) FROM T WHERE " + repeated("- ", 150) + "K <> 0",
+      "SELECT COUNT(*) FROM (SELECT K FROM T" + repeated(" INTERSECT SELECT K FROM T", 499) + ") Q",
+      "SELECT COUNT(*) FROM (SELECT K FROM T" + repeated(" UNION SELECT K FROM T INTERSECT SELECT K FROM T", 499) + ") Q",
+  };
+  for (const std::string& text : taken) EXPECT_EQ(count(text.c_str()), 1) << text.substr(0, 60) << ": " << last.text;
   // The deepest chain of labeled durations taken is 11, in a query and in VALUES alike; 12 are refused.
   std::string eleven = "DATE('2024-01-31')";
   for (int i = 0; i < 11; ++i) eleven += " + 1 MONTH";

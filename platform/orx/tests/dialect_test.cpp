@@ -127,6 +127,7 @@ TEST_F(DialectTest, MalformedStatementsNameTheOffendingToken) {
 
 TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
   run("CREATE TABLE T (A INTEGER)");
+  run("CREATE TABLE KP (A INTEGER NOT NULL, B INTEGER NOT NULL, N INTEGER, PRIMARY KEY (A))");
   run("CREATE DISTINCT TYPE VEKMX.DM_CLASMODEL AS BLOB(1M)");
   struct Case {
     const char* sql;
@@ -167,10 +168,32 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
       {"CREATE VIEW MAIN.SQLITE_V AS SELECT A FROM T", "42939"},
       {"CREATE INDEX MAIN.SQLITE_I ON T (A)", "42939"},
       {"CREATE UNIQUE INDEX MAIN.\"sqlite_autoindex_T_1\" ON T (A)", "42939"},
+      // A column of a primary key or unique constraint cannot be null; a table has one primary key.
+      {"ALTER TABLE T ADD PRIMARY KEY (A)", "42831"},
+      {"ALTER TABLE T ADD CONSTRAINT P PRIMARY KEY (A)", "42831"},
+      {"ALTER TABLE T ADD UNIQUE (A)", "42831"},
+      {"ALTER TABLE KP ADD CONSTRAINT U UNIQUE (B, N)", "42831"},
+      {"ALTER TABLE KP ADD PRIMARY KEY (B)", "42889"},
+      {"ALTER TABLE KP ADD CONSTRAINT P PRIMARY KEY (B)", "42889"},
+      {"CREATE TABLE U (A INTEGER UNIQUE)", "42831"},
+      {"CREATE TABLE U (A INTEGER, UNIQUE (A))", "42831"},
+      {"CREATE TABLE U (A INTEGER NOT NULL, B INTEGER, CONSTRAINT UQ UNIQUE (A, B))", "42831"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rejected(c.sql).sqlstate, c.sqlstate) << c.sql;
   }
+  // Over columns that cannot be null (NOT NULL, or of the primary key), a unique constraint is taken.
+  run("CREATE TABLE U1 (A INTEGER UNIQUE NOT NULL, B INTEGER NOT NULL, C INTEGER PRIMARY KEY, UNIQUE (B, C))");
+  run("CREATE TABLE U2 (A INTEGER NOT NULL, B INTEGER, PRIMARY KEY (B), CONSTRAINT UQ UNIQUE (A, B))");
+  run("ALTER TABLE KP ADD UNIQUE (B)");
+  run("INSERT INTO KP VALUES (1, 1, NULL)");
+  EXPECT_EQ(firstValue("INSERT INTO KP VALUES (2, 1, NULL)", [](sqlite3_stmt*) {}, "", "failed: "), "failed: UNIQU");
+  // A row that breaks a NOT NULL constraint and a unique one is refused for the NULL (23502) first.
+  run("INSERT INTO KP VALUES (2, 2, NULL)");
+  for (const char* broken : {"INSERT INTO KP VALUES (1, NULL, NULL)", "UPDATE KP SET A = 1, B = NULL WHERE A = 2"})
+    EXPECT_EQ(firstValue(broken, [](sqlite3_stmt*) {}, "", "failed: "), "failed: NOT N") << broken;
+  EXPECT_EQ(run("SELECT UNIQUERULE, COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'KP' GROUP BY UNIQUERULE ORDER BY 1"),
+            (Rows{{"P", "1"}, {"U", "1"}}));
   // A table a user made in MAIN is a table like any other; SQLITE_ begins a name of another schema.
   run("CREATE TABLE MAIN.M (A INTEGER)");
   run("CREATE TABLE SQLITE_T (A INTEGER)");

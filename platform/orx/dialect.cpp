@@ -3054,6 +3054,15 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       }
     } else if (t.kind == TokenKind::Number) {
       if (t.text.find_first_of("KkMmGg") != std::string::npos) unexpected(t);
+      // SQLite would make an infinity of it; no DOUBLE holds it, in a query as in a column.
+      double real = 0;
+      const char* unread = t.text.find_first_of("eE") == std::string::npos
+                               ? nullptr
+                               : readRealText(t.text.data(), t.text.size(), real);
+      if (unread && std::strcmp(unread, "22003") == 0) {
+        throw TranslationError{"22003", "The floating-point constant \"" + t.text.substr(0, 64) +
+                                            "\" is out of range for DOUBLE"};
+      }
       // A number a double cannot hold goes to SQLite as its text, so DECIMAL columns receive it exactly.
       out += " " + (needsExactLiteral(t.text) ? quoteLiteral(t.text) : t.text);
       take();
@@ -3938,6 +3947,21 @@ void unwrapGroupingList(std::vector<Token>& tokens) {
   dropMarked(tokens, dropped);
 }
 
+// A floating-point constant (one with an exponent) becomes the shortest digits of the double nearest
+// it, which SQLite reads back as that very double: its own reading of long digits is not always the
+// nearest (2.4703282292062328E-324 would be 0, 1.7976931348623158079E308 the largest double). One too
+// small for the doubles is 0, as a column stores it; one beyond them is left as it is written, for the
+// statement to refuse where it is written out (22003).
+void writeFloatingConstant(Token& t) {
+  if (t.kind != TokenKind::Number || t.text.find_first_of("eE") == std::string::npos) return;
+  double real = 0;
+  if (readRealText(t.text.data(), t.text.size(), real)) return;
+  char text[kShortestRealSize];
+  std::string shortest(text, shortestRealText(real, text));
+  if (shortest.find_first_of("eE") == std::string::npos) shortest += "e0";
+  t.text = shortest;
+}
+
 }  // namespace
 
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
@@ -3952,11 +3976,12 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   }
   unwrapListedQueries(list.tokens);
   unwrapGroupingList(list.tokens);
-  for (const Token& t : list.tokens) {
+  for (Token& t : list.tokens) {
     if (t.kind == TokenKind::Number && tooManyDigits(t.text)) {
       return failure("42820", "The numeric constant \"" + t.text.substr(0, 64) + "\" has more than " +
                                   std::to_string(kMaxDecimalPrecision) + " digits");
     }
+    writeFloatingConstant(t);
   }
   try {
     Translator translator(db, session, std::move(list.tokens));

@@ -872,6 +872,25 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"D + 0 > '1e400'", nullptr, "22003"},
       {"D + 0 < '1e999999999999999999999'", nullptr, "22003"},
       {longWhole.c_str(), nullptr, "22003"},
+      // A floating-point constant beyond the doubles is refused wherever it stands, as a column refuses
+      // it; one that rounds to the largest or the smallest double is that double (Python's float()), one
+      // too small for any is 0, as a column stores it.
+      {"F * 0 + 2E308", "DOUBLE", "22003"},
+      {"-2E308", "DOUBLE", "22003"},
+      {"1E309 * 0", "DOUBLE", "22003"},
+      {"CAST(2E308 AS DOUBLE)", "DOUBLE", "22003"},
+      {"F < 2E308", nullptr, "22003"},
+      {"F IN (1E400, 0.1)", nullptr, "22003"},
+      {"CASE WHEN F > 0 THEN -1.7976931348623159E308 END < 0", nullptr, "22003"},
+      {"F * 0 + 1.7976931348623157E308 = 1.7976931348623157E308", nullptr, "1"},
+      {"F * 0 + 1.7976931348623158079E308 = 1.7976931348623157E308", nullptr, "1"},
+      {"-1.7976931348623158E308 < -1.7976931348623156E308", nullptr, "1"},
+      {"F * 0 + 4.9E-324 > 0", nullptr, "1"},
+      {"F * 0 + 2.4703282292062328E-324 = 4.9E-324", nullptr, "1"},
+      {"F * 0 + 2.4703282292062327E-324 = 0", nullptr, "1"},
+      {"F * 0 + 1E-400 = 0", nullptr, "1"},
+      {"F * 0 - 1E-400 = 0", nullptr, "1"},
+      {"4.9E-324 / 2 = 0", nullptr, "1"},
   };
   for (const OperatorCase& c : cases) {
     const std::string e = c.expression, from = c.from, expected = c.expected;
@@ -1275,6 +1294,9 @@ TEST_F(ExpressionTypesTest, TheRowsOfValuesTakeTheirColumnsCommonType) {
       {"VALUES ((SELECT D FROM T) + 2.2, -2.5)", {{"3.300", "-2.5"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
+  // A floating-point constant beyond the doubles is refused in a row as anywhere.
+  EXPECT_EQ(outcome({"VALUES (1, 2E308)"}), "22003");
+  EXPECT_EQ(outcome({"VALUES 1, -1E309"}), "22003");
 }
 
 // VALUES rows are a part of a compound query and a derived table like a SELECT: their values are

@@ -326,7 +326,7 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
       // NULLIF(a, b) of a text a read as a number: ORX_NULLIF_NUMBER(a, b, mode) compares it so and
       // gives a back unchanged.
       replacements[o.nullif] = " ORX_NULLIF_NUMBER";
-      calls.push_back({o.begin, o.nullifClose, "", o.integer ? ", 2" : ", 0"});
+      calls.push_back({o.begin, o.nullifClose, "", o.nullifDouble ? ", 4" : o.integer ? ", 2" : ", 0"});
       continue;
     }
     if (!o.literal) {
@@ -736,6 +736,8 @@ void Translator::checkTypedOperations() {
     // a column of a derived table, which its query may give twice
     if (before.is("FROM") && t.isSymbol("(") && tokens_[i + 1].is("SELECT")) typed = true;
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
+    // DECIMAL(x) without a precision, which x's type gives
+    if (t.argumentPrecision) typed = true;
     // a concatenation binds as a product does, and of two markers is refused
     if (t.isSymbol("||") || t.is("CONCAT")) typed = true;
     // ABS of the smallest INTEGER, a SUM beyond the INTEGER range; a function of numbers given a datetime;
@@ -829,6 +831,10 @@ void Translator::checkTypedOperations() {
     // The columns written in place of '*' moved the values assigned.
     assignedReals.clear();
     if (assigns) refusedAssignment(tokens_, catalog_, session_.currentSchema, readType, &assignedReals);
+  }
+  for (const StatementChecks::ArgumentPrecision& a : checks.argumentPrecisions) {
+    tokens_[a.precision + queryStart].text = std::to_string(a.digits);
+    tokens_[a.scale + queryStart].text = std::to_string(a.scaleDigits);
   }
   for (const auto& span : assignedReals) {
     if (std::find(checks.realTexts.begin(), checks.realTexts.end(), span) == checks.realTexts.end()) {

@@ -663,11 +663,26 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"MONTH(I)", "INTEGER", "22007"},
       {"YEAR(C)", "INTEGER", "22007"},
       {"DAY(D)", "INTEGER", "22007"},
-      // The cast functions are the CASTs to their types: DECIMAL(x) to DECIMAL(15,0), DECIMAL(x, p) to
-      // DECIMAL(p,0), DECIMAL(x, p, s) and DEC to DECIMAL(p,s); each cuts toward zero and refuses what lies
-      // beyond its type.
-      {"DECIMAL(D * E)", "DECIMAL(15,0)", "2"},
-      {"DECIMAL(-D * E)", "DECIMAL(15,0)", "-2"},
+      // The cast functions are the CASTs to their types: DECIMAL(x) to the DECIMAL of x's type (an
+      // integer's 5, 11 or 19 digits, a DECIMAL's own precision and scale, DECIMAL(15,0) for a REAL,
+      // a DOUBLE or a string), DECIMAL(x, p) to DECIMAL(p,0), DECIMAL(x, p, s) and DEC to DECIMAL(p,s);
+      // each cuts toward zero and refuses what lies beyond its type.
+      {"DECIMAL(D * E)", "DECIMAL(31,6)", "2.420000"},
+      {"DECIMAL(-D * E)", "DECIMAL(31,6)", "-2.420000"},
+      {"DECIMAL(D)", "DECIMAL(16,3)", "1.100"},
+      {"DEC(NS)", "DECIMAL(5,0)", "-32768", "RN"},
+      {"DECIMAL(NI)", "DECIMAL(11,0)", "2147483647", "RN"},
+      {"DECIMAL(NB)", "DECIMAL(19,0)", "-123456789012345678", "RN"},
+      {"DEC(B * 1000)", "DECIMAL(19,0)", "9000000000000"},
+      {"DECIMAL(NB) + 0.5", "DECIMAL(21,1)", "-123456789012345677.5", "RN"},
+      {"DECIMAL(NB, 19)", "DECIMAL(19,0)", "-123456789012345678", "RN"},
+      {"DECIMAL(R)", "DECIMAL(15,0)", "1"},
+      {"DECIMAL(F * 10)", "DECIMAL(15,0)", "1"},
+      {"DECIMAL(NF)", "DECIMAL(15,0)", "22003", "RN"},
+      {"DECIMAL(C)", "DECIMAL(15,0)", "1000"},
+      // A CAST to DECIMAL without a precision is DECIMAL(5,0), whatever it casts.
+      {"CAST(B AS DECIMAL)", "DECIMAL(5,0)", "22003"},
+      {"CAST(S AS DEC)", "DECIMAL(5,0)", "12"},
       {"DECIMAL(D, 5)", "DECIMAL(5,0)", "1"},
       {"DECIMAL(D / 3, 9, 4)", "DECIMAL(9,4)", "0.3666"},
       {"DEC(F * 10, 5, 2)", "DECIMAL(5,2)", "1.00"},
@@ -1523,6 +1538,11 @@ TEST_F(ExpressionTypesTest, ABigintBeyondADoublesDigitsComparesAndComputesExactl
       {"CASE WHEN B = F THEN 1 ELSE 0 END = 1", "3"},
       {"CASE B WHEN F THEN 1 ELSE 0 END = 1", "3"},
       {"NULLIF(F, B) IS NULL", "3"},
+      {"NULLIF(B, F) IS NULL", "3"},
+      {"NULLIF(B * 1, F) IS NULL", "3"},
+      {"NULLIF(B, 9007199254740992E0) IS NULL", "1"},
+      {"NULLIF(B, 9.223372036854775807E18) IS NULL", "1"},
+      {"NULLIF(B, CAST(F AS REAL)) IS NULL", "3"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome({std::string("SELECT COUNT(*) FROM BF WHERE ") + c.condition}), c.count) << c.condition;
@@ -1547,7 +1567,10 @@ TEST_F(ExpressionTypesTest, ABigintBeyondADoublesDigitsComparesAndComputesExactl
       {"MOD(B, 9223372036854775807)", -9223372036854775807LL - 1, "-1"},
       {"MOD(B, -1)", -9223372036854775807LL - 1, "0"},
       {"B / -1", -9223372036854775807LL - 1, "22003"},
-      {"NULLIF(B, F + 1)", 9223372036854775807LL, "9223372036854775807"},
+      // NULLIF compares as "=" does and gives the BIGINT back as it is.
+      {"NULLIF(B, F + 1)", 9223372036854775807LL, "<null>"},
+      {"NULLIF(B, F + 2)", 9007199254740993, "9007199254740993"},
+      {"NULLIF(B, F * 0.5)", 9223372036854775807LL, "9223372036854775807"},
   };
   for (const auto& v : values) {
     EXPECT_EQ(outcome({std::string("SELECT ") + v.expression + " FROM BF WHERE B = " + std::to_string(v.b)}), v.expected)

@@ -2849,8 +2849,81 @@ bool Translator::mergesIntoEnclosing(size_t open, size_t close, size_t enclosing
 const char* Translator::keptApart(bool limit) { return limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0"; }
 
 // Emits the rest of a query or DML statement up to its end (';' or End).
+// SQLite leaves out the ORDER BY of a query it knows gives one row at most (an equality on a primary or
+// unique key), and a key that is the same for all rows of a join (a column of such a table): such keys
+// are never computed, and their errors (22012, 22003) not raised, where two rows raise them. A key SQLite
+// can never take for sorted, a function of no arguments that may give another value on each call
+// (ORX_SORTED, always NULL, so that the order stays that of the keys before it), has it sort, and so
+// compute every key; a query of one table is read after the one row of ORX_ONE_ROW (which has no column
+// a '*' shows), since SQLite's look-up of one row by its key in a query of one table decides the order
+// before any key is seen. Only a list with a key that is computed gets them: an order of columns and
+// positions only still reads an index in its order. Not in a window's ORDER BY, nor a compound's, whose
+// keys are its columns.
+void Translator::findSortListEnds() {
+  sortListEnds_.clear();
+  sortFroms_.clear();
+  // A key that is a column, named with its table or not, or a position, with its direction.
+  const auto plain = [&](size_t b, size_t e) {
+    if (e > b + 1 && tokens_[e - 2].is("NULLS") && (tokens_[e - 1].is("FIRST") || tokens_[e - 1].is("LAST"))) e -= 2;
+    if (e > b && (tokens_[e - 1].is("ASC") || tokens_[e - 1].is("DESC"))) --e;
+    if (e == b + 1 && tokens_[b].kind == TokenKind::Number) return true;
+    if (e <= b || !tokens_[b].isName()) return false;
+    size_t i = b + 1;
+    while (i + 1 < e && tokens_[i].isSymbol(".") && tokens_[i + 1].isName()) i += 2;
+    return i == e;
+  };
+  struct Open {
+    bool window = false;
+    bool compound = false;
+    size_t from = SIZE_MAX;  // the level's first FROM
+  };
+  std::vector<Open> open(1);
+  for (size_t i = 0; i + 1 < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol("(")) {
+      open.push_back({i > 0 && (tokens_[i - 1].is("OVER") || tokens_[i - 1].is("GROUP")), false, SIZE_MAX});
+      continue;
+    }
+    if (t.isSymbol(")")) {
+      if (open.size() > 1) open.pop_back();
+      continue;
+    }
+    if (isSetOperator(t)) open.back().compound = true;
+    if (t.is("FROM") && open.back().from == SIZE_MAX) open.back().from = i;
+    if (!t.is("ORDER") || !tokens_[i + 1].is("BY") || open.back().window || open.back().compound) continue;
+    bool computed = false;
+    size_t item = i + 2, depth = 0, j = i + 2;
+    for (; j < tokens_.size(); ++j) {
+      const Token& u = tokens_[j];
+      if (u.isSymbol("(")) {
+        ++depth;
+        continue;
+      }
+      if (u.isSymbol(")") && depth > 0) {
+        --depth;
+        continue;
+      }
+      if (depth > 0) continue;
+      const bool ends = u.kind == TokenKind::End || u.isSymbol(";") || u.isSymbol(")") || u.is("FETCH") ||
+                        u.is("LIMIT") || u.is("OFFSET") || u.is("FOR") || u.is("OPTIMIZE") || u.is("WITH") ||
+                        isSetOperator(u);
+      if (ends || u.isSymbol(",")) {
+        if (!plain(item, j)) computed = true;
+        item = j + 1;
+      }
+      if (ends) break;
+    }
+    if (computed && j < tokens_.size()) {
+      sortListEnds_.insert(j);
+      if (open.back().from != SIZE_MAX) sortFroms_.insert(open.back().from);
+    }
+    i = j - 1;
+  }
+}
+
 void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   using Unit = SelectListNamer::Unit;
+  findSortListEnds();
   std::vector<bool> inFrom{false};  // per parenthesis level: inside a FROM list
   // Per parenthesis level: a derived table (a SELECT in a FROM list), the routine calls written before
   // it opened, and whether it has a LIMIT of its own. SQLite would merge a derived table into the query
@@ -2904,6 +2977,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       blobCasts_.erase(blobCast);
       continue;
     }
+    if (sortListEnds_.count(at)) out += " , ORX_SORTED ( )";
     if (namer) namer->before(t, depth, out);
     if (t.kind == TokenKind::End || t.isSymbol(";")) break;
     if (expectTable) {
@@ -3024,6 +3098,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       if (t.text == "FROM") {
         hintFromList(out, fromLists.back(), levels.back().bareStar);
         fromLists.back().clear();
+        if (sortFroms_.count(at)) out += " ORX_ONE_ROW CROSS JOIN";
       }
       if (t.text == "FROM" || t.text == "JOIN") {
         inFrom.back() = true;

@@ -3098,7 +3098,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       if (t.text == "FROM") {
         hintFromList(out, fromLists.back(), levels.back().bareStar);
         fromLists.back().clear();
-        if (sortFroms_.count(at)) out += " ORX_ONE_ROW CROSS JOIN";
+        // Not where the select list hands on the rowid unqualified, which a second table would hide.
+        if (sortFroms_.count(at) && !derivedRowids_.count(levels.back().select)) out += " ORX_ONE_ROW CROSS JOIN";
       }
       if (t.text == "FROM" || t.text == "JOIN") {
         inFrom.back() = true;

@@ -3136,12 +3136,15 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       }
     } else if (t.kind == TokenKind::Number) {
       if (t.text.find_first_of("KkMmGg") != std::string::npos) unexpected(t);
-      // SQLite would make an infinity of it; no DOUBLE holds it, in a query as in a column.
+      // SQLite would make an infinity of it; no DOUBLE holds it, in a query as in a column. An argument
+      // of a routine or method reaches it as before, for the routine to judge (its own message).
+      const bool routineArgument = std::any_of(openCalls_.begin(), openCalls_.end(),
+                                               [](const OpenCall& c) { return c.routineArguments; });
       double real = 0;
       const char* unread = t.text.find_first_of("eE") == std::string::npos
                                ? nullptr
                                : readRealText(t.text.data(), t.text.size(), real);
-      if (unread && std::strcmp(unread, "22003") == 0) {
+      if (unread && std::strcmp(unread, "22003") == 0 && !routineArgument) {
         throw TranslationError{"22003", "The floating-point constant \"" + t.text.substr(0, 64) +
                                             "\" is out of range for DOUBLE"};
       }

@@ -403,6 +403,8 @@ class Translator {
     std::string schema, specific;  //!< the routine's
     size_t commas = 0;             //!< ',' read so far at its own level: the argument being read
     size_t open = std::string::npos;  //!< the token of its '('
+    //! The arguments of a routine or method call (its header written before them).
+    bool routineArguments = false;
   };
   std::vector<OpenCall> openCalls_;
   OpenCall pendingCall_;  //!< the routine call whose '(' comes next

@@ -250,16 +250,19 @@ void fnNullifNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
       return sqlite3_result_error(ctx, message.c_str(), -1);
     }
   }
+  // Mode 4: an integer beside a REAL or DOUBLE, both compared as doubles.
+  const bool doubles = sqlite3_value_int(argv[2]) == 4;
+  const auto asDouble = [&] { return a.integer ? static_cast<double>(a.whole) : a.real; };
   bool equal = false;
   switch (sqlite3_value_type(argv[1])) {
   case SQLITE_INTEGER: {
     const long long b = sqlite3_value_int64(argv[1]);
-    equal = a.integer ? a.whole == b : sameNumber(b, a.real);
+    equal = doubles ? asDouble() == static_cast<double>(b) : a.integer ? a.whole == b : sameNumber(b, a.real);
     break;
   }
   case SQLITE_FLOAT: {
     const double b = sqlite3_value_double(argv[1]);
-    equal = a.integer ? sameNumber(a.whole, b) : a.real == b;
+    equal = doubles ? asDouble() == b : a.integer ? sameNumber(a.whole, b) : a.real == b;
     break;
   }
   default: break;  // NULL equals nothing; a number is never equal to a text or binary value

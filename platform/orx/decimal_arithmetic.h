@@ -54,7 +54,8 @@ bool addScaled(ScaledDecimal& a, const ScaledDecimal& b);
 //! value an integer column holds where it equals the DECIMAL (its text, or the integer or double a DECIMAL
 //! column of an earlier release kept): the integer when the value is whole and within 64 bits, else a value
 //! no integer equals; NULL for NULL. And ORX_NULLIF_NUMBER(a, b, mode): NULL where a, read as
-//! ORX_AS_NUMBER(a, mode) reads it, equals the number b, else a as it is.
+//! ORX_AS_NUMBER(a, mode) reads it, equals the number b, else a as it is; mode 4 compares an integer a
+//! with b as the doubles nearest them.
 int registerDecimalArithmetic(sqlite3* db);
 
 }  // namespace orx

@@ -326,7 +326,7 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
       // NULLIF(a, b) of a text a read as a number: ORX_NULLIF_NUMBER(a, b, mode) compares it so and
       // gives a back unchanged.
       replacements[o.nullif] = " ORX_NULLIF_NUMBER";
-      calls.push_back({o.begin, o.nullifClose, "", o.integer ? ", 2" : ", 0"});
+      calls.push_back({o.begin, o.nullifClose, "", o.nullifDouble ? ", 4" : o.integer ? ", 2" : ", 0"});
       continue;
     }
     if (!o.literal) {
@@ -747,6 +747,8 @@ void Translator::checkTypedOperations() {
     // a column of a derived table, which its query may give twice
     if (before.is("FROM") && t.isSymbol("(") && tokens_[i + 1].is("SELECT")) typed = true;
     if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("/")) typed = true;
+    // DECIMAL(x) without a precision, which x's type gives
+    if (t.argumentPrecision) typed = true;
     // a concatenation binds as a product does, and of two markers is refused
     if (t.isSymbol("||") || t.is("CONCAT")) typed = true;
     // ABS of the smallest INTEGER, a SUM beyond the INTEGER range; a function of numbers given a datetime;
@@ -840,6 +842,10 @@ void Translator::checkTypedOperations() {
     // The columns written in place of '*' moved the values assigned.
     assignedReals.clear();
     if (assigns) refusedAssignment(tokens_, catalog_, session_.currentSchema, readType, &assignedReals);
+  }
+  for (const StatementChecks::ArgumentPrecision& a : checks.argumentPrecisions) {
+    tokens_[a.precision + queryStart].text = std::to_string(a.digits);
+    tokens_[a.scale + queryStart].text = std::to_string(a.scaleDigits);
   }
   for (const auto& span : assignedReals) {
     if (std::find(checks.realTexts.begin(), checks.realTexts.end(), span) == checks.realTexts.end()) {
@@ -2937,8 +2943,81 @@ bool Translator::mergesIntoEnclosing(size_t open, size_t close, size_t enclosing
 const char* Translator::keptApart(bool limit) { return limit ? " OFFSET 0" : " LIMIT -1 OFFSET 0"; }
 
 // Emits the rest of a query or DML statement up to its end (';' or End).
+// SQLite leaves out the ORDER BY of a query it knows gives one row at most (an equality on a primary or
+// unique key), and a key that is the same for all rows of a join (a column of such a table): such keys
+// are never computed, and their errors (22012, 22003) not raised, where two rows raise them. A key SQLite
+// can never take for sorted, a function of no arguments that may give another value on each call
+// (ORX_SORTED, always NULL, so that the order stays that of the keys before it), has it sort, and so
+// compute every key; a query of one table is read after the one row of ORX_ONE_ROW (which has no column
+// a '*' shows), since SQLite's look-up of one row by its key in a query of one table decides the order
+// before any key is seen. Only a list with a key that is computed gets them: an order of columns and
+// positions only still reads an index in its order. Not in a window's ORDER BY, nor a compound's, whose
+// keys are its columns.
+void Translator::findSortListEnds() {
+  sortListEnds_.clear();
+  sortFroms_.clear();
+  // A key that is a column, named with its table or not, or a position, with its direction.
+  const auto plain = [&](size_t b, size_t e) {
+    if (e > b + 1 && tokens_[e - 2].is("NULLS") && (tokens_[e - 1].is("FIRST") || tokens_[e - 1].is("LAST"))) e -= 2;
+    if (e > b && (tokens_[e - 1].is("ASC") || tokens_[e - 1].is("DESC"))) --e;
+    if (e == b + 1 && tokens_[b].kind == TokenKind::Number) return true;
+    if (e <= b || !tokens_[b].isName()) return false;
+    size_t i = b + 1;
+    while (i + 1 < e && tokens_[i].isSymbol(".") && tokens_[i + 1].isName()) i += 2;
+    return i == e;
+  };
+  struct Open {
+    bool window = false;
+    bool compound = false;
+    size_t from = SIZE_MAX;  // the level's first FROM
+  };
+  std::vector<Open> open(1);
+  for (size_t i = 0; i + 1 < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol("(")) {
+      open.push_back({i > 0 && (tokens_[i - 1].is("OVER") || tokens_[i - 1].is("GROUP")), false, SIZE_MAX});
+      continue;
+    }
+    if (t.isSymbol(")")) {
+      if (open.size() > 1) open.pop_back();
+      continue;
+    }
+    if (isSetOperator(t)) open.back().compound = true;
+    if (t.is("FROM") && open.back().from == SIZE_MAX) open.back().from = i;
+    if (!t.is("ORDER") || !tokens_[i + 1].is("BY") || open.back().window || open.back().compound) continue;
+    bool computed = false;
+    size_t item = i + 2, depth = 0, j = i + 2;
+    for (; j < tokens_.size(); ++j) {
+      const Token& u = tokens_[j];
+      if (u.isSymbol("(")) {
+        ++depth;
+        continue;
+      }
+      if (u.isSymbol(")") && depth > 0) {
+        --depth;
+        continue;
+      }
+      if (depth > 0) continue;
+      const bool ends = u.kind == TokenKind::End || u.isSymbol(";") || u.isSymbol(")") || u.is("FETCH") ||
+                        u.is("LIMIT") || u.is("OFFSET") || u.is("FOR") || u.is("OPTIMIZE") || u.is("WITH") ||
+                        isSetOperator(u);
+      if (ends || u.isSymbol(",")) {
+        if (!plain(item, j)) computed = true;
+        item = j + 1;
+      }
+      if (ends) break;
+    }
+    if (computed && j < tokens_.size()) {
+      sortListEnds_.insert(j);
+      if (open.back().from != SIZE_MAX) sortFroms_.insert(open.back().from);
+    }
+    i = j - 1;
+  }
+}
+
 void Translator::emitRest(std::string& out, SelectListNamer* namer) {
   using Unit = SelectListNamer::Unit;
+  findSortListEnds();
   std::vector<bool> inFrom{false};  // per parenthesis level: inside a FROM list
   // Per parenthesis level: a derived table (a SELECT in a FROM list), the routine calls written before
   // it opened, and whether it has a LIMIT of its own. SQLite would merge a derived table into the query
@@ -2992,6 +3071,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       blobCasts_.erase(blobCast);
       continue;
     }
+    if (sortListEnds_.count(at)) out += " , ORX_SORTED ( )";
     if (namer) namer->before(t, depth, out);
     if (t.kind == TokenKind::End || t.isSymbol(";")) break;
     if (expectTable) {
@@ -3112,6 +3192,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       if (t.text == "FROM") {
         hintFromList(out, fromLists.back(), levels.back().bareStar);
         fromLists.back().clear();
+        // Not where the select list hands on the rowid unqualified, which a second table would hide.
+        if (sortFroms_.count(at) && !derivedRowids_.count(levels.back().select)) out += " ORX_ONE_ROW CROSS JOIN";
       }
       if (t.text == "FROM" || t.text == "JOIN") {
         inFrom.back() = true;
@@ -3148,6 +3230,18 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       }
     } else if (t.kind == TokenKind::Number) {
       if (t.text.find_first_of("KkMmGg") != std::string::npos) unexpected(t);
+      // SQLite would make an infinity of it; no DOUBLE holds it, in a query as in a column. An argument
+      // of a routine or method reaches it as before, for the routine to judge (its own message).
+      const bool routineArgument = std::any_of(openCalls_.begin(), openCalls_.end(),
+                                               [](const OpenCall& c) { return c.routineArguments; });
+      double real = 0;
+      const char* unread = t.text.find_first_of("eE") == std::string::npos
+                               ? nullptr
+                               : readRealText(t.text.data(), t.text.size(), real);
+      if (unread && std::strcmp(unread, "22003") == 0 && !routineArgument) {
+        throw TranslationError{"22003", "The floating-point constant \"" + t.text.substr(0, 64) +
+                                            "\" is out of range for DOUBLE"};
+      }
       // A number a double cannot hold goes to SQLite as its text, so DECIMAL columns receive it exactly.
       out += " " + (needsExactLiteral(t.text) ? quoteLiteral(t.text) : t.text);
       take();
@@ -4176,6 +4270,21 @@ const char* beyondParser(const std::vector<Token>& tokens, size_t compoundParts,
   return nullptr;
 }
 
+// A floating-point constant (one with an exponent) becomes the shortest digits of the double nearest
+// it, which SQLite reads back as that very double: its own reading of long digits is not always the
+// nearest (2.4703282292062328E-324 would be 0, 1.7976931348623158079E308 the largest double). One too
+// small for the doubles is 0, as a column stores it; one beyond them is left as it is written, for the
+// statement to refuse where it is written out (22003).
+void writeFloatingConstant(Token& t) {
+  if (t.kind != TokenKind::Number || t.text.find_first_of("eE") == std::string::npos) return;
+  double real = 0;
+  if (readRealText(t.text.data(), t.text.size(), real)) return;
+  char text[kShortestRealSize];
+  std::string shortest(text, shortestRealText(real, text));
+  if (shortest.find_first_of("eE") == std::string::npos) shortest += "e0";
+  t.text = shortest;
+}
+
 }  // namespace
 
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
@@ -4203,11 +4312,12 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   }
   unwrapListedQueries(list.tokens);
   unwrapGroupingList(list.tokens);
-  for (const Token& t : list.tokens) {
+  for (Token& t : list.tokens) {
     if (t.kind == TokenKind::Number && tooManyDigits(t.text)) {
       return failure("42820", "The numeric constant \"" + t.text.substr(0, 64) + "\" has more than " +
                                   std::to_string(kMaxDecimalPrecision) + " digits");
     }
+    writeFloatingConstant(t);
   }
   try {
     Translator translator(db, session, std::move(list.tokens));

@@ -16,6 +16,7 @@
 namespace orx {
 
 void Translator::emitOpenParenthesis(std::string& out) {
+  const bool routineArguments = pendingCall_.routine || !callPrefix_.empty();
   openStarts_.push_back(nameEnd_ == out.size() ? nameStart_ : out.size());
   openTypes_.push_back(nameEnd_ == out.size() ? pendingCallType_ : "");
   pendingCallType_.clear();
@@ -25,6 +26,7 @@ void Translator::emitOpenParenthesis(std::string& out) {
   pendingCall_ = OpenCall();
   openCalls_.back().argumentsStart = out.size();
   openCalls_.back().open = pos_ - 1;  // the '(' was just taken
+  openCalls_.back().routineArguments = routineArguments;
 }
 
 void Translator::emitCloseParenthesis(std::string& out) {

@@ -370,11 +370,13 @@ class FormExpander {
     out.push_back(made(TokenKind::Word, "AS", in_[args[0].second]));
     out.push_back(made(TokenKind::Word, decimal ? "DECIMAL" : name.text, name));
     if (decimal) {
-      // DECIMAL(x) is DECIMAL(15,0), DECIMAL(x, p) DECIMAL(p,0).
+      // DECIMAL(x) has the precision and scale of x's type (15,0 where it has none), DECIMAL(x, p)
+      // is DECIMAL(p,0).
       const Token& at0 = in_[args[0].second];
       out.push_back(made(TokenKind::Symbol, "(", at0));
       if (args.size() == 1) {
         out.push_back(made(TokenKind::Number, "15", at0));
+        out.back().argumentPrecision = true;
       } else {
         out.insert(out.end(), in_.begin() + static_cast<long>(args[1].first), in_.begin() + static_cast<long>(args[1].second));
       }

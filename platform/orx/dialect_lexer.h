@@ -25,6 +25,9 @@ struct Token {
   //! Added where a function form is written as the form it stands for (the brackets around an
   //! operand): left out of the text a message shows.
   bool unseen = false;
+  //! The precision a DECIMAL(x) or DEC(x) written without one is given: that of its argument's type,
+  //! which the typing of the statement writes here once it is told (15 until then).
+  bool argumentPrecision = false;
   //! True for a regular word equal to keyword (which is upper case).
   bool is(const char* keyword) const { return kind == TokenKind::Word && text == keyword; }
   //! True for the symbol s.
@@ -55,8 +58,8 @@ TokenList tokenize(const char* sql, size_t length);
 
 //! The tokens with the dialect's spelled-out forms written as the forms the translator types: the infix
 //! operator CONCAT as "||", the function CONCAT(a, b) as "(a || b)", and the cast functions BIGINT,
-//! SMALLINT, REAL, DECIMAL and DEC as CASTs to their types (DECIMAL(x) to DECIMAL(15,0), DECIMAL(x, p)
-//! to DECIMAL(p,0)). Only where an expression stands: a type in a definition, a routine's signature and
+//! SMALLINT, REAL, DECIMAL and DEC as CASTs to their types (DECIMAL(x) to DECIMAL(15,0), its precision
+//! marked as its argument's type's (Token::argumentPrecision), DECIMAL(x, p) to DECIMAL(p,0)). Only where an expression stands: a type in a definition, a routine's signature and
 //! a name the user gave (delimited, qualified, a column or correlation name) stay as written. A form of
 //! another number of arguments stays as written too, and is no function the statement can call.
 std::vector<Token> expandFunctionForms(std::vector<Token> tokens);

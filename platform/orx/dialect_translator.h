@@ -163,6 +163,7 @@ class Translator {
   void emitCast(std::string& out, size_t select = std::string::npos);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);
   bool emitTrailingClause(std::string& out);
+  void findSortListEnds();
   std::string syntaxError(const std::string& sql) const;
   void checkSyntax(const std::string& sql) const;
   static const char* keptApart(bool limit);
@@ -408,6 +409,8 @@ class Translator {
     std::string schema, specific;  //!< the routine's
     size_t commas = 0;             //!< ',' read so far at its own level: the argument being read
     size_t open = std::string::npos;  //!< the token of its '('
+    //! The arguments of a routine or method call (its header written before them).
+    bool routineArguments = false;
   };
   std::vector<OpenCall> openCalls_;
   OpenCall pendingCall_;  //!< the routine call whose '(' comes next
@@ -437,6 +440,10 @@ class Translator {
   //! the token of its THEN, and per THEN the first token. Their text is marked in the output as it is
   //! written (conditionMark), so that the derived table's FROM finds it.
   std::map<size_t, size_t> conditionStarts_, conditionEnds_;
+  //! The tokens that end an ORDER BY list with a key other than a column or a position, and the FROM of
+  //! its query: a sort key of its own is written there, so that SQLite computes every key of every row
+  //! (findSortListEnds).
+  std::set<size_t> sortListEnds_, sortFroms_;
   //! Marked conditions being written: their markers are written with their numbers, as their copies are.
   int openConditions_ = 0;
   //! This translator writes part of the text of a marked condition: markers with their numbers, the

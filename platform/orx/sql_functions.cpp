@@ -511,6 +511,83 @@ void fnScalarRows(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, 1);
 }
 
+// ORX_SORTED(): NULL, a sort key SQLite cannot take for sorted already (it is not deterministic), so
+// that a query sorts and computes the keys of its ORDER BY for every row.
+void fnSorted(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+// ORX_ONE_ROW: a table of one row whose one column is hidden (a '*' does not show it), read before the
+// table of a query whose ORDER BY must be computed: a query of two tables is planned as a join, which
+// sorts by a key it cannot tell sorted (ORX_SORTED), where a query of one table picking its row by a
+// key is taken for sorted whatever its keys are.
+struct OneRowCursor {
+  sqlite3_vtab_cursor base{};
+  bool done = false;
+};
+
+int oneRowConnect(sqlite3* db, void*, int, const char* const*, sqlite3_vtab** table, char**) {
+  int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(\"ORX..ONE\" HIDDEN)");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_vtab_config(db, SQLITE_VTAB_INNOCUOUS);
+  auto* t = static_cast<sqlite3_vtab*>(sqlite3_malloc(sizeof(sqlite3_vtab)));
+  if (!t) return SQLITE_NOMEM;
+  *t = sqlite3_vtab{};
+  *table = t;
+  return SQLITE_OK;
+}
+
+int oneRowDisconnect(sqlite3_vtab* table) {
+  sqlite3_free(table);
+  return SQLITE_OK;
+}
+
+int oneRowBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+  info->estimatedCost = 1;
+  info->estimatedRows = 1;
+  info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+  return SQLITE_OK;
+}
+
+int oneRowOpen(sqlite3_vtab*, sqlite3_vtab_cursor** cursor) {
+  auto* c = static_cast<OneRowCursor*>(sqlite3_malloc(sizeof(OneRowCursor)));
+  if (!c) return SQLITE_NOMEM;
+  *c = OneRowCursor{};
+  *cursor = &c->base;
+  return SQLITE_OK;
+}
+
+int oneRowClose(sqlite3_vtab_cursor* cursor) {
+  sqlite3_free(cursor);
+  return SQLITE_OK;
+}
+
+int oneRowFilter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
+  reinterpret_cast<OneRowCursor*>(cursor)->done = false;
+  return SQLITE_OK;
+}
+
+int oneRowNext(sqlite3_vtab_cursor* cursor) {
+  reinterpret_cast<OneRowCursor*>(cursor)->done = true;
+  return SQLITE_OK;
+}
+
+int oneRowEof(sqlite3_vtab_cursor* cursor) { return reinterpret_cast<OneRowCursor*>(cursor)->done ? 1 : 0; }
+
+int oneRowColumn(sqlite3_vtab_cursor*, sqlite3_context* ctx, int) {
+  sqlite3_result_null(ctx);
+  return SQLITE_OK;
+}
+
+int oneRowRowid(sqlite3_vtab_cursor*, sqlite3_int64* rowid) {
+  *rowid = 1;
+  return SQLITE_OK;
+}
+
+const sqlite3_module kOneRowModule = {
+    0,        nullptr,       oneRowConnect, oneRowBestIndex, oneRowDisconnect, nullptr,      oneRowOpen,
+    oneRowClose, oneRowFilter, oneRowNext,  oneRowEof,       oneRowColumn,     oneRowRowid, nullptr,
+    nullptr,  nullptr,       nullptr,       nullptr,         nullptr,          nullptr,      nullptr,
+    nullptr,  nullptr,       nullptr};
+
 // CEILING and FLOOR: the smallest whole number not below n, the largest not above it; a DECIMAL's on
 // its digits (scale 0), a double's as a double.
 template <bool up>
@@ -1717,6 +1794,7 @@ const FunctionEntry kFunctions[] = {
     {"SUBSTRING", "ORX_SUBSTRING", 2, true, fnSubstring},
     {"SUBSTRING", "ORX_SUBSTRING", 3, true, fnSubstring},
     {nullptr, "ORX_SCALAR_ROWS", 1, true, fnScalarRows},  // internal: a scalar subquery's count of rows
+    {nullptr, "ORX_SORTED", 0, false, fnSorted},  // internal: an ORDER BY's keys are computed for every row
     {nullptr, "ORX_CUT", 2, true, fnCut},  // internal: a value cast to a character type of a length
     {nullptr, "ORX_CUT", 3, true, fnCut},
     {nullptr, "ORX_FITS", 2, true, fnFits},  // internal: a number or datetime's text fits a cast's length
@@ -1793,7 +1871,8 @@ int registerFunctions(sqlite3* db) {
       rc != SQLITE_OK) {
     return rc;
   }
-  int rc = registerDecimalFunctions(db);
+  int rc = sqlite3_create_module_v2(db, "ORX_ONE_ROW", &kOneRowModule, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = registerDecimalFunctions(db);
   if (rc == SQLITE_OK) rc = registerTemporalFunctions(db);
   return rc == SQLITE_OK ? registerScanFunctions(db) : rc;
 }

@@ -2289,13 +2289,26 @@ class Typer {
     // The operand computes as anywhere else (a datetime difference, a labeled duration, exact DECIMAL
     // operations), whatever the target type: its type does not matter to the cast's.
     Ty value;
-    if (checks_) {
+    // DECIMAL(x) without a precision: DECIMAL ( precision , scale ) after the AS.
+    const bool ofArgument = as + 7 == close && t_[as + 3].argumentPrecision;
+    if (checks_ || ofArgument) {
       try {
         value = whole(p + 2, as);
       } catch (const Unreadable&) {
       }
     }
     std::vector<Token> typeTokens(t_.begin() + static_cast<long>(as) + 1, t_.begin() + static_cast<long>(close));
+    if (ofArgument) {
+      // The precision and scale of the argument's type: an integer's digits (5, 11, 19), a DECIMAL's
+      // own; 15 and 0 for any other (a REAL, a DOUBLE, a string, a value whose type is not told).
+      long long precision = 15;
+      int scale = 0;
+      const int rank = value.kind == Ty::Known && value.type.metatype == 'S' ? numericRank(value.type) : 0;
+      if (rank >= 1 && rank <= 4) asDecimal(value.type, precision, scale);
+      typeTokens[2].text = std::to_string(precision);
+      typeTokens[4].text = std::to_string(scale);
+      if (checks_) checks_->argumentPrecisions.push_back({as + 3, as + 5, static_cast<int>(precision), scale});
+    }
     Token endToken;
     endToken.offset = t_[close].offset;
     typeTokens.push_back(endToken);
@@ -2668,13 +2681,19 @@ class Typer {
           return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0;
         };
         const int ra = numericOf(a.ty), rb = numericOf(b.ty);
-        // A BIGINT given back must stay the BIGINT it is: NULLIF compares it with the double as SQLite
-        // does, exactly.
+        // A BIGINT given back must stay the BIGINT it is, not the double it is compared as: the call
+        // compares it as "=" does, as the double nearest it (9007199254740993 equals 9007199254740992E0),
+        // and gives it back unchanged.
         if (ra == 3 && rb >= 5) {
           auto& conversions = checks_->conversions;
           conversions.erase(std::remove_if(conversions.begin() + static_cast<long>(convertedBefore), conversions.end(),
                                            [&](const ValueConversion& c) { return c.begin == a.begin && c.end == a.end; }),
                             conversions.end());
+          NumericOperand first{a.begin, a.end, false, false};
+          first.nullif = open - 1;
+          first.nullifClose = close;
+          first.nullifDouble = true;
+          checks_->numeric.push_back(first);
         }
         if (ra == 4 && rb >= 5) {
           auto& conversions = checks_->conversions;

@@ -78,6 +78,9 @@ struct NumericOperand {
   //! comparison reads it as a number; the call gives it back as it is (ORX_NULLIF_NUMBER).
   size_t nullif = SIZE_MAX;
   size_t nullifClose = SIZE_MAX;
+  //! That first argument is an integer compared with a REAL or DOUBLE as the double nearest it, as
+  //! "=" compares them.
+  bool nullifDouble = false;
 };
 
 //! An operand of a comparison whose other operand is a DATE, TIME or TIMESTAMP: it is read as a value
@@ -202,6 +205,15 @@ struct StatementChecks {
     int scale = 0;
   };
   std::vector<DigitsArgument> digits;
+  //! DECIMAL(x) written without a precision (its precision token at precision, its scale's at scale):
+  //! the precision and scale of x's type, which the tokens are given.
+  struct ArgumentPrecision {
+    size_t precision = 0;
+    size_t scale = 0;
+    int digits = 15;
+    int scaleDigits = 0;
+  };
+  std::vector<ArgumentPrecision> argumentPrecisions;
   //! A '*' or 'Q.*' item [begin, end) of a compound query's part whose columns are converted to the
   //! compound's types: it is written as its columns (columns, each qualified, ',' between them) first,
   //! and the statement read again.

@@ -682,11 +682,26 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"MONTH(I)", "INTEGER", "22007"},
       {"YEAR(C)", "INTEGER", "22007"},
       {"DAY(D)", "INTEGER", "22007"},
-      // The cast functions are the CASTs to their types: DECIMAL(x) to DECIMAL(15,0), DECIMAL(x, p) to
-      // DECIMAL(p,0), DECIMAL(x, p, s) and DEC to DECIMAL(p,s); each cuts toward zero and refuses what lies
-      // beyond its type.
-      {"DECIMAL(D * E)", "DECIMAL(15,0)", "2"},
-      {"DECIMAL(-D * E)", "DECIMAL(15,0)", "-2"},
+      // The cast functions are the CASTs to their types: DECIMAL(x) to the DECIMAL of x's type (an
+      // integer's 5, 11 or 19 digits, a DECIMAL's own precision and scale, DECIMAL(15,0) for a REAL,
+      // a DOUBLE or a string), DECIMAL(x, p) to DECIMAL(p,0), DECIMAL(x, p, s) and DEC to DECIMAL(p,s);
+      // each cuts toward zero and refuses what lies beyond its type.
+      {"DECIMAL(D * E)", "DECIMAL(31,6)", "2.420000"},
+      {"DECIMAL(-D * E)", "DECIMAL(31,6)", "-2.420000"},
+      {"DECIMAL(D)", "DECIMAL(16,3)", "1.100"},
+      {"DEC(NS)", "DECIMAL(5,0)", "-32768", "RN"},
+      {"DECIMAL(NI)", "DECIMAL(11,0)", "2147483647", "RN"},
+      {"DECIMAL(NB)", "DECIMAL(19,0)", "-123456789012345678", "RN"},
+      {"DEC(B * 1000)", "DECIMAL(19,0)", "9000000000000"},
+      {"DECIMAL(NB) + 0.5", "DECIMAL(21,1)", "-123456789012345677.5", "RN"},
+      {"DECIMAL(NB, 19)", "DECIMAL(19,0)", "-123456789012345678", "RN"},
+      {"DECIMAL(R)", "DECIMAL(15,0)", "1"},
+      {"DECIMAL(F * 10)", "DECIMAL(15,0)", "1"},
+      {"DECIMAL(NF)", "DECIMAL(15,0)", "22003", "RN"},
+      {"DECIMAL(C)", "DECIMAL(15,0)", "1000"},
+      // A CAST to DECIMAL without a precision is DECIMAL(5,0), whatever it casts.
+      {"CAST(B AS DECIMAL)", "DECIMAL(5,0)", "22003"},
+      {"CAST(S AS DEC)", "DECIMAL(5,0)", "12"},
       {"DECIMAL(D, 5)", "DECIMAL(5,0)", "1"},
       {"DECIMAL(D / 3, 9, 4)", "DECIMAL(9,4)", "0.3666"},
       {"DEC(F * 10, 5, 2)", "DECIMAL(5,2)", "1.00"},
@@ -891,6 +906,25 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"D + 0 > '1e400'", nullptr, "22003"},
       {"D + 0 < '1e999999999999999999999'", nullptr, "22003"},
       {longWhole.c_str(), nullptr, "22003"},
+      // A floating-point constant beyond the doubles is refused wherever it stands, as a column refuses
+      // it; one that rounds to the largest or the smallest double is that double (Python's float()), one
+      // too small for any is 0, as a column stores it.
+      {"F * 0 + 2E308", "DOUBLE", "22003"},
+      {"-2E308", "DOUBLE", "22003"},
+      {"1E309 * 0", "DOUBLE", "22003"},
+      {"CAST(2E308 AS DOUBLE)", "DOUBLE", "22003"},
+      {"F < 2E308", nullptr, "22003"},
+      {"F IN (1E400, 0.1)", nullptr, "22003"},
+      {"CASE WHEN F > 0 THEN -1.7976931348623159E308 END < 0", nullptr, "22003"},
+      {"F * 0 + 1.7976931348623157E308 = 1.7976931348623157E308", nullptr, "1"},
+      {"F * 0 + 1.7976931348623158079E308 = 1.7976931348623157E308", nullptr, "1"},
+      {"-1.7976931348623158E308 < -1.7976931348623156E308", nullptr, "1"},
+      {"F * 0 + 4.9E-324 > 0", nullptr, "1"},
+      {"F * 0 + 2.4703282292062328E-324 = 4.9E-324", nullptr, "1"},
+      {"F * 0 + 2.4703282292062327E-324 = 0", nullptr, "1"},
+      {"F * 0 + 1E-400 = 0", nullptr, "1"},
+      {"F * 0 - 1E-400 = 0", nullptr, "1"},
+      {"4.9E-324 / 2 = 0", nullptr, "1"},
   };
   for (const OperatorCase& c : cases) {
     const std::string e = c.expression, from = c.from, expected = c.expected;
@@ -1294,6 +1328,9 @@ TEST_F(ExpressionTypesTest, TheRowsOfValuesTakeTheirColumnsCommonType) {
       {"VALUES ((SELECT D FROM T) + 2.2, -2.5)", {{"3.300", "-2.5"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.statement), c.expected) << c.statement;
+  // A floating-point constant beyond the doubles is refused in a row as anywhere.
+  EXPECT_EQ(outcome({"VALUES (1, 2E308)"}), "22003");
+  EXPECT_EQ(outcome({"VALUES 1, -1E309"}), "22003");
 }
 
 // VALUES rows are a part of a compound query and a derived table like a SELECT: their values are
@@ -1520,6 +1557,11 @@ TEST_F(ExpressionTypesTest, ABigintBeyondADoublesDigitsComparesAndComputesExactl
       {"CASE WHEN B = F THEN 1 ELSE 0 END = 1", "3"},
       {"CASE B WHEN F THEN 1 ELSE 0 END = 1", "3"},
       {"NULLIF(F, B) IS NULL", "3"},
+      {"NULLIF(B, F) IS NULL", "3"},
+      {"NULLIF(B * 1, F) IS NULL", "3"},
+      {"NULLIF(B, 9007199254740992E0) IS NULL", "1"},
+      {"NULLIF(B, 9.223372036854775807E18) IS NULL", "1"},
+      {"NULLIF(B, CAST(F AS REAL)) IS NULL", "3"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome({std::string("SELECT COUNT(*) FROM BF WHERE ") + c.condition}), c.count) << c.condition;
@@ -1544,7 +1586,10 @@ TEST_F(ExpressionTypesTest, ABigintBeyondADoublesDigitsComparesAndComputesExactl
       {"MOD(B, 9223372036854775807)", -9223372036854775807LL - 1, "-1"},
       {"MOD(B, -1)", -9223372036854775807LL - 1, "0"},
       {"B / -1", -9223372036854775807LL - 1, "22003"},
-      {"NULLIF(B, F + 1)", 9223372036854775807LL, "9223372036854775807"},
+      // NULLIF compares as "=" does and gives the BIGINT back as it is.
+      {"NULLIF(B, F + 1)", 9223372036854775807LL, "<null>"},
+      {"NULLIF(B, F + 2)", 9007199254740993, "9007199254740993"},
+      {"NULLIF(B, F * 0.5)", 9223372036854775807LL, "9223372036854775807"},
   };
   for (const auto& v : values) {
     EXPECT_EQ(outcome({std::string("SELECT ") + v.expression + " FROM BF WHERE B = " + std::to_string(v.b)}), v.expected)

@@ -398,6 +398,42 @@ TEST_F(IntegerArithmeticTest, DivisionByZeroIsRefusedWhereverTheRowIsComputed) {
   for (const Case& c : writes) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
 }
 
+// A query that picks one row by its primary or a unique key computes its ORDER BY, GROUP BY, HAVING and
+// DISTINCT for that row as for any number of rows: their errors are raised, and the order is kept.
+TEST_F(IntegerArithmeticTest, AQueryOfOneKeyedRowComputesItsOrderAndGroups) {
+  run("CREATE TABLE KT (ID INTEGER NOT NULL PRIMARY KEY, BIG BIGINT, U INTEGER NOT NULL, CONSTRAINT KU UNIQUE (U))");
+  run("INSERT INTO KT VALUES (1, 9223372036854775807, 10), (2, 5, 20)");
+  const std::vector<Case> cases = {
+      // As on both rows ...
+      {"SELECT ID FROM KT ORDER BY BIG * 2", "22003"},
+      {"SELECT ID FROM KT ORDER BY 1 / 0", "22012"},
+      // ... on the one row a key picks.
+      {"SELECT ID FROM KT WHERE ID = 1 ORDER BY 1 / 0", "22012"},
+      {"SELECT ID FROM KT WHERE ID = 1 ORDER BY BIG * 1000000", "22003"},
+      {"SELECT ID FROM KT WHERE U = 10 ORDER BY BIG + 1", "22003"},
+      {"SELECT ID FROM KT WHERE ID IN (1) ORDER BY BIG * 2 DESC", "22003"},
+      {"SELECT ID FROM KT WHERE ID = 1 ORDER BY ID, ID / 0 FETCH FIRST 1 ROW ONLY", "22012"},
+      {"SELECT * FROM KT WHERE ID = 1 ORDER BY BIG * 2", "22003"},
+      {"SELECT * FROM (SELECT ID FROM KT WHERE ID = 1 ORDER BY ID / 0) AS Q", "22012"},
+      {"SELECT (SELECT ID FROM KT WHERE ID = 1 ORDER BY BIG * 2) FROM KT", "22003"},
+      {"SELECT A.ID FROM KT A, KT B WHERE A.ID = 1 ORDER BY A.BIG * 2", "22003"},
+      {"SELECT COUNT(*) FROM KT WHERE ID = 1 GROUP BY BIG / 0", "22012"},
+      {"SELECT ID FROM KT WHERE ID = 1 GROUP BY ID, BIG * 2", "22003"},
+      {"SELECT ID FROM KT WHERE U = 10 GROUP BY ID HAVING SUM(BIG) + 1 > 0", "22003"},
+      {"SELECT DISTINCT ID, BIG * 2 FROM KT WHERE ID = 1", "22003"},
+      {"SELECT COUNT(DISTINCT BIG * 2) FROM KT WHERE U = 10", "22003"},
+      // The row and its columns are those of the query without an ORDER BY; the order is the keys'.
+      {"SELECT * FROM KT WHERE ID = 2 ORDER BY BIG - 1", "2"},
+      {"SELECT COUNT(*) FROM (SELECT * FROM KT WHERE ID = 2 ORDER BY BIG - 1) AS Q", "1"},
+      {"SELECT ID FROM KT ORDER BY BIG - ID", "2"},
+      {"SELECT ID FROM KT ORDER BY -ID, BIG / 1", "2"},
+      {"SELECT ID FROM KT ORDER BY U / 10 DESC FETCH FIRST 1 ROW ONLY", "2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
+  // A '*' shows the table's columns only.
+  EXPECT_EQ(run("SELECT * FROM KT WHERE ID = 2 ORDER BY BIG - 1"), (Rows{{"2", "5", "20"}}));
+}
+
 // A REAL or DOUBLE operation, SUM, AVG or floating-point function whose result leaves the doubles (an
 // infinity) or is no number is refused with 22003, as is a function's argument outside its domain
 // (SQRT of a negative number, LN or LOG10 of 0, ACOS of 2, POWER of a negative number to a fraction),

@@ -81,6 +81,11 @@ const ValuePathCase kCases[] = {
     {"DOUBLE", "", "2.5", "2.5"},
     {"DOUBLE", "", "1e300", "1e+300"},
     {"DOUBLE", "", "1e309", "22003"},
+    // The double nearest the digits (Python's float()), at both ends of the doubles.
+    {"DOUBLE", "", "1.7976931348623158e308", "1.7976931348623157e+308"},
+    {"DOUBLE", "", "1.7976931348623159e308", "22003"},
+    {"DOUBLE", "", "2.4703282292062328e-324", "5e-324"},
+    {"DOUBLE", "", "1e-400", "0"},
     // Key columns, the key declared with the column or as a constraint of the table.
     {"SMALLINT", " NOT NULL PRIMARY KEY", "32767", "32767"},
     {"SMALLINT", " NOT NULL PRIMARY KEY", "32768", "22003"},

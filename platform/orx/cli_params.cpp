@@ -177,6 +177,13 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
       error = {"22003", std::string("numeric value out of range: ") + (std::isnan(v) ? "NaN" : v > 0 ? "inf" : "-inf")};
       return false;
     }
+    if (p.cType == SQL_C_FLOAT && familyOf(p.sqlType) == SqlFamily::Character) {
+      // A float as a character type is the shortest text of its single, not of the double it widens to.
+      char text[kShortestRealSize];
+      out.type = SQLITE_TEXT;
+      out.bytes.assign(text, std::to_chars(text, text + sizeof text, static_cast<float>(v)).ptr);
+      return true;
+    }
     out.type = SQLITE_FLOAT;
     out.real = v;
     return true;
@@ -362,6 +369,14 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
       }
       value = Value{SQLITE_INTEGER, static_cast<int64_t>(cut), 0, {}};
     }
+    // A double bound as SQL type REAL is a REAL, as its text would be: the nearest single, 22003 beyond.
+    if (sqlType == SQL_REAL && value.type == SQLITE_FLOAT) {
+      long long ignored = 0;
+      if (const char* failure = storedNumber('R', false, 0, value.real, ignored, value.real)) {
+        error = numberError(failure, valueText(value));
+        return false;
+      }
+    }
     if (family == SqlFamily::Real && value.type == SQLITE_INTEGER)
       value = Value{SQLITE_FLOAT, 0, static_cast<double>(value.integer), {}};
     return true;
@@ -529,7 +544,7 @@ bool bindsDirectly(const ParamBinding& param) {
     return false;
   SqlFamily family = familyOf(param.sqlType);
   return (param.cType == SQL_C_CHAR && family == SqlFamily::Character) ||
-         (param.cType == SQL_C_DOUBLE && family == SqlFamily::Real) ||
+         (param.cType == SQL_C_DOUBLE && family == SqlFamily::Real && param.sqlType != SQL_REAL) ||
          (param.cType == SQL_C_LONG && family == SqlFamily::Integer);
 }
 

@@ -566,6 +566,11 @@ TEST_F(StoredValuePathsTest, ADoubleBecomesADecimalByItsShortestDigits) {
       {"Q", 0.3, SQL_DECIMAL, "0.30"},
       {"Q", -0.07, SQL_DOUBLE, "-0.07"},
       {"Q", 1000.0, SQL_DOUBLE, "22003"},
+      // Bound as SQL type REAL a double is the nearest single (numpy.float32), as its text would be.
+      {"F", 0.1, SQL_REAL, "0.10000000149011612"},
+      {"F", 3.4028235e38, SQL_REAL, "3.4028234663852886e+38"},
+      {"F", 3.5e38, SQL_REAL, "22003"},
+      {"R", 0.1, SQL_REAL, "0.1"},
   };
   for (const auto& b : bounds) {
     run("DELETE FROM V.G");
@@ -718,6 +723,8 @@ TEST_F(StoredValuePathsTest, AFloatBoundAsRealIsItsSinglesTextInACharacterColumn
   } cases[] = {
       {"C", SQL_REAL, "0.1 "}, {"V", SQL_REAL, "0.1"}, {"G", SQL_REAL, "0.1"},
       {"C", SQL_DOUBLE, "22001"}, {"V", SQL_DOUBLE, "0.10000000149011612"},
+      // Bound as a character type it is the same text.
+      {"C", SQL_CHAR, "0.1 "}, {"V", SQL_VARCHAR, "0.1"}, {"G", SQL_VARCHAR, "0.1"},
   };
   for (const auto& c : cases) {
     run("DELETE FROM V.RC");

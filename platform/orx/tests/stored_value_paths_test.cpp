@@ -100,7 +100,8 @@ const ValuePathCase kCases[] = {
 enum class Path {
   Literal, Expression, Query, Update, Default, Text, Short, Long, Float, Double, DecimalText, UpdateDouble, Load,
   UpdateCase, UpdateText, DoubleAsBigint, FloatAsBigint, UpdateRow, UpdateQueryRow, DefaultKeyword,
-  DefaultKeywordAllColumns, DefaultKeywordFirst, UpdateDefault, UpdateRowDefault, RealText, UpdateRealText
+  DefaultKeywordAllColumns, DefaultKeywordFirst, UpdateDefault, UpdateRowDefault, RealText, UpdateRealText,
+  QueryDefault, LoadDefault, AlterDefault
 };
 
 const char* pathName(Path p) {
@@ -112,7 +113,9 @@ const char* pathName(Path p) {
                                       "UPDATE of a query's row", "VALUES (0, DEFAULT)",
                                       "VALUES (0, DEFAULT) for every column", "(C, X) VALUES (DEFAULT, 0)",
                                       "UPDATE SET C = DEFAULT", "UPDATE SET (X, C) = (1, DEFAULT)",
-                                      "text bound as REAL", "UPDATE with text bound as REAL"};
+                                      "text bound as REAL", "UPDATE with text bound as REAL",
+                                      "INSERT (X) SELECT", "LOAD of a line without the column",
+                                      "ALTER TABLE ADD COLUMN"};
   return names[static_cast<int>(p)];
 }
 
@@ -239,15 +242,35 @@ protected:
     case Path::DefaultKeywordAllColumns:
     case Path::DefaultKeywordFirst:
     case Path::UpdateDefault:
-    case Path::UpdateRowDefault: {
-      // A row that names no value for the column, or names DEFAULT for it: it takes the DEFAULT
-      // written, or none for NULL. The table is made again with it, and again without it after.
+    case Path::UpdateRowDefault:
+    case Path::QueryDefault:
+    case Path::LoadDefault:
+    case Path::AlterDefault: {
+      // A row that names no value for the column, or names DEFAULT for it, or a row there is when the
+      // column is added: it takes the DEFAULT written, or none for NULL. The table is made again with
+      // it, and again without it after.
       run(("DROP TABLE " + table).c_str());
       std::string column = std::string("C ") + c.type + (null ? "" : " DEFAULT " + value) + c.tail;
-      failed = state("CREATE TABLE " + table + " (X INTEGER, " + column + ")");
+      if (path == Path::AlterDefault) {
+        // A key is no column added; a NOT NULL column added needs a default.
+        if (std::string(c.tail).find("PRIMARY") != std::string::npos || (null && *c.tail)) {
+          run(("CREATE TABLE " + table + " (X INTEGER, C " + c.type + c.tail + ")").c_str());
+          return "";
+        }
+        run(("CREATE TABLE " + table + " (X INTEGER)").c_str());
+        run(("INSERT INTO " + table + " (X) VALUES (0)").c_str());
+        failed = state("ALTER TABLE " + table + " ADD COLUMN " + column);
+      } else {
+        failed = state("CREATE TABLE " + table + " (X INTEGER, " + column + ")");
+      }
       if (failed.empty()) {
         switch (path) {
+        case Path::AlterDefault: break;
         case Path::Default: failed = state("INSERT INTO " + table + " (X) VALUES (0)"); break;
+        case Path::QueryDefault:
+          failed = state("INSERT INTO " + table + " (X) SELECT 0 FROM SYSZEL.SYSTABLES FETCH FIRST 1 ROWS ONLY");
+          break;
+        case Path::LoadDefault: failed = load(table, "X", "0"); break;
         case Path::DefaultKeyword: failed = state("INSERT INTO " + table + " (X, C) VALUES (0, DEFAULT)"); break;
         case Path::DefaultKeywordAllColumns: failed = state("INSERT INTO " + table + " VALUES (0, DEFAULT)"); break;
         case Path::DefaultKeywordFirst: failed = state("INSERT INTO " + table + " (C, X) VALUES (DEFAULT, 0)"); break;
@@ -353,7 +376,7 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
                         Path::UpdateCase, Path::UpdateText, Path::DoubleAsBigint, Path::FloatAsBigint,
                         Path::UpdateRow, Path::UpdateQueryRow, Path::DefaultKeyword,
                         Path::DefaultKeywordAllColumns, Path::DefaultKeywordFirst, Path::UpdateDefault,
-                        Path::UpdateRowDefault};
+                        Path::UpdateRowDefault, Path::QueryDefault, Path::LoadDefault, Path::AlterDefault};
   int n = 0;
   for (const ValuePathCase& c : kCases) {
     const std::string table = "V.T" + std::to_string(++n);
@@ -363,7 +386,8 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
       // The dialect refuses a DEFAULT its column cannot hold when the table is made.
       const bool fromDefault = path == Path::Default || path == Path::DefaultKeyword ||
                                path == Path::DefaultKeywordAllColumns || path == Path::DefaultKeywordFirst ||
-                               path == Path::UpdateDefault || path == Path::UpdateRowDefault;
+                               path == Path::UpdateDefault || path == Path::UpdateRowDefault ||
+                               path == Path::QueryDefault || path == Path::LoadDefault || path == Path::AlterDefault;
       if (fromDefault && expected == "22003") expected = "42894";
       std::string got = through(path, c, table);
       if (got.empty()) continue;
@@ -441,6 +465,37 @@ TEST_F(StoredValuePathsTest, ARealHoldsTheNearestSingleOnEveryPath) {
   run("CREATE TABLE V.SL (X INTEGER, C REAL)");
   for (Path path : {Path::Text, Path::UpdateText, Path::RealText, Path::UpdateRealText, Path::Load})
     EXPECT_EQ(through(path, largest, "V.SL"), largest.stored) << pathName(path);
+}
+
+// A constant with an exponent is a double (Python: float('8388609.499999999999') is 8388609.5): a column
+// takes it as it takes that double, the single nearest it for a REAL (ties to even: 8388610), cut toward
+// zero for an integer, whichever statement carries it, its DEFAULT too.
+TEST_F(StoredValuePathsTest, AConstantWithAnExponentIsADoubleOnEveryPath) {
+  const ValuePathCase cases[] = {
+      {"REAL", "", "8388609.499999999999E0", "8388610"},
+      {"REAL", "", "-8388609.499999999999E0", "-8388610"},
+      {"BIGINT", "", "9007199254740993E0", "9007199254740992"},
+      {"BIGINT", "", "9.223372036854775807E18", "22003"},
+      {"INTEGER", "", "2147483647.9E0", "2147483647"},
+      {"DOUBLE", "", "0.30000000000000004E0", "0.30000000000000004"},
+      {"DECIMAL(9,2)", "", "1E0", "1.00"},
+  };
+  int n = 0;
+  for (const ValuePathCase& c : cases) {
+    const std::string table = "V.E" + std::to_string(++n);
+    run(("CREATE TABLE " + table + " (X INTEGER, C " + std::string(c.type) + ")").c_str());
+    for (Path path : {Path::Literal, Path::Expression, Path::Query, Path::Update, Path::UpdateCase, Path::UpdateRow,
+                      Path::UpdateQueryRow, Path::Default, Path::DefaultKeyword, Path::UpdateDefault,
+                      Path::QueryDefault, Path::LoadDefault, Path::AlterDefault}) {
+      std::string expected = c.stored;
+      const bool fromDefault = path == Path::Default || path == Path::DefaultKeyword || path == Path::UpdateDefault ||
+                               path == Path::QueryDefault || path == Path::LoadDefault || path == Path::AlterDefault;
+      if (fromDefault && expected == "22003") expected = "42894";
+      std::string got = through(path, c, table);
+      if (got.empty()) continue;
+      EXPECT_EQ(got, expected) << c.type << " <- " << c.value << " (" << pathName(path) << ")";
+    }
+  }
 }
 
 // Digits in a DECIMAL or character column become the single nearest them, as a literal's do, through
@@ -849,7 +904,17 @@ TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
       {"CHAR(3) DEFAULT 12345", "42894"},
       {"CHAR(3) DEFAULT 'abcd'", "42894"},
       {"VARCHAR(3) DEFAULT '\xC3\xA4" "bc'", "42894"},
-      {"VARCHAR(4) DEFAULT 1234", "1234"},
+      // A number is no default of a character or graphic column, nor a binary string of one that holds
+      // no bit data, though an INSERT converts a number.
+      {"VARCHAR(4) DEFAULT 1234", "42894"},
+      {"CHAR(5) DEFAULT 1.50", "42894"},
+      {"VARCHAR(30) DEFAULT 1.2915638270260502E17", "42894"},
+      {"GRAPHIC(4) DEFAULT 12", "42894"},
+      {"VARGRAPHIC(4) DEFAULT -1", "42894"},
+      {"CLOB(1K) DEFAULT 5", "42894"},
+      {"VARCHAR(5) DEFAULT X'41'", "42894"},
+      {"CHAR(2) FOR BIT DATA DEFAULT 5", "42894"},
+      {"VARCHAR(5) DEFAULT '1.50'", "1.50"},
       {"GRAPHIC(2) DEFAULT '\xC3\xA4\xC3\xB6'", "\xC3\xA4\xC3\xB6"},
       {"CHAR(5) DEFAULT CURRENT TIME", "42894"},
   };

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 using namespace orx;
 
@@ -261,9 +262,11 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
     if (family == SqlFamily::Decimal && value.type == SQLITE_FLOAT && decimalFromDouble(value.real, exact))
       value = Value{SQLITE_TEXT, 0, 0, formatDecimal(exact, exact.scale())};
     if (family == SqlFamily::Integer && value.type == SQLITE_FLOAT) {
-      // Cut toward zero; -2^63 is a 64-bit integer, 2^63 the first double beyond one.
-      double cut = std::trunc(value.real);
-      if (!(cut >= -9223372036854775808.0 && cut < 9223372036854775808.0)) {
+      // Cut toward zero as a column of the type takes it; -2^63 is a 64-bit integer, 2^63 the first
+      // double beyond one.
+      long long cut = 0;
+      if (wholeOfDouble(value.real, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(),
+                        cut)) {
         error = {"22003", "numeric value out of range"};
         return false;
       }

@@ -586,7 +586,7 @@ TEST_F(StoredValuePathsTest, TheKeywordDefaultStoresTheColumnsDefault) {
 // shortest number that reads back as the same double (Python's repr), cut to the scale: every digit
 // the double tells, no binary tail, and no fewer digits than it tells.
 TEST_F(StoredValuePathsTest, ADoubleBecomesADecimalByItsShortestDigits) {
-  run("CREATE TABLE V.G (X INTEGER, D DECIMAL(31,0), M DECIMAL(31,10), Q DECIMAL(5,2), F DOUBLE, R REAL)");
+  run("CREATE TABLE V.G (X INTEGER, D DECIMAL(31,0), M DECIMAL(31,10), Q DECIMAL(5,2), F DOUBLE, R REAL, B BIGINT)");
   run("INSERT INTO V.G (X, F, R) VALUES (0, 123456789012345678E0, 0.3)");
   EXPECT_EQ(first("SELECT CAST(F AS DECIMAL(31,0)) FROM V.G"), "123456789012345680");
   EXPECT_EQ(first("SELECT CAST(F AS BIGINT) FROM V.G"), "123456789012345680");
@@ -624,21 +624,44 @@ TEST_F(StoredValuePathsTest, ADoubleBecomesADecimalByItsShortestDigits) {
         << b.column << " <- " << b.value << " as " << b.sqlType;
   }
   // Whole-number doubles of every size give their shortest digits too, not the binary value's (Python's
-  // repr: 1.2915638270260502e17, not 129156382702605024), on every path.
+  // repr: 1.2915638270260502e17, not 129156382702605024), on every path, and a BIGINT takes the same
+  // number as a DECIMAL does, or 22003 beyond its range. -2^63 (shortest digits -9223372036854776000) is
+  // a BIGINT as it is.
   const struct {
     const char* literal;
     double value;
     const char* whole;
+    const char* bigint;
   } wholes[] = {
-      {"1.2915638270260502E17", 1.2915638270260502e17, "129156382702605020"},
-      {"1.2345678901234568E18", 1.2345678901234568e18, "1234567890123456800"},
-      {"1.2345678901234568E20", 1.2345678901234568e20, "123456789012345680000"},
-      {"1.2345678901234568E22", 1.2345678901234568e22, "12345678901234568000000"},
-      {"1.8014398509481984E16", 1.8014398509481984e16, "18014398509481984"},
-      {"-9.007199254740993E15", -9.007199254740993e15, "-9007199254740992"},
+      {"1.2915638270260502E17", 1.2915638270260502e17, "129156382702605020", "129156382702605020"},
+      {"-1.2915638270260502E17", -1.2915638270260502e17, "-129156382702605020", "-129156382702605020"},
+      {"1.2345678901234568E18", 1.2345678901234568e18, "1234567890123456800", "1234567890123456800"},
+      {"1.2345678901234568E20", 1.2345678901234568e20, "123456789012345680000", "22003"},
+      {"1.2345678901234568E22", 1.2345678901234568e22, "12345678901234568000000", "22003"},
+      {"1.8014398509481984E16", 1.8014398509481984e16, "18014398509481984", "18014398509481984"},
+      {"-9.007199254740993E15", -9.007199254740993e15, "-9007199254740992", "-9007199254740992"},
+      {"9.2233720368547748E18", 9.2233720368547748e18, "9223372036854775000", "9223372036854775000"},
+      {"-9.2233720368547748E18", -9.2233720368547748e18, "-9223372036854775000", "-9223372036854775000"},
+      {"9.223372036854775807E18", 9.223372036854775807e18, "9223372036854776000", "22003"},
+      {"-9.223372036854775808E18", -9.223372036854775808e18, "-9223372036854776000", "-9223372036854775808"},
   };
   for (const auto& w : wholes) {
-    const std::string whole = w.whole;
+    const std::string whole = w.whole, bigint = w.bigint;
+    run("DELETE FROM V.G");
+    run((std::string("INSERT INTO V.G (X, F) VALUES (0, ") + w.literal + ")").c_str());
+    for (const char* cast : {"CAST(F AS BIGINT)", "BIGINT(F)", "CAST(F * 1 AS BIGINT)"})
+      EXPECT_EQ(first(std::string("SELECT ") + cast + " FROM V.G"), bigint) << w.literal << " " << cast;
+    const std::string updated = state("UPDATE V.G SET B = F");
+    EXPECT_EQ(updated.empty() ? first("SELECT B FROM V.G") : updated, bigint) << w.literal << " by UPDATE";
+    const std::string inserted = state("INSERT INTO V.G (X, B) SELECT 1, F FROM V.G WHERE X = 0");
+    EXPECT_EQ(inserted.empty() ? first("SELECT B FROM V.G WHERE X = 1") : inserted, bigint)
+        << w.literal << " by INSERT ... SELECT";
+    for (SQLSMALLINT sqlType : {SQLSMALLINT{SQL_DOUBLE}, SQLSMALLINT{SQL_BIGINT}}) {
+      run("DELETE FROM V.G");
+      SQLDOUBLE v = w.value;
+      const std::string failed = bound("V.G", "B", SQL_C_DOUBLE, sqlType, &v, 0);
+      EXPECT_EQ(failed.empty() ? first("SELECT B FROM V.G") : failed, bigint) << w.literal << " bound as " << sqlType;
+    }
     run("DELETE FROM V.G");
     run((std::string("INSERT INTO V.G (X, F) VALUES (0, ") + w.literal + ")").c_str());
     EXPECT_EQ(first("SELECT CAST(F AS DECIMAL(31,0)) FROM V.G"), whole) << w.literal;

@@ -325,9 +325,9 @@ void padForCharColumn(Value& value, long long width, bool single, std::string& p
       sqlite3_snprintf(sizeof number, number, "%lld", static_cast<long long>(value.integer));
       length = std::strlen(number);
     } else if (single && std::isfinite(static_cast<float>(value.real))) {
-      length = static_cast<size_t>(std::to_chars(number, number + sizeof number, static_cast<float>(value.real)).ptr - number);
+      length = shownSingleText(static_cast<float>(value.real), number);
     } else {
-      length = shortestRealText(value.real, number);
+      length = shownRealText(value.real, number);
     }
     text = std::string_view(number, length);
   } else if (value.type == SQLITE_TEXT && static_cast<long long>(value.data().size()) < width) {

@@ -679,6 +679,64 @@ TEST_F(StoredValuePathsTest, ADoubleBecomesADecimalByItsShortestDigits) {
   }
 }
 
+// A DOUBLE or REAL made a character string has the shortest digits that read back as the same value,
+// also as a whole number from 2^53 (a REAL from 2^24) up, where its binary value has more: fetched as
+// characters, cast, concatenated, assigned to a character column, bound to a marker for one. Expected
+// texts: Python's repr of the float (numpy.float32's for a REAL), written plainly where that is not
+// longer than its exponent form.
+TEST_F(StoredValuePathsTest, AFloatingValueMadeATextHasItsShortestDigitsOnEveryPath) {
+  run("CREATE TABLE V.W (X INTEGER, F DOUBLE, R REAL, V VARCHAR(40))");
+  const struct {
+    const char* literal;
+    double value;
+    const char* text;
+  } doubles[] = {
+      {"1.2915638270260502E17", 1.2915638270260502e17, "129156382702605020"},
+      {"-9.2233720368547748E18", -9.2233720368547748e18, "-9223372036854775000"},
+      {"1.2345678901234568E22", 1.2345678901234568e22, "1.2345678901234568e+22"},
+      {"9007199254740994E0", 9007199254740994.0, "9007199254740994"},
+      {"0.30000000000000004E0", 0.30000000000000004, "0.30000000000000004"},
+  };
+  for (const auto& d : doubles) {
+    run("DELETE FROM V.W");
+    run((std::string("INSERT INTO V.W (X, F) VALUES (0, ") + d.literal + ")").c_str());
+    for (const char* text : {"F", "F || ''", "RTRIM(CHAR(F))", "CAST(F AS VARCHAR(40))", "RTRIM(CAST(F AS CHAR(30)))",
+                             "CAST(F AS VARGRAPHIC(30))"}) {
+      EXPECT_EQ(first(std::string("SELECT ") + text + " FROM V.W"), d.text) << d.literal << " " << text;
+    }
+    EXPECT_EQ(state("UPDATE V.W SET V = F"), "");
+    EXPECT_EQ(first("SELECT V FROM V.W"), d.text) << d.literal << " by UPDATE";
+    EXPECT_EQ(first("SELECT COUNT(*) FROM V.W WHERE CAST(V AS DOUBLE) = F"), "1") << d.literal;
+    run("DELETE FROM V.W");
+    SQLDOUBLE v = d.value;
+    EXPECT_EQ(bound("V.W", "V", SQL_C_DOUBLE, SQL_DOUBLE, &v, 0), "");
+    EXPECT_EQ(first("SELECT V FROM V.W"), d.text) << d.literal << " bound";
+  }
+  const struct {
+    const char* literal;
+    float value;
+    const char* text;
+  } singles[] = {
+      {"123456789", 123456792.0f, "123456790"},
+      {"2147483647", 2147483648.0f, "2147483600"},
+      {"1E10", 1e10f, "1e+10"},
+      {"16777217", 16777216.0f, "16777216"},
+  };
+  for (const auto& r : singles) {
+    run("DELETE FROM V.W");
+    run((std::string("INSERT INTO V.W (X, R) VALUES (0, ") + r.literal + ")").c_str());
+    for (const char* text : {"R", "R || ''", "RTRIM(CHAR(R))", "CAST(R AS VARCHAR(20))"})
+      EXPECT_EQ(first(std::string("SELECT ") + text + " FROM V.W"), r.text) << r.literal << " " << text;
+    EXPECT_EQ(state("UPDATE V.W SET V = R"), "");
+    EXPECT_EQ(first("SELECT V FROM V.W"), r.text) << r.literal << " by UPDATE";
+    EXPECT_EQ(first("SELECT COUNT(*) FROM V.W WHERE CAST(V AS REAL) = R"), "1") << r.literal;
+    run("DELETE FROM V.W");
+    SQLREAL v = r.value;
+    EXPECT_EQ(bound("V.W", "V", SQL_C_FLOAT, SQL_REAL, &v, 0), "");
+    EXPECT_EQ(first("SELECT V FROM V.W"), r.text) << r.literal << " bound";
+  }
+}
+
 // Infinity and NaN are values of no SQL type: a C double or float holding one is refused with 22003,
 // whatever SQL type it is bound as and whatever column it is for.
 TEST_F(StoredValuePathsTest, InfinityAndNanAreOutOfRangeForEveryMarker) {

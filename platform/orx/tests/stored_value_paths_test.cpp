@@ -498,6 +498,30 @@ TEST_F(StoredValuePathsTest, AConstantWithAnExponentIsADoubleOnEveryPath) {
   }
 }
 
+// A default is stored in its column's form on every path a row takes it: a DECIMAL at its scale, a
+// GRAPHIC(n) padded to n characters, a CHAR(n) to n bytes, a REAL the single nearest its digits.
+TEST_F(StoredValuePathsTest, ADefaultIsStoredInTheColumnsFormOnEveryPath) {
+  const ValuePathCase cases[] = {
+      {"DECIMAL(9,2)", "", "1", "1.00"},
+      {"DECIMAL(9,2)", "", "-0.5", "-0.50"},
+      {"DECIMAL(9,2)", "", "1.239", "1.23"},
+      {"GRAPHIC(3)", "", "'\xC3\xA9'", "\xC3\xA9  "},
+      {"CHAR(4)", "", "'ab'", "ab  "},
+      {"REAL", "", "0.1", "0.1"},
+      {"DOUBLE", "", "0.1", "0.1"},
+  };
+  int n = 0;
+  for (const ValuePathCase& c : cases) {
+    const std::string table = "V.F" + std::to_string(++n);
+    run(("CREATE TABLE " + table + " (X INTEGER, C " + std::string(c.type) + ")").c_str());
+    for (Path path : {Path::Default, Path::DefaultKeyword, Path::DefaultKeywordAllColumns, Path::DefaultKeywordFirst,
+                      Path::UpdateDefault, Path::UpdateRowDefault, Path::QueryDefault, Path::LoadDefault,
+                      Path::AlterDefault}) {
+      EXPECT_EQ(through(path, c, table), c.stored) << c.type << " DEFAULT " << c.value << " (" << pathName(path) << ")";
+    }
+  }
+}
+
 // Digits in a DECIMAL or character column become the single nearest them, as a literal's do, through
 // a CAST, an INSERT ... SELECT and an UPDATE; the largest REAL, shown as text, goes back in.
 TEST_F(StoredValuePathsTest, DigitsOfAColumnBecomeTheNearestSingle) {

@@ -779,6 +779,11 @@ void Translator::checkTypedOperations() {
         (t.is("SUBSTR") || t.is("SUBSTRING") || t.is("LTRIM") || t.is("HEX"))) {
       typed = true;
     }
+    // a REAL or DOUBLE given to a function of character strings, which takes the text it is shown as
+    if (tokens_[i + 1].isSymbol("(") && (t.is("UPPER") || t.is("UCASE") || t.is("LOWER") || t.is("LCASE") ||
+                                         t.is("RTRIM") || t.is("TRIM") || t.is("REPLACE"))) {
+      typed = true;
+    }
     // a computed CHAR(n) or GRAPHIC(n) value grouped, or selected DISTINCT, without its trailing blanks
     if ((t.is("BY") && before.is("GROUP")) || t.is("DISTINCT")) typed = true;
     // a DECIMAL constant standing alone as an item, written as its digits

@@ -578,9 +578,14 @@ TEST_F(DialectTest, ADoubleMadeATextIsTheTextItIsShownAs) {
                    {"1.7976931348623157e+308"}, {"9007199254740994"}, {"123456789012345680000"}, {"1e+20"}, {"<null>"}};
   for (const char* text : {"CAST(F AS VARCHAR(40))", "RTRIM(CAST(F AS CHAR(40)))", "RTRIM(CHAR(F))", "CAST(F AS CLOB(1K))",
                            "RTRIM(CAST(F AS GRAPHIC(30)))", "CAST(F AS VARGRAPHIC(30))", "CAST(F AS LONG VARCHAR)",
-                           "F || ''", "SUBSTR('x' CONCAT (F * 1), 2)"}) {
+                           "F || ''", "SUBSTR('x' CONCAT (F * 1), 2)", "RTRIM(F)", "TRIM(F)", "LOWER(F)",
+                           "SUBSTR(F, 1)", "REPLACE(F, 'z', 'y')"}) {
     EXPECT_EQ(run(std::string("SELECT ") + text + " FROM DT ORDER BY ID"), shown) << text;
   }
+  // A function of character strings takes the same text in a view's column.
+  run("CREATE VIEW DTV AS SELECT ID, RTRIM(F) AS T, LOWER(F * 1) AS L FROM DT");
+  EXPECT_EQ(run("SELECT T FROM DTV ORDER BY ID"), shown);
+  EXPECT_EQ(run("SELECT L FROM DTV ORDER BY ID"), shown);
   // Each text reads back as the same double.
   EXPECT_EQ(run("SELECT COUNT(*) FROM DT WHERE CAST(CAST(F AS VARCHAR(40)) AS DOUBLE) = F"), (Rows{{"9"}}));
   EXPECT_EQ(run("SELECT CAST(-0E0 AS VARCHAR(9)), RTRIM(CHAR(-0E0)) FROM DT WHERE ID = 1"), (Rows{{"-0", "-0"}}));

@@ -749,7 +749,7 @@ TEST_F(StoredValuePathsTest, AFloatingValueMadeATextHasItsShortestDigitsOnEveryP
   for (const auto& r : singles) {
     run("DELETE FROM V.W");
     run((std::string("INSERT INTO V.W (X, R) VALUES (0, ") + r.literal + ")").c_str());
-    for (const char* text : {"R", "R || ''", "RTRIM(CHAR(R))", "CAST(R AS VARCHAR(20))"})
+    for (const char* text : {"R", "R || ''", "RTRIM(CHAR(R))", "CAST(R AS VARCHAR(20))", "RTRIM(R)", "LOWER(R)"})
       EXPECT_EQ(first(std::string("SELECT ") + text + " FROM V.W"), r.text) << r.literal << " " << text;
     EXPECT_EQ(state("UPDATE V.W SET V = R"), "");
     EXPECT_EQ(first("SELECT V FROM V.W"), r.text) << r.literal << " by UPDATE";

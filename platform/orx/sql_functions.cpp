@@ -228,8 +228,8 @@ void fnDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
                            ? real >= 1 && real < kLastDay + 1
                            : sqlite3_value_int64(argv[0]) >= 1 && sqlite3_value_int64(argv[0]) <= kLastDay;
   if (!inRange) {
-    char shown[64];
-    if (type == SQLITE_FLOAT) std::snprintf(shown, sizeof shown, "%.17g", real);
+    char shown[kShortestRealSize];
+    if (type == SQLITE_FLOAT) shown[shownRealText(real, shown)] = 0;
     else std::snprintf(shown, sizeof shown, "%lld", static_cast<long long>(sqlite3_value_int64(argv[0])));
     const std::string message = std::string("22008: The number ") + shown +
                                 " is out of range for a date: DATE takes a number of days from 1 to 3652059";

@@ -446,6 +446,13 @@ std::string Translator::defaultValue(const OrxType& type) {
     Decimal value;
     std::string text, error;
     if (!parseDecimal(number.data(), number.size(), value)) fail("22018", "The value is not a valid decimal number");
+    // A constant with an exponent is a double: the DECIMAL takes its shortest digits, as an INSERT does.
+    double real = 0;
+    if (number.find_first_of("eE") != std::string::npos &&
+        (readRealText(number.data(), number.size(), real) || !decimalFromDouble(real, value))) {
+      fail("42894", "The default value " + number.substr(0, 64) + " is not valid for type DECIMAL(" +
+                        std::to_string(type.length) + "," + std::to_string(type.scale) + "): it is out of range");
+    }
     if (!decimalText(value, static_cast<int>(type.length), type.scale, text, error)) {
       fail("42894", "The default value " + number.substr(0, 64) + " is not valid for type DECIMAL(" +
                         std::to_string(type.length) + "," + std::to_string(type.scale) + "): it is out of range");

@@ -479,6 +479,10 @@ TEST_F(StoredValuePathsTest, AConstantWithAnExponentIsADoubleOnEveryPath) {
       {"INTEGER", "", "2147483647.9E0", "2147483647"},
       {"DOUBLE", "", "0.30000000000000004E0", "0.30000000000000004"},
       {"DECIMAL(9,2)", "", "1E0", "1.00"},
+      // A DECIMAL takes the double's shortest digits (repr 0.12345678901234568), not the digits written.
+      {"DECIMAL(31,20)", "", "0.12345678901234567890E0", "0.12345678901234568000"},
+      {"DECIMAL(31,0)", "", "1.2915638270260502E17", "129156382702605020"},
+      {"DECIMAL(5,2)", "", "1E300", "22003"},
   };
   int n = 0;
   for (const ValuePathCase& c : cases) {

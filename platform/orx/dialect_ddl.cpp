@@ -509,8 +509,8 @@ std::string Translator::defaultValue(const OrxType& type) {
   const bool byteLength = type.builtinName == "CHARACTER" || type.builtinName == "VARCHAR" ||
                           type.builtinName == "CLOB" || type.builtinName == "BLOB";
   const long long limit = (graphicLength || byteLength) && type.length > 0 ? type.length : -1;
-  // A character or graphic string column: a number is no value of it (an INSERT converts one, a DEFAULT
-  // does not), and a binary string is none either unless the column holds bit data.
+  // A character or graphic string column: a number is given as the text an INSERT of it stores, and a
+  // binary string is no value of it unless the column holds bit data.
   const bool characterColumn = graphicLength || type.builtinName == "CHARACTER" || type.builtinName == "VARCHAR" ||
                                type.builtinName == "LONG VARCHAR" || type.builtinName == "CLOB" ||
                                type.builtinName == "LONG VARGRAPHIC";
@@ -545,11 +545,26 @@ std::string Translator::defaultValue(const OrxType& type) {
   }
   bool signed_ = (t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number;
   if ((t.kind == TokenKind::Number || signed_) && peek(signed_ ? 1 : 0).text.find_first_of("KkMmGg") == std::string::npos) {
+    const Token sign = signed_ ? peek() : Token{};
     std::string number = signed_ ? take().text : "";
-    number += take().text;
+    const Token digits = take();
+    number += digits.text;
     if (decimal) return exactDecimal(number);
     if (char code = numberTypeCode(type)) return numberDefault(code, number);
     if (temporal) refused(number, "a number for a datetime column");
+    if (characterColumn && !bitData) {
+      // The text the constant is shown as, as an INSERT of it stores it: the digits of an integer or a
+      // DECIMAL constant with its scale (1.0 is '1.0'), a double's shortest digits (2.5E0 is '2.5').
+      std::optional<std::string> text = decimalConstantText(signed_ ? &sign : nullptr, digits);
+      if (!text) {
+        double real = 0;
+        if (readRealText(number.data(), number.size(), real)) refused(number, "it is out of range");
+        char shown[kShortestRealSize];
+        text = std::string(shown, shownRealText(real, shown));
+      }
+      fits(number, lengthOf(*text));
+      return isBlankPadded(type) || isGraphicPadded(type) ? padded(*text) : quoteLiteral(*text);
+    }
     if (characterColumn) refused(number, "a number for a character column");
     std::string literal = needsExactLiteral(number) ? quoteLiteral(number) : signed_ ? "(" + number + ")" : number;
     if (limit < 0) return literal;

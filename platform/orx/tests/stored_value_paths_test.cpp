@@ -502,8 +502,9 @@ TEST_F(StoredValuePathsTest, AConstantWithAnExponentIsADoubleOnEveryPath) {
   }
 }
 
-// A default is stored in its column's form on every path a row takes it: a DECIMAL at its scale, a
-// GRAPHIC(n) padded to n characters, a CHAR(n) to n bytes, a REAL the single nearest its digits.
+// A default is stored in its column's form on every path a row takes it, as an INSERT of its constant
+// stores it: a DECIMAL at its scale, a GRAPHIC(n) padded to n characters, a CHAR(n) to n bytes, a REAL
+// the single nearest its digits, a number in a character or graphic column the text it is shown as.
 TEST_F(StoredValuePathsTest, ADefaultIsStoredInTheColumnsFormOnEveryPath) {
   const ValuePathCase cases[] = {
       {"DECIMAL(9,2)", "", "1", "1.00"},
@@ -513,12 +514,18 @@ TEST_F(StoredValuePathsTest, ADefaultIsStoredInTheColumnsFormOnEveryPath) {
       {"CHAR(4)", "", "'ab'", "ab  "},
       {"REAL", "", "0.1", "0.1"},
       {"DOUBLE", "", "0.1", "0.1"},
+      {"VARCHAR(10)", "", "1234", "1234"},
+      {"CHAR(6)", "", "1.0", "1.0   "},
+      {"GRAPHIC(4)", "", "2.5E0", "2.5 "},
+      {"VARGRAPHIC(6)", "", "-.50", "-0.50"},
+      {"CLOB(20)", "", "1E20", "1e+20"},
+      {"LONG VARCHAR", "", "007", "7"},
   };
   int n = 0;
   for (const ValuePathCase& c : cases) {
     const std::string table = "V.F" + std::to_string(++n);
     run(("CREATE TABLE " + table + " (X INTEGER, C " + std::string(c.type) + ")").c_str());
-    for (Path path : {Path::Default, Path::DefaultKeyword, Path::DefaultKeywordAllColumns, Path::DefaultKeywordFirst,
+    for (Path path : {Path::Literal, Path::Default, Path::DefaultKeyword, Path::DefaultKeywordAllColumns, Path::DefaultKeywordFirst,
                       Path::UpdateDefault, Path::UpdateRowDefault, Path::QueryDefault, Path::LoadDefault,
                       Path::AlterDefault}) {
       EXPECT_EQ(through(path, c, table), c.stored) << c.type << " DEFAULT " << c.value << " (" << pathName(path) << ")";
@@ -977,7 +984,7 @@ TEST_F(StoredValuePathsTest, ADatetimeStructureIsNoNumber) {
 }
 
 // A DEFAULT the column cannot take fails the CREATE TABLE with 42894: a number beyond the type, a text
-// for a numeric column, NULL for a NOT NULL column.
+// for a numeric column, NULL for a NOT NULL column, a value longer than the column.
 TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
   struct Case {
     const char* column;
@@ -1013,14 +1020,25 @@ TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
       {"CHAR(3) DEFAULT 12345", "42894"},
       {"CHAR(3) DEFAULT 'abcd'", "42894"},
       {"VARCHAR(3) DEFAULT '\xC3\xA4" "bc'", "42894"},
-      // A number is no default of a character or graphic column, nor a binary string of one that holds
-      // no bit data, though an INSERT converts a number.
-      {"VARCHAR(4) DEFAULT 1234", "42894"},
-      {"CHAR(5) DEFAULT 1.50", "42894"},
-      {"VARCHAR(30) DEFAULT 1.2915638270260502E17", "42894"},
-      {"GRAPHIC(4) DEFAULT 12", "42894"},
-      {"VARGRAPHIC(4) DEFAULT -1", "42894"},
-      {"CLOB(1K) DEFAULT 5", "42894"},
+      // A number in a character or graphic column is the text an INSERT of it stores: an integer's
+      // digits, a DECIMAL constant's with its scale, a double's shortest; 42894 when that is longer than
+      // the column, or the number is beyond a double. A binary string is no default of a column that
+      // holds no bit data.
+      {"VARCHAR(4) DEFAULT 1234", "1234"},
+      {"CHAR(5) DEFAULT 1.50", "1.50 "},
+      {"VARCHAR(30) DEFAULT 1.2915638270260502E17", "129156382702605020"},
+      {"VARCHAR(10) DEFAULT -0.0", "0.0"},
+      {"VARCHAR(10) DEFAULT +.5", "0.5"},
+      {"VARCHAR(10) DEFAULT -2.5E0", "-2.5"},
+      {"VARCHAR(10) DEFAULT 1E-7", "1e-07"},
+      {"VARCHAR(40) DEFAULT -123456789012345678901234567890", "-123456789012345678901234567890"},
+      {"GRAPHIC(4) DEFAULT 12", "12  "},
+      {"VARGRAPHIC(4) DEFAULT -1", "-1"},
+      {"CLOB(1K) DEFAULT 5", "5"},
+      {"VARCHAR(3) DEFAULT 1234", "42894"},
+      {"VARGRAPHIC(2) DEFAULT 1.5", "42894"},
+      {"CHAR(4) DEFAULT 1.5E-7", "42894"},
+      {"VARCHAR(10) DEFAULT 1E400", "42894"},
       {"VARCHAR(5) DEFAULT X'41'", "42894"},
       {"CHAR(2) FOR BIT DATA DEFAULT 5", "42894"},
       {"VARCHAR(5) DEFAULT '1.50'", "1.50"},
@@ -1038,11 +1056,13 @@ TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
   run("CREATE TABLE V.AL (X INTEGER)");
   run("INSERT INTO V.AL VALUES (1)");
   EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN D DATE DEFAULT 5"), "42894");
-  EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN V VARCHAR(5) DEFAULT 5"), "42894");
+  EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN V VARCHAR(3) DEFAULT 1234"), "42894");
   EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN V VARCHAR(5) DEFAULT X'41'"), "42894");
   EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN T TIME DEFAULT '10:00:00'"), "");
   EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'V' AND TABNAME = 'AL'"), "2");
   EXPECT_EQ(first("SELECT T FROM V.AL"), "10.00.00");
+  EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN C CHAR(4) DEFAULT 2.5E0"), "");
+  EXPECT_EQ(first("SELECT C || '|' FROM V.AL"), "2.5 |");
 }
 
 // A key column never gets a value the row did not give: not for a row that names no value for it, nor

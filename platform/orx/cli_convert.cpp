@@ -2,6 +2,7 @@
 #include "platform/orx/cli_convert.h"
 
 #include "platform/orx/decimal.h"
+#include "platform/orx/shortest_real.h"
 #include "platform/orx/temporal.h"
 
 #include <charconv>
@@ -22,9 +23,8 @@ std::string trimmed(const std::string& text) {
 }
 
 std::string realText(double value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  char buffer[kShortestRealSize];
+  return std::string(buffer, shownRealText(value, buffer));
 }
 
 // The value as a real number; false when it is text that is not a number or binary data.
@@ -74,8 +74,13 @@ Outcome writeBytes(std::string_view data, bool terminate, void* buffer, SQLINTEG
 
 // A number as character data, written into room: the text valueText gives, without building a string.
 std::string_view numberText(const Value& value, char (&room)[64]) {
-  auto result = value.type == SQLITE_INTEGER ? std::to_chars(room, room + sizeof room, value.integer)
-                                             : std::to_chars(room, room + sizeof room, value.real);
+  if (value.type != SQLITE_INTEGER) {
+    char text[kShortestRealSize];
+    const size_t length = shownRealText(value.real, text);
+    std::memcpy(room, text, length);
+    return std::string_view(room, length);
+  }
+  auto result = std::to_chars(room, room + sizeof room, value.integer);
   return std::string_view(room, static_cast<size_t>(result.ptr - room));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/routine_function.h"
+#include "platform/orx/shortest_real.h"
 #include "platform/orx/view_types.h"
 
 #include <fcntl.h>
@@ -383,10 +384,9 @@ bool realShownAsSingle(Statement& stmt, size_t c, const Value& value, Value& sho
   const float single = static_cast<float>(value.real);
   if (!std::isfinite(value.real) || static_cast<double>(single) != value.real)
     return false;
-  char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, single);
+  char text[kShortestRealSize];
   shown.type = SQLITE_TEXT;
-  shown.bytes.assign(text, written.ptr);
+  shown.bytes.assign(text, shownSingleText(single, text));
   return true;
 }
 

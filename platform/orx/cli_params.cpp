@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 using namespace orx;
 
@@ -361,9 +362,11 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
     if (family == SqlFamily::Decimal && value.type == SQLITE_FLOAT && decimalFromDouble(value.real, exact))
       value = Value{SQLITE_TEXT, 0, 0, formatDecimal(exact, exact.scale())};
     if (family == SqlFamily::Integer && value.type == SQLITE_FLOAT) {
-      // Cut toward zero; -2^63 is a 64-bit integer, 2^63 the first double beyond one.
-      double cut = std::trunc(value.real);
-      if (!(cut >= -9223372036854775808.0 && cut < 9223372036854775808.0)) {
+      // Cut toward zero as a column of the type takes it; -2^63 is a 64-bit integer, 2^63 the first
+      // double beyond one.
+      long long cut = 0;
+      if (wholeOfDouble(value.real, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(),
+                        cut)) {
         error = {"22003", "numeric value out of range"};
         return false;
       }
@@ -444,9 +447,9 @@ void padForCharColumn(Value& value, long long width, bool single, std::string& p
       sqlite3_snprintf(sizeof number, number, "%lld", static_cast<long long>(value.integer));
       length = std::strlen(number);
     } else if (single && std::isfinite(static_cast<float>(value.real))) {
-      length = static_cast<size_t>(std::to_chars(number, number + sizeof number, static_cast<float>(value.real)).ptr - number);
+      length = shownSingleText(static_cast<float>(value.real), number);
     } else {
-      length = shortestRealText(value.real, number);
+      length = shownRealText(value.real, number);
     }
     text = std::string_view(number, length);
   } else if (value.type == SQLITE_TEXT && static_cast<long long>(value.data().size()) < width) {

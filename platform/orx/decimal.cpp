@@ -596,13 +596,46 @@ const char* storedNumber(char type, bool isWhole, long long whole, double real, 
     integer = whole;
     return nullptr;
   }
+  return wholeOfDouble(real, low, high, integer);
+}
+
+const char* wholeOfDouble(double real, long long low, long long high, long long& out) {
   double cut = std::trunc(real);
   // 2^63 is the first double beyond a 64-bit integer; the bounds of smaller types are exact doubles.
   if (!std::isfinite(real) || !(cut >= static_cast<double>(low)) || cut >= 9223372036854775808.0 ||
       cut > static_cast<double>(high)) {
     return "22003";
   }
-  integer = static_cast<long long>(cut);
+  out = static_cast<long long>(cut);
+  // Below 2^53 the cut of the shortest digits is the cut of the value. -2^63 is a BIGINT whose shortest
+  // digits (-9223372036854776000) are not: it stays itself.
+  if (std::fabs(cut) < 9007199254740992.0 || cut == -9223372036854775808.0) return nullptr;
+  // From 2^53 up every double is whole, and a DECIMAL takes its shortest digits, not its binary tail
+  // (1.2915638270260502e17 is 129156382702605020, not 129156382702605024): an integer takes the same.
+  char text[kShortestRealSize];
+  const auto written = std::to_chars(text, text + sizeof text, std::fabs(cut), std::chars_format::scientific);
+  unsigned long long digits = 0;
+  int count = 0;
+  const char* at = text;
+  for (; at < written.ptr && *at != 'e'; ++at) {
+    if (*at >= '0' && *at <= '9') {
+      digits = digits * 10 + static_cast<unsigned>(*at - '0');
+      ++count;
+    }
+  }
+  int exponent = 0;
+  if (at < written.ptr) std::from_chars(at + (at[1] == '+' ? 2 : 1), written.ptr, exponent);
+  // Here 2^53 <= |cut| < 2^63: at most 17 digits, none after the point, a value below 2^64.
+  for (int zeros = exponent - (count - 1); zeros > 0; --zeros) digits *= 10;
+  if (cut < 0) {
+    // The magnitude of low, as an unsigned number (2^63 for BIGINT's).
+    const unsigned long long lowest = static_cast<unsigned long long>(-(low + 1)) + 1;
+    if (digits > lowest) return "22003";
+    out = static_cast<long long>(0 - digits);
+  } else {
+    if (digits > static_cast<unsigned long long>(high)) return "22003";
+    out = static_cast<long long>(digits);
+  }
   return nullptr;
 }
 

@@ -61,6 +61,10 @@ void numberError(sqlite3_context* ctx, const char* sqlstate, char type, sqlite3_
 //! a letter names stores it: integer types give integer (a double cut toward zero), the others real.
 //! Null on success, else "22003" for a value beyond the type (infinity and NaN included).
 const char* storedNumber(char type, bool isWhole, long long whole, double real, long long& integer, double& outReal);
+//! A double cut toward zero to a whole number within [low, high], as a DECIMAL takes it: from 2^53 up
+//! the number its shortest digits name (1.2915638270260502e17 is 129156382702605020), except -2^63,
+//! which is itself. Null on success, else "22003" (infinity and NaN too).
+const char* wholeOfDouble(double real, long long low, long long high, long long& out);
 //! True when a double rounds to a single (REAL) value: its magnitude lies below the point halfway
 //! between REAL's largest value and the next power of two (3.4028235e38 is REAL's largest value).
 bool withinReal(double value);

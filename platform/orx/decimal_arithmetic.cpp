@@ -194,7 +194,7 @@ void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_FLOAT && sqlite3_value_int(argv[1]) == 3) {
     char digits[kShortestRealSize];
-    const size_t size = shortestRealText(sqlite3_value_double(argv[0]), digits);
+    const size_t size = shownRealText(sqlite3_value_double(argv[0]), digits);
     return sqlite3_result_text(ctx, digits, static_cast<int>(size), SQLITE_TRANSIENT);
   }
   if (type == SQLITE_NULL || type == SQLITE_INTEGER || type == SQLITE_FLOAT) {

@@ -274,9 +274,11 @@ constexpr size_t kArithmeticValues = 100;
 constexpr const char* kExactOpen = " CAST (";
 constexpr const char* kExactClose = " AS TEXT ) COLLATE ORX_DECIMAL";
 
-// The text of a number constant written without an exponent (sign, when given, the - or + before it)
-// in the form a DECIMAL value has, its scale as written: no leading zeros, a digit before the point,
-// none after it for no fraction digits, no sign of zero (-.5 is -0.5, 5. is 5, 12.50 is 12.50).
+}  // namespace
+
+// The text of a number constant written without an exponent in the form a DECIMAL value has: no
+// leading zeros, a digit before the point, none after it for no fraction digits, no sign of zero (-.5
+// is -0.5, 5. is 5, 12.50 is 12.50).
 std::optional<std::string> decimalConstantText(const Token* sign, const Token& number) {
   Decimal digits;
   if (number.kind != TokenKind::Number || number.text.find_first_not_of("0123456789.") != std::string::npos ||
@@ -286,6 +288,8 @@ std::optional<std::string> decimalConstantText(const Token* sign, const Token& n
   digits.negative = sign && sign->isSymbol("-") && !digits.digits.empty();
   return formatDecimal(digits, digits.scale());
 }
+
+namespace {
 
 // Whether a column's normal form is a DECIMAL column's.
 bool isDecimalForm(const std::string& form) { return form.rfind("ORX_DECIMAL(", 0) == 0; }
@@ -790,6 +794,11 @@ void Translator::checkTypedOperations() {
     // the positions of a CHAR(n) or GRAPHIC(n) value, counted with its padding (SUBSTR, LTRIM); HEX of a
     // number or datetime, refused
     if (call("SUBSTR") || call("SUBSTRING") || call("LTRIM") || call("HEX")) {
+      typed = true;
+    }
+    // a REAL or DOUBLE given to a function of character strings, which takes the text it is shown as
+    if (tokens_[i + 1].isSymbol("(") && (t.is("UPPER") || t.is("UCASE") || t.is("LOWER") || t.is("LCASE") ||
+                                         t.is("RTRIM") || t.is("TRIM") || t.is("REPLACE"))) {
       typed = true;
     }
     // a computed CHAR(n) or GRAPHIC(n) value grouped, or selected DISTINCT, without its trailing blanks

@@ -7,6 +7,7 @@
 #include "platform/orx/routine_function.h"
 #include "platform/orx/temporal.h"
 #include "platform/orx/routine_stored_lob.h"
+#include "platform/orx/shortest_real.h"
 #include "platform/orx/view_types.h"
 
 #include <algorithm>
@@ -474,6 +475,13 @@ std::string Translator::defaultValue(const OrxType& type) {
     Decimal value;
     std::string text, error;
     if (!parseDecimal(number.data(), number.size(), value)) fail("22018", "The value is not a valid decimal number");
+    // A constant with an exponent is a double: the DECIMAL takes its shortest digits, as an INSERT does.
+    double real = 0;
+    if (number.find_first_of("eE") != std::string::npos &&
+        (readRealText(number.data(), number.size(), real) || !decimalFromDouble(real, value))) {
+      fail("42894", "The default value " + number.substr(0, 64) + " is not valid for type DECIMAL(" +
+                        std::to_string(type.length) + "," + std::to_string(type.scale) + "): it is out of range");
+    }
     if (!decimalText(value, static_cast<int>(type.length), type.scale, text, error)) {
       fail("42894", "The default value " + number.substr(0, 64) + " is not valid for type DECIMAL(" +
                         std::to_string(type.length) + "," + std::to_string(type.scale) + "): it is out of range");
@@ -489,17 +497,30 @@ std::string Translator::defaultValue(const OrxType& type) {
     return quoteLiteral(text);
   };
   // A number is the value the column stores, so a row that takes it holds what an INSERT of it holds.
+  // A constant with an exponent is a double, which the column then takes as it takes any double (the
+  // single nearest it for a REAL, cut toward zero for an integer): 8388609.499999999999E0 is the double
+  // 8388609.5, a REAL 8388610, where the digits alone would give 8388609.
   auto numberDefault = [&](char code, const std::string& number) {
     long long whole = 0;
     double real = 0;
-    if (const char* failure = readTypedNumber(code, number.data(), number.size(), whole, real)) {
+    const char* failure = nullptr;
+    if (number.find_first_of("eE") != std::string::npos) {
+      double value = 0;
+      failure = readRealText(number.data(), number.size(), value);
+      if (!failure) failure = storedNumber(code, false, 0, value, whole, real);
+    } else {
+      failure = readTypedNumber(code, number.data(), number.size(), whole, real);
+    }
+    if (failure) {
       fail("42894", "The default value " + number.substr(0, 64) + " is not valid for type " + type.builtinName +
                         (std::string(failure) == "22003" ? ": it is out of range" : ""));
     }
     if (isIntegerTypeCode(code)) return "(" + std::to_string(whole) + ")";
-    char text[40];
-    std::snprintf(text, sizeof text, "(%.17g)", real);
-    return std::string(text);
+    // The shortest digits read back as the same double; an exponent keeps them a double in SQLite.
+    char text[kShortestRealSize];
+    std::string digits(text, shortestRealText(real, text));
+    if (digits.find_first_of(".eE") == std::string::npos) digits += "e0";
+    return "(" + digits + ")";
   };
   // The default is a value assigned to the column: one of a type the column never takes (a number or a
   // bit string for a datetime, a datetime for a number, a DATE or TIME for another datetime type) or one
@@ -517,6 +538,12 @@ std::string Translator::defaultValue(const OrxType& type) {
   const bool byteLength = type.builtinName == "CHARACTER" || type.builtinName == "VARCHAR" ||
                           type.builtinName == "LONG VARCHAR" || type.builtinName == "CLOB" || type.builtinName == "BLOB";
   const long long limit = (graphicLength || byteLength) && type.length > 0 ? type.length : -1;
+  // A character or graphic string column: a number is given as the text an INSERT of it stores, and a
+  // binary string is no value of it unless the column holds bit data.
+  const bool characterColumn = graphicLength || type.builtinName == "CHARACTER" || type.builtinName == "VARCHAR" ||
+                               type.builtinName == "LONG VARCHAR" || type.builtinName == "CLOB" ||
+                               type.builtinName == "LONG VARGRAPHIC";
+  const bool bitData = type.subtype == 'B' || type.affinity == "BLOB";
   const auto lengthOf = [&](const std::string& text) {
     return graphicLength ? static_cast<long long>(std::count_if(text.begin(), text.end(), [](char c) {
       return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -553,31 +580,40 @@ std::string Translator::defaultValue(const OrxType& type) {
   }
   if (t.kind == TokenKind::Hex) {
     if (numeric || temporal) refused("X'" + t.text + "'", "a binary string for a numeric or datetime column");
-    // A character or graphic column takes no binary string (its FOR BIT DATA form does): rows that
-    // leave the column out would hold the bytes that an INSERT of the constant is refused for.
-    static const char* const kCharacterTypes[] = {"CHARACTER", "VARCHAR", "LONG VARCHAR", "CLOB",
-                                                  "GRAPHIC",   "VARGRAPHIC", "LONG VARGRAPHIC", "DBCLOB"};
-    if (type.affinity != "BLOB" && std::find(std::begin(kCharacterTypes), std::end(kCharacterTypes), type.builtinName) !=
-                                       std::end(kCharacterTypes)) {
-      refused("X'" + t.text + "'", "a binary string for a character column");
-    }
+    if (characterColumn && !bitData) refused("X'" + t.text + "'", "a binary string for a character column");
     fits("X'" + t.text + "'", static_cast<long long>(t.text.size() / 2));
     return "X'" + take().text + "'";
   }
   bool signed_ = (t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number;
   if ((t.kind == TokenKind::Number || signed_) && peek(signed_ ? 1 : 0).text.find_first_of("KkMmGg") == std::string::npos) {
+    const Token sign = signed_ ? peek() : Token{};
     std::string number = signed_ ? take().text : "";
-    number += take().text;
+    const Token digits = take();
+    number += digits.text;
     if (decimal) return exactDecimal(number);
     if (char code = numberTypeCode(type)) return numberDefault(code, number);
     if (temporal) refused(number, "a number for a datetime column");
+    if (characterColumn && !bitData) {
+      // The text the constant is shown as, as an INSERT of it stores it: the digits of an integer or a
+      // DECIMAL constant with its scale (1.0 is '1.0'), a double's shortest digits (2.5E0 is '2.5').
+      std::optional<std::string> text = decimalConstantText(signed_ ? &sign : nullptr, digits);
+      if (!text) {
+        double real = 0;
+        if (readRealText(number.data(), number.size(), real)) refused(number, "it is out of range");
+        char shown[kShortestRealSize];
+        text = std::string(shown, shownRealText(real, shown));
+      }
+      fits(number, lengthOf(*text));
+      return isBlankPadded(type) || isGraphicPadded(type) ? padded(*text) : quoteLiteral(*text);
+    }
+    if (characterColumn) refused(number, "a number for a character column");
     std::string literal = needsExactLiteral(number) ? quoteLiteral(number) : signed_ ? "(" + number + ")" : number;
-    if (limit < 0 && !isBlankPadded(type)) return literal;
-    // A number in a character column is the text SQLite makes of it.
+    if (limit < 0) return literal;
+    // A number in a binary column is the text SQLite makes of it.
     auto rows = catalog_.rows(("SELECT CAST(" + literal + " AS TEXT)").c_str(), {});
     const std::string text = rows.empty() ? number : rows[0][0];
     fits(number, lengthOf(text));
-    return isBlankPadded(type) ? padded(text) : literal;
+    return literal;
   }
   if (accept("NULL")) return "NULL";
   std::string form = normalForm(type);

@@ -491,5 +491,9 @@ char numberTypeCode(const OrxType& type);
 std::string normalForm(const OrxType& type);
 //! form (of normalForm) applied to the SQL expression value.
 std::string inNormalForm(const std::string& form, const std::string& value);
+//! The text of a number constant written without an exponent (sign, when given, the - or + before it)
+//! in the form a DECIMAL value has, its scale as written (-.5 is -0.5, 007 is 7, 12.50 is 12.50): what
+//! a character column is given for it. Nothing for a token that is no such constant.
+std::optional<std::string> decimalConstantText(const Token* sign, const Token& number);
 
 }  // namespace orx

@@ -9,6 +9,7 @@
 
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -1213,6 +1214,41 @@ char* shortestLayout(char* out, uint64_t f, int e, int n) {
 }
 
 } // namespace
+
+namespace {
+
+// A whole number written plainly (sign and digits, length bytes) by std::to_chars, which writes all its
+// digits: the digits from its scientific form, the shortest, then zeros up to the same length.
+template <class Number>
+void shortestDigitsOfPlainWhole(Number value, char (&text)[kShortestRealSize], size_t length) {
+  char scientific[kShortestRealSize + 8];
+  const auto written = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+  size_t at = text[0] == '-' ? 1 : 0;
+  for (const char* c = scientific; c < written.ptr && *c != 'e' && at < length; ++c) {
+    if (*c >= '0' && *c <= '9') text[at++] = *c;
+  }
+  while (at < length) text[at++] = '0';
+}
+
+bool plainWhole(const char* text, size_t length) {
+  return std::memchr(text, '.', length) == nullptr && std::memchr(text, 'e', length) == nullptr;
+}
+
+} // namespace
+
+size_t shownRealText(double real, char (&text)[kShortestRealSize]) {
+  const size_t length = shortestRealText(real, text);
+  if (std::isfinite(real) && std::fabs(real) >= 9007199254740992.0 && plainWhole(text, length))
+    shortestDigitsOfPlainWhole(real, text, length);
+  return length;
+}
+
+size_t shownSingleText(float single, char (&text)[kShortestRealSize]) {
+  const size_t length = static_cast<size_t>(std::to_chars(text, text + kShortestRealSize, single).ptr - text);
+  if (std::isfinite(single) && std::fabs(single) >= 16777216.0f && plainWhole(text, length))
+    shortestDigitsOfPlainWhole(single, text, length);
+  return length;
+}
 
 size_t shortestRealText(double real, char (&text)[kShortestRealSize]) {
   uint64_t bits;

@@ -228,8 +228,8 @@ void fnDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
                            ? real >= 1 && real < kLastDay + 1
                            : sqlite3_value_int64(argv[0]) >= 1 && sqlite3_value_int64(argv[0]) <= kLastDay;
   if (!inRange) {
-    char shown[64];
-    if (type == SQLITE_FLOAT) std::snprintf(shown, sizeof shown, "%.17g", real);
+    char shown[kShortestRealSize];
+    if (type == SQLITE_FLOAT) shown[shownRealText(real, shown)] = 0;
     else std::snprintf(shown, sizeof shown, "%lld", static_cast<long long>(sqlite3_value_int64(argv[0])));
     const std::string message = std::string("22008: The number ") + shown +
                                 " is out of range for a date: DATE takes a number of days from 1 to 3652059";
@@ -1513,7 +1513,7 @@ namespace {
 // (0.30000000000000004, 1e+20), where SQLite would write 15 digits (0.3, 1.0e+20).
 void resultRealText(sqlite3_context* ctx, double real) {
   char text[kShortestRealSize];
-  sqlite3_result_text(ctx, text, static_cast<int>(shortestRealText(real, text)), SQLITE_TRANSIENT);
+  sqlite3_result_text(ctx, text, static_cast<int>(shownRealText(real, text)), SQLITE_TRANSIENT);
 }
 
 // ORX_TEXT(value): a value made a character string, as CAST(value AS TEXT) makes it, except that a
@@ -1566,9 +1566,8 @@ void fnRealText(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const double real = sqlite3_value_double(argv[0]);
   const float single = static_cast<float>(real);
   if (!std::isfinite(real) || static_cast<double>(single) != real) return sqlite3_result_value(ctx, argv[0]);
-  char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, single);
-  sqlite3_result_text(ctx, text, static_cast<int>(written.ptr - text), SQLITE_TRANSIENT);
+  char text[kShortestRealSize];
+  sqlite3_result_text(ctx, text, static_cast<int>(shownSingleText(single, text)), SQLITE_TRANSIENT);
 }
 
 // ORX_PAD(value, n): a character value blank-padded to n bytes (fixed-length character columns keep
@@ -1586,7 +1585,7 @@ void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                                                                        : sqlite3_value_text(argv[0]));
   size_t bytes = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
   if (type == SQLITE_FLOAT) {
-    bytes = shortestRealText(sqlite3_value_double(argv[0]), real);
+    bytes = shownRealText(sqlite3_value_double(argv[0]), real);
     text = real;
   }
   if (!text && bytes > 0) return sqlite3_result_error_nomem(ctx);
@@ -1631,7 +1630,7 @@ void fnCut(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const char* text = nullptr;
   size_t bytes = 0;
   if (type == SQLITE_FLOAT) {
-    bytes = shortestRealText(sqlite3_value_double(argv[0]), real);
+    bytes = shownRealText(sqlite3_value_double(argv[0]), real);
     text = real;
   } else {
     text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
@@ -1665,7 +1664,7 @@ void fnFits(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_int64 bytes = 0;
   if (type == SQLITE_FLOAT) {
     char real[kShortestRealSize];
-    bytes = static_cast<sqlite3_int64>(shortestRealText(sqlite3_value_double(argv[0]), real));
+    bytes = static_cast<sqlite3_int64>(shownRealText(sqlite3_value_double(argv[0]), real));
   } else {
     if (!sqlite3_value_text(argv[0])) return sqlite3_result_error_nomem(ctx);
     bytes = sqlite3_value_bytes(argv[0]);

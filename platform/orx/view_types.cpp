@@ -2430,6 +2430,16 @@ class Typer {
       }
     };
     auto type = [](const char* n, long long length = 0, int scale = 0) { return Ty::of(builtinType(n, length, scale)); };
+    // The k-th argument of a function that computes on character strings: a REAL or DOUBLE is the text
+    // it is shown as (a VARCHAR of its longest such text), as in a cast or a concatenation, never
+    // SQLite's 15 digits.
+    auto text = [&](size_t k) {
+      OrxType a = arg(k);
+      const bool real = a.metatype == 'S' && valueType(a) == "REAL";
+      if (!real && (a.metatype != 'S' || valueType(a) != "DOUBLE")) return a;
+      concatenatedNumber({args[k].first, args[k].second, Ty::of(a)});
+      return builtinType("VARCHAR", real ? 15 : 24);
+    };
     // The k-th argument of a function that computes on numbers: a date, time or timestamp, or a
     // character or graphic string (a column, a literal, a concatenation), is refused: SQLite would
     // compute on its text, as it does for no argument the server takes.
@@ -2732,7 +2742,7 @@ class Typer {
     }
     if (name == "UPPER" || name == "UCASE" || name == "LOWER" || name == "LCASE") {
       // Of a character or a graphic string: a string of its type and length (a GRAPHIC(n) stays one).
-      OrxType a = arg(0);
+      OrxType a = text(0);
       if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
       Ty result = Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length));
       // A mapping may take fewer bytes than the letter it maps ('ı' is two, 'I' one): a CHAR(n) result
@@ -2744,7 +2754,7 @@ class Typer {
       return result;
     }
     if (name == "RTRIM" || name == "LTRIM") {
-      OrxType a = arg(0);
+      OrxType a = text(0);
       if (!isCharacter(a)) throw Unreadable();
       // LTRIM keeps the trailing blanks of a CHAR(n) value padded to n, a row stored unpadded too.
       if (checks_ && name == "LTRIM" && valueType(a) == "CHARACTER" && a.metatype == 'S' && a.subtype != 'B' &&
@@ -2757,7 +2767,7 @@ class Typer {
       return result;
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
-      OrxType a = arg(0);
+      OrxType a = text(0);
       if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
       const auto constantAt = [&](size_t k) {
         return args.size() > k && args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Number;
@@ -2807,16 +2817,16 @@ class Typer {
     }
     if (name == "TRIM") {
       if (args.size() != 1) throw Unreadable();
-      OrxType a = arg(0);
+      OrxType a = text(0);
       if (!isCharacter(a)) throw Unreadable();
       return valueType(a) == "CLOB" ? type("CLOB", a.length) : type("VARCHAR", textLengthOf(a));
     }
     if (name == "REPLACE") {
       // Each occurrence of the searched text (at least one character) becomes the replacement, so the
       // result is at most the text's length times the replacement's.
-      OrxType a = arg(0);
-      arg(1);
-      OrxType c = arg(2);
+      OrxType a = text(0);
+      text(1);
+      OrxType c = text(2);
       if (!isCharacter(a)) throw Unreadable();
       const long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
       if (valueType(a) == "CLOB" || length > 32672) return type("CLOB", std::max<long long>(length, a.length));

@@ -728,20 +728,26 @@ TEST_F(DialectTest, ARealMadeATextIsItsShortestSingleDigits) {
 }
 
 // A DOUBLE made a character string, by a cast, CHAR, a concatenation or an assignment to a character column, is the text
-// it is shown as: the shortest digits that read back as the same double (Python's repr of a float), a
-// whole number written as it is shown, where SQLite would keep 15 digits (0.3, 1.0e+20).
+// it is shown as: the shortest digits that read back as the same double (Python's repr of a float), in
+// the plain form where that is not longer, where SQLite would keep 15 digits (0.3, 1.0e+20).
 TEST_F(DialectTest, ADoubleMadeATextIsTheTextItIsShownAs) {
   run("CREATE TABLE DT (ID INTEGER, F DOUBLE)");
   run("INSERT INTO DT VALUES (1, 0.1E0), (2, 0.30000000000000004E0), (3, 1E0 / 3E0), (4, 1E-300), (5, 5E-324), "
       "(6, 1.7976931348623157E308), (7, 9007199254740994E0), (8, 123456789012345680000E0), (9, 1E20), (10, NULL)");
-  // 2^53 + 2 and 123456789012345680000 (exactly 123456789012345683968) are whole numbers, shown whole.
+  // 2^53 + 2 and 123456789012345680000 are whole numbers, shown whole: the second by its shortest digits
+  // (repr 1.2345678901234568e+20), not by its binary value 123456789012345683968.
   const Rows shown{{"0.1"},    {"0.30000000000000004"},     {"0.3333333333333333"}, {"1e-300"}, {"5e-324"},
-                   {"1.7976931348623157e+308"}, {"9007199254740994"}, {"123456789012345683968"}, {"1e+20"}, {"<null>"}};
+                   {"1.7976931348623157e+308"}, {"9007199254740994"}, {"123456789012345680000"}, {"1e+20"}, {"<null>"}};
   for (const char* text : {"CAST(F AS VARCHAR(40))", "RTRIM(CAST(F AS CHAR(40)))", "RTRIM(CHAR(F))", "CAST(F AS CLOB(1K))",
                            "RTRIM(CAST(F AS GRAPHIC(30)))", "CAST(F AS VARGRAPHIC(30))", "CAST(F AS LONG VARCHAR)",
-                           "F || ''", "SUBSTR('x' CONCAT (F * 1), 2)"}) {
+                           "F || ''", "SUBSTR('x' CONCAT (F * 1), 2)", "RTRIM(F)", "TRIM(F)", "LOWER(F)",
+                           "SUBSTR(F, 1)", "REPLACE(F, 'z', 'y')"}) {
     EXPECT_EQ(run(std::string("SELECT ") + text + " FROM DT ORDER BY ID"), shown) << text;
   }
+  // A function of character strings takes the same text in a view's column.
+  run("CREATE VIEW DTV AS SELECT ID, RTRIM(F) AS T, LOWER(F * 1) AS L FROM DT");
+  EXPECT_EQ(run("SELECT T FROM DTV ORDER BY ID"), shown);
+  EXPECT_EQ(run("SELECT L FROM DTV ORDER BY ID"), shown);
   // Each text reads back as the same double.
   EXPECT_EQ(run("SELECT COUNT(*) FROM DT WHERE CAST(CAST(F AS VARCHAR(40)) AS DOUBLE) = F"), (Rows{{"9"}}));
   EXPECT_EQ(run("SELECT CAST(-0E0 AS VARCHAR(9)), RTRIM(CHAR(-0E0)) FROM DT WHERE ID = 1"), (Rows{{"-0", "-0"}}));

@@ -150,4 +150,43 @@ TEST(ShortestRealText, EveryExponentAndHardValuesAsTheLibraryWritesThem) {
   EXPECT_EQ(wrong, 0) << "of " << checked;
 }
 
+// The text SQL shows: shortestRealText's form, with the shortest digits also where that form writes a
+// whole number with all its binary digits (Python's repr: 1.2915638270260502e+17; numpy.float32's for
+// singles: 1.2345679e+08), laid out plainly where the plain form is not the longer.
+TEST(ShortestRealText, ShownTextsHaveTheShortestDigitsOfWholeNumbersToo) {
+  const struct {
+    double value;
+    const char* text;
+  } doubles[] = {
+      {1.2915638270260502e17, "129156382702605020"}, {-1.2915638270260502e17, "-129156382702605020"},
+      {9223372036854774784.0, "9223372036854775000"}, {-9223372036854775808.0, "-9223372036854776000"},
+      {1.2345678901234568e20, "123456789012345680000"}, {1.2345678901234568e22, "1.2345678901234568e+22"},
+      {9007199254740994.0, "9007199254740994"}, {9007199254740992.0, "9007199254740992"}, {1e20, "1e+20"},
+      {0.30000000000000004, "0.30000000000000004"}, {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {-0.0, "-0"}};
+  for (const auto& d : doubles) {
+    char text[orx::kShortestRealSize];
+    EXPECT_EQ(std::string(text, orx::shownRealText(d.value, text)), d.text);
+  }
+  const struct {
+    float value;
+    const char* text;
+  } singles[] = {{123456792.0f, "123456790"}, {2147483648.0f, "2147483600"}, {16777216.0f, "16777216"},
+                 {16777218.0f, "16777218"}, {1e10f, "1e+10"}, {0.1f, "0.1"}, {3.4028235e38f, "3.4028235e+38"}};
+  for (const auto& f : singles) {
+    char text[orx::kShortestRealSize];
+    EXPECT_EQ(std::string(text, orx::shownSingleText(f.value, text)), f.text);
+  }
+  // Every whole double of the plain form reads back as itself, as long as the library's text.
+  std::mt19937_64 random(2053);
+  for (int i = 0; i < 100000; ++i) {
+    const double v = std::ldexp(static_cast<double>(random() >> 11), 53 + static_cast<int>(random() % 22)) *
+                     ((random() & 1) ? 1 : -1);
+    char text[orx::kShortestRealSize];
+    const size_t length = orx::shownRealText(v, text);
+    ASSERT_EQ(std::strtod(std::string(text, length).c_str(), nullptr), v) << std::string(text, length);
+    ASSERT_EQ(length, shortestLibraryText(v).size()) << std::string(text, length);
+  }
+}
+
 } // namespace

@@ -106,7 +106,8 @@ const ValuePathCase kCases[] = {
 enum class Path {
   Literal, Expression, Query, Update, Default, Text, Short, Long, Float, Double, DecimalText, UpdateDouble, Load,
   UpdateCase, UpdateText, DoubleAsBigint, FloatAsBigint, UpdateRow, UpdateQueryRow, DefaultKeyword,
-  DefaultKeywordAllColumns, DefaultKeywordFirst, UpdateDefault, UpdateRowDefault, RealText, UpdateRealText
+  DefaultKeywordAllColumns, DefaultKeywordFirst, UpdateDefault, UpdateRowDefault, RealText, UpdateRealText,
+  QueryDefault, LoadDefault, AlterDefault
 };
 
 const char* pathName(Path p) {
@@ -118,7 +119,9 @@ const char* pathName(Path p) {
                                       "UPDATE of a query's row", "VALUES (0, DEFAULT)",
                                       "VALUES (0, DEFAULT) for every column", "(C, X) VALUES (DEFAULT, 0)",
                                       "UPDATE SET C = DEFAULT", "UPDATE SET (X, C) = (1, DEFAULT)",
-                                      "text bound as REAL", "UPDATE with text bound as REAL"};
+                                      "text bound as REAL", "UPDATE with text bound as REAL",
+                                      "INSERT (X) SELECT", "LOAD of a line without the column",
+                                      "ALTER TABLE ADD COLUMN"};
   return names[static_cast<int>(p)];
 }
 
@@ -245,15 +248,35 @@ protected:
     case Path::DefaultKeywordAllColumns:
     case Path::DefaultKeywordFirst:
     case Path::UpdateDefault:
-    case Path::UpdateRowDefault: {
-      // A row that names no value for the column, or names DEFAULT for it: it takes the DEFAULT
-      // written, or none for NULL. The table is made again with it, and again without it after.
+    case Path::UpdateRowDefault:
+    case Path::QueryDefault:
+    case Path::LoadDefault:
+    case Path::AlterDefault: {
+      // A row that names no value for the column, or names DEFAULT for it, or a row there is when the
+      // column is added: it takes the DEFAULT written, or none for NULL. The table is made again with
+      // it, and again without it after.
       run(("DROP TABLE " + table).c_str());
       std::string column = std::string("C ") + c.type + (null ? "" : " DEFAULT " + value) + c.tail;
-      failed = state("CREATE TABLE " + table + " (X INTEGER, " + column + ")");
+      if (path == Path::AlterDefault) {
+        // A key is no column added; a NOT NULL column added needs a default.
+        if (std::string(c.tail).find("PRIMARY") != std::string::npos || (null && *c.tail)) {
+          run(("CREATE TABLE " + table + " (X INTEGER, C " + c.type + c.tail + ")").c_str());
+          return "";
+        }
+        run(("CREATE TABLE " + table + " (X INTEGER)").c_str());
+        run(("INSERT INTO " + table + " (X) VALUES (0)").c_str());
+        failed = state("ALTER TABLE " + table + " ADD COLUMN " + column);
+      } else {
+        failed = state("CREATE TABLE " + table + " (X INTEGER, " + column + ")");
+      }
       if (failed.empty()) {
         switch (path) {
+        case Path::AlterDefault: break;
         case Path::Default: failed = state("INSERT INTO " + table + " (X) VALUES (0)"); break;
+        case Path::QueryDefault:
+          failed = state("INSERT INTO " + table + " (X) SELECT 0 FROM SYSZEL.SYSTABLES FETCH FIRST 1 ROWS ONLY");
+          break;
+        case Path::LoadDefault: failed = load(table, "X", "0"); break;
         case Path::DefaultKeyword: failed = state("INSERT INTO " + table + " (X, C) VALUES (0, DEFAULT)"); break;
         case Path::DefaultKeywordAllColumns: failed = state("INSERT INTO " + table + " VALUES (0, DEFAULT)"); break;
         case Path::DefaultKeywordFirst: failed = state("INSERT INTO " + table + " (C, X) VALUES (DEFAULT, 0)"); break;
@@ -359,7 +382,7 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
                         Path::UpdateCase, Path::UpdateText, Path::DoubleAsBigint, Path::FloatAsBigint,
                         Path::UpdateRow, Path::UpdateQueryRow, Path::DefaultKeyword,
                         Path::DefaultKeywordAllColumns, Path::DefaultKeywordFirst, Path::UpdateDefault,
-                        Path::UpdateRowDefault};
+                        Path::UpdateRowDefault, Path::QueryDefault, Path::LoadDefault, Path::AlterDefault};
   int n = 0;
   for (const ValuePathCase& c : kCases) {
     const std::string table = "V.T" + std::to_string(++n);
@@ -369,7 +392,8 @@ TEST_F(StoredValuePathsTest, EveryPathStoresTheSameValueOrFailsAlike) {
       // The dialect refuses a DEFAULT its column cannot hold when the table is made.
       const bool fromDefault = path == Path::Default || path == Path::DefaultKeyword ||
                                path == Path::DefaultKeywordAllColumns || path == Path::DefaultKeywordFirst ||
-                               path == Path::UpdateDefault || path == Path::UpdateRowDefault;
+                               path == Path::UpdateDefault || path == Path::UpdateRowDefault ||
+                               path == Path::QueryDefault || path == Path::LoadDefault || path == Path::AlterDefault;
       if (fromDefault && expected == "22003") expected = "42894";
       std::string got = through(path, c, table);
       if (got.empty()) continue;
@@ -447,6 +471,72 @@ TEST_F(StoredValuePathsTest, ARealHoldsTheNearestSingleOnEveryPath) {
   run("CREATE TABLE V.SL (X INTEGER, C REAL)");
   for (Path path : {Path::Text, Path::UpdateText, Path::RealText, Path::UpdateRealText, Path::Load})
     EXPECT_EQ(through(path, largest, "V.SL"), largest.stored) << pathName(path);
+}
+
+// A constant with an exponent is a double (Python: float('8388609.499999999999') is 8388609.5): a column
+// takes it as it takes that double, the single nearest it for a REAL (ties to even: 8388610), cut toward
+// zero for an integer, whichever statement carries it, its DEFAULT too.
+TEST_F(StoredValuePathsTest, AConstantWithAnExponentIsADoubleOnEveryPath) {
+  const ValuePathCase cases[] = {
+      {"REAL", "", "8388609.499999999999E0", "8388610"},
+      {"REAL", "", "-8388609.499999999999E0", "-8388610"},
+      {"BIGINT", "", "9007199254740993E0", "9007199254740992"},
+      {"BIGINT", "", "9.223372036854775807E18", "22003"},
+      {"INTEGER", "", "2147483647.9E0", "2147483647"},
+      {"DOUBLE", "", "0.30000000000000004E0", "0.30000000000000004"},
+      {"DECIMAL(9,2)", "", "1E0", "1.00"},
+      // A DECIMAL takes the double's shortest digits (repr 0.12345678901234568), not the digits written.
+      {"DECIMAL(31,20)", "", "0.12345678901234567890E0", "0.12345678901234568000"},
+      {"DECIMAL(31,0)", "", "1.2915638270260502E17", "129156382702605020"},
+      {"DECIMAL(5,2)", "", "1E300", "22003"},
+  };
+  int n = 0;
+  for (const ValuePathCase& c : cases) {
+    const std::string table = "V.E" + std::to_string(++n);
+    run(("CREATE TABLE " + table + " (X INTEGER, C " + std::string(c.type) + ")").c_str());
+    for (Path path : {Path::Literal, Path::Expression, Path::Query, Path::Update, Path::UpdateCase, Path::UpdateRow,
+                      Path::UpdateQueryRow, Path::Default, Path::DefaultKeyword, Path::UpdateDefault,
+                      Path::QueryDefault, Path::LoadDefault, Path::AlterDefault}) {
+      std::string expected = c.stored;
+      const bool fromDefault = path == Path::Default || path == Path::DefaultKeyword || path == Path::UpdateDefault ||
+                               path == Path::QueryDefault || path == Path::LoadDefault || path == Path::AlterDefault;
+      if (fromDefault && expected == "22003") expected = "42894";
+      std::string got = through(path, c, table);
+      if (got.empty()) continue;
+      EXPECT_EQ(got, expected) << c.type << " <- " << c.value << " (" << pathName(path) << ")";
+    }
+  }
+}
+
+// A default is stored in its column's form on every path a row takes it, as an INSERT of its constant
+// stores it: a DECIMAL at its scale, a GRAPHIC(n) padded to n characters, a CHAR(n) to n bytes, a REAL
+// the single nearest its digits, a number in a character or graphic column the text it is shown as.
+TEST_F(StoredValuePathsTest, ADefaultIsStoredInTheColumnsFormOnEveryPath) {
+  const ValuePathCase cases[] = {
+      {"DECIMAL(9,2)", "", "1", "1.00"},
+      {"DECIMAL(9,2)", "", "-0.5", "-0.50"},
+      {"DECIMAL(9,2)", "", "1.239", "1.23"},
+      {"GRAPHIC(3)", "", "'\xC3\xA9'", "\xC3\xA9  "},
+      {"CHAR(4)", "", "'ab'", "ab  "},
+      {"REAL", "", "0.1", "0.1"},
+      {"DOUBLE", "", "0.1", "0.1"},
+      {"VARCHAR(10)", "", "1234", "1234"},
+      {"CHAR(6)", "", "1.0", "1.0   "},
+      {"GRAPHIC(4)", "", "2.5E0", "2.5 "},
+      {"VARGRAPHIC(6)", "", "-.50", "-0.50"},
+      {"CLOB(20)", "", "1E20", "1e+20"},
+      {"LONG VARCHAR", "", "007", "7"},
+  };
+  int n = 0;
+  for (const ValuePathCase& c : cases) {
+    const std::string table = "V.F" + std::to_string(++n);
+    run(("CREATE TABLE " + table + " (X INTEGER, C " + std::string(c.type) + ")").c_str());
+    for (Path path : {Path::Literal, Path::Default, Path::DefaultKeyword, Path::DefaultKeywordAllColumns, Path::DefaultKeywordFirst,
+                      Path::UpdateDefault, Path::UpdateRowDefault, Path::QueryDefault, Path::LoadDefault,
+                      Path::AlterDefault}) {
+      EXPECT_EQ(through(path, c, table), c.stored) << c.type << " DEFAULT " << c.value << " (" << pathName(path) << ")";
+    }
+  }
 }
 
 // Digits in a DECIMAL or character column become the single nearest them, as a literal's do, through
@@ -537,7 +627,7 @@ TEST_F(StoredValuePathsTest, TheKeywordDefaultStoresTheColumnsDefault) {
 // shortest number that reads back as the same double (Python's repr), cut to the scale: every digit
 // the double tells, no binary tail, and no fewer digits than it tells.
 TEST_F(StoredValuePathsTest, ADoubleBecomesADecimalByItsShortestDigits) {
-  run("CREATE TABLE V.G (X INTEGER, D DECIMAL(31,0), M DECIMAL(31,10), Q DECIMAL(5,2), F DOUBLE, R REAL)");
+  run("CREATE TABLE V.G (X INTEGER, D DECIMAL(31,0), M DECIMAL(31,10), Q DECIMAL(5,2), F DOUBLE, R REAL, B BIGINT)");
   run("INSERT INTO V.G (X, F, R) VALUES (0, 123456789012345678E0, 0.3)");
   EXPECT_EQ(first("SELECT CAST(F AS DECIMAL(31,0)) FROM V.G"), "123456789012345680");
   EXPECT_EQ(first("SELECT CAST(F AS BIGINT) FROM V.G"), "123456789012345680");
@@ -580,21 +670,44 @@ TEST_F(StoredValuePathsTest, ADoubleBecomesADecimalByItsShortestDigits) {
         << b.column << " <- " << b.value << " as " << b.sqlType;
   }
   // Whole-number doubles of every size give their shortest digits too, not the binary value's (Python's
-  // repr: 1.2915638270260502e17, not 129156382702605024), on every path.
+  // repr: 1.2915638270260502e17, not 129156382702605024), on every path, and a BIGINT takes the same
+  // number as a DECIMAL does, or 22003 beyond its range. -2^63 (shortest digits -9223372036854776000) is
+  // a BIGINT as it is.
   const struct {
     const char* literal;
     double value;
     const char* whole;
+    const char* bigint;
   } wholes[] = {
-      {"1.2915638270260502E17", 1.2915638270260502e17, "129156382702605020"},
-      {"1.2345678901234568E18", 1.2345678901234568e18, "1234567890123456800"},
-      {"1.2345678901234568E20", 1.2345678901234568e20, "123456789012345680000"},
-      {"1.2345678901234568E22", 1.2345678901234568e22, "12345678901234568000000"},
-      {"1.8014398509481984E16", 1.8014398509481984e16, "18014398509481984"},
-      {"-9.007199254740993E15", -9.007199254740993e15, "-9007199254740992"},
+      {"1.2915638270260502E17", 1.2915638270260502e17, "129156382702605020", "129156382702605020"},
+      {"-1.2915638270260502E17", -1.2915638270260502e17, "-129156382702605020", "-129156382702605020"},
+      {"1.2345678901234568E18", 1.2345678901234568e18, "1234567890123456800", "1234567890123456800"},
+      {"1.2345678901234568E20", 1.2345678901234568e20, "123456789012345680000", "22003"},
+      {"1.2345678901234568E22", 1.2345678901234568e22, "12345678901234568000000", "22003"},
+      {"1.8014398509481984E16", 1.8014398509481984e16, "18014398509481984", "18014398509481984"},
+      {"-9.007199254740993E15", -9.007199254740993e15, "-9007199254740992", "-9007199254740992"},
+      {"9.2233720368547748E18", 9.2233720368547748e18, "9223372036854775000", "9223372036854775000"},
+      {"-9.2233720368547748E18", -9.2233720368547748e18, "-9223372036854775000", "-9223372036854775000"},
+      {"9.223372036854775807E18", 9.223372036854775807e18, "9223372036854776000", "22003"},
+      {"-9.223372036854775808E18", -9.223372036854775808e18, "-9223372036854776000", "-9223372036854775808"},
   };
   for (const auto& w : wholes) {
-    const std::string whole = w.whole;
+    const std::string whole = w.whole, bigint = w.bigint;
+    run("DELETE FROM V.G");
+    run((std::string("INSERT INTO V.G (X, F) VALUES (0, ") + w.literal + ")").c_str());
+    for (const char* cast : {"CAST(F AS BIGINT)", "BIGINT(F)", "CAST(F * 1 AS BIGINT)"})
+      EXPECT_EQ(first(std::string("SELECT ") + cast + " FROM V.G"), bigint) << w.literal << " " << cast;
+    const std::string updated = state("UPDATE V.G SET B = F");
+    EXPECT_EQ(updated.empty() ? first("SELECT B FROM V.G") : updated, bigint) << w.literal << " by UPDATE";
+    const std::string inserted = state("INSERT INTO V.G (X, B) SELECT 1, F FROM V.G WHERE X = 0");
+    EXPECT_EQ(inserted.empty() ? first("SELECT B FROM V.G WHERE X = 1") : inserted, bigint)
+        << w.literal << " by INSERT ... SELECT";
+    for (SQLSMALLINT sqlType : {SQLSMALLINT{SQL_DOUBLE}, SQLSMALLINT{SQL_BIGINT}}) {
+      run("DELETE FROM V.G");
+      SQLDOUBLE v = w.value;
+      const std::string failed = bound("V.G", "B", SQL_C_DOUBLE, sqlType, &v, 0);
+      EXPECT_EQ(failed.empty() ? first("SELECT B FROM V.G") : failed, bigint) << w.literal << " bound as " << sqlType;
+    }
     run("DELETE FROM V.G");
     run((std::string("INSERT INTO V.G (X, F) VALUES (0, ") + w.literal + ")").c_str());
     EXPECT_EQ(first("SELECT CAST(F AS DECIMAL(31,0)) FROM V.G"), whole) << w.literal;
@@ -609,6 +722,64 @@ TEST_F(StoredValuePathsTest, ADoubleBecomesADecimalByItsShortestDigits) {
       const std::string failed = bound("V.G", "D", SQL_C_DOUBLE, sqlType, &v, 0);
       EXPECT_EQ(failed.empty() ? first("SELECT D FROM V.G") : failed, whole) << w.literal << " as " << sqlType;
     }
+  }
+}
+
+// A DOUBLE or REAL made a character string has the shortest digits that read back as the same value,
+// also as a whole number from 2^53 (a REAL from 2^24) up, where its binary value has more: fetched as
+// characters, cast, concatenated, assigned to a character column, bound to a marker for one. Expected
+// texts: Python's repr of the float (numpy.float32's for a REAL), written plainly where that is not
+// longer than its exponent form.
+TEST_F(StoredValuePathsTest, AFloatingValueMadeATextHasItsShortestDigitsOnEveryPath) {
+  run("CREATE TABLE V.W (X INTEGER, F DOUBLE, R REAL, V VARCHAR(40))");
+  const struct {
+    const char* literal;
+    double value;
+    const char* text;
+  } doubles[] = {
+      {"1.2915638270260502E17", 1.2915638270260502e17, "129156382702605020"},
+      {"-9.2233720368547748E18", -9.2233720368547748e18, "-9223372036854775000"},
+      {"1.2345678901234568E22", 1.2345678901234568e22, "1.2345678901234568e+22"},
+      {"9007199254740994E0", 9007199254740994.0, "9007199254740994"},
+      {"0.30000000000000004E0", 0.30000000000000004, "0.30000000000000004"},
+  };
+  for (const auto& d : doubles) {
+    run("DELETE FROM V.W");
+    run((std::string("INSERT INTO V.W (X, F) VALUES (0, ") + d.literal + ")").c_str());
+    for (const char* text : {"F", "F || ''", "RTRIM(CHAR(F))", "CAST(F AS VARCHAR(40))", "RTRIM(CAST(F AS CHAR(30)))",
+                             "CAST(F AS VARGRAPHIC(30))"}) {
+      EXPECT_EQ(first(std::string("SELECT ") + text + " FROM V.W"), d.text) << d.literal << " " << text;
+    }
+    EXPECT_EQ(state("UPDATE V.W SET V = F"), "");
+    EXPECT_EQ(first("SELECT V FROM V.W"), d.text) << d.literal << " by UPDATE";
+    EXPECT_EQ(first("SELECT COUNT(*) FROM V.W WHERE CAST(V AS DOUBLE) = F"), "1") << d.literal;
+    run("DELETE FROM V.W");
+    SQLDOUBLE v = d.value;
+    EXPECT_EQ(bound("V.W", "V", SQL_C_DOUBLE, SQL_DOUBLE, &v, 0), "");
+    EXPECT_EQ(first("SELECT V FROM V.W"), d.text) << d.literal << " bound";
+  }
+  const struct {
+    const char* literal;
+    float value;
+    const char* text;
+  } singles[] = {
+      {"123456789", 123456792.0f, "123456790"},
+      {"2147483647", 2147483648.0f, "2147483600"},
+      {"1E10", 1e10f, "1e+10"},
+      {"16777217", 16777216.0f, "16777216"},
+  };
+  for (const auto& r : singles) {
+    run("DELETE FROM V.W");
+    run((std::string("INSERT INTO V.W (X, R) VALUES (0, ") + r.literal + ")").c_str());
+    for (const char* text : {"R", "R || ''", "RTRIM(CHAR(R))", "CAST(R AS VARCHAR(20))", "RTRIM(R)", "LOWER(R)"})
+      EXPECT_EQ(first(std::string("SELECT ") + text + " FROM V.W"), r.text) << r.literal << " " << text;
+    EXPECT_EQ(state("UPDATE V.W SET V = R"), "");
+    EXPECT_EQ(first("SELECT V FROM V.W"), r.text) << r.literal << " by UPDATE";
+    EXPECT_EQ(first("SELECT COUNT(*) FROM V.W WHERE CAST(V AS REAL) = R"), "1") << r.literal;
+    run("DELETE FROM V.W");
+    SQLREAL v = r.value;
+    EXPECT_EQ(bound("V.W", "V", SQL_C_FLOAT, SQL_REAL, &v, 0), "");
+    EXPECT_EQ(first("SELECT V FROM V.W"), r.text) << r.literal << " bound";
   }
 }
 
@@ -1206,7 +1377,7 @@ TEST_F(StoredValuePathsTest, TheDefaultIndicatorIsRefused) {
 }
 
 // A DEFAULT the column cannot take fails the CREATE TABLE with 42894: a number beyond the type, a text
-// for a numeric column, NULL for a NOT NULL column.
+// for a numeric column, NULL for a NOT NULL column, a value longer than the column.
 TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
   struct Case {
     const char* column;
@@ -1249,7 +1420,28 @@ TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
       {"CHAR(3) DEFAULT 12345", "42894"},
       {"CHAR(3) DEFAULT 'abcd'", "42894"},
       {"VARCHAR(3) DEFAULT '\xC3\xA4" "bc'", "42894"},
+      // A number in a character or graphic column is the text an INSERT of it stores: an integer's
+      // digits, a DECIMAL constant's with its scale, a double's shortest; 42894 when that is longer than
+      // the column, or the number is beyond a double. A binary string is no default of a column that
+      // holds no bit data.
       {"VARCHAR(4) DEFAULT 1234", "1234"},
+      {"CHAR(5) DEFAULT 1.50", "1.50 "},
+      {"VARCHAR(30) DEFAULT 1.2915638270260502E17", "129156382702605020"},
+      {"VARCHAR(10) DEFAULT -0.0", "0.0"},
+      {"VARCHAR(10) DEFAULT +.5", "0.5"},
+      {"VARCHAR(10) DEFAULT -2.5E0", "-2.5"},
+      {"VARCHAR(10) DEFAULT 1E-7", "1e-07"},
+      {"VARCHAR(40) DEFAULT -123456789012345678901234567890", "-123456789012345678901234567890"},
+      {"GRAPHIC(4) DEFAULT 12", "12  "},
+      {"VARGRAPHIC(4) DEFAULT -1", "-1"},
+      {"CLOB(1K) DEFAULT 5", "5"},
+      {"VARCHAR(3) DEFAULT 1234", "42894"},
+      {"VARGRAPHIC(2) DEFAULT 1.5", "42894"},
+      {"CHAR(4) DEFAULT 1.5E-7", "42894"},
+      {"VARCHAR(10) DEFAULT 1E400", "42894"},
+      {"VARCHAR(5) DEFAULT X'41'", "42894"},
+      {"CHAR(2) FOR BIT DATA DEFAULT 5", "42894"},
+      {"VARCHAR(5) DEFAULT '1.50'", "1.50"},
       {"GRAPHIC(2) DEFAULT '\xC3\xA4\xC3\xB6'", "\xC3\xA4\xC3\xB6"},
       {"CHAR(5) DEFAULT CURRENT TIME", "42894"},
   };
@@ -1264,9 +1456,13 @@ TEST_F(StoredValuePathsTest, ADefaultTheColumnCannotTakeFailsTheCreate) {
   run("CREATE TABLE V.AL (X INTEGER)");
   run("INSERT INTO V.AL VALUES (1)");
   EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN D DATE DEFAULT 5"), "42894");
+  EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN V VARCHAR(3) DEFAULT 1234"), "42894");
+  EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN V VARCHAR(5) DEFAULT X'41'"), "42894");
   EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN T TIME DEFAULT '10:00:00'"), "");
   EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'V' AND TABNAME = 'AL'"), "2");
   EXPECT_EQ(first("SELECT T FROM V.AL"), "10.00.00");
+  EXPECT_EQ(state("ALTER TABLE V.AL ADD COLUMN C CHAR(4) DEFAULT 2.5E0"), "");
+  EXPECT_EQ(first("SELECT C || '|' FROM V.AL"), "2.5 |");
 }
 
 // A key column never gets a value the row did not give: not for a row that names no value for it, nor

@@ -904,6 +904,13 @@ TEST_F(StoredValuePathsTest, ABinaryStringGoesToNoTypedColumn) {
       {"UPDATE V.BX SET {C} = ?", "42821"},
       {"UPDATE V.BX SET {C} = COALESCE(?, X'00')", "42821"},
       {"UPDATE V.BX SET (X, {C}) = (SELECT 0, ? FROM V.BS)", "42821"},
+      // A string function of a bound binary string is a binary string.
+      {"INSERT INTO V.BX (X, {C}) VALUES (1, UPPER(?))", "42821"},
+      {"INSERT INTO V.BX (X, {C}) VALUES (1, RTRIM(?))", "42821"},
+      {"INSERT INTO V.BX (X, {C}) SELECT 1, TRIM(?) FROM V.BS", "42821"},
+      {"UPDATE V.BX SET {C} = UCASE(?)", "42821"},
+      {"UPDATE V.BX SET (X, {C}) = (0, LTRIM(?))", "42821"},
+      {"UPDATE V.BX SET {C} = CAST(? AS CLOB(5))", "42821"},
   };
   for (const auto& m : marked) {
     const std::string path = m.statement;

@@ -658,7 +658,8 @@ const CaseMapping* caseMapping(std::string& failure) {
 
 // UPPER and LOWER (UCASE, LCASE): every letter that has a case mapped by Unicode's full mapping in the
 // root locale (no language's special rules): 'é' becomes 'É', 'ß' 'SS'. A binary string has no
-// characters: its ASCII letters change, as they always did, and the bytes come back as a text.
+// characters: its ASCII letters change, as they always did, and the bytes come back a binary string,
+// which a column that takes none refuses as it refuses the argument.
 template <bool upper>
 void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const int type = sqlite3_value_type(argv[0]);
@@ -667,6 +668,7 @@ void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
                                          : reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
   const int bytes = sqlite3_value_bytes(argv[0]);
   if (!text && bytes > 0) return sqlite3_result_error_nomem(ctx);
+  if (bytes == 0 && type == SQLITE_BLOB) return sqlite3_result_zeroblob(ctx, 0);
   if (bytes == 0) return sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
   const bool ascii = std::all_of(text, text + bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   std::string out;
@@ -697,7 +699,75 @@ void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
       break;
     }
   }
+  if (type == SQLITE_BLOB) return sqlite3_result_blob64(ctx, out.data(), out.size(), SQLITE_TRANSIENT);
   sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// The bytes of a string function's argument: a binary string's own, anything else's text. Null for
+// NULL, and when memory runs out (with the error given).
+const char* stringBytes(sqlite3_context* ctx, sqlite3_value* value, size_t& bytes) {
+  const int type = sqlite3_value_type(value);
+  bytes = 0;
+  if (type == SQLITE_NULL) return nullptr;
+  const char* text = type == SQLITE_BLOB ? static_cast<const char*>(sqlite3_value_blob(value))
+                                         : reinterpret_cast<const char*>(sqlite3_value_text(value));
+  bytes = static_cast<size_t>(sqlite3_value_bytes(value));
+  if (!text && bytes > 0) {
+    sqlite3_result_error_nomem(ctx);
+    return nullptr;
+  }
+  return text ? text : "";
+}
+
+// A string function's result: a binary string when its argument was one (a string function of a binary
+// string is a binary string, which a column that takes none refuses), else a text.
+void stringResult(sqlite3_context* ctx, sqlite3_value* argument, const char* bytes, size_t size) {
+  if (sqlite3_value_type(argument) == SQLITE_BLOB) return sqlite3_result_blob64(ctx, bytes, size, SQLITE_TRANSIENT);
+  sqlite3_result_text64(ctx, bytes, size, SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// TRIM, LTRIM and RTRIM: the string without its leading and trailing, leading, or trailing blanks.
+template <bool leading, bool trailing>
+void fnTrim(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  size_t bytes = 0;
+  const char* text = stringBytes(ctx, argv[0], bytes);
+  if (!text) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) sqlite3_result_null(ctx);
+    return;
+  }
+  size_t begin = 0, end = bytes;
+  while (leading && begin < end && text[begin] == ' ') ++begin;
+  while (trailing && end > begin && text[end - 1] == ' ') --end;
+  stringResult(ctx, argv[0], text + begin, end - begin);
+}
+
+// REPLACE(s, from, to): s with each occurrence of from, left to right, replaced by to; s as it is when
+// from is empty. NULL when any argument is.
+void fnReplace(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int i = 0; i < 3; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  }
+  size_t sizes[3];
+  std::string parts[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* bytes = stringBytes(ctx, argv[i], sizes[i]);
+    if (!bytes) return;
+    parts[i].assign(bytes, sizes[i]);
+  }
+  const std::string& from = parts[1];
+  std::string out;
+  if (from.empty()) {
+    out = parts[0];
+  } else {
+    for (size_t at = 0;;) {
+      const size_t found = parts[0].find(from, at);
+      out.append(parts[0], at, found == std::string::npos ? std::string::npos : found - at);
+      if (found == std::string::npos) break;
+      out += parts[2];
+      at = found + from.size();
+    }
+  }
+  stringResult(ctx, argv[0], out.data(), out.size());
 }
 
 // SUBSTR(s, start[, length]) and SUBSTRING: the characters of s (the bytes of a binary string) from
@@ -1517,7 +1587,8 @@ void resultRealText(sqlite3_context* ctx, double real) {
 }
 
 // ORX_TEXT(value): a value made a character string, as CAST(value AS TEXT) makes it, except that a
-// double is the text it is shown as; the form of a value cast to a character type. ORX_TEXT(value, 0)
+// double is the text it is shown as and a binary string keeps its bytes (as a CAST to VARCHAR keeps
+// them, so that a column taking no binary string refuses it); the form of a value cast to a character type. ORX_TEXT(value, 0)
 // makes a double its text and gives anything else back as it is (the column's affinity makes an
 // integer a text, and keeps binary data): the form of a value written to a VARCHAR or CLOB column.
 // ORX_TEXT(value, 0, n, graphic) is that form for a column of length n (0: none; characters when graphic
@@ -1539,6 +1610,7 @@ void fnText(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc > 1) return sqlite3_result_value(ctx, argv[0]);
   switch (type) {
   case SQLITE_TEXT:
+  case SQLITE_BLOB:  // a binary string keeps its bytes: a column that takes none refuses it
   case SQLITE_NULL: return sqlite3_result_value(ctx, argv[0]);
   default: {
     const unsigned char* text = sqlite3_value_text(argv[0]);
@@ -1784,6 +1856,10 @@ const FunctionEntry kFunctions[] = {
     {"CEIL", "ORX_CEILING", 1, true, fnWhole<true>},
     {"FLOOR", "ORX_FLOOR", 1, true, fnWhole<false>},
     {"SIGN", "ORX_SIGN", 1, true, fnSign},
+    {"TRIM", "ORX_TRIM", 1, true, fnTrim<true, true>},
+    {"LTRIM", "ORX_LTRIM", 1, true, fnTrim<true, false>},
+    {"RTRIM", "ORX_RTRIM", 1, true, fnTrim<false, true>},
+    {"REPLACE", "ORX_REPLACE", 3, true, fnReplace},
     {"UPPER", "ORX_UPPER", 1, true, fnCase<true>},
     {"UCASE", "ORX_UPPER", 1, true, fnCase<true>},
     {"LOWER", "ORX_LOWER", 1, true, fnCase<false>},
@@ -1807,8 +1883,8 @@ const std::map<std::string, const char*>& builtinFunctions() {
   static const std::map<std::string, const char*> names = {
       {"COUNT", "count"}, {"SUM", "ORX_SUM"},       {"AVG", "avg"},           {"MIN", "min"},
       {"MAX", "max"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
-      {"NULLIF", "nullif"}, {"LENGTH", "length"},     {"RTRIM", "rtrim"},
-      {"LTRIM", "ltrim"}, {"HEX", "hex"}};
+      {"NULLIF", "nullif"}, {"LENGTH", "length"},     
+      {"HEX", "hex"}};
   return names;
 }
 

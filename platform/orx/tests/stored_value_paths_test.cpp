@@ -990,6 +990,24 @@ TEST_F(StoredValuePathsTest, ABinaryStringGoesToNoTypedColumn) {
       {"COALESCE((SELECT B FROM V.BS), X'00')", "41FF"},
       {"(SELECT BD FROM V.BS)", "43"},
       {"(SELECT B || BD FROM V.BS)", "41FF43"},
+      // A string function of a binary string is a binary string.
+      {"UPPER(X'61')", "41"},
+      {"UCASE(X'61')", "41"},
+      {"LOWER(X'41')", "61"},
+      {"LCASE(X'41')", "61"},
+      {"RTRIM(X'4120')", "41"},
+      {"LTRIM(X'2041')", "41"},
+      {"TRIM(X'20412020')", "41"},
+      {"REPLACE(X'61', 'a', 'b')", "62"},
+      {"REPLACE(X'414241', X'41', X'4343')", "4343424343"},
+      {"CHAR(X'41')", "41"},
+      {"UPPER((SELECT B FROM V.BS))", "41FF"},
+      {"RTRIM((SELECT BD FROM V.BS))", "43"},
+      {"LOWER((SELECT BD FROM V.BS))", "63"},
+      {"CAST(X'41' AS CLOB(5))", "41"},
+      {"CAST(X'41' AS LONG VARCHAR)", "41"},
+      {"CAST(X'41' AS DBCLOB(5))", "41"},
+      {"CAST(X'41' AS LONG VARGRAPHIC)", "41"},
   };
   // {C} the column, {V} the value; the table holds the one row X = 0 before each.
   const char* const paths[] = {
@@ -1057,6 +1075,13 @@ TEST_F(StoredValuePathsTest, ABinaryStringGoesToNoTypedColumn) {
       {"UPDATE V.BX SET {C} = ?", "42821"},
       {"UPDATE V.BX SET {C} = COALESCE(?, X'00')", "42821"},
       {"UPDATE V.BX SET (X, {C}) = (SELECT 0, ? FROM V.BS)", "42821"},
+      // A string function of a bound binary string is a binary string.
+      {"INSERT INTO V.BX (X, {C}) VALUES (1, UPPER(?))", "42821"},
+      {"INSERT INTO V.BX (X, {C}) VALUES (1, RTRIM(?))", "42821"},
+      {"INSERT INTO V.BX (X, {C}) SELECT 1, TRIM(?) FROM V.BS", "42821"},
+      {"UPDATE V.BX SET {C} = UCASE(?)", "42821"},
+      {"UPDATE V.BX SET (X, {C}) = (0, LTRIM(?))", "42821"},
+      {"UPDATE V.BX SET {C} = CAST(? AS CLOB(5))", "42821"},
   };
   for (const auto& m : marked) {
     const std::string path = m.statement;

@@ -537,6 +537,9 @@ std::string sqlstateFor(int code, const char* message) {
   // "table T has no column named C": an INSERT's column list names no column of its table.
   if (contains(message, "no such column") || contains(message, "has no column named"))
     return "42703";
+  // An integer of ORDER BY that is no position of a result column (0, negative, past the last).
+  if (contains(message, " ORDER BY term out of range"))
+    return "42805";
   // A column name that more than one table of the FROM list has.
   if (contains(message, "ambiguous column name"))
     return "42702";
@@ -626,6 +629,16 @@ std::string failureText(sqlite3* db, int code, const std::string& text) {
     if (name.compare(0, 4, "ORX_") == 0) name.erase(0, 4);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return "No function \"" + name + "\" takes this number of arguments";
+  }
+  // "2nd ORDER BY term out of range - should be between 1 and 1": told with the positions of the
+  // result's columns an integer key may name.
+  static const char outOfRange[] = " ORDER BY term out of range - should be between 1 and ";
+  const size_t range = text.find(outOfRange);
+  if (range != std::string::npos) {
+    const size_t digits = text.find_first_not_of("0123456789");
+    if (digits > 0 && digits != std::string::npos)
+      return "The integer of ORDER BY key " + text.substr(0, digits) + " names no column of the result (columns 1 to " +
+             text.substr(range + sizeof outOfRange - 1) + ")";
   }
   static const char noFunction[] = "no such function: ";
   if (text.compare(0, sizeof noFunction - 1, noFunction) == 0)

@@ -194,6 +194,11 @@ void Translator::createTable(const QualifiedName& name) {
   std::vector<std::string> definitions, metadata, columns;
   std::set<std::string> keyable;  // the columns that cannot be null, and those of the primary key
   std::vector<std::string> uniqueColumns;
+  bool hasPrimaryKey = false;  // a table has one primary key at most (42889)
+  const auto onePrimaryKey = [&] {
+    if (hasPrimaryKey) fail("42889", "The table \"" + name.schema + "." + name.name + "\" already has a primary key");
+    hasPrimaryKey = true;
+  };
   do {
     if (peek().is("CONSTRAINT")) {
       take();
@@ -201,6 +206,7 @@ void Translator::createTable(const QualifiedName& name) {
     }
     if (accept("PRIMARY")) {
       expect("KEY");
+      onePrimaryKey();
       std::vector<std::string> keys = columnList(false, nullptr);
       definitions.push_back("PRIMARY KEY (" + joined(keys) + ")");
       for (const std::string& key : keys) definitions.push_back(keyNotNull(key));
@@ -213,6 +219,7 @@ void Translator::createTable(const QualifiedName& name) {
       columns.push_back(peek().text);
       definitions.push_back(columnDefinition(name, metadata));
       if (keyable_) keyable.insert(quoteIdentifier(columns.back()));
+      if (columnPrimary_) onePrimaryKey();
     }
   } while (acceptSymbol(","));
   expectSymbol(")");
@@ -415,6 +422,7 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
       sql += " DEFAULT " + value;
     } else if (accept("PRIMARY")) {
       expect("KEY");
+      if (primary) fail("42889", "The column \"" + column + "\" is declared a primary key twice");
       sql += " PRIMARY KEY " + keyNotNull(quoteIdentifier(column));
       primary = true;
     } else if (accept("UNIQUE")) {
@@ -428,6 +436,7 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   }
   notNullWithoutDefault_ = notNull && sql.find(" DEFAULT ") == std::string::npos;
   keyable_ = notNull || primary;
+  columnPrimary_ = primary;
   if (unique && !keyable_) nullableKey(column);
   if (notNull && nullDefault) fail("42894", "The default value NULL is not valid for the NOT NULL column " + column);
   // ORX refuses a character, bit-data or large-object value longer than the declared length (bytes, as

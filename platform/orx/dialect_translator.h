@@ -381,6 +381,8 @@ class Translator {
   bool notNullWithoutDefault_ = false;
   // The column columnDefinition read last cannot be null (NOT NULL or a primary key).
   bool keyable_ = false;
+  // The column columnDefinition read last is declared PRIMARY KEY.
+  bool columnPrimary_ = false;
   size_t pos_ = 0;
   Translation result_;
   std::string callPrefix_;            //!< hidden arguments written right after the next '('

@@ -286,7 +286,9 @@ public:
       double real = 0;
       int64_t integer = 0;
       int type = invocation.numberResult(real, integer);
-      if (type == SQLITE_FLOAT)
+      if (type == SQLITE_FLOAT && !std::isfinite(real))
+        outOfRange(ctx);
+      else if (type == SQLITE_FLOAT)
         sqlite3_result_double(ctx, real);
       else if (type == SQLITE_INTEGER)
         sqlite3_result_int64(ctx, integer);
@@ -299,11 +301,20 @@ public:
     }
     RoutineValue value;
     if (ok && result(value)) {
-      if (!invocation.lendResult(value, ctx))
+      if (value.type == RoutineValue::Real && !std::isfinite(value.real))
+        outOfRange(ctx);
+      else if (!invocation.lendResult(value, ctx))
         resultValue(ctx, value);
     } else
       raise(ctx, status_);
     invocation.releaseCallLocators();
+  }
+
+  // A floating-point result is a number: an infinity or NaN a routine gives is out of range, as that of
+  // any other operation on doubles.
+  [[gnu::cold, gnu::noinline]] void outOfRange(sqlite3_context* ctx) {
+    raise(ctx, {"22003", "The result of the routine \"" + invocation.definition().qualifiedName() +
+                             "\" is out of range for type DOUBLE"});
   }
 
   [[gnu::cold, gnu::noinline]] void wrongArgumentCount(sqlite3_context* ctx, size_t count) {

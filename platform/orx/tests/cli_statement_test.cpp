@@ -564,6 +564,10 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"INSERT INTO TV VALUES (2, 'b')", "42807", "TV"},
       {"UPDATE TV SET S = 'c'", "42807", "TV"},
       {"DELETE FROM TV WHERE K = 1", "42807", "TV"},
+      // An integer of ORDER BY that is no position of a result column.
+      {"SELECT K FROM T ORDER BY 2", "42805", "key 1 names no column of the result (columns 1 to 1)"},
+      {"SELECT K, S FROM T ORDER BY 1, 0", "42805", "key 2 names no column of the result (columns 1 to 2)"},
+      {"SELECT K FROM T ORDER BY -1", "42805", "key 1 names no column"},
       // A built-in function of another number of arguments, named as the statement names it.
       {"SELECT TIMESTAMP(K, K, K) FROM T", "42884", "\"TIMESTAMP\""},
       {"SELECT HOUR(K, K) FROM T", "42884", "\"HOUR\""},

@@ -334,6 +334,12 @@ TEST_F(RoutineTest, TextUpToItsLengthAndNullResultsFromTheIndicator) {
       "EXTERNAL NAME 'orxtestroutines!orxtest_twice'");
   EXPECT_EQ(column("SELECT TST.TWICEALWAYS(CASE WHEN X = 2 THEN NULL ELSE X END) FROM TST.T ORDER BY X"),
             (std::vector<std::string>{"2", "-", "6", "8", "10"}));
+  // A DOUBLE result that is infinite is out of range where the row is computed.
+  for (const char* infinite : {"SELECT TST.TWICEALWAYS(1E308) FROM TST.T WHERE X = 1",
+                               "SELECT TST.TWICEALWAYS(-1.5E308 + X) FROM TST.T WHERE X = 1"}) {
+    EXPECT_EQ(drain(infinite), SQL_ERROR) << infinite;
+    EXPECT_EQ(last.state, "22003") << last.text;
+  }
 }
 
 } // namespace

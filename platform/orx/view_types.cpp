@@ -1499,6 +1499,11 @@ class Typer {
     const int ra = rank(a.ty), rb = rank(b.ty);
     // A DECIMAL constant beside a text read as a DECIMAL's digits goes as its digits too: NULLIF
     // compares without the affinity that would make text of the constant.
+    // A parameter marker beside a REAL or DOUBLE takes the DOUBLE's type: whatever is bound to it (a
+    // BIGINT beyond 2^53 too) is compared as the double nearest it, as a BIGINT column is.
+    const auto marker = [](const Operand& o) { return o.ty.kind == Ty::Marker; };
+    if (marker(a) && rb >= 5) return nearestDouble(a);
+    if (marker(b) && ra >= 5) return nearestDouble(b);
     size_t noted = checks_->numeric.size();
     if (ra && !rb) numberText(b, ra == 4 || (ra <= 3 && exactBesideInteger(b)), ra <= 3);
     if (ra == 4 && checks_->numeric.size() > noted && numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});

@@ -879,6 +879,56 @@ TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
   }
 }
 
+// A BIGINT bound to a marker beside a DOUBLE is compared as the double nearest it, as a BIGINT column
+// or literal is (Python: float(9007199254740993) == 9007199254740992.0), in every form of comparison.
+TEST_F(StoredValuePathsTest, ABigintBoundBesideADoubleComparesAsTheNearestDouble) {
+  run("CREATE TABLE V.BF (F DOUBLE, B BIGINT)");
+  run("INSERT INTO V.BF VALUES (9007199254740992E0, 9007199254740993)");
+  const long long beyond = 9007199254740993LL, next = 9007199254740995LL;
+  const struct {
+    const char* query;
+    const long long* value;
+    const char* expected;
+  } cases[] = {
+      {"SELECT COUNT(*) FROM V.BF WHERE ? = F", &beyond, "1"},
+      {"SELECT COUNT(*) FROM V.BF WHERE F = ?", &beyond, "1"},
+      {"SELECT COUNT(*) FROM V.BF WHERE F IN (?)", &beyond, "1"},
+      {"SELECT COUNT(*) FROM V.BF WHERE ? IN (F)", &beyond, "1"},
+      {"SELECT COUNT(*) FROM V.BF WHERE ? BETWEEN F AND F", &beyond, "1"},
+      {"SELECT COUNT(*) FROM V.BF WHERE NULLIF(?, F) IS NULL", &beyond, "1"},
+      {"SELECT COUNT(*) FROM V.BF WHERE NULLIF(F, ?) IS NULL", &beyond, "1"},
+      {"SELECT COUNT(*) FROM V.BF WHERE NULLIF(?, 9007199254740992E0) IS NULL", &beyond, "1"},
+      {"SELECT CASE F WHEN ? THEN 'eq' ELSE 'ne' END FROM V.BF", &beyond, "eq"},
+      {"SELECT COUNT(*) FROM V.BF WHERE ? > F", &beyond, "0"},
+      // 9007199254740995 is nearest 9007199254740996.0, not F.
+      {"SELECT COUNT(*) FROM V.BF WHERE ? = F", &next, "0"},
+      {"SELECT COUNT(*) FROM V.BF WHERE ? > F", &next, "1"},
+      // Beside the BIGINT column it stays exact.
+      {"SELECT COUNT(*) FROM V.BF WHERE B = ?", &beyond, "1"},
+      {"SELECT COUNT(*) FROM V.BF WHERE B = ?", &next, "0"},
+  };
+  for (const auto& c : cases) {
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    SQLINTEGER indicator = 0;
+    std::string got = "<none>";
+    if (SQLPrepare(stmt, sql(c.query), SQL_NTS) != SQL_SUCCESS) {
+      got = firstDiag(nullptr, nullptr, stmt).state;
+    } else if (SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                const_cast<long long*>(c.value), 0, &indicator) != SQL_SUCCESS ||
+               SQLExecute(stmt) != SQL_SUCCESS) {
+      got = firstDiag(nullptr, nullptr, stmt).state;
+    } else if (SQLFetch(stmt) == SQL_SUCCESS) {
+      char text[64] = {0};
+      SQLINTEGER length = 0;
+      SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length);
+      got = text;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    EXPECT_EQ(got, c.expected) << c.query << " with " << *c.value;
+  }
+}
+
 // A float bound as SQL type REAL is a REAL: written to a character column it is its single's shortest
 // text, as REAL(0.1) and a REAL column are, through an INSERT and an UPDATE, padded in a CHAR column.
 // Bound as a DOUBLE it is the double it converts to, whose text a CHAR(4) cannot hold.

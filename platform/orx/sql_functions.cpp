@@ -728,16 +728,45 @@ void stringResult(sqlite3_context* ctx, sqlite3_value* argument, const char* byt
 
 // TRIM, LTRIM and RTRIM: the string without its leading and trailing, leading, or trailing blanks.
 template <bool leading, bool trailing>
-void fnTrim(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc == 2 && sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
   size_t bytes = 0;
   const char* text = stringBytes(ctx, argv[0], bytes);
   if (!text) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) sqlite3_result_null(ctx);
     return;
   }
+  // The characters to take off the ends: blanks, or each character of the second argument (a character
+  // of a text is its UTF-8 sequence, a byte of a binary string).
+  std::vector<std::string> set{" "};
+  if (argc == 2) {
+    size_t setBytes = 0;
+    const char* chars = stringBytes(ctx, argv[1], setBytes);
+    if (!chars) return;
+    const bool binary = sqlite3_value_type(argv[1]) == SQLITE_BLOB;
+    set.clear();
+    for (size_t i = 0; i < setBytes;) {
+      size_t n = 1;
+      while (!binary && i + n < setBytes && (static_cast<unsigned char>(chars[i + n]) & 0xC0) == 0x80) ++n;
+      set.emplace_back(chars + i, n);
+      i += n;
+    }
+  }
+  const auto atStart = [&](size_t begin, size_t end) -> size_t {
+    for (const std::string& c : set) {
+      if (end - begin >= c.size() && std::memcmp(text + begin, c.data(), c.size()) == 0) return c.size();
+    }
+    return 0;
+  };
+  const auto atEnd = [&](size_t begin, size_t end) -> size_t {
+    for (const std::string& c : set) {
+      if (end - begin >= c.size() && std::memcmp(text + end - c.size(), c.data(), c.size()) == 0) return c.size();
+    }
+    return 0;
+  };
   size_t begin = 0, end = bytes;
-  while (leading && begin < end && text[begin] == ' ') ++begin;
-  while (trailing && end > begin && text[end - 1] == ' ') --end;
+  for (size_t n; leading && (n = atStart(begin, end)) > 0;) begin += n;
+  for (size_t n; trailing && (n = atEnd(begin, end)) > 0;) end -= n;
   stringResult(ctx, argv[0], text + begin, end - begin);
 }
 
@@ -1859,6 +1888,9 @@ const FunctionEntry kFunctions[] = {
     {"TRIM", "ORX_TRIM", 1, true, fnTrim<true, true>},
     {"LTRIM", "ORX_LTRIM", 1, true, fnTrim<true, false>},
     {"RTRIM", "ORX_RTRIM", 1, true, fnTrim<false, true>},
+    {"TRIM", "ORX_TRIM", 2, true, fnTrim<true, true>},
+    {"LTRIM", "ORX_LTRIM", 2, true, fnTrim<true, false>},
+    {"RTRIM", "ORX_RTRIM", 2, true, fnTrim<false, true>},
     {"REPLACE", "ORX_REPLACE", 3, true, fnReplace},
     {"UPPER", "ORX_UPPER", 1, true, fnCase<true>},
     {"UCASE", "ORX_UPPER", 1, true, fnCase<true>},

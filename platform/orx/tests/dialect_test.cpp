@@ -649,6 +649,15 @@ TEST_F(DialectTest, SetOperationsCompareComputedFixedLengthValuesWithoutTheirTra
 
 // Binary strings concatenated (BLOBs, bit data, binary constants) give a binary string of all their
 // bytes, a zero byte too; SQLite would give a text, whose LENGTH stops at the first zero byte.
+// TRIM, LTRIM and RTRIM take blanks off, or with a second argument each of its characters (a multi-byte
+// character whole, a byte of a binary string); NULL for a NULL argument.
+TEST_F(DialectTest, TrimTakesOffBlanksOrTheCharactersItIsGiven) {
+  EXPECT_EQ(run("VALUES (RTRIM('abxx', 'x'), LTRIM('xyab', 'yx'), TRIM('\xC3\xA9\xC3\xA9z\xC3\xA9', '\xC3\xA9'), "
+                "RTRIM('ab  '), LTRIM('  ab'), TRIM('  a  '), TRIM('aa', 'a'), COALESCE(RTRIM('ab', NULL), 'null'))"),
+            (Rows{{"ab", "ab", "z", "ab", "ab", "a", "", "null"}}));
+  EXPECT_EQ(run("VALUES HEX(RTRIM(x'414100', x'00'))"), (Rows{{"4141"}}));
+}
+
 TEST_F(DialectTest, ConcatenatedBinaryStringsAreBinaryStrings) {
   run("CREATE TABLE BC (ID INTEGER, B BLOB(10), C BLOB(5), F CHAR(2) FOR BIT DATA, V VARCHAR(4) FOR BIT DATA)");
   run("INSERT INTO BC VALUES (1, x'0102', x'00ff', x'4100', x'ff')");

@@ -738,20 +738,21 @@ void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
   // The characters to take off the ends: blanks, or each character of the second argument (a character
   // of a text is its UTF-8 sequence, a byte of a binary string).
-  std::vector<std::string> set{" "};
+  static const std::vector<std::string> kBlank{" "};
+  std::vector<std::string> given;
   if (argc == 2) {
     size_t setBytes = 0;
     const char* chars = stringBytes(ctx, argv[1], setBytes);
     if (!chars) return;
     const bool binary = sqlite3_value_type(argv[1]) == SQLITE_BLOB;
-    set.clear();
     for (size_t i = 0; i < setBytes;) {
       size_t n = 1;
       while (!binary && i + n < setBytes && (static_cast<unsigned char>(chars[i + n]) & 0xC0) == 0x80) ++n;
-      set.emplace_back(chars + i, n);
+      given.emplace_back(chars + i, n);
       i += n;
     }
   }
+  const std::vector<std::string>& set = argc == 2 ? given : kBlank;
   const auto atStart = [&](size_t begin, size_t end) -> size_t {
     for (const std::string& c : set) {
       if (end - begin >= c.size() && std::memcmp(text + begin, c.data(), c.size()) == 0) return c.size();

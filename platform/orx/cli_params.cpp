@@ -11,7 +11,6 @@
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -182,7 +181,7 @@ bool readCValue(const ParamBinding& p, size_t row, Value& out, BindError& error)
       // A float as a character type is the shortest text of its single, not of the double it widens to.
       char text[kShortestRealSize];
       out.type = SQLITE_TEXT;
-      out.bytes.assign(text, std::to_chars(text, text + sizeof text, static_cast<float>(v)).ptr);
+      out.bytes.assign(text, shownSingleText(static_cast<float>(v), text));
       return true;
     }
     out.type = SQLITE_FLOAT;

@@ -3252,7 +3252,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
                                             "\" is out of range for DOUBLE"};
       }
       // A number a double cannot hold goes to SQLite as its text, so DECIMAL columns receive it exactly.
-      out += " " + (needsExactLiteral(t.text) ? quoteLiteral(t.text) : t.text);
+      const bool floating = !unread && t.text.find_first_of("eE") != std::string::npos;
+      out += " " + (needsExactLiteral(t.text) ? quoteLiteral(t.text) : floating ? storeRealLiteral(real) : t.text);
       take();
     } else if (t.kind == TokenKind::Internal) {
       out += take().text;
@@ -4279,6 +4280,70 @@ const char* beyondParser(const std::vector<Token>& tokens, size_t compoundParts,
   return nullptr;
 }
 
+// The store's own reading of digits is not always the double nearest them, even for a double's
+// shortest digits: about one constant in 200 with a large exponent is a unit off (6.14706847765558E271),
+// and some doubles below 1E-290 no digits at all give it. A floating-point constant is written for the
+// store in a form it computes to that very double: its shortest digits where the store reads them so,
+// else 19 digits beside its exact value that both readings take for it, else (a tiny double) such digits
+// of the double 2^200 times larger multiplied by 2^-200, which is exact.
+class StoreRealReader {
+ public:
+  StoreRealReader() {
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "SELECT CAST(?1 AS REAL)", -1, &read_, nullptr) != SQLITE_OK) {
+      read_ = nullptr;
+    }
+  }
+  ~StoreRealReader() {
+    sqlite3_finalize(read_);
+    sqlite3_close(db_);
+  }
+  StoreRealReader(const StoreRealReader&) = delete;
+  StoreRealReader& operator=(const StoreRealReader&) = delete;
+
+  // Whether the store reads text as exactly real (false when it cannot be asked).
+  bool readsAs(const std::string& text, double real) {
+    if (!read_) return false;
+    sqlite3_reset(read_);
+    if (sqlite3_bind_text(read_, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
+        sqlite3_step(read_) != SQLITE_ROW) {
+      return false;
+    }
+    const double read = sqlite3_column_double(read_, 0);
+    sqlite3_reset(read_);
+    return std::memcmp(&read, &real, sizeof read) == 0;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* read_ = nullptr;
+};
+
+// Digits the store reads as the positive double real (empty when none is found near it).
+std::string storeRealDigits(StoreRealReader& store, double real) {
+  char text[kShortestRealSize];
+  std::string shortest(text, shortestRealText(real, text));
+  if (shortest.find_first_of("eE") == std::string::npos) shortest += "e0";
+  if (store.readsAs(shortest, real)) return shortest;
+  char exact[64];
+  std::snprintf(exact, sizeof exact, "%.18e", real);  // d.dddddddddddddddddde±x
+  const char* e = std::strchr(exact, 'e');
+  if (!e || e - exact != 20) return {};
+  std::uint64_t digits = static_cast<std::uint64_t>(exact[0] - '0');
+  for (const char* c = exact + 2; c < e; ++c) digits = digits * 10 + static_cast<std::uint64_t>(*c - '0');
+  const std::string exponent = "e" + std::to_string(std::strtol(e + 1, nullptr, 10) - 18);
+  for (std::uint64_t step = 0; step <= 64; ++step) {
+    for (const std::uint64_t candidate : {digits - step, digits + step}) {
+      const std::string written = std::to_string(candidate) + exponent;
+      double ours = 0;
+      if (!readRealText(written.data(), written.size(), ours) && ours == real && store.readsAs(written, real)) {
+        return written;
+      }
+    }
+  }
+  return {};
+}
+
 // A floating-point constant (one with an exponent) becomes the shortest digits of the double nearest
 // it, which SQLite reads back as that very double: its own reading of long digits is not always the
 // nearest (2.4703282292062328E-324 would be 0, 1.7976931348623158079E308 the largest double). One too
@@ -4295,6 +4360,25 @@ void writeFloatingConstant(Token& t) {
 }
 
 }  // namespace
+
+std::string storeRealLiteral(double real) {
+  const bool negative = std::signbit(real);
+  const double magnitude = std::fabs(real);
+  if (magnitude > 0 && std::isfinite(magnitude)) {
+    thread_local StoreRealReader store;
+    const std::string sign = negative ? "-" : "";
+    if (std::string written = storeRealDigits(store, magnitude); !written.empty()) return sign + written;
+    if (magnitude < 1e-250) {
+      const std::string larger = storeRealDigits(store, std::ldexp(magnitude, 200));
+      const std::string factor = storeRealDigits(store, std::ldexp(1.0, -200));
+      if (!larger.empty() && !factor.empty()) return sign + "( " + larger + " * " + factor + " )";
+    }
+  }
+  char text[kShortestRealSize];
+  std::string shortest(text, shortestRealText(real, text));
+  if (shortest.find_first_of("eE") == std::string::npos) shortest += "e0";
+  return shortest;
+}
 
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
   if (!sql) return failure("42601", "Unexpected end of statement");

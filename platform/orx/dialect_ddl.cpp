@@ -525,11 +525,15 @@ std::string Translator::defaultValue(const OrxType& type) {
                         (std::string(failure) == "22003" ? ": it is out of range" : ""));
     }
     if (isIntegerTypeCode(code)) return "(" + std::to_string(whole) + ")";
-    // The shortest digits read back as the same double; an exponent keeps them a double in SQLite.
-    char text[kShortestRealSize];
-    std::string digits(text, shortestRealText(real, text));
-    if (digits.find_first_of(".eE") == std::string::npos) digits += "e0";
-    return "(" + digits + ")";
+    // A column added to a table takes no product as its default: the shortest digits, which the store
+    // may read a unit off for a double below 1E-290.
+    std::string written = storeRealLiteral(real);
+    if (addingColumn_ && written.find('*') != std::string::npos) {
+      char text[kShortestRealSize];
+      written.assign(text, shortestRealText(real, text));
+      if (written.find_first_of(".eE") == std::string::npos) written += "e0";
+    }
+    return "(" + written + ")";
   };
   // The default is a value assigned to the column: one of a type the column never takes (a number or a
   // bit string for a datetime, a datetime for a number, a DATE or TIME for another datetime type) or one
@@ -1080,7 +1084,9 @@ void Translator::translateAlter() {
   std::vector<std::string> metadata;
   loadNormalizedColumns(name);
   size_t normalized = normalizedColumns_.size();
+  addingColumn_ = true;
   std::string definition = columnDefinition(name, metadata);
+  addingColumn_ = false;
   expectEnd();
   // The rows there are would have no value for it.
   if (notNullWithoutDefault_) fail("42601", "The column \"" + column + "\" added NOT NULL needs a default value");

@@ -379,6 +379,8 @@ class Translator {
   std::vector<NormalizedColumn> normalizedColumns_;
   // The column columnDefinition read last is NOT NULL and has no default.
   bool notNullWithoutDefault_ = false;
+  // A column added to a table: the store takes only a constant as its default, no expression.
+  bool addingColumn_ = false;
   // The column columnDefinition read last cannot be null (NOT NULL or a primary key).
   bool keyable_ = false;
   // The column columnDefinition read last is declared PRIMARY KEY.
@@ -477,6 +479,10 @@ class Translator {
 };
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).
+//! The text of a double as a constant the store computes to that very double (its own reading of
+//! digits is not always the nearest): its shortest digits, other digits for it, or an exact product.
+std::string storeRealLiteral(double real);
+
 bool isSqlKeyword(const std::string& word);
 //! True for the words that end a table reference without being its alias.
 bool endsTableReference(const Token& t);

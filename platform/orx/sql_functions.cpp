@@ -908,6 +908,21 @@ void fnInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(whole));
 }
 
+// HEX(x): the bytes of a string (a number its text) as two upper-case hexadecimal digits each; NULL
+// for NULL, as any function of a NULL argument is (the store's own hex gives an empty string).
+void fnHex(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+  const size_t n = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text(2 * n, '0');
+  for (size_t i = 0; i < n; ++i) {
+    text[2 * i] = kDigits[bytes[i] >> 4];
+    text[2 * i + 1] = kDigits[bytes[i] & 15];
+  }
+  sqlite3_result_text64(ctx, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 // DIGITS(n [, precision, scale]): the absolute value's digits without sign or point, as many as the
 // argument's type has (SMALLINT 5, INTEGER 10, BIGINT 19, DECIMAL(p,s) p; the dialect passes them).
 // Without them: 10 digits for an integer that fits, else 19; a DECIMAL text its own digits, at least 10.
@@ -1859,6 +1874,7 @@ const FunctionEntry kFunctions[] = {
     {nullptr, "ORX_NOT_BINARY", 2, true, fnNotBinary},  // internal: a column's value that is no binary string
     {nullptr, "ORX_TEXT", 4, true, fnText},  // internal: a value assigned to a VARCHAR column
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
+    {"HEX", "ORX_HEX", 1, true, fnHex},
     {nullptr, "ORX_DIGITS", 3, true, fnDigits},  // with the precision and scale of the argument's type
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
     {"ABS", "ORX_ABS", 1, true, fnAbs},
@@ -1916,8 +1932,7 @@ const std::map<std::string, const char*>& builtinFunctions() {
   static const std::map<std::string, const char*> names = {
       {"COUNT", "count"}, {"SUM", "ORX_SUM"},       {"AVG", "avg"},           {"MIN", "min"},
       {"MAX", "max"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
-      {"NULLIF", "nullif"}, {"LENGTH", "length"},     
-      {"HEX", "hex"}};
+      {"NULLIF", "nullif"}, {"LENGTH", "length"}};
   return names;
 }
 

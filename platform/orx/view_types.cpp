@@ -547,6 +547,9 @@ class Typer {
       for (const Branch& b : branches) {
         if (b.ty.kind != Ty::Marker || b.end <= b.begin) continue;
         if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, result.type);
+        // Beside a REAL or DOUBLE the value bound is that type's value: a BIGINT beyond 2^53 the double
+        // nearest it, as COALESCE(A, F) of a BIGINT column A gives (a text read as the number it is).
+        else if (rank >= 5) checks_->conversions.push_back({b.begin, b.end, valueType(result.type) == "REAL" ? 'R' : 'F', 0, 0, b.name});
         else if (rank) checks_->numeric.push_back({b.begin, b.end, rank == 4, false});
         else if (kind) checks_->temporal.push_back({b.begin, b.end, kind, false});
         else markerBesideText({b.begin, b.end, b.ty}, result);

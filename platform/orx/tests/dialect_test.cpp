@@ -296,10 +296,10 @@ TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
   run("INSERT INTO P (K, NAME, U) VALUES (4, NULL, 'd'), (5, '\xC3\xA9', 'e')");
   EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || V || ']', hex(B), '[' || U || ']', length(NAME) FROM P ORDER BY K"),
             (Rows{{"[ann       ]", "[ann  ]", "6100", "[a  ]", "10"},
-                  {"[bob       ]", "<null>", "", "[b  ]", "10"},
-                  {"<null>", "<null>", "", "[d  ]", "<null>"},
-                  {"[\xC3\xA9        ]", "<null>", "", "[e  ]", "10"},  // 9 characters, 10 bytes
-                  {"[ann       ]", "<null>", "", "[c  ]", "10"}}));
+                  {"[bob       ]", "<null>", "<null>", "[b  ]", "10"},
+                  {"<null>", "<null>", "<null>", "[d  ]", "<null>"},
+                  {"[\xC3\xA9        ]", "<null>", "<null>", "[e  ]", "10"},  // 9 characters, 10 bytes
+                  {"[ann       ]", "<null>", "<null>", "[c  ]", "10"}}));
   run("UPDATE P SET NAME = 'zed', U = 'z' WHERE K = 2");
   EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || U || ']' FROM P WHERE K = 2"), (Rows{{"[zed       ]", "[z  ]"}}));
   EXPECT_EQ(run("SELECT K FROM P WHERE NAME = 'ann' ORDER BY K"), (Rows{{"1"}, {"11"}}));

@@ -298,6 +298,9 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"COALESCE(CAST(C AS CHAR(2)), H) || '|'", "VARCHAR(6)", "10   |"},
       {"LENGTH(MIN(CAST(C AS CHAR(2)), H))", "INTEGER", "5"},
       {"HEX(CASE WHEN I > 0 THEN CAST(C AS CHAR(2)) ELSE H END)", "VARCHAR(10)", "3130202020"},
+      // HEX of NULL is NULL, as any function of a NULL argument is.
+      {"HEX(CAST(NULL AS VARCHAR(3))) IS NULL", nullptr, "1"},
+      {"HEX(CASE WHEN I < 0 THEN C END) IS NULL", nullptr, "1"},
       {"VALUE(CAST(C AS CHAR(2)), C) || '|'", "VARCHAR(11)", "10|"},
       {"UPPER(CAST(C AS CHAR(3))) || '|'", "VARCHAR(4)", "100|"},
       // A marker among the results of COALESCE or CASE takes their type: a text bound to it is a number.
@@ -922,6 +925,13 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"F * 0 + 4.9E-324 > 0", nullptr, "1"},
       {"F * 0 + 2.4703282292062328E-324 = 4.9E-324", nullptr, "1"},
       {"F * 0 + 2.4703282292062327E-324 = 0", nullptr, "1"},
+      // Digits the store alone reads a unit off the nearest double (Python's float() of the same text).
+      {"6.14706847765558E271 = CAST('6.14706847765558E271' AS DOUBLE)", nullptr, "1"},
+      {"F * 0 + 8.218413613086447E-171 = CAST('8.218413613086447e-171' AS DOUBLE)", nullptr, "1"},
+      {"F * 0 + 9.742370509530022E-293 = CAST('9.742370509530022E-293' AS DOUBLE)", nullptr, "1"},
+      {"CAST(6.14706847765558E271 AS VARCHAR(30))", "VARCHAR(30)", "6.14706847765558e+271"},
+      {"F * 0 + 7.230309892018021E-304 = CAST('7.230309892018021E-304' AS DOUBLE)", nullptr, "1"},
+      {"CAST(-5.467309363080031E-306 AS VARCHAR(30))", "VARCHAR(30)", "-5.467309363080031e-306"},
       {"F * 0 + 1E-400 = 0", nullptr, "1"},
       {"F * 0 - 1E-400 = 0", nullptr, "1"},
       {"4.9E-324 / 2 = 0", nullptr, "1"},

@@ -484,6 +484,8 @@ TEST_F(StoredValuePathsTest, AConstantWithAnExponentIsADoubleOnEveryPath) {
       {"BIGINT", "", "9.223372036854775807E18", "22003"},
       {"INTEGER", "", "2147483647.9E0", "2147483647"},
       {"DOUBLE", "", "0.30000000000000004E0", "0.30000000000000004"},
+      // Digits the store alone reads a unit off the nearest double.
+      {"DOUBLE", "", "6.14706847765558E271", "6.14706847765558e+271"},
       {"DECIMAL(9,2)", "", "1E0", "1.00"},
       // A DECIMAL takes the double's shortest digits (repr 0.12345678901234568), not the digits written.
       {"DECIMAL(31,20)", "", "0.12345678901234567890E0", "0.12345678901234568000"},
@@ -882,9 +884,9 @@ TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
 // A BIGINT bound to a marker beside a DOUBLE is compared as the double nearest it, as a BIGINT column
 // or literal is (Python: float(9007199254740993) == 9007199254740992.0), in every form of comparison.
 TEST_F(StoredValuePathsTest, ABigintBoundBesideADoubleComparesAsTheNearestDouble) {
-  run("CREATE TABLE V.BF (F DOUBLE, B BIGINT)");
-  run("INSERT INTO V.BF VALUES (9007199254740992E0, 9007199254740993)");
-  const long long beyond = 9007199254740993LL, next = 9007199254740995LL;
+  run("CREATE TABLE V.BF (F DOUBLE, B BIGINT, R REAL)");
+  run("INSERT INTO V.BF VALUES (9007199254740992E0, 9007199254740993, 16777216)");
+  const long long beyond = 9007199254740993LL, next = 9007199254740995LL, realBeyond = 16777217LL;
   const struct {
     const char* query;
     const long long* value;
@@ -903,6 +905,14 @@ TEST_F(StoredValuePathsTest, ABigintBoundBesideADoubleComparesAsTheNearestDouble
       // 9007199254740995 is nearest 9007199254740996.0, not F.
       {"SELECT COUNT(*) FROM V.BF WHERE ? = F", &next, "0"},
       {"SELECT COUNT(*) FROM V.BF WHERE ? > F", &next, "1"},
+      // Among the results of a COALESCE or a CASE beside a DOUBLE it is the double nearest it too, as
+      // COALESCE(B, F) is; beside a REAL the single nearest it (Python: float32(16777217) == 16777216).
+      {"SELECT COALESCE(?, F) FROM V.BF", &beyond, "9007199254740992"},
+      {"SELECT COUNT(*) FROM V.BF WHERE COALESCE(?, F) = F", &beyond, "1"},
+      {"SELECT COUNT(*) FROM V.BF WHERE COALESCE(?, F) = B", &beyond, "1"},
+      {"SELECT COUNT(*) FROM V.BF WHERE CASE WHEN F > 0 THEN ? ELSE F END = F", &beyond, "1"},
+      {"SELECT CASE WHEN F > 0 THEN ? ELSE F END FROM V.BF", &beyond, "9007199254740992"},
+      {"SELECT COALESCE(?, R) FROM V.BF", &realBeyond, "16777216"},
       // Beside the BIGINT column it stays exact.
       {"SELECT COUNT(*) FROM V.BF WHERE B = ?", &beyond, "1"},
       {"SELECT COUNT(*) FROM V.BF WHERE B = ?", &next, "0"},

@@ -738,21 +738,29 @@ void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
   // The characters to take off the ends: blanks, or each character of the second argument (a character
   // of a text is its UTF-8 sequence, a byte of a binary string).
-  static const std::vector<std::string> kBlank{" "};
-  std::vector<std::string> given;
-  if (argc == 2) {
+  // A set given as a constant is split once per statement, not for every row (kept as the argument's
+  // auxiliary data, which the store drops when the argument changes).
+  using CharacterSet = std::vector<std::string>;
+  static const CharacterSet kBlank{" "};
+  const CharacterSet* given = argc == 2 ? static_cast<const CharacterSet*>(sqlite3_get_auxdata(ctx, 1)) : nullptr;
+  if (argc == 2 && !given) {
     size_t setBytes = 0;
     const char* chars = stringBytes(ctx, argv[1], setBytes);
     if (!chars) return;
     const bool binary = sqlite3_value_type(argv[1]) == SQLITE_BLOB;
+    auto split = std::make_unique<CharacterSet>();
     for (size_t i = 0; i < setBytes;) {
       size_t n = 1;
       while (!binary && i + n < setBytes && (static_cast<unsigned char>(chars[i + n]) & 0xC0) == 0x80) ++n;
-      given.emplace_back(chars + i, n);
+      split->emplace_back(chars + i, n);
       i += n;
     }
+    // The store owns it from here on, for this call at least; it drops it at once only when memory runs out.
+    sqlite3_set_auxdata(ctx, 1, split.release(), [](void* p) { delete static_cast<CharacterSet*>(p); });
+    given = static_cast<const CharacterSet*>(sqlite3_get_auxdata(ctx, 1));
+    if (!given) return sqlite3_result_error_nomem(ctx);
   }
-  const std::vector<std::string>& set = argc == 2 ? given : kBlank;
+  const CharacterSet& set = argc == 2 ? *given : kBlank;
   const auto atStart = [&](size_t begin, size_t end) -> size_t {
     for (const std::string& c : set) {
       if (end - begin >= c.size() && std::memcmp(text + begin, c.data(), c.size()) == 0) return c.size();

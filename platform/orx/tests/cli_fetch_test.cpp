@@ -1312,3 +1312,78 @@ TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
   EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22002");
   SQLFreeStmt(stmt, SQL_DROP);
 }
+
+// Row sets of 1-byte integers, numeric structures and date structures, column-wise and row-wise: each
+// row's value lands at its own element, a row whose value is beyond the C type alone has status 5, and
+// a date cut from a timestamp's time is a warning that leaves its row delivered.
+TEST_F(FetchTest, RowSetsOfIntegerNumericAndDateStructures) {
+  run("CREATE TABLE RS (K INTEGER, B BIGINT, C DECIMAL(7, 2), TS TIMESTAMP)");
+  run("INSERT INTO RS VALUES (1, 255, 1.50, '2024-02-29-18.05.01.000000'), (2, 256, -2.00, '1999-12-31-00.00.00'), "
+      "(3, NULL, NULL, NULL), (4, 0, 12345.67, '0001-01-01-00.00.00')");
+  constexpr int SET = 4;
+  const std::string bytes[SET] = {"255", "", "null", "0"};
+  const std::string numerics[SET] = {"7 2 1 150", "7 2 0 200", "null", "7 2 1 1234567"};
+  const std::string dates[SET] = {"2024-02-29", "1999-12-31", "null", "0001-01-01"};
+  auto check = [&](int row, SQLUSMALLINT status, SQLINTEGER bInd, const void* b, SQLINTEGER cInd, const void* c,
+                   SQLINTEGER tInd, const void* t) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(status, row == 1 ? SQL_ROW_ERROR : SQL_ROW_SUCCESS);
+    if (row == 2) {
+      EXPECT_EQ(bInd, SQL_NULL_DATA);
+      EXPECT_EQ(cInd, SQL_NULL_DATA);
+      EXPECT_EQ(tInd, SQL_NULL_DATA);
+      return;
+    }
+    if (row != 1) {
+      EXPECT_EQ(bInd, 1);
+      EXPECT_EQ(shownCValue(SQL_C_UTINYINT, b), bytes[row]);
+    }
+    EXPECT_EQ(cInd, static_cast<SQLINTEGER>(sizeof(SQL_NUMERIC_STRUCT)));
+    EXPECT_EQ(shownCValue(SQL_C_NUMERIC, c), numerics[row]);
+    EXPECT_EQ(tInd, static_cast<SQLINTEGER>(sizeof(DATE_STRUCT)));
+    EXPECT_EQ(shownCValue(SQL_C_TYPE_DATE, t), dates[row]);
+  };
+  for (const char* text : {"SELECT B, C, TS FROM RS", "SELECT B, C, TS FROM RS ORDER BY K"}) {
+    SCOPED_TRACE(text);
+    SQLUSMALLINT status[SET];
+    SQLUINTEGER fetched = 0;
+    {
+      SQLHSTMT stmt = query(text);
+      unsigned char b[SET];
+      SQL_NUMERIC_STRUCT c[SET];
+      DATE_STRUCT t[SET];
+      SQLINTEGER bInd[SET], cInd[SET], tInd[SET];
+      ASSERT_EQ(SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, SET), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_UTINYINT, b, 0, bInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_NUMERIC, c, 0, cInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 3, SQL_C_TYPE_DATE, t, 0, tInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS_WITH_INFO);
+      ASSERT_EQ(fetched, static_cast<SQLUINTEGER>(SET));
+      for (int row = 0; row < SET; ++row)
+        check(row, status[row], bInd[row], &b[row], cInd[row], &c[row], tInd[row], &t[row]);
+      SQLFreeStmt(stmt, SQL_DROP);
+    }
+    {
+      struct Slot {
+        SQLINTEGER bInd;
+        unsigned char b;
+        SQLINTEGER cInd;
+        SQL_NUMERIC_STRUCT c;
+        SQLINTEGER tInd;
+        DATE_STRUCT t;
+      } rows[SET];
+      SQLHSTMT stmt = query(text);
+      ASSERT_EQ(SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, SET), SQL_SUCCESS);
+      ASSERT_EQ(SQLSetStmtOption(stmt, SQL_BIND_TYPE, sizeof(Slot)), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_UTINYINT, &rows[0].b, 0, &rows[0].bInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_NUMERIC, &rows[0].c, 0, &rows[0].cInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 3, SQL_C_TYPE_DATE, &rows[0].t, 0, &rows[0].tInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS_WITH_INFO);
+      ASSERT_EQ(fetched, static_cast<SQLUINTEGER>(SET));
+      for (int row = 0; row < SET; ++row)
+        check(row, status[row], rows[row].bInd, &rows[row].b, rows[row].cInd, &rows[row].c, rows[row].tInd,
+              &rows[row].t);
+      SQLFreeStmt(stmt, SQL_DROP);
+    }
+  }
+}

@@ -122,7 +122,9 @@ Outcome asNumeric(const Value& value, NumericShape shape, SQL_NUMERIC_STRUCT& ou
   const Outcome read = decimalOf(value, d);
   if (read != Outcome::Ok)
     return read;
-  const int scale = shape.precision > 0 ? shape.scale : d.scale();
+  // A value's own scale goes no further than the 38 digits a structure's magnitude holds about: a
+  // double's tiny fraction (1e-300) is cut there like any other fraction.
+  const int scale = shape.precision > 0 ? shape.scale : std::min(d.scale(), 38);
   const long shift = d.exponent + scale;  // power of ten of the last digit in units of the scale
   const long kept = shift >= 0 ? static_cast<long>(d.digits.size()) : static_cast<long>(d.digits.size()) + shift;
   constexpr WideMagnitude kMax = ~static_cast<WideMagnitude>(0);

@@ -1235,7 +1235,10 @@ TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
       {"D", "0.1", SQL_C_NUMERIC, "1 1 1 1", ""},
       {"D", "3.4E38", SQL_C_NUMERIC, "39 0 1 340000000000000000000000000000000000000", ""},
       {"D", "3.5E38", SQL_C_NUMERIC, "22003", ""},
+      {"D", "1.5E-7", SQL_C_NUMERIC, "8 8 1 15", ""},
+      {"D", "-1E-300", SQL_C_NUMERIC, "38 38 1 0", "01S07"},
       {"V", "'12.50'", SQL_C_NUMERIC, "4 2 1 1250", ""},
+      {"V", "' -0.000 '", SQL_C_NUMERIC, "3 3 1 0", ""},
       {"V", "'x'", SQL_C_NUMERIC, "22018", ""},
       // Dates, times and timestamps, under both codes.
       {"DT", "'2024-02-29'", SQL_C_TYPE_DATE, "2024-02-29", ""},

@@ -693,9 +693,6 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
       cType = defaultCType(sqlType);
     if (!knownParameterCType(cType))
       return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
-    // An output value is written in the C types a result column is fetched into.
-    if (ioType != SQL_PARAM_INPUT && !knownCType(cType))
-      return stmt->fail("HYC00", "optional feature not implemented: an output value as C type " + std::to_string(cType));
     if (bufferLength < 0)
       return stmt->fail("HY090", "invalid buffer length");
     ParamBinding* slot = markerSlot(*stmt, ipar, rc);

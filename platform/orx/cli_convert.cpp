@@ -5,6 +5,7 @@
 #include "platform/orx/shortest_real.h"
 #include "platform/orx/temporal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -37,21 +38,153 @@ Outcome asReal(const Value& value, double& out) {
   }
 }
 
-// The value as an integer within [low, high]; fractions are cut toward zero.
-Outcome asInteger(const Value& value, int64_t low, int64_t high, int64_t& out) {
-  if (value.type == SQLITE_INTEGER) {
-    out = value.integer;
-  } else if (value.type == SQLITE_TEXT && parseInteger(std::string(value.data()), out)) {
-  } else {
-    double real = 0;
-    Outcome outcome = asReal(value, real);
-    if (outcome != Outcome::Ok)
-      return outcome;
-    if (!std::isfinite(real) || real < static_cast<double>(low) - 1 || real > static_cast<double>(high) + 1)
-      return Outcome::OutOfRange;
-    out = static_cast<int64_t>(real);
+__extension__ typedef __int128 Wide;
+__extension__ typedef unsigned __int128 WideMagnitude;
+
+// A number value read as a whole number, cut toward zero, and whether a nonzero fraction went.
+struct Whole {
+  Wide value = 0;
+  bool fractionCut = false;
+};
+
+// The value as a number with its exact digits: an integer's, a double's shortest, a text's as written.
+Outcome decimalOf(const Value& value, Decimal& out) {
+  switch (value.type) {
+  case SQLITE_INTEGER: {
+    char text[24];
+    const auto written = std::to_chars(text, text + sizeof text, value.integer);
+    return parseDecimal(text, static_cast<size_t>(written.ptr - text), out) ? Outcome::Ok : Outcome::NotANumber;
   }
-  return out < low || out > high ? Outcome::OutOfRange : Outcome::Ok;
+  case SQLITE_FLOAT:
+    if (!std::isfinite(value.real))
+      return Outcome::OutOfRange;
+    return decimalFromDouble(value.real, out) ? Outcome::Ok : Outcome::OutOfRange;
+  case SQLITE_TEXT: {
+    const std::string_view text = value.data();
+    const char* failure = readDecimalText(text.data(), text.size(), out);
+    if (!failure)
+      return Outcome::Ok;
+    return std::strcmp(failure, "22003") == 0 ? Outcome::OutOfRange : Outcome::NotANumber;
+  }
+  default: return Outcome::NotANumber;
+  }
+}
+
+// The value as a whole number: one reading per source type, whatever the width and sign of the C
+// integer it goes into. Beyond 30 digits it is beyond every C integer (OutOfRange).
+Outcome wholeOf(const Value& value, Whole& out) {
+  if (value.type == SQLITE_INTEGER) {
+    out.value = value.integer;
+    return Outcome::Ok;
+  }
+  if (value.type == SQLITE_FLOAT) {
+    if (!std::isfinite(value.real))
+      return Outcome::OutOfRange;
+    const double cut = std::trunc(value.real);
+    if (std::fabs(cut) >= 0x1p100)
+      return Outcome::OutOfRange;
+    out.value = static_cast<Wide>(cut);
+    out.fractionCut = cut != value.real;
+    return Outcome::Ok;
+  }
+  Decimal d;
+  const Outcome read = decimalOf(value, d);
+  if (read != Outcome::Ok)
+    return read;
+  const long whole = d.digits.empty() ? 0 : d.integerDigits();
+  if (whole > 30)
+    return Outcome::OutOfRange;
+  Wide magnitude = 0;
+  for (long i = 0; i < whole; ++i)
+    magnitude = magnitude * 10 + (static_cast<size_t>(i) < d.digits.size() ? d.digits[i] - '0' : 0);
+  for (size_t i = whole > 0 ? static_cast<size_t>(whole) : 0; i < d.digits.size(); ++i)
+    out.fractionCut = out.fractionCut || d.digits[i] != '0';
+  out.value = d.negative ? -magnitude : magnitude;
+  return Outcome::Ok;
+}
+
+// The value as an integer within [low, high]; a fraction is cut toward zero (FractionCut).
+Outcome asInteger(const Value& value, Wide low, Wide high, Wide& out) {
+  Whole whole;
+  const Outcome read = wholeOf(value, whole);
+  if (read != Outcome::Ok)
+    return read;
+  if (whole.value < low || whole.value > high)
+    return Outcome::OutOfRange;
+  out = whole.value;
+  return whole.fractionCut ? Outcome::FractionCut : Outcome::Ok;
+}
+
+// The value as a numeric structure of shape's scale (the value's own with no precision): its
+// magnitude cut toward zero to that scale; OutOfRange beyond 16 bytes or beyond shape's precision.
+Outcome asNumeric(const Value& value, NumericShape shape, SQL_NUMERIC_STRUCT& out) {
+  Decimal d;
+  const Outcome read = decimalOf(value, d);
+  if (read != Outcome::Ok)
+    return read;
+  // A value's own scale goes no further than the 38 digits a structure's magnitude holds about: a
+  // double's tiny fraction (1e-300) is cut there like any other fraction.
+  const int scale = shape.precision > 0 ? shape.scale : std::min(d.scale(), 38);
+  const long shift = d.exponent + scale;  // power of ten of the last digit in units of the scale
+  const long kept = shift >= 0 ? static_cast<long>(d.digits.size()) : static_cast<long>(d.digits.size()) + shift;
+  constexpr WideMagnitude kMax = ~static_cast<WideMagnitude>(0);
+  WideMagnitude magnitude = 0;
+  bool fractionCut = false;
+  int digitCount = 0;
+  for (long i = 0; i < static_cast<long>(d.digits.size()); ++i) {
+    const unsigned digit = static_cast<unsigned>(d.digits[static_cast<size_t>(i)] - '0');
+    if (i >= kept) {
+      fractionCut = fractionCut || digit != 0;
+      continue;
+    }
+    if (magnitude > (kMax - digit) / 10)
+      return Outcome::OutOfRange;
+    magnitude = magnitude * 10 + digit;
+  }
+  for (long i = 0; magnitude != 0 && i < shift; ++i) {
+    if (magnitude > kMax / 10)
+      return Outcome::OutOfRange;
+    magnitude *= 10;
+  }
+  for (WideMagnitude rest = magnitude; rest != 0; rest /= 10)
+    ++digitCount;
+  if (shape.precision > 0 && digitCount > shape.precision)
+    return Outcome::OutOfRange;
+  out.precision = static_cast<SQLCHAR>(shape.precision > 0 ? shape.precision : std::max({digitCount, scale, 1}));
+  out.scale = static_cast<SQLSCHAR>(scale);
+  out.sign = d.negative && magnitude != 0 ? 0 : 1;
+  for (size_t i = 0; i < SQL_MAX_NUMERIC_LEN; ++i, magnitude >>= 8)
+    out.val[i] = static_cast<SQLCHAR>(magnitude & 0xFF);
+  return fractionCut ? Outcome::FractionCut : Outcome::Ok;
+}
+
+// The range of an integer C type, false for another type.
+bool integerRange(SQLSMALLINT cType, Wide& low, Wide& high) {
+  switch (cType) {
+  case SQL_C_TINYINT:
+  case SQL_C_STINYINT: low = INT8_MIN, high = INT8_MAX; return true;
+  case SQL_C_UTINYINT: low = 0, high = UINT8_MAX; return true;
+  case SQL_C_BIT: low = 0, high = 1; return true;
+  case SQL_C_SHORT:
+  case SQL_C_SSHORT: low = INT16_MIN, high = INT16_MAX; return true;
+  case SQL_C_USHORT: low = 0, high = UINT16_MAX; return true;
+  case SQL_C_LONG:
+  case SQL_C_SLONG: low = INT32_MIN, high = INT32_MAX; return true;
+  case SQL_C_ULONG: low = 0, high = UINT32_MAX; return true;
+  case SQL_C_SBIGINT: low = INT64_MIN, high = INT64_MAX; return true;
+  case SQL_C_UBIGINT: low = 0, high = UINT64_MAX; return true;
+  default: return false;
+  }
+}
+
+// Writes the low size bytes of an integer in the machine's order: its C type's representation.
+void writeInteger(Wide integer, size_t size, void* buffer) {
+  switch (size) {
+  case 1: { const uint8_t v = static_cast<uint8_t>(integer); std::memcpy(buffer, &v, size); break; }
+  case 2: { const uint16_t v = static_cast<uint16_t>(integer); std::memcpy(buffer, &v, size); break; }
+  case 4: { const uint32_t v = static_cast<uint32_t>(integer); std::memcpy(buffer, &v, size); break; }
+  default: { const uint64_t v = static_cast<uint64_t>(integer); std::memcpy(buffer, &v, size); break; }
+  }
 }
 
 // Character or binary data from offset on, cut to the buffer; binary needs no terminator.
@@ -101,8 +234,10 @@ bool digits(const std::string& text, size_t at, size_t count, int& out) {
 const char* outcomeSqlstate(Outcome outcome) {
   switch (outcome) {
   case Outcome::Truncated: return "01004";
+  case Outcome::FractionCut: return "01S07";
   case Outcome::OutOfRange: return "22003";
   case Outcome::BadValue: return "22005";
+  case Outcome::NotANumber: return "22018";
   case Outcome::BadDatetime: return "22007";
   case Outcome::Unsupported: return "HYC00";
   default: return "00000";
@@ -141,11 +276,11 @@ bool knownCType(SQLSMALLINT cType) {
   case SQL_C_CHAR: case SQL_C_BINARY: case SQL_C_LONG: case SQL_C_SHORT: case SQL_C_FLOAT: case SQL_C_DOUBLE:
   case SQL_C_DATE: case SQL_C_TIME: case SQL_C_TIMESTAMP:
     return true;
-  default: return false;
+  default: return fixedSize(cType) > 0;
   }
 }
 
-bool knownParameterCType(SQLSMALLINT cType) { return knownCType(cType) || fixedSize(cType) > 0; }
+bool knownParameterCType(SQLSMALLINT cType) { return knownCType(cType); }
 
 std::string valueText(const Value& value) {
   static const char hex[] = "0123456789ABCDEF";
@@ -225,7 +360,7 @@ bool parseTimestamp(const std::string& raw, TIMESTAMP_STRUCT& out) {
 }
 
 Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEGER bufferLength,
-                   SQLINTEGER* indicator, size_t& offset) {
+                   SQLINTEGER* indicator, size_t& offset, NumericShape shape) {
   if (value.type == SQLITE_NULL) {
     if (indicator)
       *indicator = SQL_NULL_DATA;
@@ -243,29 +378,48 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
     }
     return writeBytes(valueText(value), terminate, buffer, bufferLength, indicator, offset);
   }
-  // The C types only a marker takes (knownParameterCType) receive no value here.
-  size_t size = fixedSize(cType);
+  const size_t size = fixedSize(cType);
   if (size == 0 || !knownCType(cType))
     return Outcome::Unsupported;
+  // The structures under their newer codes are the same structures.
+  const SQLSMALLINT kind = cType == SQL_C_TYPE_DATE        ? SQL_C_DATE
+                           : cType == SQL_C_TYPE_TIME      ? SQL_C_TIME
+                           : cType == SQL_C_TYPE_TIMESTAMP ? SQL_C_TIMESTAMP
+                                                           : cType;
   Outcome outcome = Outcome::Ok;
-  int64_t integer = 0;
+  Wide integer = 0, low = 0, high = 0;
   double real = 0;
   TIMESTAMP_STRUCT stamp{};
+  SQL_NUMERIC_STRUCT numeric{};
   TemporalFields fields;
-  switch (cType) {
-  case SQL_C_LONG: outcome = asInteger(value, INT32_MIN, INT32_MAX, integer); break;
-  case SQL_C_SHORT: outcome = asInteger(value, INT16_MIN, INT16_MAX, integer); break;
+  const bool isInteger = integerRange(kind, low, high);
+  if (isInteger) {
+    outcome = asInteger(value, low, high, integer);
+    // int and short have always taken a fraction cut off without a word, and told text that is no
+    // number with 22005, which their callers check for a row to leave out.
+    if (kind == SQL_C_LONG || kind == SQL_C_SHORT) {
+      outcome = outcome == Outcome::FractionCut ? Outcome::Ok : outcome == Outcome::NotANumber ? Outcome::BadValue : outcome;
+    }
+  }
+  switch (kind) {
   case SQL_C_DOUBLE:
   case SQL_C_FLOAT: outcome = asReal(value, real); break;
+  case SQL_C_NUMERIC: outcome = asNumeric(value, shape, numeric); break;
   case SQL_C_TIMESTAMP:
     outcome = value.type == SQLITE_TEXT && parseTimestamp(std::string(value.data()), stamp) ? Outcome::Ok : Outcome::BadDatetime;
     break;
   case SQL_C_DATE:
   case SQL_C_TIME: {
     const bool read = value.type == SQLITE_TEXT && !parseTemporal(value.data().data(), value.data().size(), fields);
-    outcome = read && (cType == SQL_C_DATE ? fields.hasDate : fields.hasTime) ? Outcome::Ok : Outcome::BadDatetime;
+    outcome = read && (kind == SQL_C_DATE ? fields.hasDate : fields.hasTime) ? Outcome::Ok : Outcome::BadDatetime;
+    // A timestamp gives a date its day and a time its time of day; what it has beyond them is cut off.
+    if (outcome == Outcome::Ok && fields.hasDate && fields.hasTime &&
+        (kind == SQL_C_DATE ? fields.hour != 0 || fields.minute != 0 || fields.second != 0 || fields.micros != 0
+                            : fields.micros != 0))
+      outcome = Outcome::FractionCut;
     break;
   }
+  default: break;
   }
   if (outcome == Outcome::Ok && cType == SQL_C_FLOAT && std::isfinite(real)) {
     // Digits go to the single nearest them, not through the double nearest them.
@@ -278,11 +432,10 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
     else
       real = nearestReal(real);
   }
-  if (outcome != Outcome::Ok || !buffer)
+  if ((outcome != Outcome::Ok && outcome != Outcome::FractionCut) || !buffer)
     return outcome;
-  switch (cType) {
-  case SQL_C_LONG: { SQLINTEGER v = static_cast<SQLINTEGER>(integer); std::memcpy(buffer, &v, size); break; }
-  case SQL_C_SHORT: { SQLSMALLINT v = static_cast<SQLSMALLINT>(integer); std::memcpy(buffer, &v, size); break; }
+  switch (kind) {
+  case SQL_C_NUMERIC: std::memcpy(buffer, &numeric, size); break;
   case SQL_C_DOUBLE: std::memcpy(buffer, &real, size); break;
   case SQL_C_FLOAT: { SQLREAL v = static_cast<SQLREAL>(real); std::memcpy(buffer, &v, size); break; }
   case SQL_C_TIMESTAMP: std::memcpy(buffer, &stamp, size); break;
@@ -299,10 +452,12 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
     break;
   }
   }
+  if (isInteger)
+    writeInteger(integer, size, buffer);
   if (indicator)
     *indicator = static_cast<SQLINTEGER>(size);
   offset = 1;
-  return Outcome::Ok;
+  return outcome;
 }
 
 } // namespace orx

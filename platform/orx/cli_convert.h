@@ -13,8 +13,10 @@ namespace orx {
 enum class Outcome {
   Ok,           //!< complete
   Truncated,    //!< character or binary data cut to the buffer (01004)
+  FractionCut,  //!< a number's fraction or a timestamp's time cut off, the rest written (01S07)
   OutOfRange,   //!< number does not fit the C type (22003)
-  BadValue,     //!< text is not a number (22005)
+  BadValue,     //!< text is not a number, as the C types int, short, float and double tell it (22005)
+  NotANumber,   //!< text or binary data is not a number, as the other numeric C types tell it (22018)
   BadDatetime,  //!< text is not a timestamp (22007)
   Unsupported   //!< C type not handled (HYC00)
 };
@@ -23,18 +25,25 @@ enum class Outcome {
 const char* outcomeSqlstate(Outcome outcome);
 //! Bytes one element of a fixed-size C type takes; 0 for character and binary types.
 size_t fixedSize(SQLSMALLINT cType);
-//! True for C types this interface converts in both directions (result columns and markers).
+//! True for C types this interface converts in both directions (result columns and markers): character
+//! and binary data, integers of every width and sign, the bit, float and double, the numeric structure
+//! and the date, time and timestamp structures under both their codes.
 bool knownCType(SQLSMALLINT cType);
-//! True for C types a marker takes: those of knownCType, integers of every width and sign, the bit,
-//! the numeric structure and the date, time and timestamp structures under their newer codes.
+//! True for C types a marker takes: the same as knownCType.
 bool knownParameterCType(SQLSMALLINT cType);
+//! Precision and scale a numeric structure is written with: a DECIMAL column's or marker's. With no
+//! precision the structure takes the value's own digits and scale.
+struct NumericShape {
+  int precision = 0;
+  int scale = 0;
+};
 //! The value as character data (numbers in the C convention, binary as upper-case hex).
 std::string valueText(const Value& value);
 //! Writes value into buffer as cType from byte offset on (character and binary data in pieces);
 //! *indicator receives -1 for null, else the bytes from offset on (fixed size for fixed types).
-//! offset advances by the bytes written.
+//! offset advances by the bytes written. A numeric structure takes the precision and scale of shape.
 Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEGER bufferLength,
-                   SQLINTEGER* indicator, size_t& offset);
+                   SQLINTEGER* indicator, size_t& offset, NumericShape shape = {});
 //! Parses an ORX timestamp text ("YYYY-MM-DD-HH.MM.SS.FFFFFF", also with ' ' and ':' or a date alone).
 bool parseTimestamp(const std::string& text, TIMESTAMP_STRUCT& out);
 //! Parses a number text in the C convention (leading and trailing blanks allowed).

@@ -375,6 +375,23 @@ bool describedReal(Statement& stmt, size_t c) {
   return known == 1;
 }
 
+// The precision and scale a numeric structure takes from result column c: a DECIMAL column's own; none
+// (the value's own digits) for another column or one of a procedure's result set.
+// Told once per prepared statement.
+NumericShape columnShape(Statement& stmt, size_t c) {
+  if (stmt.call || stmt.mainIndex >= stmt.compiled.size() || !stmt.compiled[stmt.mainIndex])
+    return NumericShape{};
+  if (stmt.numericColumns.size() != stmt.current.size())
+    stmt.numericColumns.assign(stmt.current.size(), {-1, 0});
+  std::pair<int, int>& known = stmt.numericColumns[c];
+  if (known.first < 0) {
+    const TypeInfo type = columnType(stmt, static_cast<int>(c));
+    known = type.sqlType == SQL_DECIMAL ? std::pair<int, int>(static_cast<int>(type.precision), type.scale)
+                                        : std::pair<int, int>(0, 0);
+  }
+  return NumericShape{known.first, known.second};
+}
+
 // A REAL value as a character string: the value is a single-precision number, shown with the digits
 // that tell it from its neighbouring singles (0.1, not the 0.10000000149011612 its double would show).
 // A double a REAL column kept from an earlier release, which no single holds, is shown as a double.
@@ -419,9 +436,11 @@ Outcome deliverRow(Statement& stmt, size_t row) {
         writeWholeCharacters(value, base, b.bufferLength, indicator, b.lastDigits))
       continue;
     size_t offset = 0;
-    outcome = writeValue(shownAsSingle ? single : value, b.cType, base, b.bufferLength, indicator, offset);
-    if (outcome == Outcome::Truncated) {
-      stmt.warn("01004", "data truncated in column " + std::to_string(c + 1));
+    const NumericShape shape = b.cType == SQL_C_NUMERIC ? columnShape(stmt, c) : NumericShape{};
+    outcome = writeValue(shownAsSingle ? single : value, b.cType, base, b.bufferLength, indicator, offset, shape);
+    if (outcome == Outcome::Truncated || outcome == Outcome::FractionCut) {
+      stmt.warn(outcomeSqlstate(outcome), std::string(outcome == Outcome::Truncated ? "data" : "fractional part") +
+                                              " truncated in column " + std::to_string(c + 1));
       if (worst == Outcome::Ok)
         worst = outcome;
     } else if (outcome != Outcome::Ok) {
@@ -444,7 +463,9 @@ private:
   sqlite3_mutex* mutex;
 };
 
-bool isFailure(Outcome outcome) { return outcome != Outcome::Ok && outcome != Outcome::Truncated; }
+bool isFailure(Outcome outcome) {
+  return outcome != Outcome::Ok && outcome != Outcome::Truncated && outcome != Outcome::FractionCut;
+}
 
 void startRow(Statement& stmt) {
   stmt.getDataOffset.assign(stmt.current.size(), 0);
@@ -717,7 +738,7 @@ extern "C" SQLRETURN SQLFetch(SQLHSTMT hstmt) {
     Outcome outcome = deliverRow(*stmt, 0);
     if (isFailure(outcome))
       return SQL_ERROR;
-    return outcome == Outcome::Truncated ? SQL_SUCCESS_WITH_INFO : warnings.report(*stmt, SQL_SUCCESS);
+    return outcome != Outcome::Ok ? SQL_SUCCESS_WITH_INFO : warnings.report(*stmt, SQL_SUCCESS);
   });
 }
 
@@ -796,13 +817,17 @@ extern "C" SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c
     size_t offset = stmt->getDataOffset[index];
     Value single;
     const bool shownAsSingle = cType == SQL_C_CHAR && realShownAsSingle(*stmt, index, current, single);
-    Outcome outcome = writeValue(shownAsSingle ? single : current, cType, value, bufferLength, indicator, offset);
+    const NumericShape shape = cType == SQL_C_NUMERIC ? columnShape(*stmt, index) : NumericShape{};
+    Outcome outcome =
+        writeValue(shownAsSingle ? single : current, cType, value, bufferLength, indicator, offset, shape);
     stmt->getDataOffset[index] = offset;
     if (outcome == Outcome::Truncated)
       return stmt->warn("01004", "data truncated: more data of column " + std::to_string(icol) + " follows");
-    if (outcome != Outcome::Ok)
+    if (outcome != Outcome::Ok && outcome != Outcome::FractionCut)
       return stmt->fail(outcomeSqlstate(outcome), "cannot convert the value of column " + std::to_string(icol));
     stmt->getDataDone[index] = true;
+    if (outcome == Outcome::FractionCut)
+      return stmt->warn("01S07", "fractional part truncated in column " + std::to_string(icol));
     return SQL_SUCCESS;
   });
 }

@@ -165,6 +165,7 @@ void Statement::clearStatements() {
   resultColumns = {};
   resultColumnsRead = false;
   realColumns.clear();
+  numericColumns.clear();
   prepared = false;
   call.reset();
   isQuery = false;

@@ -166,6 +166,8 @@ struct ParamBinding : FileArguments {
   SQLSMALLINT ioType = SQL_PARAM_INPUT;  //!< input, output or both (output only for CALL)
   SQLSMALLINT cType = 0;
   SQLSMALLINT sqlType = 0;
+  SQLUINTEGER columnSize = 0;     //!< precision of a DECIMAL marker (a numeric structure written into it)
+  SQLSMALLINT decimalDigits = 0;  //!< scale of a DECIMAL marker
   SQLPOINTER value = nullptr;
   SQLINTEGER bufferLength = 0;
   SQLINTEGER* indicator = nullptr;
@@ -252,6 +254,9 @@ struct Statement : Handle, PendingCursor {
   bool resultColumnsRead = false;
   //! Per result column: 1 when it is described REAL, 0 when not, -1 until first asked (describedReal).
   std::vector<signed char> realColumns;
+  //! Per result column: its DECIMAL precision and scale for a numeric structure ({0, 0}: none, the
+  //! value's own digits; {-1, 0} until first asked).
+  std::vector<std::pair<int, int>> numericColumns;
   std::shared_ptr<const CallStatement> call; //!< CALL: the procedure run instead of the SQLite statements
   // cursor
   bool cursorOpen = false;                //!< rows may be fetched

@@ -678,7 +678,7 @@ SQLSMALLINT defaultCType(SQLSMALLINT sqlType) {
 } // namespace
 
 extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT ioType, SQLSMALLINT cType,
-                                      SQLSMALLINT sqlType, SQLUINTEGER, SQLSMALLINT, SQLPOINTER value,
+                                      SQLSMALLINT sqlType, SQLUINTEGER columnSize, SQLSMALLINT decimalDigits, SQLPOINTER value,
                                       SQLINTEGER bufferLength, SQLINTEGER* indicator) {
   return cliGuard(SQL_HANDLE_STMT, hstmt, [&]() -> SQLRETURN {
     SQLRETURN rc;
@@ -693,9 +693,6 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
       cType = defaultCType(sqlType);
     if (!knownParameterCType(cType))
       return stmt->fail("HY003", "invalid application buffer type: " + std::to_string(cType));
-    // An output value is written in the C types a result column is fetched into only.
-    if (ioType != SQL_PARAM_INPUT && !knownCType(cType))
-      return stmt->fail("HYC00", "optional feature not implemented: an output value as C type " + std::to_string(cType));
     if (bufferLength < 0)
       return stmt->fail("HY090", "invalid buffer length");
     ParamBinding* slot = markerSlot(*stmt, ipar, rc);
@@ -705,6 +702,8 @@ extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMAL
     slot->ioType = ioType;
     slot->cType = cType;
     slot->sqlType = sqlType;
+    slot->columnSize = columnSize;
+    slot->decimalDigits = decimalDigits;
     slot->value = value;
     slot->bufferLength = bufferLength;
     slot->indicator = indicator;

@@ -88,8 +88,14 @@ SQLRETURN writeOutputs(Statement& stmt, const CallStatement& call, RoutineInvoca
     if (!invocation.output(static_cast<long>(i), out, status))
       return stmt.fail(status.sqlstate, status.message);
     size_t offset = 0;
-    Outcome outcome = writeValue(sqlValue(out), p.cType, p.value, p.bufferLength, p.indicator, offset);
-    if (outcome == Outcome::Truncated)
+    // A numeric structure takes the precision and scale of a marker bound as DECIMAL, when they are
+    // those of a DECIMAL; else the value's own.
+    const bool decimal = (p.sqlType == SQL_DECIMAL || p.sqlType == SQL_NUMERIC) && p.columnSize > 0 &&
+                         p.columnSize <= 38 && p.decimalDigits >= 0 &&
+                         static_cast<SQLUINTEGER>(p.decimalDigits) <= p.columnSize;
+    const NumericShape shape = decimal ? NumericShape{static_cast<int>(p.columnSize), p.decimalDigits} : NumericShape{};
+    Outcome outcome = writeValue(sqlValue(out), p.cType, p.value, p.bufferLength, p.indicator, offset, shape);
+    if (outcome == Outcome::Truncated || outcome == Outcome::FractionCut)
       rc = stmt.warn(outcomeSqlstate(outcome), "parameter " + std::to_string(argument.marker + 1) + " was truncated");
     else if (outcome != Outcome::Ok)
       return stmt.fail(outcomeSqlstate(outcome), "parameter " + std::to_string(argument.marker + 1) +

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -1076,5 +1077,316 @@ TEST_F(FetchTest, CharacterBuffersTakeTextsAndIntegersWholeOrCutAtTheirEdge) {
       }
     }
     SQLFreeStmt(stmt, SQL_DROP);
+  }
+}
+
+namespace {
+
+//! Bytes a value of a fixed-size C type takes, as the C declarations have it.
+size_t cTypeSize(SQLSMALLINT cType) {
+  switch (cType) {
+  case SQL_C_STINYINT: case SQL_C_UTINYINT: case SQL_C_TINYINT: case SQL_C_BIT: return 1;
+  case SQL_C_SSHORT: case SQL_C_USHORT: case SQL_C_SHORT: return sizeof(short);
+  case SQL_C_SLONG: case SQL_C_ULONG: case SQL_C_LONG: return sizeof(int);
+  case SQL_C_SBIGINT: case SQL_C_UBIGINT: return sizeof(long long);
+  case SQL_C_NUMERIC: return sizeof(SQL_NUMERIC_STRUCT);
+  case SQL_C_DATE: case SQL_C_TYPE_DATE: return sizeof(DATE_STRUCT);
+  case SQL_C_TIME: case SQL_C_TYPE_TIME: return sizeof(TIME_STRUCT);
+  default: return sizeof(TIMESTAMP_STRUCT);
+  }
+}
+
+//! A value of a fixed-size C type as text: an integer in decimal, a numeric structure as "precision
+//! scale sign magnitude", a date "YYYY-MM-DD", a time "HH:MM:SS", a timestamp with nine fraction digits.
+std::string shownCValue(SQLSMALLINT cType, const void* buffer) {
+  auto as = [buffer](auto v) {
+    std::memcpy(&v, buffer, sizeof v);
+    return v;
+  };
+  char text[64];
+  switch (cType) {
+  case SQL_C_STINYINT: case SQL_C_TINYINT: return std::to_string(as(static_cast<signed char>(0)));
+  case SQL_C_UTINYINT: case SQL_C_BIT: return std::to_string(as(static_cast<unsigned char>(0)));
+  case SQL_C_SSHORT: case SQL_C_SHORT: return std::to_string(as(static_cast<short>(0)));
+  case SQL_C_USHORT: return std::to_string(as(static_cast<unsigned short>(0)));
+  case SQL_C_SLONG: case SQL_C_LONG: return std::to_string(as(0));
+  case SQL_C_ULONG: return std::to_string(as(0u));
+  case SQL_C_SBIGINT: return std::to_string(as(0ll));
+  case SQL_C_UBIGINT: return std::to_string(as(0ull));
+  case SQL_C_NUMERIC: {
+    const SQL_NUMERIC_STRUCT n = as(SQL_NUMERIC_STRUCT{});
+    // The magnitude in decimal, by long division of its 16 bytes.
+    std::vector<unsigned> bytes(n.val, n.val + SQL_MAX_NUMERIC_LEN);
+    std::string digits;
+    while (std::any_of(bytes.begin(), bytes.end(), [](unsigned b) { return b != 0; })) {
+      unsigned rest = 0;
+      for (size_t i = bytes.size(); i-- > 0;) {
+        const unsigned part = rest * 256 + bytes[i];
+        bytes[i] = part / 10;
+        rest = part % 10;
+      }
+      digits.insert(digits.begin(), static_cast<char>('0' + rest));
+    }
+    return std::to_string(n.precision) + " " + std::to_string(n.scale) + " " + std::to_string(n.sign) + " " +
+           (digits.empty() ? "0" : digits);
+  }
+  case SQL_C_DATE: case SQL_C_TYPE_DATE: {
+    const DATE_STRUCT d = as(DATE_STRUCT{});
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", d.year, d.month, d.day);
+    return text;
+  }
+  case SQL_C_TIME: case SQL_C_TYPE_TIME: {
+    const TIME_STRUCT t = as(TIME_STRUCT{});
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", t.hour, t.minute, t.second);
+    return text;
+  }
+  default: {
+    const TIMESTAMP_STRUCT t = as(TIMESTAMP_STRUCT{});
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u.%09u", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, static_cast<unsigned>(t.fraction));
+    return text;
+  }
+  }
+}
+
+} // namespace
+
+// Every integer width and sign, the bit, the numeric structure and the date, time and timestamp
+// structures take a result column, through SQLBindCol with SQLFetch and through SQLGetData alike: a
+// value beyond the C type is refused with 22003, a fraction (or a timestamp's time in a date) cut off
+// gives 01S07 with the rest written, text that is no number 22018, a null SQL_NULL_DATA. The length is
+// the C type's size. A DECIMAL's numeric structure has the column's precision and scale; any other
+// value's has its own digits.
+TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
+  run("CREATE TABLE S (K INTEGER, B BIGINT, D DOUBLE, V VARCHAR(60), N DECIMAL(31, 0), C DECIMAL(31, 2), "
+      "F DECIMAL(31, 31), M DECIMAL(5, 2), DT DATE, TM TIME, TS TIMESTAMP)");
+  struct Case {
+    const char* column;
+    const char* literal;  // as written in an INSERT
+    SQLSMALLINT cType;
+    const char* expected; // shownCValue, or the SQLSTATE of the refusal, "null" for SQL_NULL_DATA
+    const char* warning;  // SQLSTATE of the warning, "" for none
+  };
+  const Case cases[] = {
+      // 8 bits: ±2^7 and 2^8 at the edges.
+      {"B", "-128", SQL_C_STINYINT, "-128", ""},
+      {"B", "127", SQL_C_STINYINT, "127", ""},
+      {"B", "128", SQL_C_STINYINT, "22003", ""},
+      {"B", "-129", SQL_C_STINYINT, "22003", ""},
+      {"B", "-128", SQL_C_TINYINT, "-128", ""},
+      {"B", "128", SQL_C_TINYINT, "22003", ""},
+      {"B", "255", SQL_C_UTINYINT, "255", ""},
+      {"B", "256", SQL_C_UTINYINT, "22003", ""},
+      {"B", "-1", SQL_C_UTINYINT, "22003", ""},
+      // 16 bits: ±2^15 and 2^16.
+      {"B", "-32768", SQL_C_SSHORT, "-32768", ""},
+      {"B", "32768", SQL_C_SSHORT, "22003", ""},
+      {"B", "65535", SQL_C_USHORT, "65535", ""},
+      {"B", "65536", SQL_C_USHORT, "22003", ""},
+      {"B", "-1", SQL_C_USHORT, "22003", ""},
+      // 32 bits: ±2^31 and 2^32.
+      {"B", "-2147483648", SQL_C_SLONG, "-2147483648", ""},
+      {"B", "2147483648", SQL_C_SLONG, "22003", ""},
+      {"B", "4294967295", SQL_C_ULONG, "4294967295", ""},
+      {"B", "4294967296", SQL_C_ULONG, "22003", ""},
+      // 64 bits: ±2^63 and 2^64, from BIGINT, DECIMAL and DOUBLE.
+      {"B", "-9223372036854775807 - 1", SQL_C_SBIGINT, "-9223372036854775808", ""},
+      {"B", "9223372036854775807", SQL_C_SBIGINT, "9223372036854775807", ""},
+      {"N", "9223372036854775808", SQL_C_SBIGINT, "22003", ""},
+      {"N", "-9223372036854775809", SQL_C_SBIGINT, "22003", ""},
+      {"B", "9223372036854775807", SQL_C_UBIGINT, "9223372036854775807", ""},
+      {"N", "18446744073709551615", SQL_C_UBIGINT, "18446744073709551615", ""},
+      {"N", "18446744073709551616", SQL_C_UBIGINT, "22003", ""},
+      {"B", "-1", SQL_C_UBIGINT, "22003", ""},
+      {"D", "-9.223372036854775808E18", SQL_C_SBIGINT, "-9223372036854775808", ""},
+      {"D", "9.223372036854775808E18", SQL_C_SBIGINT, "22003", ""},
+      {"D", "1.8446744073709551616E19", SQL_C_UBIGINT, "22003", ""},
+      {"N", "9999999999999999999999999999999", SQL_C_UBIGINT, "22003", ""},
+      // The bit is 0 or 1; a fraction of it is cut off.
+      {"B", "1", SQL_C_BIT, "1", ""},
+      {"B", "2", SQL_C_BIT, "22003", ""},
+      {"B", "-1", SQL_C_BIT, "22003", ""},
+      {"D", "1.5", SQL_C_BIT, "1", "01S07"},
+      {"D", "0.5", SQL_C_BIT, "0", "01S07"},
+      // Fractions are cut toward zero with 01S07; a zero fraction is no loss.
+      {"D", "2.5", SQL_C_SLONG, "2", "01S07"},
+      {"D", "-2.5", SQL_C_SSHORT, "-2", "01S07"},
+      {"M", "123.45", SQL_C_SSHORT, "123", "01S07"},
+      {"M", "123.00", SQL_C_UTINYINT, "123", ""},
+      {"M", "-0.99", SQL_C_UTINYINT, "0", "01S07"},
+      {"C", "-9223372036854775808.99", SQL_C_SBIGINT, "-9223372036854775808", "01S07"},
+      {"V", "'12.9'", SQL_C_SLONG, "12", "01S07"},
+      {"V", "' -7 '", SQL_C_STINYINT, "-7", ""},
+      {"V", "'1e3'", SQL_C_USHORT, "1000", ""},
+      {"V", "'abc'", SQL_C_SBIGINT, "22018", ""},
+      {"DT", "'2024-02-29'", SQL_C_SLONG, "22018", ""},
+      // int and short keep what their callers rely on: a fraction goes silently, no number is 22005.
+      {"D", "2.5", SQL_C_LONG, "2", ""},
+      {"V", "'abc'", SQL_C_SHORT, "22005", ""},
+      // Numeric structures: a DECIMAL by its column's precision and scale, little-endian magnitude.
+      {"C", "12345678901234567890123456.78", SQL_C_NUMERIC, "31 2 1 1234567890123456789012345678", ""},
+      {"C", "-0.01", SQL_C_NUMERIC, "31 2 0 1", ""},
+      {"N", "9999999999999999999999999999999", SQL_C_NUMERIC, "31 0 1 9999999999999999999999999999999", ""},
+      {"N", "-9999999999999999999999999999999", SQL_C_NUMERIC, "31 0 0 9999999999999999999999999999999", ""},
+      {"F", "-0.9999999999999999999999999999999", SQL_C_NUMERIC, "31 31 0 9999999999999999999999999999999", ""},
+      {"M", "0", SQL_C_NUMERIC, "5 2 1 0", ""},
+      {"B", "-9223372036854775807 - 1", SQL_C_NUMERIC, "19 0 0 9223372036854775808", ""},
+      {"B", "42", SQL_C_NUMERIC, "2 0 1 42", ""},
+      {"D", "0.1", SQL_C_NUMERIC, "1 1 1 1", ""},
+      {"D", "3.4E38", SQL_C_NUMERIC, "39 0 1 340000000000000000000000000000000000000", ""},
+      {"D", "3.5E38", SQL_C_NUMERIC, "22003", ""},
+      {"D", "1.5E-7", SQL_C_NUMERIC, "8 8 1 15", ""},
+      {"D", "-1E-300", SQL_C_NUMERIC, "38 38 1 0", "01S07"},
+      {"V", "'12.50'", SQL_C_NUMERIC, "4 2 1 1250", ""},
+      {"V", "' -0.000 '", SQL_C_NUMERIC, "3 3 1 0", ""},
+      {"V", "'x'", SQL_C_NUMERIC, "22018", ""},
+      // Dates, times and timestamps, under both codes.
+      {"DT", "'2024-02-29'", SQL_C_TYPE_DATE, "2024-02-29", ""},
+      {"TS", "'2024-02-29-00.00.00.000000'", SQL_C_TYPE_DATE, "2024-02-29", ""},
+      {"TS", "'2024-02-29-18.05.01.000000'", SQL_C_TYPE_DATE, "2024-02-29", "01S07"},
+      {"TS", "'2024-02-29-00.00.00.000001'", SQL_C_DATE, "2024-02-29", "01S07"},
+      {"DT", "'2024-02-29'", SQL_C_TYPE_TIMESTAMP, "2024-02-29 00:00:00.000000000", ""},
+      {"TS", "'2024-02-29-18.05.01.123456'", SQL_C_TYPE_TIMESTAMP, "2024-02-29 18:05:01.123456000", ""},
+      {"TM", "'18.05.01'", SQL_C_TYPE_TIME, "18:05:01", ""},
+      {"TS", "'2024-02-29-18.05.01.000000'", SQL_C_TYPE_TIME, "18:05:01", ""},
+      {"TS", "'2024-02-29-18.05.01.5'", SQL_C_TIME, "18:05:01", "01S07"},
+      {"DT", "'2024-02-29'", SQL_C_TYPE_TIME, "22007", ""},
+      {"B", "42", SQL_C_TYPE_DATE, "22007", ""},
+      // A null, whatever the C type.
+      {"B", "NULL", SQL_C_UBIGINT, "null", ""},
+      {"C", "NULL", SQL_C_NUMERIC, "null", ""},
+      {"TS", "NULL", SQL_C_TYPE_TIMESTAMP, "null", ""},
+  };
+  int key = 0;
+  for (const Case& c : cases) {
+    ++key;
+    run(("INSERT INTO S (K, " + std::string(c.column) + ") VALUES (" + std::to_string(key) + ", " + c.literal + ")")
+            .c_str());
+  }
+  key = 0;
+  for (const Case& c : cases) {
+    ++key;
+    SCOPED_TRACE(std::string(c.column) + " " + c.literal + " as " + std::to_string(c.cType));
+    const std::string text = "SELECT " + std::string(c.column) + " FROM S WHERE K = " + std::to_string(key);
+    const std::string expected = c.expected;
+    const bool failure = expected == "22003" || expected == "22018" || expected == "22005" || expected == "22007";
+    for (const bool bound : {true, false}) {
+      SCOPED_TRACE(bound ? "SQLBindCol" : "SQLGetData");
+      SQLHSTMT stmt = query(text.c_str());
+      alignas(8) unsigned char buffer[32];
+      std::memset(buffer, 0xAB, sizeof buffer);
+      SQLINTEGER indicator = -99;
+      SQLRETURN rc;
+      if (bound) {
+        ASSERT_EQ(SQLBindCol(stmt, 1, c.cType, buffer, sizeof buffer, &indicator), SQL_SUCCESS);
+        rc = SQLFetch(stmt);
+      } else {
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        rc = SQLGetData(stmt, 1, c.cType, buffer, sizeof buffer, &indicator);
+      }
+      const Diag diag = firstDiag(nullptr, nullptr, stmt);
+      if (failure) {
+        EXPECT_EQ(rc, SQL_ERROR);
+        EXPECT_EQ(diag.state, expected);
+      } else if (expected == "null") {
+        EXPECT_EQ(rc, SQL_SUCCESS);
+        EXPECT_EQ(indicator, SQL_NULL_DATA);
+      } else {
+        EXPECT_EQ(rc, *c.warning ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS) << diag.state << " " << diag.text;
+        EXPECT_EQ(diag.state, c.warning);
+        EXPECT_EQ(indicator, static_cast<SQLINTEGER>(cTypeSize(c.cType)));
+        EXPECT_EQ(shownCValue(c.cType, buffer), expected);
+        // Nothing is written past the C type's size.
+        EXPECT_EQ(buffer[cTypeSize(c.cType)], 0xAB);
+      }
+      SQLFreeStmt(stmt, SQL_DROP);
+    }
+  }
+  // A null without an indicator is refused with 22002.
+  SQLHSTMT stmt = query("SELECT B FROM S WHERE B IS NULL");
+  long long big = 0;
+  ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_SBIGINT, &big, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22002");
+  SQLFreeStmt(stmt, SQL_DROP);
+  stmt = query("SELECT B FROM S WHERE B IS NULL");
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_SBIGINT, &big, 0, nullptr), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22002");
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+// Row sets of 1-byte integers, numeric structures and date structures, column-wise and row-wise: each
+// row's value lands at its own element, a row whose value is beyond the C type alone has status 5, and
+// a date cut from a timestamp's time is a warning that leaves its row delivered.
+TEST_F(FetchTest, RowSetsOfIntegerNumericAndDateStructures) {
+  run("CREATE TABLE RS (K INTEGER, B BIGINT, C DECIMAL(7, 2), TS TIMESTAMP)");
+  run("INSERT INTO RS VALUES (1, 255, 1.50, '2024-02-29-18.05.01.000000'), (2, 256, -2.00, '1999-12-31-00.00.00'), "
+      "(3, NULL, NULL, NULL), (4, 0, 12345.67, '0001-01-01-00.00.00')");
+  constexpr int SET = 4;
+  const std::string bytes[SET] = {"255", "", "null", "0"};
+  const std::string numerics[SET] = {"7 2 1 150", "7 2 0 200", "null", "7 2 1 1234567"};
+  const std::string dates[SET] = {"2024-02-29", "1999-12-31", "null", "0001-01-01"};
+  auto check = [&](int row, SQLUSMALLINT status, SQLINTEGER bInd, const void* b, SQLINTEGER cInd, const void* c,
+                   SQLINTEGER tInd, const void* t) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(status, row == 1 ? SQL_ROW_ERROR : SQL_ROW_SUCCESS);
+    if (row == 2) {
+      EXPECT_EQ(bInd, SQL_NULL_DATA);
+      EXPECT_EQ(cInd, SQL_NULL_DATA);
+      EXPECT_EQ(tInd, SQL_NULL_DATA);
+      return;
+    }
+    if (row != 1) {
+      EXPECT_EQ(bInd, 1);
+      EXPECT_EQ(shownCValue(SQL_C_UTINYINT, b), bytes[row]);
+    }
+    EXPECT_EQ(cInd, static_cast<SQLINTEGER>(sizeof(SQL_NUMERIC_STRUCT)));
+    EXPECT_EQ(shownCValue(SQL_C_NUMERIC, c), numerics[row]);
+    EXPECT_EQ(tInd, static_cast<SQLINTEGER>(sizeof(DATE_STRUCT)));
+    EXPECT_EQ(shownCValue(SQL_C_TYPE_DATE, t), dates[row]);
+  };
+  for (const char* text : {"SELECT B, C, TS FROM RS", "SELECT B, C, TS FROM RS ORDER BY K"}) {
+    SCOPED_TRACE(text);
+    SQLUSMALLINT status[SET];
+    SQLUINTEGER fetched = 0;
+    {
+      SQLHSTMT stmt = query(text);
+      unsigned char b[SET];
+      SQL_NUMERIC_STRUCT c[SET];
+      DATE_STRUCT t[SET];
+      SQLINTEGER bInd[SET], cInd[SET], tInd[SET];
+      ASSERT_EQ(SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, SET), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_UTINYINT, b, 0, bInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_NUMERIC, c, 0, cInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 3, SQL_C_TYPE_DATE, t, 0, tInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS_WITH_INFO);
+      ASSERT_EQ(fetched, static_cast<SQLUINTEGER>(SET));
+      for (int row = 0; row < SET; ++row)
+        check(row, status[row], bInd[row], &b[row], cInd[row], &c[row], tInd[row], &t[row]);
+      SQLFreeStmt(stmt, SQL_DROP);
+    }
+    {
+      struct Slot {
+        SQLINTEGER bInd;
+        unsigned char b;
+        SQLINTEGER cInd;
+        SQL_NUMERIC_STRUCT c;
+        SQLINTEGER tInd;
+        DATE_STRUCT t;
+      } rows[SET];
+      SQLHSTMT stmt = query(text);
+      ASSERT_EQ(SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, SET), SQL_SUCCESS);
+      ASSERT_EQ(SQLSetStmtOption(stmt, SQL_BIND_TYPE, sizeof(Slot)), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_UTINYINT, &rows[0].b, 0, &rows[0].bInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_NUMERIC, &rows[0].c, 0, &rows[0].cInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLBindCol(stmt, 3, SQL_C_TYPE_DATE, &rows[0].t, 0, &rows[0].tInd), SQL_SUCCESS);
+      ASSERT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS_WITH_INFO);
+      ASSERT_EQ(fetched, static_cast<SQLUINTEGER>(SET));
+      for (int row = 0; row < SET; ++row)
+        check(row, status[row], rows[row].bInd, &rows[row].b, rows[row].cInd, &rows[row].c, rows[row].tInd,
+              &rows[row].t);
+      SQLFreeStmt(stmt, SQL_DROP);
+    }
   }
 }

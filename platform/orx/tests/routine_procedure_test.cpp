@@ -86,6 +86,95 @@ TEST_F(ProcedureTest, LiteralsAndMarkersMix) {
   SQLFreeStmt(stmt, SQL_DROP);
 }
 
+// An output marker takes the integer C types of every width and sign, the bit and the numeric structure
+// as a result column does: a value beyond the C type fails the call with 22003, a fraction cut off
+// is a warning (01S07), and a numeric structure has the precision and scale of a marker bound as DECIMAL.
+TEST_F(ProcedureTest, OutputMarkersTakeIntegerBitAndNumericCTypes) {
+  const struct {
+    const char* call;  // TOTAL is A + 2
+    SQLSMALLINT cType;
+    SQLSMALLINT sqlType;
+    SQLUINTEGER precision;
+    SQLSMALLINT scale;
+    const char* expected;  // the value as an integer, a numeric structure "precision scale sign magnitude",
+                           // or the SQLSTATE of the failed call
+  } cases[] = {
+      {"CALL TST.PROC(253, 'xy', ?, 'pre-', ?)", SQL_C_UTINYINT, SQL_INTEGER, 0, 0, "255"},
+      {"CALL TST.PROC(254, 'xy', ?, 'pre-', ?)", SQL_C_UTINYINT, SQL_INTEGER, 0, 0, "22003"},
+      {"CALL TST.PROC(-130, 'xy', ?, 'pre-', ?)", SQL_C_STINYINT, SQL_INTEGER, 0, 0, "-128"},
+      {"CALL TST.PROC(-131, 'xy', ?, 'pre-', ?)", SQL_C_STINYINT, SQL_INTEGER, 0, 0, "22003"},
+      {"CALL TST.PROC(65533, 'xy', ?, 'pre-', ?)", SQL_C_USHORT, SQL_INTEGER, 0, 0, "65535"},
+      {"CALL TST.PROC(2147483645, 'xy', ?, 'pre-', ?)", SQL_C_ULONG, SQL_INTEGER, 0, 0, "2147483647"},
+      {"CALL TST.PROC(-2147483647, 'xy', ?, 'pre-', ?)", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, "-2147483645"},
+      {"CALL TST.PROC(-3, 'xy', ?, 'pre-', ?)", SQL_C_UBIGINT, SQL_BIGINT, 0, 0, "22003"},
+      {"CALL TST.PROC(-1, 'xy', ?, 'pre-', ?)", SQL_C_BIT, SQL_SMALLINT, 0, 0, "1"},
+      {"CALL TST.PROC(0, 'xy', ?, 'pre-', ?)", SQL_C_BIT, SQL_SMALLINT, 0, 0, "22003"},
+      {"CALL TST.PROC(121, 'xy', ?, 'pre-', ?)", SQL_C_NUMERIC, SQL_DECIMAL, 5, 2, "5 2 1 12300"},
+      {"CALL TST.PROC(-1002, 'xy', ?, 'pre-', ?)", SQL_C_NUMERIC, SQL_DECIMAL, 5, 2, "22003"},
+      {"CALL TST.PROC(-42, 'xy', ?, 'pre-', ?)", SQL_C_NUMERIC, SQL_INTEGER, 0, 0, "2 0 0 40"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.call + std::string(" as ") + std::to_string(k.cType));
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    alignas(8) unsigned char out[sizeof(SQL_NUMERIC_STRUCT)] = {0};
+    SQLINTEGER outInd = 0;
+    char doc[1100] = {0};
+    SQLINTEGER docInd = 0;
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, k.cType, k.sqlType, k.precision, k.scale, out, 0, &outInd),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 1024, 0, doc, sizeof doc, &docInd),
+              SQL_SUCCESS);
+    const SQLRETURN rc = SQLExecDirect(stmt, sql(k.call), SQL_NTS);
+    const std::string expected = k.expected;
+    if (expected.size() == 5 && expected.rfind("22", 0) == 0) {  // an SQLSTATE (no value here is 22xxx)
+      EXPECT_EQ(rc, SQL_ERROR);
+      EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, expected);
+    } else if (k.cType == SQL_C_NUMERIC) {
+      ASSERT_EQ(rc, SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+      SQL_NUMERIC_STRUCT n;
+      std::memcpy(&n, out, sizeof n);
+      unsigned long long magnitude = 0;  // small enough for 8 bytes here
+      for (int i = 7; i >= 0; --i)
+        magnitude = magnitude * 256 + n.val[i];
+      EXPECT_EQ(std::to_string(n.precision) + " " + std::to_string(n.scale) + " " + std::to_string(n.sign) + " " +
+                    std::to_string(magnitude),
+                expected);
+      EXPECT_EQ(outInd, static_cast<SQLINTEGER>(sizeof n));
+    } else {
+      ASSERT_EQ(rc, SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+      long long value = 0;
+      bool isSigned = k.cType == SQL_C_STINYINT || k.cType == SQL_C_SBIGINT;
+      switch (outInd) {
+      case 1: value = isSigned ? static_cast<signed char>(out[0]) : out[0]; break;
+      case 2: { unsigned short v; std::memcpy(&v, out, 2); value = v; break; }
+      case 4: { unsigned v; std::memcpy(&v, out, 4); value = v; break; }
+      case 8: std::memcpy(&value, out, 8); break;
+      default: ADD_FAILURE() << "length " << outInd;
+      }
+      EXPECT_EQ(std::to_string(value), expected);
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  // The INOUT text ".5" after the input 1 is "1.5": an integer takes 1 and the call warns.
+  SQLHSTMT stmt = nullptr;
+  ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  SQLINTEGER total = 0, totalInd = 0, text = 1, textInd = 0;
+  char doc[1100] = {0};
+  SQLINTEGER docInd = 0;
+  ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &total, 0, &totalInd),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT_OUTPUT, SQL_C_SLONG, SQL_VARCHAR, 40, 0, &text, 0, &textInd),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLBindParameter(stmt, 3, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 1024, 0, doc, sizeof doc, &docInd),
+            SQL_SUCCESS);
+  EXPECT_EQ(SQLExecDirect(stmt, sql("CALL TST.PROC(1, '.5', ?, ?, ?)"), SQL_NTS), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "01S07");
+  EXPECT_EQ(text, 1);
+  EXPECT_EQ(total, 3);
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
 // A number literal beyond a double is out of range, and text that is no number does not reach a number
 // parameter: the call fails instead of passing zero or what a lax conversion reads.
 TEST_F(ProcedureTest, LiteralsThatAreNoNumbersOfTheParameterAreRefused) {

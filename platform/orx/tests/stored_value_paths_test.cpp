@@ -1348,11 +1348,11 @@ TEST_F(StoredValuePathsTest, EveryCIntegerAndNumericTypeIsTakenAsTheLiteral) {
     EXPECT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, cType, SQL_SMALLINT, 0, 0, &small, 0, nullptr), SQL_ERROR);
     EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HY003") << cType;
   }
-  // A value written back (a procedure's output) goes in the C types a result column is fetched into.
+  // A value written back (a procedure's output) goes in these C types as a result column does.
   for (SQLSMALLINT cType : {SQLSMALLINT{SQL_C_SBIGINT}, SQLSMALLINT{SQL_C_NUMERIC}, SQLSMALLINT{SQL_C_BIT}}) {
     for (SQLSMALLINT ioType : {SQLSMALLINT{SQL_PARAM_OUTPUT}, SQLSMALLINT{SQL_PARAM_INPUT_OUTPUT}}) {
-      EXPECT_EQ(SQLBindParameter(stmt, 1, ioType, cType, SQL_SMALLINT, 0, 0, &small, 0, nullptr), SQL_ERROR);
-      EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HYC00") << cType;
+      EXPECT_EQ(SQLBindParameter(stmt, 1, ioType, cType, SQL_SMALLINT, 0, 0, &small, 0, nullptr), SQL_SUCCESS)
+          << cType << ": " << firstDiag(nullptr, nullptr, stmt).text;
     }
   }
   SQLFreeStmt(stmt, SQL_DROP);

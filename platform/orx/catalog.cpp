@@ -137,7 +137,7 @@ SELECT o.SCHEMA AS TABSCHEMA, o.NAME AS TABNAME, il.name AS SQLINDEX, il.origin 
   m.INCLUDECOUNT AS M_INCLUDECOUNT
 FROM "SYSORX.OBJECTS" o JOIN pragma_index_list(o.SQLNAME, 'main') il
   LEFT JOIN main."SYSORX.INDEXES" m ON m.SQLINDEX = il.name
-WHERE o.KIND = 'table';
+WHERE o.KIND = 'table' AND il.name NOT LIKE 'SYSORX.%';
 CREATE TEMP VIEW IF NOT EXISTS "SYSORX.INDEXINFO" AS
 SELECT TABSCHEMA, TABNAME, SQLINDEX, INDSCHEMA, INDNAME,
   CASE WHEN ORIGIN = 'pk' OR M_UNIQUERULE = 'P' THEN 'P' WHEN ISUNIQUE THEN 'U' ELSE 'D' END AS UNIQUERULE,
@@ -356,6 +356,18 @@ static std::string unescapedPart(const std::string& stored) {
 std::string sqliteName(const std::string& schema, const std::string& name) {
   if (schema == kDefaultSqliteSchema) return escapedPart(name);
   return escapedPart(schema) + "." + escapedPart(name);
+}
+
+namespace {
+const char kNullKeyPrefix[] = "SYSORX.NULLKEYS:";
+}
+
+std::string nullKeyIndexName(const std::string& sqlIndex) { return kNullKeyPrefix + sqlIndex; }
+
+std::string indexOfNullKeyIndex(const std::string& sqlIndexName) {
+  const size_t prefix = sizeof kNullKeyPrefix - 1;
+  if (sqlIndexName.size() <= prefix || sqlIndexName.compare(0, prefix, kNullKeyPrefix) != 0) return "";
+  return sqlIndexName.substr(prefix);
 }
 
 void orxNameOf(const std::string& sqliteObject, std::string& schema, std::string& name) {

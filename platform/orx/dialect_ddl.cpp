@@ -139,8 +139,13 @@ void Translator::translateCreate() {
   if (accept("TABLE")) return createTable(takeQualifiedName());
   if (accept("VIEW")) return createView(takeQualifiedName());
   if (accept("UNIQUE")) {
+    const bool nullsDistinct = accept("WHERE");
+    if (nullsDistinct) {
+      expect("NOT");
+      expect("NULL");
+    }
     expect("INDEX");
-    return createIndex('U');
+    return createIndex(nullsDistinct ? 'N' : 'U');
   }
   if (accept("INDEX")) return createIndex('D');
   if (peek().is("TABLESPACE") || peek().is("REGULAR") || peek().is("LARGE") || peek().is("LONG")) {
@@ -819,7 +824,8 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
 
 // ---- indexes ---------------------------------------------------------------------------------------
 
-// uniqueRule: 'D' duplicates allowed; 'U' unique, a NULL equal to a NULL.
+// uniqueRule: 'D' duplicates allowed; 'U' unique, a NULL equal to a NULL; 'N' unique where not null, a
+// key with a NULL in it equal to no other key.
 void Translator::createIndex(char uniqueRule) {
   QualifiedName index = takeQualifiedName();
   checkWritableSchema(index);
@@ -877,8 +883,9 @@ void Translator::createIndex(char uniqueRule) {
   add(std::string("CREATE ") + (uniqueRule != 'D' ? "UNIQUE " : "") + "INDEX " + quoteIdentifier(sqlIndex) + " ON " +
       table(target) + " (" + keys + ")");
   if (uniqueRule == 'U') nullKeyIndex(sqlIndex, target, keyColumns);
-  add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) + ", NULL, " + type +
-      ", " + pctfree + ", " + minpct + ", " + reverse + ", " + includes + ", " + std::to_string(includeCount) + ")");
+  add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) +
+      (uniqueRule == 'N' ? ", 'N', " : ", NULL, ") + type + ", " + pctfree + ", " + minpct + ", " + reverse + ", " +
+      includes + ", " + std::to_string(includeCount) + ")");
 }
 
 // The store's unique index takes any number of rows with a NULL in the key, where the dialect's takes

@@ -1721,6 +1721,17 @@ TEST_F(StoredValuePathsTest, AUniqueIndexKeepsItsNullsRuleOutOfSight) {
   EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'D'"), "0");
   run("INSERT INTO V.D VALUES (2, NULL)");
 
+  // The store's own rule where a statement asks for it: NULLs distinct, and said so in the old catalog.
+  run("CREATE UNIQUE WHERE NOT NULL INDEX V.DN ON V.D (A, B)");
+  EXPECT_EQ(storeIndexes(), "V.DN");
+  run("INSERT INTO V.D VALUES (2, NULL)");
+  EXPECT_EQ(state("INSERT INTO V.D VALUES (2, 'x')"), "23505");
+  EXPECT_EQ(first("SELECT UNIQUERULE || COLNAMES FROM SYSZEL.SYSINDEXES WHERE NAME = 'DN'"), "N+A+B");
+  EXPECT_EQ(first("SELECT UNIQUERULE || UNIQUE_COLCOUNT FROM SYSCAT.INDEXES WHERE INDNAME = 'DN'"), "U2");
+  for (const char* wrong : {"CREATE UNIQUE WHERE NULL INDEX V.DX ON V.D (A)", "CREATE UNIQUE WHERE NOT INDEX V.DX ON V.D (A)",
+                            "CREATE WHERE NOT NULL INDEX V.DX ON V.D (A)", "CREATE UNIQUE WHERE NOT NULL V.DX ON V.D (A)"})
+    EXPECT_EQ(state(wrong), "42601") << wrong;
+
   // A unique index as an earlier release made it: the store's index alone.
   run("CREATE TABLE V.O (K INTEGER)");
   run("CREATE UNIQUE INDEX V.OK ON V.O (K)");

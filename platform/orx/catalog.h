@@ -64,7 +64,7 @@ void orxNameOf(const std::string& sqliteObject, std::string& schema, std::string
 //! partial unique index over the rows with a NULL in a key column. Its name is in the system's schema,
 //! which no user object can have, so it never meets a user's name and the catalog views leave it out.
 std::string nullKeyIndexName(const std::string& sqlIndex);
-//! The unique index (store name) that index sqlIndexName helps, or empty when it is no such helper.
+//! The unique index (store name) whose NULLs index sqlIndexName keeps equal, or empty when it is no such index.
 std::string indexOfNullKeyIndex(const std::string& sqlIndexName);
 
 //! Creates the metadata tables (if missing) and the per-connection catalog views.

@@ -679,7 +679,7 @@ std::string failureText(sqlite3* db, int code, const std::string& text) {
     }
     return "The aggregate \"" + name + "\" stands where no aggregate may";
   }
-  // A key that breaks a unique index only where NULLs count as equal breaks the store's helper index of
+  // A key that breaks a unique index only where NULLs count as equal breaks the store's second index of
   // it: told with the name of the index the user made.
   static const char uniqueIndex[] = "UNIQUE constraint failed: index '";
   if (text.compare(0, sizeof uniqueIndex - 1, uniqueIndex) == 0 && text.size() > sizeof uniqueIndex &&

@@ -1700,7 +1700,7 @@ TEST_F(StoredValuePathsTest, AUniqueIndexKeepsItsNullsRuleOutOfSight) {
   run("CREATE UNIQUE INDEX UB ON U (B)");
   run("ALTER TABLE U ADD UNIQUE (B, C)");
   const std::string keyIndexes = storeIndexes();
-  EXPECT_EQ(std::count(keyIndexes.begin(), keyIndexes.end(), ' '), 3) << keyIndexes;  // one helper, for UA
+  EXPECT_EQ(std::count(keyIndexes.begin(), keyIndexes.end(), ' '), 3) << keyIndexes;  // one more, for UA
   EXPECT_NE(keyIndexes.find("SYSORX."), std::string::npos) << keyIndexes;
   EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'U'"), "4");  // and the primary key
   EXPECT_EQ(first("SELECT COUNT(*) FROM SYSZEL.SYSINDEXES WHERE TBNAME = 'U'"), "4");

@@ -137,10 +137,11 @@ SELECT o.SCHEMA AS TABSCHEMA, o.NAME AS TABNAME, il.name AS SQLINDEX, il.origin 
   m.INCLUDECOUNT AS M_INCLUDECOUNT
 FROM "SYSORX.OBJECTS" o JOIN pragma_index_list(o.SQLNAME, 'main') il
   LEFT JOIN main."SYSORX.INDEXES" m ON m.SQLINDEX = il.name
-WHERE o.KIND = 'table';
+WHERE o.KIND = 'table' AND il.name NOT LIKE 'SYSORX.%';
 CREATE TEMP VIEW IF NOT EXISTS "SYSORX.INDEXINFO" AS
 SELECT TABSCHEMA, TABNAME, SQLINDEX, INDSCHEMA, INDNAME,
-  CASE WHEN ORIGIN = 'pk' OR M_UNIQUERULE = 'P' THEN 'P' WHEN ISUNIQUE THEN 'U' ELSE 'D' END AS UNIQUERULE,
+  CASE WHEN ORIGIN = 'pk' OR M_UNIQUERULE = 'P' THEN 'P' WHEN ISUNIQUE AND M_UNIQUERULE = 'N' THEN 'N'
+       WHEN ISUNIQUE THEN 'U' ELSE 'D' END AS UNIQUERULE,
   KEYNAMES || COALESCE(M_INCLUDECOLS, '') AS COLNAMES, KEYCOUNT + COALESCE(M_INCLUDECOUNT, 0) AS COLCOUNT,
   CASE WHEN ISUNIQUE THEN KEYCOUNT ELSE -1 END AS UNIQUE_COLCOUNT,
   COALESCE(M_INDEXTYPE, 'REG') AS INDEXTYPE, COALESCE(M_PCTFREE, 10) AS PCTFREE,
@@ -158,7 +159,9 @@ FROM main."SYSORX.ROUTINES" r LEFT JOIN main."SYSORX.ROUTINECALLS" o
 
 // The views the system queries, with the column names and codes it reads. SYSKEYS ends with LIMIT -1
 // so that SQLite never flattens it into an outer query: flattened, a join of it with two other index
-// views and an ORDER BY returned no rows.
+// views and an ORDER BY returned no rows. A unique index whose key may repeat with a NULL in it
+// (UNIQUE WHERE NOT NULL) has the unique rule 'N' in SYSZEL.SYSINDEXES; SYSCAT.INDEXES knows D, U and P
+// only and calls it unique.
 const char* const kCatalogViews = R"sql(
 CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.TABLES" AS
 SELECT TABSCHEMA, TABNAME, TYPE, TBSPACE, INDEX_TBSPACE, LONG_TBSPACE, COLCOUNT, TABSCHEMA AS DEFINER,
@@ -186,8 +189,8 @@ SELECT DISTINCT NGNAME, 0 AS NODENUM, 'Y' AS IN_USE FROM "SYSORX.TABLESPACEINFO"
 CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSNODEGROUPDEF" AS
 SELECT NGNAME, NODENUM, 'NODE0000' AS NODENAME, IN_USE FROM "SYSCAT.NODEGROUPDEF";
 CREATE TEMP VIEW IF NOT EXISTS "SYSCAT.INDEXES" AS
-SELECT INDSCHEMA, INDNAME, TABSCHEMA, TABNAME, COLNAMES, UNIQUERULE, COLCOUNT, UNIQUE_COLCOUNT,
-  INDEXTYPE, PCTFREE, MINPCTUSED, REVERSE_SCANS, NULL AS REMARKS FROM "SYSORX.INDEXINFO";
+SELECT INDSCHEMA, INDNAME, TABSCHEMA, TABNAME, COLNAMES, CASE UNIQUERULE WHEN 'N' THEN 'U' ELSE UNIQUERULE END
+  AS UNIQUERULE, COLCOUNT, UNIQUE_COLCOUNT, INDEXTYPE, PCTFREE, MINPCTUSED, REVERSE_SCANS, NULL AS REMARKS FROM "SYSORX.INDEXINFO";
 CREATE TEMP VIEW IF NOT EXISTS "SYSZEL.SYSINDEXES" AS
 SELECT INDNAME AS NAME, INDSCHEMA AS CREATOR, TABNAME AS TBNAME, TABSCHEMA AS TBCREATOR, COLCOUNT,
   UNIQUERULE, COLNAMES, INDEXTYPE, PCTFREE, 'BP0' AS BPOOL, 'N' AS CLOSERULE FROM "SYSORX.INDEXINFO";
@@ -356,6 +359,18 @@ static std::string unescapedPart(const std::string& stored) {
 std::string sqliteName(const std::string& schema, const std::string& name) {
   if (schema == kDefaultSqliteSchema) return escapedPart(name);
   return escapedPart(schema) + "." + escapedPart(name);
+}
+
+namespace {
+const char kNullKeyPrefix[] = "SYSORX.NULLKEYS:";
+}
+
+std::string nullKeyIndexName(const std::string& sqlIndex) { return kNullKeyPrefix + sqlIndex; }
+
+std::string indexOfNullKeyIndex(const std::string& sqlIndexName) {
+  const size_t prefix = sizeof kNullKeyPrefix - 1;
+  if (sqlIndexName.size() <= prefix || sqlIndexName.compare(0, prefix, kNullKeyPrefix) != 0) return "";
+  return sqlIndexName.substr(prefix);
 }
 
 void orxNameOf(const std::string& sqliteObject, std::string& schema, std::string& name) {

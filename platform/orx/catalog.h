@@ -60,6 +60,13 @@ std::string sqliteName(const std::string& schema, const std::string& name);
 //! The ORX name of a SQLite object name (the reverse of sqliteName; no '.': schema MAIN).
 void orxNameOf(const std::string& sqliteObject, std::string& schema, std::string& name);
 
+//! The store's name of the index that makes the unique index sqlIndex count NULLs as equal values: a
+//! partial unique index over the rows with a NULL in a key column. Its name is in the system's schema,
+//! which no user object can have, so it never meets a user's name and the catalog views leave it out.
+std::string nullKeyIndexName(const std::string& sqlIndex);
+//! The unique index (store name) whose NULLs index sqlIndexName keeps equal, or empty when it is no such index.
+std::string indexOfNullKeyIndex(const std::string& sqlIndexName);
+
 //! Creates the metadata tables (if missing) and the per-connection catalog views.
 int createCatalog(sqlite3* db, std::string& error);
 

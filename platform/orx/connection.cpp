@@ -3,6 +3,7 @@
 // committed rows at once and can write while a long unit of work reads.
 #include "platform/orx/connection.h"
 
+#include "platform/orx/catalog.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/routine_function.h"
 
@@ -677,6 +678,24 @@ std::string failureText(sqlite3* db, int code, const std::string& text) {
       }
     }
     return "The aggregate \"" + name + "\" stands where no aggregate may";
+  }
+  // A key that breaks a unique index only where NULLs count as equal breaks the store's second index of
+  // it: told with the name of the index the user made.
+  static const char uniqueIndex[] = "UNIQUE constraint failed: index '";
+  if (text.compare(0, sizeof uniqueIndex - 1, uniqueIndex) == 0 && text.size() > sizeof uniqueIndex &&
+      text.back() == '\'') {
+    std::string stored;
+    const std::string quoted = text.substr(sizeof uniqueIndex - 1, text.size() - sizeof uniqueIndex);
+    for (size_t i = 0; i < quoted.size(); ++i) {
+      stored += quoted[i];
+      if (quoted[i] == '\'' && i + 1 < quoted.size() && quoted[i + 1] == '\'') ++i;
+    }
+    const std::string helped = indexOfNullKeyIndex(stored);
+    if (!helped.empty()) {
+      std::string schema, name;
+      orxNameOf(helped, schema, name);
+      return "UNIQUE constraint failed: index \"" + schema + "." + name + "\" (NULLs in its key count as equal values)";
+    }
   }
   if (text == "row value misused")
     return "The operands of a comparison or a row of values have different numbers of elements";

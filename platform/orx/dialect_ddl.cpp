@@ -139,10 +139,15 @@ void Translator::translateCreate() {
   if (accept("TABLE")) return createTable(takeQualifiedName());
   if (accept("VIEW")) return createView(takeQualifiedName());
   if (accept("UNIQUE")) {
+    const bool nullsDistinct = accept("WHERE");
+    if (nullsDistinct) {
+      expect("NOT");
+      expect("NULL");
+    }
     expect("INDEX");
-    return createIndex(true);
+    return createIndex(nullsDistinct ? 'N' : 'U');
   }
-  if (accept("INDEX")) return createIndex(false);
+  if (accept("INDEX")) return createIndex('D');
   if (peek().is("TABLESPACE") || peek().is("REGULAR") || peek().is("LARGE") || peek().is("LONG")) {
     return createTablespace();
   }
@@ -823,7 +828,9 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
 
 // ---- indexes ---------------------------------------------------------------------------------------
 
-void Translator::createIndex(bool unique) {
+// uniqueRule: 'D' duplicates allowed; 'U' unique, a NULL equal to a NULL; 'N' unique where not null, a
+// key with a NULL in it equal to no other key.
+void Translator::createIndex(char uniqueRule) {
   QualifiedName index = takeQualifiedName();
   checkWritableSchema(index);
   checkStoredName(index);
@@ -836,7 +843,7 @@ void Translator::createIndex(bool unique) {
     fail("42704", "\"" + target.schema + "." + target.name + "\" is an undefined name");
   }
   std::string keys;
-  columnList(true, &keys);
+  const std::vector<std::string> keyColumns = columnList(true, &keys);
   std::string includes = "NULL", type = "'REG'", pctfree = "10", minpct = "0", reverse = "'N'";
   int includeCount = 0;
   while (peek().kind != TokenKind::End && !peek().isSymbol(";")) {
@@ -877,10 +884,44 @@ void Translator::createIndex(bool unique) {
     }
   }
   std::string sqlIndex = sqliteName(index.schema, index.name);
-  add(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + quoteIdentifier(sqlIndex) + " ON " +
+  add(std::string("CREATE ") + (uniqueRule != 'D' ? "UNIQUE " : "") + "INDEX " + quoteIdentifier(sqlIndex) + " ON " +
       table(target) + " (" + keys + ")");
-  add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) + ", NULL, " + type +
-      ", " + pctfree + ", " + minpct + ", " + reverse + ", " + includes + ", " + std::to_string(includeCount) + ")");
+  if (uniqueRule == 'U') nullKeyIndex(sqlIndex, target, keyColumns);
+  add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) +
+      (uniqueRule == 'N' ? ", 'N', " : ", NULL, ") + type + ", " + pctfree + ", " + minpct + ", " + reverse + ", " +
+      includes + ", " + std::to_string(includeCount) + ")");
+}
+
+// The store's unique index takes any number of rows with a NULL in the key, where the dialect's takes
+// two keys alike, NULLs and all, as equal. A second unique index over the rows with a NULL in a key column
+// refuses those: its key has for each nullable column the pair (C IS NULL, IFNULL(C, 0)), so a NULL equals
+// a NULL and differs from a 0, and the value compares with the column's own collation (a function's result
+// would compare as binary). It holds the rows with a NULL only, so the others cost it a test of their key.
+// Columns that cannot be null need none: they are keyed as they are.
+void Translator::nullKeyIndex(const std::string& sqlIndex, const QualifiedName& target,
+                              const std::vector<std::string>& keyColumns) {
+  const std::string sqlTable = sqliteName(target.schema, target.name);
+  std::string key, anyNull;
+  for (const std::string& name : keyColumns) {
+    const char* collation = nullptr;
+    int notNull = 0, primaryKey = 0;
+    // A column the table does not have fails the store's index before this one.
+    if (!db_ || sqlite3_table_column_metadata(db_, "main", sqlTable.c_str(), name.c_str(), nullptr, &collation,
+                                              &notNull, &primaryKey, nullptr) != SQLITE_OK) {
+      continue;
+    }
+    const std::string column = quoteIdentifier(name);
+    key += key.empty() ? "" : ", ";
+    if (notNull || primaryKey) {
+      key += column;
+      continue;
+    }
+    key += column + " IS NULL, IFNULL(" + column + ", 0) COLLATE " + quoteIdentifier(collation ? collation : "BINARY");
+    anyNull += (anyNull.empty() ? "" : " OR ") + column + " IS NULL";
+  }
+  if (anyNull.empty()) return;
+  add("CREATE UNIQUE INDEX " + quoteIdentifier(nullKeyIndexName(sqlIndex)) + " ON " + table(target) + " (" + key +
+      ") WHERE " + anyNull);
 }
 
 // A primary key or a unique constraint added to a table: a unique index over columns that cannot be null.
@@ -990,10 +1031,11 @@ void Translator::dropIndex() {
   QualifiedName name = takeQualifiedName();
   expectEnd();
   std::string object = sqliteName(name.schema, name.name);
-  if (catalog_.objectKind(object) != "index") {
+  if (catalog_.objectKind(object) != "index" || !indexOfNullKeyIndex(object).empty()) {
     fail("42704", "\"" + name.schema + "." + name.name + "\" is an undefined name");
   }
   add("DROP INDEX " + quoteIdentifier(object));
+  add("DROP INDEX IF EXISTS " + quoteIdentifier(nullKeyIndexName(object)));
   add("DELETE FROM main.\"SYSORX.INDEXES\" WHERE SQLINDEX = " + quoteLiteral(object));
 }
 

@@ -178,7 +178,9 @@ class Translator {
   void createView(const QualifiedName& name);
   std::vector<std::string> viewColumnRows(const QualifiedName& view, const std::vector<std::string>& names,
                                           const std::string& query, size_t selectStart);
-  void createIndex(bool unique);
+  void createIndex(char uniqueRule);
+  void nullKeyIndex(const std::string& sqlIndex, const QualifiedName& target,
+                    const std::vector<std::string>& keyColumns);
   void createTablespace();
   void createSchema();
   std::string columnDefinition(const QualifiedName& table, std::vector<std::string>& metadata);

@@ -1619,6 +1619,140 @@ TEST_F(StoredValuePathsTest, LoadOfALineWithoutAKeyFails) {
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.K"), "0");
 }
 
+// A unique index counts two NULLs as equal values, on every path a row takes: an INSERT of values, of
+// a query's rows, a bound marker, an UPDATE and the LOAD of the shell. A NULL differs from the value
+// that stands in for it in the store (0, '', 0.0, a date). The statement that breaks the index changes
+// nothing, and the diagnostic names the index the user made.
+TEST_F(StoredValuePathsTest, AUniqueIndexCountsNullsAsEqualOnEveryPath) {
+  struct Case {
+    const char* type;
+    const char* beside;  // a value that a NULL must not equal
+  } cases[] = {
+      {"INTEGER", "0"},         {"SMALLINT", "0"},   {"BIGINT", "0"},        {"DOUBLE", "0.0"},
+      {"VARCHAR(5)", "''"},     {"CHAR(3)", "''"},   {"VARCHAR(5)", "'0'"},  {"DECIMAL(5,2)", "0.0"},
+      {"DATE", "'0001-01-01'"}, {"TIMESTAMP", "'0001-01-01-00.00.00.000000'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " beside " + c.beside);
+    run(("CREATE TABLE V.U (K " + std::string(c.type) + ", X INTEGER)").c_str());
+    run("CREATE UNIQUE INDEX V.UK ON V.U (K)");
+    run(("INSERT INTO V.U (K, X) VALUES (NULL, 1), (" + std::string(c.beside) + ", 2)").c_str());
+    EXPECT_EQ(state("INSERT INTO V.U (K, X) VALUES (NULL, 3)"), "23505");
+    EXPECT_NE(last.text.find("\"V.UK\""), std::string::npos) << last.text;
+    EXPECT_EQ(last.text.find("SYSORX"), std::string::npos) << last.text;
+    EXPECT_EQ(state("INSERT INTO V.U (K, X) VALUES (" + std::string(c.beside) + ", 3)"), "23505");
+    EXPECT_EQ(state("INSERT INTO V.U (K, X) SELECT K, 4 FROM V.U WHERE X = 1"), "23505");
+    EXPECT_EQ(bound("V.U", "K", SQL_C_CHAR, SQL_VARCHAR, nullptr, 0), "23505");
+    EXPECT_EQ(state("UPDATE V.U SET K = NULL WHERE X = 2"), "23505");
+    EXPECT_EQ(load("V.U", "K,X", ",5"), "23505");
+    // The first row is changed before the second breaks the index: the statement keeps neither change.
+    EXPECT_EQ(state("UPDATE V.U SET X = X + 10, K = CASE WHEN X = 2 THEN NULL ELSE K END"), "23505");
+    EXPECT_EQ(first("SELECT SUM(X) || ' ' || COUNT(K) FROM V.U"), "3 1");
+    run("DROP INDEX V.UK");
+    run("INSERT INTO V.U (K, X) VALUES (NULL, 6)");
+    EXPECT_EQ(first("SELECT COUNT(*) FROM V.U WHERE K IS NULL"), "2");
+    run("DROP TABLE V.U");
+  }
+}
+
+// Keys of two columns are equal when each pair of values is, NULLs equal to NULLs: (1, NULL) twice and
+// (NULL, NULL) twice break the index, keys that differ in a value or in where their NULL is do not.
+TEST_F(StoredValuePathsTest, AUniqueIndexOfTwoColumnsCountsNullsAsEqual) {
+  run("CREATE TABLE V.W (A INTEGER, B VARCHAR(5), C DECIMAL(5,2) NOT NULL)");
+  run("CREATE UNIQUE INDEX V.WK ON V.W (A, B DESC)");
+  run("CREATE UNIQUE INDEX V.WC ON V.W (C, B)");
+  struct Row {
+    const char* values;
+    const char* state;
+  } rows[] = {
+      {"1, NULL, 1", ""},        {"1, NULL, 2", "23505"},    {"NULL, NULL, 3", ""},    {"NULL, NULL, 4", "23505"},
+      {"2, NULL, 5", ""},        {"NULL, '', 6", ""},        {"0, NULL, 7", ""},       {"NULL, 'x', 8", ""},
+      {"1, 'x', 9", ""},         {"1, 'x', 10", "23505"},    {"NULL, '', 11", "23505"}, {"NULL, '0', 12", ""},
+      // The second index: a NOT NULL column beside a nullable one; 1.00 and 1 are one DECIMAL value.
+      {"3, NULL, 1.00", "23505"}, {"3, NULL, 13", ""},       {"4, 'y', 13", ""},       {"5, 'y', 13.0", "23505"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(state(std::string("INSERT INTO V.W VALUES (") + r.values + ")"), r.state) << r.values;
+    if (*r.state) {
+      EXPECT_NE(last.text.find("V.W"), std::string::npos) << r.values << ": " << last.text;
+    }
+  }
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.W"), "10");
+  // Only the rows with a NULL in the key: an UPDATE that moves a NULL into a key another row has breaks it.
+  EXPECT_EQ(state("UPDATE V.W SET A = NULL WHERE C = 7"), "23505");
+  EXPECT_EQ(state("UPDATE V.W SET B = NULL WHERE C = 9"), "23505");
+  run("UPDATE V.W SET A = 9 WHERE C = 1");
+  EXPECT_EQ(state("UPDATE V.W SET B = NULL WHERE C = 9"), "");
+}
+
+// The index that makes NULLs equal is the store's own business: the catalog lists the user's index
+// alone, DROP INDEX and DROP TABLE take it along, no name reaches it, and an index whose columns cannot
+// be null, a primary key or a unique constraint has none. An index made over rows whose keys are equal
+// only with their NULLs is refused, nothing of it kept. A table of an earlier release keeps its unique
+// index as it was made: it takes any number of NULLs.
+TEST_F(StoredValuePathsTest, AUniqueIndexKeepsItsNullsRuleOutOfSight) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/TESTDB.db").c_str(), &raw), SQLITE_OK);
+  auto storeIndexes = [&] {
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw, "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_schema WHERE "
+                                 "type = 'index' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY name)",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    std::string names;
+    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+      names = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    return names;
+  };
+  run("CREATE TABLE U (A INTEGER, B INTEGER NOT NULL, C INTEGER NOT NULL PRIMARY KEY)");
+  run("CREATE UNIQUE INDEX UA ON U (A)");
+  run("CREATE UNIQUE INDEX UB ON U (B)");
+  run("ALTER TABLE U ADD UNIQUE (B, C)");
+  const std::string keyIndexes = storeIndexes();
+  EXPECT_EQ(std::count(keyIndexes.begin(), keyIndexes.end(), ' '), 3) << keyIndexes;  // one more, for UA
+  EXPECT_NE(keyIndexes.find("SYSORX."), std::string::npos) << keyIndexes;
+  EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'U'"), "4");  // and the primary key
+  EXPECT_EQ(first("SELECT COUNT(*) FROM SYSZEL.SYSINDEXES WHERE TBNAME = 'U'"), "4");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM SYSZEL.SYSKEYS WHERE IXNAME = 'UA'"), "1");
+  EXPECT_EQ(first("SELECT UNIQUERULE || COLNAMES FROM SYSCAT.INDEXES WHERE INDNAME = 'UA'"), "U+A");
+  EXPECT_EQ(state("DROP INDEX SYSORX.\"NULLKEYS:UA\""), "42704");
+  run("DROP INDEX UA");
+  EXPECT_EQ(storeIndexes().find("SYSORX."), std::string::npos) << storeIndexes();
+  run("CREATE UNIQUE INDEX UA ON U (A)");
+  run("DROP TABLE U");
+  EXPECT_EQ(storeIndexes(), "");
+
+  run("CREATE TABLE V.D (A INTEGER, B VARCHAR(5))");
+  run("INSERT INTO V.D VALUES (1, NULL), (1, NULL), (2, 'x')");
+  EXPECT_EQ(state("CREATE UNIQUE INDEX V.DK ON V.D (A, B)"), "23505");
+  EXPECT_NE(last.text.find("\"V.DK\""), std::string::npos) << last.text;
+  EXPECT_EQ(storeIndexes(), "");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'D'"), "0");
+  run("INSERT INTO V.D VALUES (2, NULL)");
+
+  // The store's own rule where a statement asks for it: NULLs distinct, and said so in the old catalog.
+  run("CREATE UNIQUE WHERE NOT NULL INDEX V.DN ON V.D (A, B)");
+  EXPECT_EQ(storeIndexes(), "V.DN");
+  run("INSERT INTO V.D VALUES (2, NULL)");
+  EXPECT_EQ(state("INSERT INTO V.D VALUES (2, 'x')"), "23505");
+  EXPECT_EQ(first("SELECT UNIQUERULE || COLNAMES FROM SYSZEL.SYSINDEXES WHERE NAME = 'DN'"), "N+A+B");
+  EXPECT_EQ(first("SELECT UNIQUERULE || UNIQUE_COLCOUNT FROM SYSCAT.INDEXES WHERE INDNAME = 'DN'"), "U2");
+  for (const char* wrong : {"CREATE UNIQUE WHERE NULL INDEX V.DX ON V.D (A)", "CREATE UNIQUE WHERE NOT INDEX V.DX ON V.D (A)",
+                            "CREATE WHERE NOT NULL INDEX V.DX ON V.D (A)", "CREATE UNIQUE WHERE NOT NULL V.DX ON V.D (A)"})
+    EXPECT_EQ(state(wrong), "42601") << wrong;
+
+  // A unique index as an earlier release made it: the store's index alone.
+  run("CREATE TABLE V.O (K INTEGER)");
+  run("CREATE UNIQUE INDEX V.OK ON V.O (K)");
+  ASSERT_EQ(sqlite3_exec(raw, "DROP INDEX \"SYSORX.NULLKEYS:V.OK\"", nullptr, nullptr, nullptr), SQLITE_OK);
+  run("INSERT INTO V.O VALUES (NULL), (NULL)");
+  EXPECT_EQ(state("INSERT INTO V.O VALUES (1), (1)"), "23505");
+  EXPECT_EQ(first("SELECT UNIQUERULE FROM SYSZEL.SYSINDEXES WHERE NAME = 'OK'"), "U");
+  run("DROP INDEX V.OK");
+  sqlite3_close(raw);
+}
+
 // A graphic column's length counts characters, on every path: LOAD stores the text an INSERT stores
 // (25,000 CJK characters, 75,000 bytes of UTF-8, in a VARGRAPHIC(30000); 400,000 in a DBCLOB(1M)), and
 // both refuse one character more than the length.

@@ -767,8 +767,18 @@ void Translator::checkTypedOperations() {
     }
     // LENGTH of a character string, which counts its bytes
     if (call("LENGTH")) typed = true;
-    // a marker read as a character string (a double bound to it is the text it is shown as)
+    // a marker read as a character string (a double bound to it is the text it is shown as); a marker
+    // that may stand alone as a result column or as the operand of IS NULL, which nothing gives a type
     if (t.kind == TokenKind::Parameter && readsText) typed = true;
+    if (t.kind == TokenKind::Parameter) {
+      size_t next = i + 1;
+      while (next + 1 < tokens_.size() && tokens_[next].isSymbol(")")) ++next;
+      if (tokens_[next].is("IS") ||
+          (!first.is("INSERT") && (before.is("SELECT") || before.is("DISTINCT") || before.is("ALL") ||
+                                   before.is("VALUES") || before.isSymbol(",") || before.isSymbol("(")))) {
+        typed = true;
+      }
+    }
     // the time parts of a DATE; DATE of a DECIMAL number of days
     if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE")) {
       typed = true;

@@ -1581,6 +1581,60 @@ TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
             (Rows{{"6162", "636162", "6420"}}));
 }
 
+// A marker with nothing beside it to take a type from is refused when the statement is prepared: a
+// result column that is only markers, a LIKE of two markers, a marker alone tested for NULL. The
+// message shows the marker (or the whole comparison) as written.
+TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
+  run("CREATE TABLE MK (I INTEGER, V VARCHAR(5))");
+  run("INSERT INTO MK VALUES (1, 'ab')");
+  const struct {
+    const char* sql;
+    const char* shown;  // in the message
+  } refused[] = {
+      {"SELECT ? FROM MK", "\"?\" (column 1)"},
+      {"SELECT I, (?) AS X FROM MK", "\"( ? )\" (column 2)"},
+      {"SELECT DISTINCT ? FROM MK", "\"?\" (column 1)"},
+      {"SELECT (SELECT ? FROM MK) FROM MK", "\"( SELECT ? FROM MK )\" (column 1)"},
+      {"(SELECT ? FROM MK)", "\"?\" (column 1)"},
+      {"SELECT ? FROM MK UNION SELECT NULL FROM MK", "\"?\" (column 1)"},
+      {"WITH W AS (SELECT I FROM MK) SELECT ? FROM W", "\"?\" (column 1)"},
+      {"VALUES ?", "\"?\" (column 1)"},
+      {"VALUES (1, ?), (2, ?)", "\"?\" (column 2)"},
+      {"SELECT CASE WHEN I = 1 THEN ? ELSE ? END FROM MK", "\"CASE WHEN I = 1 THEN ? ELSE ? END\""},
+      {"SELECT I FROM MK WHERE ? LIKE ?", "\"? LIKE ?\""},
+      {"SELECT I FROM MK WHERE ? IS NULL", "\"? IS NULL\""},
+      {"DELETE FROM MK WHERE ? IS NOT NULL", "\"? IS NOT NULL\""},
+      {"SELECT I FROM MK WHERE (?, ?) = (?, ?)", "item 1 of each row of \"( ? , ? ) = ( ? , ? )\""},
+      {"SELECT I FROM MK WHERE (I, ?) = (1, ?)", "item 2 of each row of \"( I , ? ) = ( 1 , ? )\""},
+  };
+  for (const auto& c : refused) {
+    const Translation t = rejected(c.sql);
+    EXPECT_EQ(t.sqlstate, "42610") << c.sql;
+    EXPECT_NE(t.message.find(c.shown), std::string::npos) << c.sql << " -> " << t.message;
+  }
+  // A marker typed by what stands beside it, or by a CAST, is taken.
+  const struct {
+    const char* sql;
+    std::vector<std::string> parameters;
+    Rows rows;
+  } taken[] = {
+      {"SELECT CAST(? AS INTEGER) + I FROM MK", {"2"}, {{"3"}}},
+      {"VALUES CAST(? AS VARCHAR(3))", {"xy"}, {{"xy"}}},
+      {"SELECT I FROM MK WHERE V LIKE ?", {"a%"}, {{"1"}}},
+      {"SELECT I FROM MK WHERE ? LIKE V", {"ab"}, {{"1"}}},
+      {"SELECT I FROM MK WHERE CAST(? AS INTEGER) IS NULL", {"1"}, {}},
+      {"SELECT CASE WHEN I = 1 THEN ? ELSE I END FROM MK", {"7"}, {{"7"}}},
+      {"SELECT ? FROM MK UNION ALL SELECT I FROM MK", {"5"}, {{"5"}, {"1"}}},
+      {"SELECT I FROM MK WHERE I IN (VALUES ?)", {"1"}, {{"1"}}},
+      {"SELECT I FROM MK WHERE (I, ?) = (1, V)", {"ab"}, {{"1"}}},
+  };
+  for (const auto& c : taken) EXPECT_EQ(run(c.sql, c.parameters), c.rows) << c.sql;
+  run("CREATE TABLE MC (I INTEGER)");
+  run("INSERT INTO MC SELECT ? FROM MK", {"4"});
+  run("INSERT INTO MC VALUES (?)", {"5"});
+  EXPECT_EQ(run("SELECT I FROM MC ORDER BY I"), (Rows{{"4"}, {"5"}}));
+}
+
 // LIKE compares characters exactly, as = does; UPPER and LOWER map every letter that has a case
 // (Unicode's full mapping, no language's rules); LENGTH measures a character string in bytes, a graphic
 // string in characters and a binary string in bytes; LOG10 of a power of ten is its exponent.

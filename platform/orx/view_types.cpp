@@ -2343,12 +2343,12 @@ class Typer {
     }
     std::vector<Token> typeTokens(t_.begin() + static_cast<long>(as) + 1, t_.begin() + static_cast<long>(close));
     if (ofArgument) {
-      // The precision and scale of the argument's type: an integer's digits (5, 11, 19), a DECIMAL's
-      // own; 15 and 0 for any other (a REAL, a DOUBLE, a string, a value whose type is not told).
+      // The precision is an integer's digits (5, 11, 19), 15 for any other argument (a DECIMAL, a REAL,
+      // a DOUBLE, a string, a value whose type is not told); the scale is 0, a DECIMAL's fraction cut off.
       long long precision = 15;
       int scale = 0;
       const int rank = value.kind == Ty::Known && value.type.metatype == 'S' ? numericRank(value.type) : 0;
-      if (rank >= 1 && rank <= 4) asDecimal(value.type, precision, scale);
+      if (rank >= 1 && rank <= 3) asDecimal(value.type, precision, scale);
       typeTokens[2].text = std::to_string(precision);
       typeTokens[4].text = std::to_string(scale);
       if (checks_) checks_->argumentPrecisions.push_back({as + 3, as + 5, static_cast<int>(precision), scale});

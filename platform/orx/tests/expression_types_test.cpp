@@ -687,12 +687,16 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"YEAR(C)", "INTEGER", "22007"},
       {"DAY(D)", "INTEGER", "22007"},
       // The cast functions are the CASTs to their types: DECIMAL(x) to the DECIMAL of x's type (an
-      // integer's 5, 11 or 19 digits, a DECIMAL's own precision and scale, DECIMAL(15,0) for a REAL,
-      // a DOUBLE or a string), DECIMAL(x, p) to DECIMAL(p,0), DECIMAL(x, p, s) and DEC to DECIMAL(p,s);
+      // integer's 5, 11 or 19 digits, DECIMAL(15,0) for a DECIMAL, a REAL, a DOUBLE or a string),
+      // DECIMAL(x, p) to DECIMAL(p,0), DECIMAL(x, p, s) and DEC to DECIMAL(p,s);
       // each cuts toward zero and refuses what lies beyond its type.
-      {"DECIMAL(D * E)", "DECIMAL(31,6)", "2.420000"},
-      {"DECIMAL(-D * E)", "DECIMAL(31,6)", "-2.420000"},
-      {"DECIMAL(D)", "DECIMAL(16,3)", "1.100"},
+      {"DECIMAL(D * E)", "DECIMAL(15,0)", "2"},
+      {"DECIMAL(-D * E)", "DECIMAL(15,0)", "-2"},
+      {"DECIMAL(D)", "DECIMAL(15,0)", "1"},
+      {"DEC(-D)", "DECIMAL(15,0)", "-1"},
+      {"DECIMAL(M)", "DECIMAL(15,0)", "12345678901234"},
+      {"DECIMAL(G)", "DECIMAL(15,0)", "22003"},
+      {"DECIMAL(D, 12)", "DECIMAL(12,0)", "1"},
       {"DEC(NS)", "DECIMAL(5,0)", "-32768", "RN"},
       {"DECIMAL(NI)", "DECIMAL(11,0)", "2147483647", "RN"},
       {"DECIMAL(NB)", "DECIMAL(19,0)", "-123456789012345678", "RN"},

@@ -1829,6 +1829,10 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"SELECT K, MAX(I) FROM G GROUP BY (K, K * 2) HAVING COUNT(*) > 1", {{"1", "-1"}}},
       {"SELECT K FROM G GROUP BY (K, I) UNION SELECT J FROM ONE GROUP BY (J, J) ORDER BY 1", {{"1"}, {"2"}, {"3"}}},
       {"SELECT J FROM ONE WHERE J IN (SELECT K + 1 FROM G GROUP BY (K, I))", {{"3"}}},
+      // Redundant brackets around the list are the list's too.
+      {"SELECT K, I FROM G GROUP BY ((K, I)) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
+      {"SELECT K FROM G GROUP BY (((K, I))) ORDER BY 1", {{"1"}, {"1"}, {"2"}}},
+      {"SELECT K, COUNT(*) FROM G GROUP BY ((K), (K)) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, COUNT(*) FROM G GROUP BY (K) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, COUNT(*) FROM G GROUP BY ((K)) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, I FROM G GROUP BY K, (I) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},

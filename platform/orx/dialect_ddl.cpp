@@ -832,7 +832,7 @@ void Translator::createIndex(bool unique) {
     fail("42704", "\"" + target.schema + "." + target.name + "\" is an undefined name");
   }
   std::string keys;
-  columnList(true, &keys);
+  const std::vector<std::string> names = columnList(true, &keys);
   std::string includes = "NULL", type = "'REG'", pctfree = "10", minpct = "0", reverse = "'N'";
   int includeCount = 0;
   while (peek().kind != TokenKind::End && !peek().isSymbol(";")) {
@@ -873,6 +873,7 @@ void Translator::createIndex(bool unique) {
     }
   }
   std::string sqlIndex = sqliteName(index.schema, index.name);
+  if (unique) refuseDuplicateKeys(target, names);
   add(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + quoteIdentifier(sqlIndex) + " ON " +
       table(target) + " (" + keys + ")");
   add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) + ", NULL, " + type +
@@ -896,9 +897,28 @@ void Translator::addPrimaryKey(const QualifiedName& target, bool primary) {
     fail("42889", "The table \"" + target.schema + "." + target.name + "\" already has a primary key");
   }
   std::string sqlIndex = sqliteName(target.schema, generatedName(target.schema));
+  refuseDuplicateKeys(target, names);
   add("CREATE UNIQUE INDEX " + quoteIdentifier(sqlIndex) + " ON " + table(target) + " (" + keys + ")");
   add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) + (primary ? ", 'P'" : ", NULL") +
       ", 'REG', 10, 0, 'N', NULL, 0)");
+}
+
+// A unique index over rows that already hold a key twice is refused (23515) before it is made, where
+// SQLite would fail as a write of a duplicate key does. Rows with a NULL key are left out: the index
+// takes any number of them.
+void Translator::refuseDuplicateKeys(const QualifiedName& target, const std::vector<std::string>& columns) {
+  std::string keys, present;
+  for (const std::string& column : columns) {
+    keys += (keys.empty() ? "" : ", ") + quoteIdentifier(column);
+    present += (present.empty() ? "" : " AND ") + quoteIdentifier(column) + " IS NOT NULL";
+  }
+  std::string names;
+  for (const std::string& column : columns) names += (names.empty() ? "" : ", ") + column;
+  add("SELECT ORX_RAISE(" +
+      quoteLiteral("23515: The unique index cannot be made: the table \"" + target.schema + "." + target.name +
+                   "\" holds rows of equal keys (" + names + ")") +
+      ") FROM (SELECT 1 FROM " + table(target) + " WHERE " + present + " GROUP BY " + keys +
+      " HAVING COUNT(*) > 1 LIMIT 1)");
 }
 
 // ---- table spaces and schemas ----------------------------------------------------------------------

@@ -191,6 +191,7 @@ class Translator {
   void dropTablespace();
   void dropSchema();
   void addPrimaryKey(const QualifiedName& table, bool primary);
+  void refuseDuplicateKeys(const QualifiedName& table, const std::vector<std::string>& columns);
   void normalizeStoredValues(const QualifiedName& table);
   void addNormalizedColumn(const std::string& column, const OrxType& type);
   void loadNormalizedColumns(const QualifiedName& table);

@@ -199,6 +199,20 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
     EXPECT_EQ(firstValue(broken, [](sqlite3_stmt*) {}, "", "failed: "), "failed: NOT N") << broken;
   EXPECT_EQ(run("SELECT UNIQUERULE, COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'KP' GROUP BY UNIQUERULE ORDER BY 1"),
             (Rows{{"P", "1"}, {"U", "1"}}));
+  // A key made unique over rows that hold it twice is refused (23515) and makes no index; rows with a
+  // NULL key stay out of it, and a CHAR key is equal without its trailing blanks.
+  run("CREATE TABLE DK (A INTEGER NOT NULL, B INTEGER NOT NULL, N INTEGER, C CHAR(3) NOT NULL)");
+  run("INSERT INTO DK VALUES (1, 1, NULL, 'x'), (1, 2, NULL, 'x  '), (2, 3, 5, 'y')");
+  for (const char* duplicates : {"ALTER TABLE DK ADD PRIMARY KEY (A)", "ALTER TABLE DK ADD UNIQUE (A)",
+                                 "ALTER TABLE DK ADD CONSTRAINT DU UNIQUE (C, A)", "CREATE UNIQUE INDEX DI ON DK (A DESC)",
+                                 "CREATE UNIQUE INDEX DI ON DK (C)"}) {
+    EXPECT_EQ(firstValue(duplicates, [](sqlite3_stmt*) {}, "", "failed: "), "failed: 23515") << duplicates;
+  }
+  EXPECT_EQ(run("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'DK'"), (Rows{{"0"}}));
+  run("CREATE UNIQUE INDEX DN ON DK (N)");
+  run("ALTER TABLE DK ADD PRIMARY KEY (A, B)");
+  run("CREATE UNIQUE INDEX DB ON DK (B DESC)");
+  EXPECT_EQ(run("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'DK'"), (Rows{{"3"}}));
   // A table a user made in MAIN is a table like any other; SQLITE_ begins a name of another schema.
   run("CREATE TABLE MAIN.M (A INTEGER)");
   run("CREATE TABLE SQLITE_T (A INTEGER)");

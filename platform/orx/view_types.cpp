@@ -2421,8 +2421,9 @@ class Typer {
     p = i + 1;
     refuseMixed(typesOf(results), "42804", "The results of " + shown(begin, p));
     // Results that are all parameter markers (or NULL) give none of them a type to take.
-    if (std::all_of(results.begin(), results.end(), [](const Branch& b) { return b.ty.kind == Ty::Marker || b.ty.kind == Ty::Null; }) &&
-        std::any_of(results.begin(), results.end(), [](const Branch& b) { return b.ty.kind == Ty::Marker; })) {
+    const auto untyped = [](const Branch& b) { return b.ty.kind == Ty::Marker || b.ty.kind == Ty::Null; };
+    const auto markerResult = [](const Branch& b) { return b.ty.kind == Ty::Marker; };
+    if (std::all_of(results.begin(), results.end(), untyped) && std::any_of(results.begin(), results.end(), markerResult)) {
       refuse("42610", "The results of a CASE cannot all be parameter markers: " + shown(begin, p));
     }
     Ty result = commonOf(results);

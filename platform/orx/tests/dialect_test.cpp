@@ -203,9 +203,9 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
   // NULL key stay out of it, and a CHAR key is equal without its trailing blanks.
   run("CREATE TABLE DK (A INTEGER NOT NULL, B INTEGER NOT NULL, N INTEGER, C CHAR(3) NOT NULL)");
   run("INSERT INTO DK VALUES (1, 1, NULL, 'x'), (1, 2, NULL, 'x  '), (2, 3, 5, 'y')");
-  for (const char* duplicates : {"ALTER TABLE DK ADD PRIMARY KEY (A)", "ALTER TABLE DK ADD UNIQUE (A)",
-                                 "ALTER TABLE DK ADD CONSTRAINT DU UNIQUE (C, A)", "CREATE UNIQUE INDEX DI ON DK (A DESC)",
-                                 "CREATE UNIQUE INDEX DI ON DK (C)"}) {
+  for (const char* duplicates :
+       {"ALTER TABLE DK ADD PRIMARY KEY (A)", "ALTER TABLE DK ADD UNIQUE (A)", "ALTER TABLE DK ADD CONSTRAINT DU UNIQUE (C, A)",
+        "CREATE UNIQUE INDEX DI ON DK (A DESC)", "CREATE UNIQUE INDEX DI ON DK (C)"}) {
     EXPECT_EQ(firstValue(duplicates, [](sqlite3_stmt*) {}, "", "failed: "), "failed: 23515") << duplicates;
   }
   EXPECT_EQ(run("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'DK'"), (Rows{{"0"}}));

@@ -767,8 +767,18 @@ void Translator::checkTypedOperations() {
     }
     // LENGTH of a character string, which counts its bytes
     if (call("LENGTH")) typed = true;
-    // a marker read as a character string (a double bound to it is the text it is shown as)
+    // a marker read as a character string (a double bound to it is the text it is shown as); a marker
+    // that may stand alone as a result column or as the operand of IS NULL, which nothing gives a type
     if (t.kind == TokenKind::Parameter && readsText) typed = true;
+    if (t.kind == TokenKind::Parameter) {
+      size_t next = i + 1;
+      while (next + 1 < tokens_.size() && tokens_[next].isSymbol(")")) ++next;
+      if (tokens_[next].is("IS") ||
+          (!first.is("INSERT") && (before.is("SELECT") || before.is("DISTINCT") || before.is("ALL") ||
+                                   before.is("VALUES") || before.isSymbol(",") || before.isSymbol("(")))) {
+        typed = true;
+      }
+    }
     // the time parts of a DATE; DATE of a DECIMAL number of days
     if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE")) {
       typed = true;
@@ -4149,22 +4159,35 @@ void unwrapListedQueries(std::vector<Token>& tokens) {
 }
 
 // GROUP BY (a, b) groups as GROUP BY a, b does: the brackets around a whole grouping list of two or
-// more expressions go. SQLite would read them as one row value and refuse it. A bracketed single
-// expression, a query, and brackets around a part of the list stay as written.
+// more expressions go, redundant ones too (GROUP BY ((a, b))). SQLite would read them as one row value
+// and refuse it. A bracketed single expression, a query, and brackets around a part of the list stay as
+// written.
 void unwrapGroupingList(std::vector<Token>& tokens) {
   std::vector<bool> dropped(tokens.size(), false);
+  // For each '(', the index of its ')' (the number of tokens when none).
+  std::vector<size_t> match(tokens.size(), tokens.size()), open;
+  for (size_t k = 0; k < tokens.size() && tokens[k].kind != TokenKind::End; ++k) {
+    if (tokens[k].isSymbol("(")) open.push_back(k);
+    if (tokens[k].isSymbol(")") && !open.empty()) {
+      match[open.back()] = k;
+      open.pop_back();
+    }
+  }
   for (size_t i = 0; i + 3 < tokens.size(); ++i) {
     if (!tokens[i].is("GROUP") || !tokens[i + 1].is("BY") || !tokens[i + 2].isSymbol("(")) continue;
-    const Token& first = tokens[i + 3];
+    const size_t close = match[i + 2];
+    if (close + 1 >= tokens.size()) continue;
+    // The innermost of the brackets that wrap one another exactly: the list's own.
+    size_t inner = i + 2;
+    while (tokens[inner + 1].isSymbol("(") && match[inner + 1] + 1 == match[inner]) ++inner;
+    const Token& first = tokens[inner + 1];
     if (first.is("SELECT") || first.is("WITH") || first.is("VALUES")) continue;
-    size_t close = i + 2, depth = 0;
     bool list = false;
-    for (; close < tokens.size() && tokens[close].kind != TokenKind::End; ++close) {
-      if (tokens[close].isSymbol("(")) ++depth;
-      if (tokens[close].isSymbol(")") && --depth == 0) break;
-      if (depth == 1 && tokens[close].isSymbol(",")) list = true;
+    for (size_t k = inner + 1; k < match[inner] && !list; ++k) {
+      if (tokens[k].isSymbol(",")) list = true;
+      else if (tokens[k].isSymbol("(")) k = match[k];
     }
-    if (!list || close + 1 >= tokens.size()) continue;
+    if (!list) continue;
     // The brackets hold the whole list only where the clause ends after them.
     const Token& next = tokens[close + 1];
     if (!(next.kind == TokenKind::End || next.isSymbol(";") || next.isSymbol(")") || next.is("HAVING") ||
@@ -4172,7 +4195,7 @@ void unwrapGroupingList(std::vector<Token>& tokens) {
           next.is("FOR") || next.is("WITH"))) {
       continue;
     }
-    dropped[i + 2] = dropped[close] = true;
+    for (size_t k = i + 2; k <= inner; ++k) dropped[k] = dropped[match[k]] = true;
   }
   dropMarked(tokens, dropped);
 }

@@ -884,6 +884,7 @@ void Translator::createIndex(char uniqueRule) {
     }
   }
   std::string sqlIndex = sqliteName(index.schema, index.name);
+  if (uniqueRule != 'D') refuseDuplicateKeys(target, keyColumns, uniqueRule == 'U');
   add(std::string("CREATE ") + (uniqueRule != 'D' ? "UNIQUE " : "") + "INDEX " + quoteIdentifier(sqlIndex) + " ON " +
       table(target) + " (" + keys + ")");
   if (uniqueRule == 'U') nullKeyIndex(sqlIndex, target, keyColumns);
@@ -941,9 +942,31 @@ void Translator::addPrimaryKey(const QualifiedName& target, bool primary) {
     fail("42889", "The table \"" + target.schema + "." + target.name + "\" already has a primary key");
   }
   std::string sqlIndex = sqliteName(target.schema, generatedName(target.schema));
+  refuseDuplicateKeys(target, names);
   add("CREATE UNIQUE INDEX " + quoteIdentifier(sqlIndex) + " ON " + table(target) + " (" + keys + ")");
   add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) + (primary ? ", 'P'" : ", NULL") +
       ", 'REG', 10, 0, 'N', NULL, 0)");
+}
+
+// A unique index over rows that already hold a key twice is refused (23515) before it is made, where
+// SQLite would fail as a write of a duplicate key does. Rows with a NULL key are left out: the index
+// takes any number of them.
+void Translator::refuseDuplicateKeys(const QualifiedName& target, const std::vector<std::string>& columns,
+                                     bool nullsEqual) {
+  std::string keys, present;
+  for (const std::string& column : columns) {
+    keys += (keys.empty() ? "" : ", ") + quoteIdentifier(column);
+    present += (present.empty() ? "" : " AND ") + quoteIdentifier(column) + " IS NOT NULL";
+  }
+  // Grouping puts NULLs together: keys with NULLs count as equal unless the index leaves them out.
+  if (nullsEqual) present = "1";
+  std::string names;
+  for (const std::string& column : columns) names += (names.empty() ? "" : ", ") + column;
+  add("SELECT ORX_RAISE(" +
+      quoteLiteral("23515: The unique index cannot be made: the table \"" + target.schema + "." + target.name +
+                   "\" holds rows of equal keys (" + names + ")") +
+      ") FROM (SELECT 1 FROM " + table(target) + " WHERE " + present + " GROUP BY " + keys +
+      " HAVING COUNT(*) > 1 LIMIT 1)");
 }
 
 // ---- table spaces and schemas ----------------------------------------------------------------------

@@ -370,8 +370,8 @@ class FormExpander {
     out.push_back(made(TokenKind::Word, "AS", in_[args[0].second]));
     out.push_back(made(TokenKind::Word, decimal ? "DECIMAL" : name.text, name));
     if (decimal) {
-      // DECIMAL(x) has the precision and scale of x's type (15,0 where it has none), DECIMAL(x, p)
-      // is DECIMAL(p,0).
+      // DECIMAL(x) has the precision of an integer x's type, 15 for any other x, and the scale 0;
+      // DECIMAL(x, p) is DECIMAL(p,0).
       const Token& at0 = in_[args[0].second];
       out.push_back(made(TokenKind::Symbol, "(", at0));
       if (args.size() == 1) {

@@ -193,6 +193,7 @@ class Translator {
   void dropTablespace();
   void dropSchema();
   void addPrimaryKey(const QualifiedName& table, bool primary);
+  void refuseDuplicateKeys(const QualifiedName& table, const std::vector<std::string>& columns, bool nullsEqual = false);
   void normalizeStoredValues(const QualifiedName& table);
   void addNormalizedColumn(const std::string& column, const OrxType& type);
   void loadNormalizedColumns(const QualifiedName& table);

@@ -223,6 +223,10 @@ class Typer {
         checks_(checks),
         outer_(outer) {}
 
+  //! The query read next gives the statement's own result columns (a SELECT or VALUES statement), where a
+  //! parameter marker alone has nothing to take a type from.
+  void readResults() { results_ = true; }
+
   // The columns of the query in [begin, end): its SELECT parts joined by set operators.
   std::vector<QueryColumn> query(size_t begin, size_t end) {
     if (depth_ > kMaxDepth) return {};
@@ -274,6 +278,7 @@ class Typer {
         if (const std::vector<Branch>* rows = rowsOf(k)) branches.insert(branches.end(), rows->begin(), rows->end());
         else branches.push_back({arm.literal, typeOf(arm), arm.begin, arm.end});
       }
+      if (results_) untypedResult(branches, c);
       Ty u;
       const char* mixed = arms.empty() && !rowsOf(0) ? nullptr : mixedDatetime(typesOf(branches));
       if (mixed) {
@@ -333,6 +338,24 @@ class Typer {
   Typer* outer_;             // the query a subquery stands in, whose columns it may name
   int nesting_ = 0;
   std::vector<Source> sources_;
+  bool results_ = false;
+  // The first tokens of the select list items read that are a parameter marker (or a query of one).
+  std::set<size_t> markerItems_;
+
+  // A result column whose every value is a parameter marker (or NULL): the server refuses the statement
+  // rather than guess the marker's type.
+  template <class Branches> void untypedResult(const Branches& branches, size_t c) {
+    const auto isMarker = [&](const auto& b) {
+      return b.ty.kind == Ty::Marker || (b.begin != SIZE_MAX && markerItems_.count(b.begin) != 0);
+    };
+    const auto found = std::find_if(branches.begin(), branches.end(), isMarker);
+    if (found == branches.end()) return;
+    for (const auto& b : branches) {
+      if (!isMarker(b) && b.ty.kind != Ty::Null) return;
+    }
+    note("42610", "A result column cannot be a parameter marker alone: " + shown(found->begin, found->end) +
+                      " (column " + std::to_string(c + 1) + ")");
+  }
 
   // The SELECT parts of the compound query in [begin, end), those of a parenthesised compound part
   // among them: the set operators done first are the same values, each brought to the column's type.
@@ -676,7 +699,9 @@ class Typer {
   // VALUES leaves the conversion of its rows to the compound's column types.
   std::vector<QueryColumn> simple(size_t begin, size_t end, bool compound = false) {
     if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
-      return Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_, outer_).query(begin + 1, end - 1);
+      Typer inner(t_, catalog_, schema_, readType_, depth_ + 1, checks_, outer_);
+      if (results_ && !compound) inner.readResults();
+      return inner.query(begin + 1, end - 1);
     }
     if (begin < end && t_[begin].is("VALUES")) return valuesPart(begin, end, !compound);
     size_t i = begin;
@@ -955,7 +980,10 @@ class Typer {
             const std::vector<Operand> other = rowItems(right);
             if (other.size() == row.size()) {
               for (size_t k = 0; k < row.size(); ++k) {
-                if (marker(&row[k]) && marker(&other[k])) untypedComparison(row[k].begin, other[k].end);
+                if (marker(&row[k]) && marker(&other[k])) {
+                  note("42610", "The operands of a comparison cannot all be parameter markers: item " +
+                                    std::to_string(k + 1) + " of each row of " + shown(left->begin, right->end));
+                }
                 comparison(&row[k], &other[k]);
               }
             } else if (subquery(*right)) {
@@ -967,10 +995,20 @@ class Typer {
           comparison(left, right);
           if (t.isSymbol("=")) keyedEquality(left, right);
         }
+      } else if (t.is("IS")) {
+        // "? IS NULL": the marker alone has no type to take.
+        const size_t null = s + 1 < t_.size() && t_[s + 1].is("NOT") ? s + 2 : s + 1;
+        if (marker(left) && null < t_.size() && t_[null].is("NULL")) {
+          note("42610", "The operand of IS NULL cannot be a parameter marker alone: " + shown(left->begin, null + 1));
+        }
       } else if (t.is("LIKE") || t.is("ESCAPE")) {
         // Both sides of a LIKE, and its escape character, are character strings.
+        const Operand* right = startingAt(s + 1);
+        if (t.is("LIKE") && marker(left) && marker(right)) {
+          note("42610", "The operands of a LIKE cannot all be parameter markers: " + shown(left->begin, right->end));
+        }
         if (left) markerBesideText(*left, nullptr);
-        if (const Operand* right = startingAt(s + 1)) markerBesideText(*right, nullptr);
+        if (right) markerBesideText(*right, nullptr);
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
         const std::vector<Operand> row = rowItems(left);
@@ -1916,6 +1954,7 @@ class Typer {
     try {
       Ty ty = expression(p, e);
       if (p == e && ty.kind == Ty::Known) column.type = ty.type;
+      if (p == e && ty.kind == Ty::Marker) markerItems_.insert(b);
       if (p == e) column.paddingKept = ty.paddingKept;
       if (p == e && distinct) grouped({b, e, ty});
     } catch (const Unreadable&) {
@@ -2307,12 +2346,12 @@ class Typer {
     }
     std::vector<Token> typeTokens(t_.begin() + static_cast<long>(as) + 1, t_.begin() + static_cast<long>(close));
     if (ofArgument) {
-      // The precision and scale of the argument's type: an integer's digits (5, 11, 19), a DECIMAL's
-      // own; 15 and 0 for any other (a REAL, a DOUBLE, a string, a value whose type is not told).
+      // The precision is an integer's digits (5, 11, 19), 15 for any other argument (a DECIMAL, a REAL,
+      // a DOUBLE, a string, a value whose type is not told); the scale is 0, a DECIMAL's fraction cut off.
       long long precision = 15;
       int scale = 0;
       const int rank = value.kind == Ty::Known && value.type.metatype == 'S' ? numericRank(value.type) : 0;
-      if (rank >= 1 && rank <= 4) asDecimal(value.type, precision, scale);
+      if (rank >= 1 && rank <= 3) asDecimal(value.type, precision, scale);
       typeTokens[2].text = std::to_string(precision);
       typeTokens[4].text = std::to_string(scale);
       if (checks_) checks_->argumentPrecisions.push_back({as + 3, as + 5, static_cast<int>(precision), scale});
@@ -2384,6 +2423,12 @@ class Typer {
     const size_t begin = p;
     p = i + 1;
     refuseMixed(typesOf(results), "42804", "The results of " + shown(begin, p));
+    // Results that are all parameter markers (or NULL) give none of them a type to take.
+    const auto untyped = [](const Branch& b) { return b.ty.kind == Ty::Marker || b.ty.kind == Ty::Null; };
+    const auto markerResult = [](const Branch& b) { return b.ty.kind == Ty::Marker; };
+    if (std::all_of(results.begin(), results.end(), untyped) && std::any_of(results.begin(), results.end(), markerResult)) {
+      refuse("42610", "The results of a CASE cannot all be parameter markers: " + shown(begin, p));
+    }
     Ty result = commonOf(results);
     // A DECIMAL result is brought to its type's scale, and compares by value, as a DECIMAL column does;
     // a DECIMAL result of a DOUBLE CASE is a DOUBLE.
@@ -3147,9 +3192,8 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   };
   const Token& first = tokens[0];
   Typer typer(tokens, catalog, currentSchema, readType, 0, &checks);
-  if (first.is("SELECT") || first.is("WITH") || first.isSymbol("(")) {
-    typer.query(0, end);
-  } else if (first.is("VALUES")) {
+  if (first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES")) {
+    typer.readResults();
     typer.query(0, end);
   } else if (first.is("INSERT")) {
     const size_t body = depthZero(1, [&](size_t i) {

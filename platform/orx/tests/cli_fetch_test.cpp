@@ -416,10 +416,11 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
     EXPECT_STREQ(value, b.expected) << b.query << " with " << b.value;
     SQLFreeStmt(stmt, SQL_DROP);
   }
-  // A marker alone as the number of ROUND, CEILING and the like, as the string of HEX, or as both
-  // operands of MOD, has nothing to take a type from: refused as "-?" is.
+  // A marker alone as the number of ROUND, CEILING and the like, as the string of HEX, as both operands
+  // of MOD, as a result column or tested for NULL has nothing to take a type from: refused as "-?" is.
   for (const char* text : {"SELECT ROUND(?, 1) FROM T", "SELECT CEILING(?) FROM T", "SELECT ABS(?) FROM T",
-                           "SELECT MOD(?, ?) FROM T", "VALUES HEX(?)"}) {
+                           "SELECT MOD(?, ?) FROM T", "VALUES HEX(?)", "SELECT ? FROM T", "VALUES ?",
+                           "SELECT 1 FROM T WHERE ? IS NULL"}) {
     SQLHSTMT refused = nullptr;
     ASSERT_EQ(SQLAllocStmt(dbc, &refused), SQL_SUCCESS);
     EXPECT_EQ(SQLPrepare(refused, sql(text), SQL_NTS), SQL_ERROR) << text;

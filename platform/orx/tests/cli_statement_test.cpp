@@ -568,6 +568,10 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT K FROM T ORDER BY 2", "42805", "key 1 names no column of the result (columns 1 to 1)"},
       {"SELECT K, S FROM T ORDER BY 1, 0", "42805", "key 2 names no column of the result (columns 1 to 2)"},
       {"SELECT K FROM T ORDER BY -1", "42805", "key 1 names no column"},
+      {"SELECT K FROM T GROUP BY K ORDER BY 2", "42805", "key 1 names no column of the result (columns 1 to 1)"},
+      {"SELECT COUNT(*) FROM T ORDER BY 0", "42805", "key 1 names no column"},
+      {"SELECT DISTINCT K FROM T ORDER BY 2", "42805", "key 1 names no column"},
+      {"SELECT K, COUNT(*) FROM T GROUP BY K HAVING COUNT(*) > 0 ORDER BY 1, 3", "42805", "key 2 names no column"},
       // A built-in function of another number of arguments, named as the statement names it.
       {"SELECT TIMESTAMP(K, K, K) FROM T", "42884", "\"TIMESTAMP\""},
       {"SELECT HOUR(K, K) FROM T", "42884", "\"HOUR\""},

@@ -199,6 +199,20 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
     EXPECT_EQ(firstValue(broken, [](sqlite3_stmt*) {}, "", "failed: "), "failed: NOT N") << broken;
   EXPECT_EQ(run("SELECT UNIQUERULE, COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'KP' GROUP BY UNIQUERULE ORDER BY 1"),
             (Rows{{"P", "1"}, {"U", "1"}}));
+  // A key made unique over rows that hold it twice is refused (23515) and makes no index; rows with a
+  // NULL key stay out of it, and a CHAR key is equal without its trailing blanks.
+  run("CREATE TABLE DK (A INTEGER NOT NULL, B INTEGER NOT NULL, N INTEGER, C CHAR(3) NOT NULL)");
+  run("INSERT INTO DK VALUES (1, 1, NULL, 'x'), (1, 2, NULL, 'x  '), (2, 3, 5, 'y')");
+  for (const char* duplicates :
+       {"ALTER TABLE DK ADD PRIMARY KEY (A)", "ALTER TABLE DK ADD UNIQUE (A)", "ALTER TABLE DK ADD CONSTRAINT DU UNIQUE (C, A)",
+        "CREATE UNIQUE INDEX DI ON DK (A DESC)", "CREATE UNIQUE INDEX DI ON DK (C)"}) {
+    EXPECT_EQ(firstValue(duplicates, [](sqlite3_stmt*) {}, "", "failed: "), "failed: 23515") << duplicates;
+  }
+  EXPECT_EQ(run("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'DK'"), (Rows{{"0"}}));
+  run("CREATE UNIQUE INDEX DN ON DK (N)");
+  run("ALTER TABLE DK ADD PRIMARY KEY (A, B)");
+  run("CREATE UNIQUE INDEX DB ON DK (B DESC)");
+  EXPECT_EQ(run("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'DK'"), (Rows{{"3"}}));
   // A table a user made in MAIN is a table like any other; SQLITE_ begins a name of another schema.
   run("CREATE TABLE MAIN.M (A INTEGER)");
   run("CREATE TABLE SQLITE_T (A INTEGER)");
@@ -1581,6 +1595,60 @@ TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
             (Rows{{"6162", "636162", "6420"}}));
 }
 
+// A marker with nothing beside it to take a type from is refused when the statement is prepared: a
+// result column that is only markers, a LIKE of two markers, a marker alone tested for NULL. The
+// message shows the marker (or the whole comparison) as written.
+TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
+  run("CREATE TABLE MK (I INTEGER, V VARCHAR(5))");
+  run("INSERT INTO MK VALUES (1, 'ab')");
+  const struct {
+    const char* sql;
+    const char* shown;  // in the message
+  } refused[] = {
+      {"SELECT ? FROM MK", "\"?\" (column 1)"},
+      {"SELECT I, (?) AS X FROM MK", "\"( ? )\" (column 2)"},
+      {"SELECT DISTINCT ? FROM MK", "\"?\" (column 1)"},
+      {"SELECT (SELECT ? FROM MK) FROM MK", "\"( SELECT ? FROM MK )\" (column 1)"},
+      {"(SELECT ? FROM MK)", "\"?\" (column 1)"},
+      {"SELECT ? FROM MK UNION SELECT NULL FROM MK", "\"?\" (column 1)"},
+      {"WITH W AS (SELECT I FROM MK) SELECT ? FROM W", "\"?\" (column 1)"},
+      {"VALUES ?", "\"?\" (column 1)"},
+      {"VALUES (1, ?), (2, ?)", "\"?\" (column 2)"},
+      {"SELECT CASE WHEN I = 1 THEN ? ELSE ? END FROM MK", "\"CASE WHEN I = 1 THEN ? ELSE ? END\""},
+      {"SELECT I FROM MK WHERE ? LIKE ?", "\"? LIKE ?\""},
+      {"SELECT I FROM MK WHERE ? IS NULL", "\"? IS NULL\""},
+      {"DELETE FROM MK WHERE ? IS NOT NULL", "\"? IS NOT NULL\""},
+      {"SELECT I FROM MK WHERE (?, ?) = (?, ?)", "item 1 of each row of \"( ? , ? ) = ( ? , ? )\""},
+      {"SELECT I FROM MK WHERE (I, ?) = (1, ?)", "item 2 of each row of \"( I , ? ) = ( 1 , ? )\""},
+  };
+  for (const auto& c : refused) {
+    const Translation t = rejected(c.sql);
+    EXPECT_EQ(t.sqlstate, "42610") << c.sql;
+    EXPECT_NE(t.message.find(c.shown), std::string::npos) << c.sql << " -> " << t.message;
+  }
+  // A marker typed by what stands beside it, or by a CAST, is taken.
+  const struct {
+    const char* sql;
+    std::vector<std::string> parameters;
+    Rows rows;
+  } taken[] = {
+      {"SELECT CAST(? AS INTEGER) + I FROM MK", {"2"}, {{"3"}}},
+      {"VALUES CAST(? AS VARCHAR(3))", {"xy"}, {{"xy"}}},
+      {"SELECT I FROM MK WHERE V LIKE ?", {"a%"}, {{"1"}}},
+      {"SELECT I FROM MK WHERE ? LIKE V", {"ab"}, {{"1"}}},
+      {"SELECT I FROM MK WHERE CAST(? AS INTEGER) IS NULL", {"1"}, {}},
+      {"SELECT CASE WHEN I = 1 THEN ? ELSE I END FROM MK", {"7"}, {{"7"}}},
+      {"SELECT ? FROM MK UNION ALL SELECT I FROM MK", {"5"}, {{"5"}, {"1"}}},
+      {"SELECT I FROM MK WHERE I IN (VALUES ?)", {"1"}, {{"1"}}},
+      {"SELECT I FROM MK WHERE (I, ?) = (1, V)", {"ab"}, {{"1"}}},
+  };
+  for (const auto& c : taken) EXPECT_EQ(run(c.sql, c.parameters), c.rows) << c.sql;
+  run("CREATE TABLE MC (I INTEGER)");
+  run("INSERT INTO MC SELECT ? FROM MK", {"4"});
+  run("INSERT INTO MC VALUES (?)", {"5"});
+  EXPECT_EQ(run("SELECT I FROM MC ORDER BY I"), (Rows{{"4"}, {"5"}}));
+}
+
 // LIKE compares characters exactly, as = does; UPPER and LOWER map every letter that has a case
 // (Unicode's full mapping, no language's rules); LENGTH measures a character string in bytes, a graphic
 // string in characters and a binary string in bytes; LOG10 of a power of ten is its exponent.
@@ -1775,6 +1843,10 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"SELECT K, MAX(I) FROM G GROUP BY (K, K * 2) HAVING COUNT(*) > 1", {{"1", "-1"}}},
       {"SELECT K FROM G GROUP BY (K, I) UNION SELECT J FROM ONE GROUP BY (J, J) ORDER BY 1", {{"1"}, {"2"}, {"3"}}},
       {"SELECT J FROM ONE WHERE J IN (SELECT K + 1 FROM G GROUP BY (K, I))", {{"3"}}},
+      // Redundant brackets around the list are the list's too.
+      {"SELECT K, I FROM G GROUP BY ((K, I)) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
+      {"SELECT K FROM G GROUP BY (((K, I))) ORDER BY 1", {{"1"}, {"1"}, {"2"}}},
+      {"SELECT K, COUNT(*) FROM G GROUP BY ((K), (K)) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, COUNT(*) FROM G GROUP BY (K) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, COUNT(*) FROM G GROUP BY ((K)) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, I FROM G GROUP BY K, (I) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},

@@ -309,6 +309,10 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"\"COALESCE\"((?), D)", "DECIMAL(16,3)", "1.250", "T", "1.25"},
       {"\"MAX\"((?), I)", "INTEGER", "700", "T", "700"},
       {"CASE WHEN I > 0 THEN ? ELSE I END", "INTEGER", "7", "T", "7"},
+      // Results that are all markers (or NULL) give none of them a type to take.
+      {"CASE WHEN I > 0 THEN ? ELSE ? END", "INTEGER", "42610", "T", "7"},
+      {"CASE WHEN I > 0 THEN ? END", "INTEGER", "42610", "T", "7"},
+      {"CASE I WHEN 600 THEN (?) ELSE NULL END", "INTEGER", "42610", "T", "7"},
       {"COALESCE(?, I)", "INTEGER", "22018", "T", "many"},
       // IFNULL of two arguments is COALESCE of them.
       {"IFNULL(G, 0) + 0.01", "DECIMAL(20,2)", "12345678901234567.90"},
@@ -686,12 +690,16 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"YEAR(C)", "INTEGER", "22007"},
       {"DAY(D)", "INTEGER", "22007"},
       // The cast functions are the CASTs to their types: DECIMAL(x) to the DECIMAL of x's type (an
-      // integer's 5, 11 or 19 digits, a DECIMAL's own precision and scale, DECIMAL(15,0) for a REAL,
-      // a DOUBLE or a string), DECIMAL(x, p) to DECIMAL(p,0), DECIMAL(x, p, s) and DEC to DECIMAL(p,s);
+      // integer's 5, 11 or 19 digits, DECIMAL(15,0) for a DECIMAL, a REAL, a DOUBLE or a string),
+      // DECIMAL(x, p) to DECIMAL(p,0), DECIMAL(x, p, s) and DEC to DECIMAL(p,s);
       // each cuts toward zero and refuses what lies beyond its type.
-      {"DECIMAL(D * E)", "DECIMAL(31,6)", "2.420000"},
-      {"DECIMAL(-D * E)", "DECIMAL(31,6)", "-2.420000"},
-      {"DECIMAL(D)", "DECIMAL(16,3)", "1.100"},
+      {"DECIMAL(D * E)", "DECIMAL(15,0)", "2"},
+      {"DECIMAL(-D * E)", "DECIMAL(15,0)", "-2"},
+      {"DECIMAL(D)", "DECIMAL(15,0)", "1"},
+      {"DEC(-D)", "DECIMAL(15,0)", "-1"},
+      {"DECIMAL(M)", "DECIMAL(15,0)", "12345678901234"},
+      {"DECIMAL(G)", "DECIMAL(15,0)", "22003"},
+      {"DECIMAL(D, 12)", "DECIMAL(12,0)", "1"},
       {"DEC(NS)", "DECIMAL(5,0)", "-32768", "RN"},
       {"DECIMAL(NI)", "DECIMAL(11,0)", "2147483647", "RN"},
       {"DECIMAL(NB)", "DECIMAL(19,0)", "-123456789012345678", "RN"},
@@ -771,6 +779,16 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"? BETWEEN ? AND ?", nullptr, "42610", "T", "1"},
       {"? IN (?, ?)", nullptr, "42610", "T", "1"},
       {"? IN (?, 1)", nullptr, "1", "T", "1"},
+      // A LIKE of two markers, and a marker alone tested for NULL, have nothing to type the marker.
+      {"? LIKE ?", nullptr, "42610", "T", "1"},
+      {"? NOT LIKE (?)", nullptr, "42610", "T", "1"},
+      {"? IS NULL", nullptr, "42610", "T", "1"},
+      {"(?) IS NOT NULL", nullptr, "42610", "T", "1"},
+      {"NOT ? IS NULL", nullptr, "42610", "T", "1"},
+      {"C LIKE ?", nullptr, "1", "T", "10%"},
+      {"? LIKE C", nullptr, "1", "T", "1000"},
+      {"CAST(? AS INTEGER) IS NULL", nullptr, "0", "T", "1"},
+      {"? + I IS NOT NULL", nullptr, "1", "T", "1"},
       {"SUM(V) = 30.31", nullptr, "1", "A"},
       {"AVG(V) > 10.103", nullptr, "1", "A"},
       // An integer column or expression beside a DECIMAL compares by value; beside a DOUBLE as a double.

@@ -791,6 +791,14 @@ void Translator::checkTypedOperations() {
       typed = true;
     }
     if (call("CHAR") && !before.is("AS")) typed = true;
+    // a binary string cast to a number or a datetime, refused
+    static const char* const kCastTypes[] = {"SMALLINT", "INTEGER", "INT",   "BIGINT", "DECIMAL",   "DEC",
+                                             "NUMERIC",  "REAL",    "FLOAT", "DOUBLE", "DATE",      "TIME",
+                                             "TIMESTAMP"};
+    if (before.is("AS") && std::any_of(std::begin(kCastTypes), std::end(kCastTypes), [&](const char* n) { return t.is(n); })) {
+      typed = true;
+    }
+    if (call("INTEGER") || call("INT") || call("DOUBLE") || call("FLOAT")) typed = true;
     // the positions of a CHAR(n) or GRAPHIC(n) value, counted with its padding (SUBSTR, LTRIM); HEX of a
     // number or datetime, refused
     if (call("SUBSTR") || call("SUBSTRING") || call("LTRIM") || call("HEX")) {
@@ -3933,7 +3941,18 @@ void Translator::emitCast(std::string& out, size_t select) {
     nameEnd_ = out.size();
     return;
   }
+  // A binary string is cast to no number and no datetime: a value whose type only shows when it is
+  // computed (a marker bound as binary) is refused then.
+  const bool plain = expression.size() == 1 && (expression[0].kind == TokenKind::Number ||
+                                                expression[0].kind == TokenKind::String || expression[0].is("NULL"));
+  const bool numberOrDatetime =
+      numberTypeCode(type) || type.builtinName == "DECIMAL" ||
+      (type.affinity != "BLOB" && temporalTypeCode(type.builtinName));
   std::string text = emitTokens(std::move(expression), end.offset);
+  if (numberOrDatetime && !plain) {
+    text = " ORX_NOT_BINARY (" + text + ", " +
+           quoteLiteral("42846: A binary string cannot be cast to type " + type.builtinName) + " )";
+  }
   if (type.builtinName == "DECIMAL") {
     // The text a DECIMAL column stores, with that column's affinity and collation, so that it orders and
     // compares by value (a number beside it read as text, two decimals by their values) wherever it goes.

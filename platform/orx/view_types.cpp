@@ -2320,6 +2320,12 @@ class Typer {
     p = close + 1;
     std::optional<OrxType> type = readType_(std::move(typeTokens));
     if (!type) throw Unreadable();
+    // A binary string (a BLOB, bit data, an x'..' constant) is cast to no number and no datetime.
+    const bool hex = as == operand + 1 && t_[operand].kind == TokenKind::Hex;
+    if ((hex || binaryString(value)) && type->metatype == 'S' &&
+        (numericRank(*type) || temporalTypeCode(valueType(*type)))) {
+      refuse("42846", "The binary string " + shown(operand, as) + " cannot be cast to type " + valueType(*type));
+    }
     // A DECIMAL constant cast to a character string is the text of its DECIMAL value.
     if (checks_ && isCharacter(*type)) decimalConstant(operand, as);
     if (type->metatype == 'S' && ((isCharacter(*type) && type->subtype != 'B') || isGraphic(*type))) {
@@ -2475,12 +2481,10 @@ class Typer {
     };
     // The k-th argument of a string function, which may be a binary string: an x'..' constant alone
     // there is bit data of its bytes, as the function computes on them.
-    auto stringArg = [&](size_t k) {
-      if (k < args.size() && args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Hex) {
-        return hexBytes(t_[args[k].first]).type;
-      }
-      return text(k);
+    auto hexAlone = [&](size_t k) {
+      return k < args.size() && args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Hex;
     };
+    auto stringArg = [&](size_t k) { return hexAlone(k) ? hexBytes(t_[args[k].first]).type : text(k); };
     // A further argument (ROUND's places) whose type may not be told: refused only when it is told.
     auto numberIfTold = [&](size_t k) {
       if (k >= args.size()) return;
@@ -2940,7 +2944,7 @@ class Typer {
       return type("VARCHAR", 2 * a.length);
     }
     if (name == "CHAR") {
-      const OrxType a = args.size() == 1 ? stringArg(0) : arg(0);
+      const OrxType a = args.size() == 1 && hexAlone(0) ? stringArg(0) : arg(0);
       // Of a binary string: its bytes as they are.
       if (valueType(a) == "BLOB") return type("BLOB", a.length);
       if (args.size() == 1) realText({args[0].first, args[0].second, Ty::of(a)});
@@ -2963,8 +2967,21 @@ class Typer {
       if (checks_) checks_->digits.push_back({args[0].first, args[0].second, static_cast<int>(precision), scale});
       return type("CHARACTER", precision);
     }
-    if (name == "FLOAT" || name == "DOUBLE") return type("DOUBLE");
-    if (name == "INTEGER" || name == "INT") return type("INTEGER");
+    if (name == "FLOAT" || name == "DOUBLE" || name == "INTEGER" || name == "INT") {
+      // A cast of its argument, which a binary string (a BLOB, bit data, an x'..' constant) has none of.
+      const char* to = name == "FLOAT" || name == "DOUBLE" ? "DOUBLE" : "INTEGER";
+      if (args.size() == 1) {
+        bool binary = hexAlone(0);
+        try {
+          binary = binary || binaryString(argument(0));
+        } catch (const Unreadable&) {
+        }
+        if (binary) {
+          refuse("42846", "The binary string " + shown(args[0].first, args[0].second) + " cannot be cast to type " + to);
+        }
+      }
+      return type(to);
+    }
     if (checks_ && (name == "HOUR" || name == "MINUTE" || name == "SECOND") && args.size() == 1) {
       // A DATE has no time of day to take a part of.
       std::optional<OrxType> a;

@@ -1209,6 +1209,53 @@ TEST_F(StoredValuePathsTest, ABinaryStringTheTypesShowIsRefusedWhenPrepared) {
   EXPECT_EQ(first("SELECT V || '/' || HEX(B) || '/' || HEX(BD) FROM V.BP"), "v/41/42");
 }
 
+// A binary string has no cast to a number or a datetime (42846): refused when the statement is prepared
+// where its type shows (a BLOB or FOR BIT DATA column, an x'..' constant, a function of one), else when a
+// value bound as binary is cast. The casts to binary types keep the bytes.
+TEST_F(StoredValuePathsTest, ABinaryStringIsCastToNoNumberOrDatetime) {
+  run("CREATE TABLE V.BC (X INTEGER, B BLOB(10), BD VARCHAR(5) FOR BIT DATA)");
+  run("INSERT INTO V.BC VALUES (1, X'31', X'32')");
+  const auto prepared = [&](const std::string& statement) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    const std::string out =
+        SQLPrepare(stmt, sql(statement.c_str()), SQL_NTS) == SQL_SUCCESS ? "" : firstDiag(nullptr, nullptr, stmt).state;
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  };
+  const char* const refused[] = {
+      "CAST(B AS INTEGER)",  "CAST(BD AS SMALLINT)", "CAST(B AS BIGINT)",     "CAST(BD AS DECIMAL(5,2))",
+      "CAST(B AS REAL)",     "CAST(B AS DOUBLE)",    "CAST(X'31' AS INTEGER)", "CAST(B AS DATE)",
+      "CAST(BD AS TIME)",    "CAST(B AS TIMESTAMP)", "CAST(UPPER(B) AS INTEGER)", "INTEGER(B)",
+      "INT(BD)",             "INTEGER(X'31')",       "DOUBLE(B)",             "FLOAT(BD)",
+      "BIGINT(B)",           "DECIMAL(BD, 5, 2)",    "REAL(X'31')",
+  };
+  for (const char* cast : refused) {
+    for (const std::string& statement :
+         {std::string("SELECT ") + cast + " FROM V.BC", std::string("SELECT X FROM V.BC WHERE ") + cast + " = 1",
+          std::string("UPDATE V.BC SET X = ") + cast + " WHERE X = 0"}) {
+      EXPECT_EQ(prepared(statement), "42846") << statement;
+    }
+  }
+  EXPECT_EQ(first("SELECT HEX(CAST(B AS BLOB(5))) || HEX(CAST(BD AS VARCHAR(3) FOR BIT DATA)) FROM V.BC"), "3132");
+  EXPECT_EQ(first("SELECT CAST('12' AS INTEGER) + INTEGER('3') FROM V.BC"), "15");
+  // Bound as binary, the value is refused when it is cast; bound as a text it is read as a number.
+  const unsigned char bytes[] = {0x31};
+  const char text[] = "1";
+  for (const char* type : {"SMALLINT", "INTEGER", "BIGINT", "DECIMAL(5,2)", "REAL", "DOUBLE", "DATE", "TIME",
+                           "TIMESTAMP"}) {
+    const std::string statement = std::string("UPDATE V.BC SET X = 2 WHERE CAST(? AS ") + type + ") IS NOT NULL";
+    EXPECT_EQ(boundTo(statement, SQL_C_BINARY, SQL_VARBINARY, bytes, 1), "42846") << statement;
+  }
+  for (const char* cast : {"INTEGER(?)", "DOUBLE(?)"}) {
+    const std::string statement = std::string("UPDATE V.BC SET X = ") + cast;
+    EXPECT_EQ(boundTo(statement, SQL_C_BINARY, SQL_VARBINARY, bytes, 1), "42846") << statement;
+  }
+  EXPECT_EQ(first("SELECT X FROM V.BC"), "1");
+  EXPECT_EQ(boundTo("UPDATE V.BC SET X = CAST(? AS INTEGER) + 1", SQL_C_CHAR, SQL_VARCHAR, text, 1), "");
+  EXPECT_EQ(first("SELECT X FROM V.BC"), "2");
+}
+
 // A marker bound with the default C type reads its buffer as the C type of the SQL type it is bound as,
 // and is checked against the column like any other.
 TEST_F(StoredValuePathsTest, TheDefaultCTypeIsTheOneOfTheSqlType) {

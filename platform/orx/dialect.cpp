@@ -488,7 +488,7 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
   // The argument of an exact SUM or AVG (its brackets dropped) is computed by the aggregate itself.
   for (size_t k = 0; k < operations.size(); ++k) {
     const ArithmeticNode& o = operations[k];
-    if (o.type != 'D' || o.op != o.begin || !(tokens[o.begin].is("SUM") || tokens[o.begin].is("AVG")) ||
+    if (o.type != 'D' || o.op != o.begin || !(tokens[o.begin].isNamed("SUM") || tokens[o.begin].isNamed("AVG")) ||
         o.end - o.begin < 4 || !tokens[o.begin + 1].isSymbol("(") || match[o.begin + 1] != o.end - 1) {
       continue;
     }
@@ -499,7 +499,7 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
         });
     if (!argument) continue;
     nodes[*argument].summed = true;
-    nodes[k].aggregate = tokens[o.begin].is("SUM") ? " ORX_EXACT_SUM" : " ORX_EXACT_AVG";
+    nodes[k].aggregate = tokens[o.begin].isNamed("SUM") ? " ORX_EXACT_SUM" : " ORX_EXACT_AVG";
     nodes[k].brackets.insert(nodes[k].brackets.end(), brackets.begin(), brackets.end());
   }
   // Children come before their parents when ordered by span length.
@@ -801,14 +801,22 @@ void Translator::checkTypedOperations() {
       typed = true;
     }
     if (call("CHAR") && !before.is("AS")) typed = true;
+    // a binary string cast to a number or a datetime, refused
+    static const char* const kCastTypes[] = {"SMALLINT", "INTEGER", "INT",   "BIGINT", "DECIMAL",   "DEC",
+                                             "NUMERIC",  "REAL",    "FLOAT", "DOUBLE", "DATE",      "TIME",
+                                             "TIMESTAMP"};
+    if (before.is("AS") && std::any_of(std::begin(kCastTypes), std::end(kCastTypes), [&](const char* n) { return t.is(n); })) {
+      typed = true;
+    }
+    if (call("INTEGER") || call("INT") || call("DOUBLE") || call("FLOAT")) typed = true;
     // the positions of a CHAR(n) or GRAPHIC(n) value, counted with its padding (SUBSTR, LTRIM); HEX of a
     // number or datetime, refused
     if (call("SUBSTR") || call("SUBSTRING") || call("LTRIM") || call("HEX")) {
       typed = true;
     }
     // a REAL or DOUBLE given to a function of character strings, which takes the text it is shown as
-    if (tokens_[i + 1].isSymbol("(") && (t.is("UPPER") || t.is("UCASE") || t.is("LOWER") || t.is("LCASE") ||
-                                         t.is("RTRIM") || t.is("TRIM") || t.is("REPLACE"))) {
+    if (call("UPPER") || call("UCASE") || call("LOWER") || call("LCASE") || call("RTRIM") || call("TRIM") ||
+        call("REPLACE")) {
       typed = true;
     }
     // a computed CHAR(n) or GRAPHIC(n) value grouped, or selected DISTINCT, without its trailing blanks
@@ -1816,11 +1824,11 @@ void Translator::refuseUngroupedColumns() {
   static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
   const auto aggregate = [&](size_t i) -> size_t {
     if (!at(i + 1).isSymbol("(") || (i > 0 && at(i - 1).isSymbol(".")) ||
-        std::none_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* a) { return at(i).is(a); }))
+        std::none_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* a) { return at(i).isNamed(a); }))
       return 0;
     const size_t close = closing(i + 1);
     if (at(close + 1).is("OVER")) return 0;
-    if (at(i).is("MIN") || at(i).is("MAX")) {
+    if (at(i).isNamed("MIN") || at(i).isNamed("MAX")) {
       for (size_t k = i + 2, depth = 0; k < close; ++k) {
         if (t[k].isSymbol("(")) ++depth;
         if (t[k].isSymbol(")")) --depth;
@@ -2043,7 +2051,7 @@ void Translator::refuseUngroupedColumns() {
     for (size_t k = name + 2; k < close; ++k) {
       if (subquery(k)) {
         k = closing(k);
-      } else if (t[k].kind == TokenKind::Word) {
+      } else if (t[k].isRegularName()) {
         const size_t end = aggregate(k);
         if (end == 0) continue;
         if (argumentColumns(k, end, [&](size_t first, size_t last) {
@@ -2096,7 +2104,7 @@ void Translator::refuseUngroupedColumns() {
             i = close + 1;
             continue;
           }
-          if (x.kind == TokenKind::Word) {
+          if (x.isRegularName()) {
             if (const size_t close = aggregate(i)) {
               const bool ofQuery = !inner.empty() && inner.back() != around && aggregateOfQuery(q, i, close, inner);
               if (inner.empty() || ofQuery) refuseNested(q.select, i, close);
@@ -2166,7 +2174,7 @@ void Translator::refuseUngroupedColumns() {
       if (subquery(i)) {
         isGrouped = aggregatesOnlyAround(i);
         i = closing(i);
-      } else if (t[i].kind == TokenKind::Word && aggregate(i)) {
+      } else if (aggregate(i)) {
         isGrouped = true;
       }
     }
@@ -2176,7 +2184,7 @@ void Translator::refuseUngroupedColumns() {
         if (subquery(i)) {
           if (aggregatesOnlyAround(i)) return true;
           i = closing(i);
-        } else if (t[i].kind == TokenKind::Word && aggregate(i)) {
+        } else if (aggregate(i)) {
           return true;
         }
       }
@@ -3368,7 +3376,7 @@ bool Translator::scalarPosition(size_t open) const {
 static bool aggregateName(const Token& t) {
   static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
   if (t.kind == TokenKind::Internal) return t.text == " ORX_INTEGER_AVG" || t.text == " ORX_AVG";
-  return std::any_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* n) { return t.is(n); });
+  return std::any_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* n) { return t.isNamed(n); });
 }
 
 bool Translator::oneRowAtMost(size_t open) const {
@@ -3944,7 +3952,18 @@ void Translator::emitCast(std::string& out, size_t select) {
     nameEnd_ = out.size();
     return;
   }
+  // A binary string is cast to no number and no datetime: a value whose type only shows when it is
+  // computed (a marker bound as binary) is refused then.
+  const bool plain = expression.size() == 1 && (expression[0].kind == TokenKind::Number ||
+                                                expression[0].kind == TokenKind::String || expression[0].is("NULL"));
+  const bool numberOrDatetime =
+      numberTypeCode(type) || type.builtinName == "DECIMAL" ||
+      (type.affinity != "BLOB" && temporalTypeCode(type.builtinName));
   std::string text = emitTokens(std::move(expression), end.offset);
+  if (numberOrDatetime && !plain) {
+    text = " ORX_NOT_BINARY (" + text + ", " +
+           quoteLiteral("42846: A binary string cannot be cast to type " + type.builtinName) + " )";
+  }
   if (type.builtinName == "DECIMAL") {
     // The text a DECIMAL column stores, with that column's affinity and collation, so that it orders and
     // compares by value (a number beside it read as text, two decimals by their values) wherever it goes.

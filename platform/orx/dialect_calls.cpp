@@ -734,7 +734,7 @@ Translator::StoredLobUse Translator::storedLobUse() {
     if (!takesLobByValue(c)) return StoredLobUse::None;
     return passed ? StoredLobUse::PassedOn : StoredLobUse::Argument;
   }
-  if (open == 0 || token(open - 2).isSymbol(".") || !token(open - 1).is("LENGTH") || ordinal != 0 ||
+  if (open == 0 || token(open - 2).isSymbol(".") || !token(open - 1).isNamed("LENGTH") || ordinal != 0 ||
       !token(end).isSymbol(")"))
     return StoredLobUse::None;
   // LENGTH of the column reads the length alone; of an expression that passes it on, the value.

@@ -44,6 +44,9 @@ struct Token {
     }
     return true;
   }
+  //! True for the name of the dialect's function name (upper case) written as a regular word or quoted:
+  //! "TRIM" is the same identifier as TRIM, "trim" another.
+  bool isNamed(const char* name) const { return isRegularName() && text == name; }
 };
 
 //! Result of splitting a statement into tokens; the last token is always End.

@@ -287,6 +287,7 @@ void fnTimestampOfDateAndTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // FLOAT and DOUBLE: the value as a DOUBLE. A text is read as a number with blanks around it allowed:
 // 22018 when it is none, 22003 beyond a double's range (SQLite would make infinity of it).
+// A binary string has no cast to a number (42846).
 void fnFloat(sqlite3_context* ctx, int, sqlite3_value** argv) {
   ORX_NULL_GUARD
   switch (sqlite3_value_type(argv[0])) {
@@ -304,7 +305,7 @@ void fnFloat(sqlite3_context* ctx, int, sqlite3_value** argv) {
           (std::strcmp(failure, "22003") == 0 ? "out of range for type DOUBLE" : "not a valid number for type DOUBLE");
       return sqlite3_result_error(ctx, message.c_str(), -1);
     }
-    default: return sqlite3_result_error(ctx, "22018: Binary data is not a valid number for type DOUBLE", -1);
+    default: return sqlite3_result_error(ctx, "42846: A binary string cannot be cast to type DOUBLE", -1);
   }
 }
 
@@ -896,8 +897,11 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // INTEGER: the value as an INTEGER, a fraction cut toward zero; 22003 beyond the INTEGER range, 22018
-// for a text that is no number. A DECIMAL is cut on its digits, never through a double.
+// for a text that is no number, 42846 for a binary string. A DECIMAL is cut on its digits, never through a double.
 void fnInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+    return sqlite3_result_error(ctx, "42846: A binary string cannot be cast to type INTEGER", -1);
+  }
   const NumberArgument a = numberArgument(argv[0]);
   if (a.failure) return numberArgumentError(ctx, a, "INTEGER");
   DecimalUnits whole = 0;

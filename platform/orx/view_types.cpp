@@ -2362,6 +2362,12 @@ class Typer {
     p = close + 1;
     std::optional<OrxType> type = readType_(std::move(typeTokens));
     if (!type) throw Unreadable();
+    // A binary string (a BLOB, bit data, an x'..' constant) is cast to no number and no datetime.
+    const bool hex = as == operand + 1 && t_[operand].kind == TokenKind::Hex;
+    if ((hex || binaryString(value)) && type->metatype == 'S' &&
+        (numericRank(*type) || temporalTypeCode(valueType(*type)))) {
+      refuse("42846", "The binary string " + shown(operand, as) + " cannot be cast to type " + valueType(*type));
+    }
     // A DECIMAL constant cast to a character string is the text of its DECIMAL value.
     if (checks_ && isCharacter(*type)) decimalConstant(operand, as);
     if (type->metatype == 'S' && ((isCharacter(*type) && type->subtype != 'B') || isGraphic(*type))) {
@@ -2428,6 +2434,16 @@ class Typer {
     const auto markerResult = [](const Branch& b) { return b.ty.kind == Ty::Marker; };
     if (std::all_of(results.begin(), results.end(), untyped) && std::any_of(results.begin(), results.end(), markerResult)) {
       refuse("42610", "The results of a CASE cannot all be parameter markers: " + shown(begin, p));
+    }
+    // A BLOB has no common type with a character or graphic string, a number or a datetime: SQLite would
+    // give the one column bytes on some rows and texts or numbers on others.
+    for (const Branch& a : results) {
+      for (const Branch& b : results) {
+        if (blobBesideNonBinary(a.ty, b.ty)) {
+          refuse("42804", "The results of " + shown(begin, p) +
+                              " have no common type: a BLOB stands beside a value that is no binary string");
+        }
+      }
     }
     Ty result = commonOf(results);
     // A DECIMAL result is brought to its type's scale, and compares by value, as a DECIMAL column does;
@@ -2511,6 +2527,12 @@ class Typer {
       refuseNonNumber(k, a);
       return a;
     };
+    // The k-th argument of a string function, which may be a binary string: an x'..' constant alone
+    // there is bit data of its bytes, as the function computes on them.
+    auto hexAlone = [&](size_t k) {
+      return k < args.size() && args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Hex;
+    };
+    auto stringArg = [&](size_t k) { return hexAlone(k) ? hexBytes(t_[args[k].first]).type : text(k); };
     // A further argument (ROUND's places) whose type may not be told: refused only when it is told.
     auto numberIfTold = [&](size_t k) {
       if (k >= args.size()) return;
@@ -2795,9 +2817,11 @@ class Typer {
     }
     if (name == "UPPER" || name == "UCASE" || name == "LOWER" || name == "LCASE") {
       // Of a character or a graphic string: a string of its type and length (a GRAPHIC(n) stays one).
-      OrxType a = text(0);
+      // Of a binary string: one of its type and length, which maps the bytes of its letters.
+      OrxType a = stringArg(0);
+      if (valueType(a) == "BLOB") return type("BLOB", a.length);
       if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
-      Ty result = Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length));
+      Ty result = binaryOf(a, Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length)));
       // A mapping may take fewer bytes than the letter it maps ('ı' is two, 'I' one): a CHAR(n) result
       // is padded to n bytes again (a GRAPHIC(n) result keeps its n characters, a row an earlier
       // release stored unpadded gets them). One that takes more ('ŉ' two, 'ʼN' three) stays longer.
@@ -2807,21 +2831,23 @@ class Typer {
       return result;
     }
     if (name == "RTRIM" || name == "LTRIM") {
-      OrxType a = text(0);
+      OrxType a = stringArg(0);
+      if (valueType(a) == "BLOB") return type("BLOB", a.length);
       if (!isCharacter(a)) throw Unreadable();
       // LTRIM keeps the trailing blanks of a CHAR(n) value padded to n, a row stored unpadded too.
       if (checks_ && name == "LTRIM" && valueType(a) == "CHARACTER" && a.metatype == 'S' && a.subtype != 'B' &&
           a.length > 0) {
         checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, false});
       }
-      if (valueType(a) != "CHARACTER") return Ty::of(builtinType(valueType(a), a.length));
-      Ty result = type("VARCHAR", a.length);
+      if (valueType(a) != "CHARACTER") return binaryOf(a, Ty::of(builtinType(valueType(a), a.length)));
+      Ty result = binaryOf(a, type("VARCHAR", a.length));
       result.paddingKept = name == "LTRIM" && a.metatype == 'S' && a.subtype != 'B';
       return result;
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
-      OrxType a = text(0);
-      if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
+      OrxType a = stringArg(0);
+      const bool blob = valueType(a) == "BLOB";
+      if (!isCharacter(a) && !isGraphic(a) && !blob) throw Unreadable();
       const auto constantAt = [&](size_t k) {
         return args.size() > k && args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Number;
       };
@@ -2842,7 +2868,7 @@ class Typer {
         known = true;
       }
       known = known && length >= 1 && length <= (n == "GRAPHIC" ? 127 : 254);
-      Ty result = n == "CLOB" || n == "DBCLOB"   ? type(n.c_str(), length)
+      Ty result = n == "CLOB" || n == "DBCLOB" || blob ? type(n.c_str(), length)
                   : n == "CHARACTER" && known    ? type("CHARACTER", length)
                   : n == "GRAPHIC" && known      ? type("GRAPHIC", length)
                   : isGraphic(a)                 ? type("VARGRAPHIC", length)
@@ -2870,20 +2896,25 @@ class Typer {
     }
     if (name == "TRIM") {
       if (args.size() != 1) throw Unreadable();
-      OrxType a = text(0);
+      OrxType a = stringArg(0);
+      if (valueType(a) == "BLOB") return type("BLOB", a.length);
       if (!isCharacter(a)) throw Unreadable();
-      return valueType(a) == "CLOB" ? type("CLOB", a.length) : type("VARCHAR", textLengthOf(a));
+      return binaryOf(a, valueType(a) == "CLOB" ? type("CLOB", a.length) : type("VARCHAR", textLengthOf(a)));
     }
     if (name == "REPLACE") {
       // Each occurrence of the searched text (at least one character) becomes the replacement, so the
       // result is at most the text's length times the replacement's.
-      OrxType a = text(0);
-      text(1);
-      OrxType c = text(2);
-      if (!isCharacter(a)) throw Unreadable();
+      OrxType a = stringArg(0);
+      stringArg(1);
+      OrxType c = stringArg(2);
+      const bool blob = valueType(a) == "BLOB";
+      if (!isCharacter(a) && !blob) throw Unreadable();
       const long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
-      if (valueType(a) == "CLOB" || length > 32672) return type("CLOB", std::max<long long>(length, a.length));
-      return type("VARCHAR", length);
+      if (blob) return type("BLOB", std::min<long long>(2147483647, std::max<long long>(length, a.length)));
+      if (valueType(a) == "CLOB" || length > 32672) {
+        return binaryOf(a, type("CLOB", std::max<long long>(length, a.length)));
+      }
+      return binaryOf(a, type("VARCHAR", length));
     }
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" ||
         name == "TRUNCATE" || name == "TRUNC") {
@@ -2961,9 +2992,11 @@ class Typer {
       return type("VARCHAR", 2 * a.length);
     }
     if (name == "CHAR") {
-      const OrxType a = arg(0);
+      const OrxType a = args.size() == 1 && hexAlone(0) ? stringArg(0) : arg(0);
+      // Of a binary string: its bytes as they are.
+      if (valueType(a) == "BLOB") return type("BLOB", a.length);
       if (args.size() == 1) realText({args[0].first, args[0].second, Ty::of(a)});
-      return type("CHARACTER", textLengthOf(a));
+      return binaryOf(a, type("CHARACTER", textLengthOf(a)));
     }
     if (name == "DIGITS") {
       OrxType a = arg(0);
@@ -2982,8 +3015,21 @@ class Typer {
       if (checks_) checks_->digits.push_back({args[0].first, args[0].second, static_cast<int>(precision), scale});
       return type("CHARACTER", precision);
     }
-    if (name == "FLOAT" || name == "DOUBLE") return type("DOUBLE");
-    if (name == "INTEGER" || name == "INT") return type("INTEGER");
+    if (name == "FLOAT" || name == "DOUBLE" || name == "INTEGER" || name == "INT") {
+      // A cast of its argument, which a binary string (a BLOB, bit data, an x'..' constant) has none of.
+      const char* to = name == "FLOAT" || name == "DOUBLE" ? "DOUBLE" : "INTEGER";
+      if (args.size() == 1) {
+        bool binary = hexAlone(0);
+        try {
+          binary = binary || binaryString(argument(0));
+        } catch (const Unreadable&) {
+        }
+        if (binary) {
+          refuse("42846", "The binary string " + shown(args[0].first, args[0].second) + " cannot be cast to type " + to);
+        }
+      }
+      return type(to);
+    }
     if (checks_ && (name == "HOUR" || name == "MINUTE" || name == "SECOND") && args.size() == 1) {
       // A DATE has no time of day to take a part of.
       std::optional<OrxType> a;
@@ -3071,6 +3117,15 @@ class Typer {
   static bool binaryString(const Ty& t) {
     if (t.kind != Ty::Known || t.type.metatype != 'S') return false;
     return valueType(t.type) == "BLOB" || (isCharacter(t.type) && t.type.subtype == 'B');
+  }
+
+  // The result of a string function of a character string a: of bit data, bit data.
+  static Ty binaryOf(const OrxType& a, Ty result) {
+    if (!isCharacter(a) || a.subtype != 'B' || result.kind != Ty::Known || !isCharacter(result.type)) return result;
+    result.type.subtype = 'B';
+    result.type.affinity = "BLOB";
+    result.type.codepage = 0;
+    return result;
   }
 
   static bool blobBesideNonBinary(const Ty& blob, const Ty& other) {

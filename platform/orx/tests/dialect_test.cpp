@@ -769,7 +769,8 @@ TEST_F(DialectTest, ADoubleMadeATextIsTheTextItIsShownAs) {
   for (const char* text : {"CAST(F AS VARCHAR(40))", "RTRIM(CAST(F AS CHAR(40)))", "RTRIM(CHAR(F))", "CAST(F AS CLOB(1K))",
                            "RTRIM(CAST(F AS GRAPHIC(30)))", "CAST(F AS VARGRAPHIC(30))", "CAST(F AS LONG VARCHAR)",
                            "F || ''", "SUBSTR('x' CONCAT (F * 1), 2)", "RTRIM(F)", "TRIM(F)", "LOWER(F)",
-                           "SUBSTR(F, 1)", "REPLACE(F, 'z', 'y')"}) {
+                           "SUBSTR(F, 1)", "REPLACE(F, 'z', 'y')", "\"RTRIM\"(F)", "\"TRIM\"(F)", "\"LCASE\"(F)",
+                           "\"REPLACE\"(F, 'z', 'y')"}) {
     EXPECT_EQ(run(std::string("SELECT ") + text + " FROM DT ORDER BY ID"), shown) << text;
   }
   // A function of character strings takes the same text in a view's column.

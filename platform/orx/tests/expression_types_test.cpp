@@ -147,7 +147,7 @@ bool isSqlstate(const std::string& s) {
 }
 
 bool isAggregate(const std::string& expression) {
-  for (const char* f : {"SUM(", "AVG("}) {
+  for (const char* f : {"SUM(", "AVG(", "SUM\"(", "AVG\"("}) {
     if (expression.find(f) != std::string::npos) return true;
   }
   // MAX and MIN of one argument; of several they are scalar functions.
@@ -465,6 +465,9 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"AVG(V * N)", "DECIMAL(31,15)", "16.843333333333333", "A"},
       {"SUM(-V)", "DECIMAL(31,2)", "-30.31", "A"},
       {"SUM(L)", "DECIMAL(31,0)", "22003", "A"},
+      // A quoted upper-case name is the same function.
+      {"\"SUM\"(V)", "DECIMAL(31,2)", "30.31", "A"},
+      {"\"AVG\"(V * N)", "DECIMAL(31,15)", "16.843333333333333", "A"},
       // AVG of integers is an integer of their type, cut toward zero: of 1, 3 and 4 it is 2.
       {"AVG(N + N / 2)", "INTEGER", "2", "A"},
       {"AVG(-N - N / 2)", "INTEGER", "-2", "A"},

@@ -1161,6 +1161,111 @@ TEST_F(StoredValuePathsTest, ABinaryStringGoesToNoTypedColumn) {
   }
 }
 
+// Where the types show a binary string (a BLOB or FOR BIT DATA column, an x'..' constant, a string
+// function of one), a column that takes none refuses it when the statement is prepared, whether or not a
+// row would be written; a CASE with a BLOB result and a result of another kind has no type (42804).
+TEST_F(StoredValuePathsTest, ABinaryStringTheTypesShowIsRefusedWhenPrepared) {
+  run("CREATE TABLE V.BP (X INTEGER, V VARCHAR(10), C CHAR(3), N INTEGER, DT DATE, G VARGRAPHIC(4), "
+      "B BLOB(10), BD VARCHAR(5) FOR BIT DATA, CB CHAR(3) FOR BIT DATA)");
+  const auto prepared = [&](const std::string& statement) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    const std::string out =
+        SQLPrepare(stmt, sql(statement.c_str()), SQL_NTS) == SQL_SUCCESS ? "" : firstDiag(nullptr, nullptr, stmt).state;
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  };
+  const struct {
+    const char* statement;
+    const char* state;  // when the statement is prepared
+  } cases[] = {
+      {"UPDATE V.BP SET V = UPPER(B)", "42821"},
+      {"UPDATE V.BP SET V = LCASE(BD)", "42821"},
+      {"UPDATE V.BP SET N = TRIM(B)", "42821"},
+      {"UPDATE V.BP SET DT = RTRIM(BD)", "42821"},
+      {"UPDATE V.BP SET V = LTRIM(CB)", "42821"},
+      {"UPDATE V.BP SET C = SUBSTR(B, 1, 2)", "42821"},
+      {"UPDATE V.BP SET G = REPLACE(B, X'41', X'42')", "42821"},
+      {"UPDATE V.BP SET V = REPLACE(BD, 'a', 'b')", "42821"},
+      {"UPDATE V.BP SET V = CHAR(B)", "42821"},
+      {"UPDATE V.BP SET (X, V) = (1, UCASE(B))", "42821"},
+      {"UPDATE V.BP SET N = LOWER(X'41')", "42821"},
+      {"UPDATE V.BP SET V = TRIM(X'41')", "42821"},
+      {"INSERT INTO V.BP (V) VALUES (UPPER(X'61'))", "42821"},
+      {"INSERT INTO V.BP (V) SELECT LOWER(B) FROM V.BP", "42821"},
+      {"INSERT INTO V.BP (X, DT) SELECT 1, SUBSTR(BD, 1) FROM V.BP", "42821"},
+      {"INSERT INTO V.BP (V) SELECT UPPER(B) || B FROM V.BP", "42821"},
+      // Binary columns take every one of them.
+      {"UPDATE V.BP SET B = UPPER(B), BD = TRIM(BD), CB = LTRIM(CB)", ""},
+      {"UPDATE V.BP SET B = SUBSTR(B, 2), BD = REPLACE(BD, X'41', X'42')", ""},
+      {"INSERT INTO V.BP (B, BD) SELECT LOWER(B), CHAR(BD) FROM V.BP", ""},
+      // A string function of a character string stays one.
+      {"UPDATE V.BP SET V = UPPER(V), C = TRIM(C), N = LENGTH(B)", ""},
+      // A BLOB has no common type with a character string, a number or a datetime.
+      {"UPDATE V.BP SET V = CASE WHEN X = 1 THEN B ELSE V END", "42804"},
+      {"SELECT CASE WHEN X = 1 THEN B ELSE V END FROM V.BP", "42804"},
+      {"SELECT CASE X WHEN 1 THEN 2 ELSE B END FROM V.BP", "42804"},
+      {"SELECT CASE WHEN X = 1 THEN DT ELSE B END FROM V.BP", "42804"},
+      {"SELECT CASE WHEN X = 1 THEN B ELSE BD END FROM V.BP", ""},
+      {"SELECT CASE WHEN X = 1 THEN B END FROM V.BP", ""},
+      {"UPDATE V.BP SET B = CASE WHEN X = 1 THEN B ELSE NULL END", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(prepared(c.statement), c.state) << c.statement;
+  // Run, a row there: the same refusals, nothing stored.
+  run("INSERT INTO V.BP (X, V, B, BD) VALUES (1, 'v', X'61', X'62')");
+  EXPECT_EQ(state("UPDATE V.BP SET V = UPPER(B)"), "42821");
+  EXPECT_EQ(state("UPDATE V.BP SET V = CASE WHEN X = 1 THEN B ELSE V END"), "42804");
+  EXPECT_EQ(state("UPDATE V.BP SET B = UPPER(B), BD = UCASE(BD)"), "");
+  EXPECT_EQ(first("SELECT V || '/' || HEX(B) || '/' || HEX(BD) FROM V.BP"), "v/41/42");
+}
+
+// A binary string has no cast to a number or a datetime (42846): refused when the statement is prepared
+// where its type shows (a BLOB or FOR BIT DATA column, an x'..' constant, a function of one), else when a
+// value bound as binary is cast. The casts to binary types keep the bytes.
+TEST_F(StoredValuePathsTest, ABinaryStringIsCastToNoNumberOrDatetime) {
+  run("CREATE TABLE V.BC (X INTEGER, B BLOB(10), BD VARCHAR(5) FOR BIT DATA)");
+  run("INSERT INTO V.BC VALUES (1, X'31', X'32')");
+  const auto prepared = [&](const std::string& statement) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    const std::string out =
+        SQLPrepare(stmt, sql(statement.c_str()), SQL_NTS) == SQL_SUCCESS ? "" : firstDiag(nullptr, nullptr, stmt).state;
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  };
+  const char* const refused[] = {
+      "CAST(B AS INTEGER)",  "CAST(BD AS SMALLINT)", "CAST(B AS BIGINT)",     "CAST(BD AS DECIMAL(5,2))",
+      "CAST(B AS REAL)",     "CAST(B AS DOUBLE)",    "CAST(X'31' AS INTEGER)", "CAST(B AS DATE)",
+      "CAST(BD AS TIME)",    "CAST(B AS TIMESTAMP)", "CAST(UPPER(B) AS INTEGER)", "INTEGER(B)",
+      "INT(BD)",             "INTEGER(X'31')",       "DOUBLE(B)",             "FLOAT(BD)",
+      "BIGINT(B)",           "DECIMAL(BD, 5, 2)",    "REAL(X'31')",
+  };
+  for (const char* cast : refused) {
+    for (const std::string& statement :
+         {std::string("SELECT ") + cast + " FROM V.BC", std::string("SELECT X FROM V.BC WHERE ") + cast + " = 1",
+          std::string("UPDATE V.BC SET X = ") + cast + " WHERE X = 0"}) {
+      EXPECT_EQ(prepared(statement), "42846") << statement;
+    }
+  }
+  EXPECT_EQ(first("SELECT HEX(CAST(B AS BLOB(5))) || HEX(CAST(BD AS VARCHAR(3) FOR BIT DATA)) FROM V.BC"), "3132");
+  EXPECT_EQ(first("SELECT CAST('12' AS INTEGER) + INTEGER('3') FROM V.BC"), "15");
+  // Bound as binary, the value is refused when it is cast; bound as a text it is read as a number.
+  const unsigned char bytes[] = {0x31};
+  const char text[] = "1";
+  for (const char* type : {"SMALLINT", "INTEGER", "BIGINT", "DECIMAL(5,2)", "REAL", "DOUBLE", "DATE", "TIME",
+                           "TIMESTAMP"}) {
+    const std::string statement = std::string("UPDATE V.BC SET X = 2 WHERE CAST(? AS ") + type + ") IS NOT NULL";
+    EXPECT_EQ(boundTo(statement, SQL_C_BINARY, SQL_VARBINARY, bytes, 1), "42846") << statement;
+  }
+  for (const char* cast : {"INTEGER(?)", "DOUBLE(?)"}) {
+    const std::string statement = std::string("UPDATE V.BC SET X = ") + cast;
+    EXPECT_EQ(boundTo(statement, SQL_C_BINARY, SQL_VARBINARY, bytes, 1), "42846") << statement;
+  }
+  EXPECT_EQ(first("SELECT X FROM V.BC"), "1");
+  EXPECT_EQ(boundTo("UPDATE V.BC SET X = CAST(? AS INTEGER) + 1", SQL_C_CHAR, SQL_VARCHAR, text, 1), "");
+  EXPECT_EQ(first("SELECT X FROM V.BC"), "2");
+}
+
 // A marker bound with the default C type reads its buffer as the C type of the SQL type it is bound as,
 // and is checked against the column like any other.
 TEST_F(StoredValuePathsTest, TheDefaultCTypeIsTheOneOfTheSqlType) {

@@ -53,6 +53,23 @@ struct Translation {
   std::vector<char> markerNumber;
   std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
   std::shared_ptr<const CallStatement> call;  //!< CALL: the procedure and its arguments (run by the caller)
+  //! A searched UPDATE: SQLite checks a unique key as it writes each row, so rows whose keys shift or
+  //! swap may collide with rows not written yet. The statement checks its keys once all its rows are
+  //! written: when the main statement meets a unique key's conflict (and has changed nothing), whoever
+  //! runs it computes the new rows with this query, deletes the old ones and inserts the new ones, so
+  //! that only a conflict among the final rows is one. Empty select: the statement has no such second way.
+  struct UpdateAgain {
+    //! The row id, each assigned value in the order of `columns`, then every column of the table (*),
+    //! of each row the UPDATE changes, as the rows were before it; the main statement's markers in order.
+    std::string select;
+    std::string table;                 //!< the table as SQLite names it (a quoted identifier)
+    std::string tableName;             //!< its SQLite name, unquoted
+    std::string rowid;                 //!< a name of the row id that names no column of the table
+    std::vector<std::string> columns;  //!< the column each assigned value is for
+    //! The assigned columns the table's update trigger brings to their stored form: assigned once more
+    //! to themselves after the new rows are in, so that the trigger sees them as after an UPDATE.
+    std::vector<std::string> normalized;
+  } updateAgain;
 };
 
 //! The name a query's result column gets when the server names it by its position (an expression

@@ -554,7 +554,7 @@ enum class Again { NotTried, Failed, Done };
 Again updateAgain(Statement& stmt, sqlite3_stmt* failed, long long& changed) {
   const Translation::UpdateAgain& again = stmt.updateAgain;
   sqlite3* db = stmt.session().db();
-  // The table's columns in order, as its rows' "*" lists them, and whether an INTEGER key is the row id.
+  // The table's columns in order, and whether an INTEGER key is the row id.
   std::vector<std::string> columns;
   std::vector<std::string> keys;
   sqlite3_stmt* info = nullptr;
@@ -578,46 +578,61 @@ Again updateAgain(Statement& stmt, sqlite3_stmt* failed, long long& changed) {
     return Again::NotTried;
   // A table whose one INTEGER key column is the row id: the key's new value is the row's new row id.
   const bool keyIsRowid = keys.size() == 1 && integerKey;
-  // Each column's value among the temporary table's columns: "0" the row id, then the assigned values,
-  // then the old row.
-  const size_t assigned = again.columns.size();
-  std::string insertColumns = keyIsRowid ? "" : again.rowid;
-  std::string insertValues = keyIsRowid ? "" : "\"0\"";
-  std::string newRowid = "\"0\"";
-  for (size_t j = 0; j < columns.size(); ++j) {
-    size_t source = 1 + assigned + j;
-    for (size_t i = 0; i < assigned; ++i) {
-      if (sqlite3_stricmp(again.columns[i].c_str(), columns[j].c_str()) == 0)
-        source = 1 + i;
-    }
-    const std::string value = quoteIdentifier(std::to_string(source));
-    if (keyIsRowid && columns[j] == keys[0])
-      newRowid = value;
-    insertColumns += std::string(insertColumns.empty() ? "" : ", ") + quoteIdentifier(columns[j]);
-    insertValues += std::string(insertValues.empty() ? "" : ", ") + value;
-  }
   for (const std::string& column : again.columns) {
     if (std::none_of(columns.begin(), columns.end(),
                      [&](const std::string& c) { return sqlite3_stricmp(c.c_str(), column.c_str()) == 0; }))
       return Again::NotTried;
   }
-  const std::string rows = "temp.\"ORX..UPDATED ROWS\"";
-  std::string create = "CREATE TEMP TABLE \"ORX..UPDATED ROWS\" (\"0\" INTEGER PRIMARY KEY";
-  for (size_t c = 1; c <= assigned + columns.size(); ++c)
+  // Each column's value among the temporary table's columns: "0" the row id, then the assigned values,
+  // then the old values of the columns not assigned, which the query of the new rows adds to its list.
+  const size_t assigned = again.columns.size();
+  std::string select = again.select;
+  std::string insertColumns = keyIsRowid ? "" : again.rowid;
+  std::string insertValues = keyIsRowid ? "" : "\"0\"";
+  std::string newRowid = "\"0\"";
+  size_t width = 1 + assigned;
+  for (const std::string& column : columns) {
+    size_t source = 0;
+    for (size_t i = 0; i < assigned; ++i) {
+      if (sqlite3_stricmp(again.columns[i].c_str(), column.c_str()) == 0)
+        source = 1 + i;
+    }
+    if (source == 0) {
+      source = width++;
+      select += ", " + quoteIdentifier(column);
+    }
+    const std::string value = quoteIdentifier(std::to_string(source));
+    if (keyIsRowid && column == keys[0])
+      newRowid = value;
+    insertColumns += std::string(insertColumns.empty() ? "" : ", ") + quoteIdentifier(column);
+    insertValues += std::string(insertValues.empty() ? "" : ", ") + value;
+  }
+  select += again.from;
+  // A routine that a value calls may run an UPDATE of its own on this connection: each level has its own
+  // temporary table and savepoint.
+  static thread_local int depth = 0;
+  struct Level {
+    Level() { ++depth; }
+    ~Level() { --depth; }
+  } const level;
+  const std::string suffix = std::to_string(depth) + "\"";
+  const std::string rows = "temp.\"ORX..UPDATED ROWS " + suffix;
+  const std::string savepoint = "\"ORX..UPDATE AGAIN " + suffix;
+  std::string create = "CREATE TEMP TABLE " + rows + " (\"0\" INTEGER PRIMARY KEY";
+  for (size_t c = 1; c < width; ++c)
     create += ", " + quoteIdentifier(std::to_string(c));
   create += ")";
-  if (sqlite3_exec(db, "SAVEPOINT \"ORX..UPDATE AGAIN\"", nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (sqlite3_exec(db, ("SAVEPOINT " + savepoint).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
     return Again::NotTried;
   const auto undo = [&] {
-    sqlite3_exec(db, "ROLLBACK TO \"ORX..UPDATE AGAIN\"", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "RELEASE \"ORX..UPDATE AGAIN\"", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, ("ROLLBACK TO " + savepoint).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr);
   };
   // The new rows: prepared before anything is written, so that a query SQLite does not take leaves the
   // first failure standing.
-  const std::string compute = "INSERT INTO " + rows + " " + again.select;
+  const std::string compute = "INSERT INTO " + rows + " " + select;
   sqlite3_stmt* computeStmt = nullptr;
-  if (sqlite3_exec(db, ("DROP TABLE IF EXISTS " + rows).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+  if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, compute.c_str(), static_cast<int>(compute.size()), &computeStmt, nullptr) != SQLITE_OK ||
       sqlite3_bind_parameter_count(computeStmt) != sqlite3_bind_parameter_count(failed) ||
       sqlite3_transfer_bindings(failed, computeStmt) != SQLITE_OK) {
@@ -651,7 +666,7 @@ Again updateAgain(Statement& stmt, sqlite3_stmt* failed, long long& changed) {
     undo();
     return Again::Failed;
   }
-  if (sqlite3_exec(db, "RELEASE \"ORX..UPDATE AGAIN\"", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (sqlite3_exec(db, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     stmt.failSqlite(db, sqlite3_extended_errcode(db));
     undo();
     return Again::Failed;

@@ -2750,7 +2750,7 @@ void Translator::translateUpdate() {
   Translation::UpdateAgain& redo = result_.updateAgain;
   redo.select = "SELECT " + rowid;
   for (const std::string& value : againValues) redo.select += ", " + value;
-  redo.select += ", * FROM" + targetText + sql.substr(restStart);
+  redo.from = " FROM" + targetText + sql.substr(restStart);
   redo.table = table(name);
   redo.tableName = sqliteName(name.schema, name.name);
   redo.rowid = rowid;

@@ -59,9 +59,11 @@ struct Translation {
   //! runs it computes the new rows with this query, deletes the old ones and inserts the new ones, so
   //! that only a conflict among the final rows is one. Empty select: the statement has no such second way.
   struct UpdateAgain {
-    //! The row id, each assigned value in the order of `columns`, then every column of the table (*),
-    //! of each row the UPDATE changes, as the rows were before it; the main statement's markers in order.
+    //! The select list of the row id and each assigned value in the order of `columns`, and the FROM
+    //! and WHERE that pick the rows the UPDATE changes, as they were before it: a query of the new rows
+    //! once the columns not assigned are added to the list; the main statement's markers in order.
     std::string select;
+    std::string from;
     std::string table;                 //!< the table as SQLite names it (a quoted identifier)
     std::string tableName;             //!< its SQLite name, unquoted
     std::string rowid;                 //!< a name of the row id that names no column of the table

@@ -578,6 +578,15 @@ Again updateAgain(Statement& stmt, sqlite3_stmt* failed, long long& changed) {
     return Again::NotTried;
   // A table whose one INTEGER key column is the row id: the key's new value is the row's new row id.
   const bool keyIsRowid = keys.size() == 1 && integerKey;
+  // A name of the row id that is no column's name.
+  std::string rowid;
+  for (const char* word : {"rowid", "_rowid_", "oid"}) {
+    if (rowid.empty() && std::none_of(columns.begin(), columns.end(),
+                                      [&](const std::string& c) { return sqlite3_stricmp(c.c_str(), word) == 0; }))
+      rowid = word;
+  }
+  if (rowid.empty())
+    return Again::NotTried;
   for (const std::string& column : again.columns) {
     if (std::none_of(columns.begin(), columns.end(),
                      [&](const std::string& c) { return sqlite3_stricmp(c.c_str(), column.c_str()) == 0; }))
@@ -586,8 +595,8 @@ Again updateAgain(Statement& stmt, sqlite3_stmt* failed, long long& changed) {
   // Each column's value among the temporary table's columns: "0" the row id, then the assigned values,
   // then the old values of the columns not assigned, which the query of the new rows adds to its list.
   const size_t assigned = again.columns.size();
-  std::string select = again.select;
-  std::string insertColumns = keyIsRowid ? "" : again.rowid;
+  std::string select = "SELECT " + rowid + again.values;
+  std::string insertColumns = keyIsRowid ? "" : rowid;
   std::string insertValues = keyIsRowid ? "" : "\"0\"";
   std::string newRowid = "\"0\"";
   size_t width = 1 + assigned;
@@ -646,7 +655,7 @@ Again updateAgain(Statement& stmt, sqlite3_stmt* failed, long long& changed) {
   const long long count = sqlite3_changes64(db);
   sqlite3_finalize(computeStmt);  // keeps a failure's message on the connection
   std::vector<std::string> steps;
-  steps.push_back("DELETE FROM " + again.table + " WHERE " + again.rowid + " IN (SELECT \"0\" FROM " + rows + ")");
+  steps.push_back("DELETE FROM " + again.table + " WHERE " + rowid + " IN (SELECT \"0\" FROM " + rows + ")");
   steps.push_back("INSERT INTO " + again.table + " (" + insertColumns + ") SELECT " + insertValues + " FROM " + rows +
                   " ORDER BY \"0\"");
   // The table's update trigger brings these columns to their stored form, as after the UPDATE itself.
@@ -654,7 +663,7 @@ Again updateAgain(Statement& stmt, sqlite3_stmt* failed, long long& changed) {
     std::string set;
     for (const std::string& column : again.normalized)
       set += std::string(set.empty() ? "" : ", ") + quoteIdentifier(column) + " = " + quoteIdentifier(column);
-    steps.push_back("UPDATE " + again.table + " SET " + set + " WHERE " + again.rowid + " IN (SELECT " + newRowid +
+    steps.push_back("UPDATE " + again.table + " SET " + set + " WHERE " + rowid + " IN (SELECT " + newRowid +
                     " FROM " + rows + ")");
   }
   steps.push_back("DROP TABLE " + rows);
@@ -732,7 +741,7 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
     const size_t diagnostics = stmt.diagnostics.size();
     stmt.failSqlite(db, rc);
     sqlite3_reset(target);
-    if (!main || stmt.updateAgain.select.empty() ||
+    if (!main || stmt.updateAgain.values.empty() ||
         (conflict != SQLITE_CONSTRAINT_UNIQUE && conflict != SQLITE_CONSTRAINT_PRIMARYKEY))
       return false;
     // The statement's own failure stands only when the second way is not tried.

@@ -2742,18 +2742,12 @@ void Translator::translateUpdate() {
   checkSyntax(sql);
   add(sql);
   // The second way: the same values and conditions read as a query, its markers in the same order.
-  std::string rowid;
-  for (const char* word : {"rowid", "_rowid_", "oid"}) {
-    if (rowid.empty() && !hasColumnNamed(name, word)) rowid = word;
-  }
-  if (!again || againValues.empty() || rowid.empty()) return;
+  if (!again || againValues.empty()) return;
   Translation::UpdateAgain& redo = result_.updateAgain;
-  redo.select = "SELECT " + rowid;
-  for (const std::string& value : againValues) redo.select += ", " + value;
+  for (const std::string& value : againValues) redo.values += ", " + value;
   redo.from = " FROM" + targetText + sql.substr(restStart);
   redo.table = table(name);
   redo.tableName = sqliteName(name.schema, name.name);
-  redo.rowid = rowid;
   redo.columns = againColumns;
   for (const std::string& column : againColumns) {
     const bool byTrigger = std::any_of(normalizedColumns_.begin(), normalizedColumns_.end(), [&](const NormalizedColumn& c) {

@@ -57,16 +57,15 @@ struct Translation {
   //! swap may collide with rows not written yet. The statement checks its keys once all its rows are
   //! written: when the main statement meets a unique key's conflict (and has changed nothing), whoever
   //! runs it computes the new rows with this query, deletes the old ones and inserts the new ones, so
-  //! that only a conflict among the final rows is one. Empty select: the statement has no such second way.
+  //! that only a conflict among the final rows is one. No values: the statement has no such second way.
   struct UpdateAgain {
-    //! The select list of the row id and each assigned value in the order of `columns`, and the FROM
-    //! and WHERE that pick the rows the UPDATE changes, as they were before it: a query of the new rows
-    //! once the columns not assigned are added to the list; the main statement's markers in order.
-    std::string select;
+    //! Each assigned value in the order of `columns` (", " before each), and the FROM and WHERE that pick
+    //! the rows the UPDATE changes, as they were before it: a query of the new rows once the row id
+    //! comes first and the columns not assigned last; the main statement's markers in order.
+    std::string values;
     std::string from;
     std::string table;                 //!< the table as SQLite names it (a quoted identifier)
     std::string tableName;             //!< its SQLite name, unquoted
-    std::string rowid;                 //!< a name of the row id that names no column of the table
     std::vector<std::string> columns;  //!< the column each assigned value is for
     //! The assigned columns the table's update trigger brings to their stored form: assigned once more
     //! to themselves after the new rows are in, so that the trigger sees them as after an UPDATE.

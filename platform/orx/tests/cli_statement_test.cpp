@@ -267,6 +267,10 @@ TEST_F(StatementTest, AnUpdateChecksItsUniqueKeysOnceAllItsRowsAreWritten) {
         "INSERT INTO K VALUES (1, 'a', 'one', BLOB(X'00FF')), (2, 'b', 'two', NULL)"},
        "UPDATE K SET (ID, V) = (ID + (SELECT MIN(ID) FROM K), DEFAULT)", "", 2,
        "SELECT ID, V, L, B FROM K ORDER BY ID", "2,d,one,00FF;3,d,two,-"},
+      // Columns named as the row id are columns like any other.
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, ROWID INTEGER, OID INTEGER)",
+        "INSERT INTO K VALUES (1, 10, 100), (2, 20, 200)"},
+       "UPDATE K SET ID = 3 - ID, ROWID = ROWID + 1", "", 2, "SELECT * FROM K ORDER BY ID", "1,21,200;2,11,100"},
       // A value the table's trigger brings to the stored form: the final rows hold that form.
       {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, T TIMESTAMP NOT NULL UNIQUE)",
         "INSERT INTO K VALUES (1, '2024-01-01-10.00.00'), (2, '2024-01-01-11.00.00')"},

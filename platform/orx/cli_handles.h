@@ -248,6 +248,7 @@ struct Statement : Handle, PendingCursor {
   std::vector<char> markerNumber;         //!< per marker: numeric column type text is read as (0: none)
   std::vector<std::string> paddedValues;  //!< per marker: the padded value of the row being bound
   std::string newSchema;                  //!< SET SCHEMA: current schema once the statement ran
+  Translation::UpdateAgain updateAgain;   //!< a searched UPDATE's second way past a unique key's conflict
   //! The query's result columns as the dialect reads them (resultColumns), read when a column that is
   //! no table's column or has a name SQLite renumbered is first described; empty until then.
   ResultColumns resultColumns;

@@ -2,6 +2,7 @@
 // SQLExecute), execution with parameter arrays and data at execution, and the unit-of-work rules.
 // An execution that runs more than one SQLite statement is wrapped in a savepoint: all or nothing.
 #include "platform/orx/c_boundary.h"
+#include "platform/orx/catalog.h"
 #include "platform/orx/cli_handles.h"
 #include "platform/orx/dialect.h"
 #include "platform/orx/procedure_call.h"
@@ -135,6 +136,7 @@ SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length, const s
   if (!translation.statements.empty() && translation.mainIndex >= translation.statements.size())
     return stmt.fail("HY000", "statement translation without a main statement");
   stmt.newSchema = translation.newCurrentSchema;
+  stmt.updateAgain = std::move(translation.updateAgain);
   stmt.text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
   stmt.translatedIn = info.currentSchema;
   stmt.translatedAt = translatedAt;
@@ -540,6 +542,148 @@ bool openInScanOrder(Statement& stmt, sqlite3* db, int& stopped) {
   return true;
 }
 
+// What became of an UPDATE made again in its second way.
+enum class Again { NotTried, Failed, Done };
+
+// A searched UPDATE refused by a unique key as SQLite wrote its rows one by one (SQLite has undone it)
+// is made in steps that meet no conflict on the way: the new rows, computed from the rows as they were
+// before the statement, go to a temporary table; the old rows are deleted and the new ones inserted with
+// their row ids, so that only keys the final rows share are a conflict (23505, nothing changed). The
+// failed statement's bound markers move to the query that computes the new rows. NotTried: the second
+// way does not apply (the failure stands); Failed: its failure is recorded; Done: changed counts the rows.
+Again updateAgain(Statement& stmt, sqlite3_stmt* failed, long long& changed) {
+  const Translation::UpdateAgain& again = stmt.updateAgain;
+  sqlite3* db = stmt.session().db();
+  // The table's columns in order, and whether an INTEGER key is the row id.
+  std::vector<std::string> columns;
+  std::vector<std::string> keys;
+  sqlite3_stmt* info = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &info, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(info);
+    return Again::NotTried;
+  }
+  sqlite3_bind_text(info, 1, again.tableName.c_str(), static_cast<int>(again.tableName.size()), SQLITE_TRANSIENT);
+  bool integerKey = false;
+  while (sqlite3_step(info) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
+    const char* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+    columns.emplace_back(name ? name : "");
+    if (sqlite3_column_int(info, 2) > 0) {
+      keys.push_back(columns.back());
+      integerKey = type && sqlite3_stricmp(type, "INTEGER") == 0;
+    }
+  }
+  sqlite3_finalize(info);
+  if (columns.empty())
+    return Again::NotTried;
+  // A table whose one INTEGER key column is the row id: the key's new value is the row's new row id.
+  const bool keyIsRowid = keys.size() == 1 && integerKey;
+  // A name of the row id that is no column's name.
+  std::string rowid;
+  for (const char* word : {"rowid", "_rowid_", "oid"}) {
+    if (rowid.empty() && std::none_of(columns.begin(), columns.end(),
+                                      [&](const std::string& c) { return sqlite3_stricmp(c.c_str(), word) == 0; }))
+      rowid = word;
+  }
+  if (rowid.empty())
+    return Again::NotTried;
+  for (const std::string& column : again.columns) {
+    if (std::none_of(columns.begin(), columns.end(),
+                     [&](const std::string& c) { return sqlite3_stricmp(c.c_str(), column.c_str()) == 0; }))
+      return Again::NotTried;
+  }
+  // Each column's value among the temporary table's columns: "0" the row id, then the assigned values,
+  // then the old values of the columns not assigned, which the query of the new rows adds to its list.
+  const size_t assigned = again.columns.size();
+  std::string select = "SELECT " + rowid + again.values;
+  std::string insertColumns = keyIsRowid ? "" : rowid;
+  std::string insertValues = keyIsRowid ? "" : "\"0\"";
+  std::string newRowid = "\"0\"";
+  size_t width = 1 + assigned;
+  for (const std::string& column : columns) {
+    size_t source = 0;
+    for (size_t i = 0; i < assigned; ++i) {
+      if (sqlite3_stricmp(again.columns[i].c_str(), column.c_str()) == 0)
+        source = 1 + i;
+    }
+    if (source == 0) {
+      source = width++;
+      select += ", " + quoteIdentifier(column);
+    }
+    const std::string value = quoteIdentifier(std::to_string(source));
+    if (keyIsRowid && column == keys[0])
+      newRowid = value;
+    insertColumns += std::string(insertColumns.empty() ? "" : ", ") + quoteIdentifier(column);
+    insertValues += std::string(insertValues.empty() ? "" : ", ") + value;
+  }
+  select += again.from;
+  // A routine that a value calls may run an UPDATE of its own on this connection: each level has its own
+  // temporary table and savepoint.
+  static thread_local int depth = 0;
+  struct Level {
+    Level() { ++depth; }
+    ~Level() { --depth; }
+  } const level;
+  const std::string suffix = std::to_string(depth) + "\"";
+  const std::string rows = "temp.\"ORX..UPDATED ROWS " + suffix;
+  const std::string savepoint = "\"ORX..UPDATE AGAIN " + suffix;
+  std::string create = "CREATE TEMP TABLE " + rows + " (\"0\" INTEGER PRIMARY KEY";
+  for (size_t c = 1; c < width; ++c)
+    create += ", " + quoteIdentifier(std::to_string(c));
+  create += ")";
+  if (sqlite3_exec(db, ("SAVEPOINT " + savepoint).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    return Again::NotTried;
+  const auto undo = [&] {
+    sqlite3_exec(db, ("ROLLBACK TO " + savepoint).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr);
+  };
+  // The new rows: prepared before anything is written, so that a query SQLite does not take leaves the
+  // first failure standing.
+  const std::string compute = "INSERT INTO " + rows + " " + select;
+  sqlite3_stmt* computeStmt = nullptr;
+  if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, compute.c_str(), static_cast<int>(compute.size()), &computeStmt, nullptr) != SQLITE_OK ||
+      sqlite3_bind_parameter_count(computeStmt) != sqlite3_bind_parameter_count(failed) ||
+      sqlite3_transfer_bindings(failed, computeStmt) != SQLITE_OK) {
+    sqlite3_finalize(computeStmt);
+    undo();
+    return Again::NotTried;
+  }
+  int rc = sqlite3_step(computeStmt);
+  while (rc == SQLITE_ROW)
+    rc = sqlite3_step(computeStmt);
+  const long long count = sqlite3_changes64(db);
+  sqlite3_finalize(computeStmt);  // keeps a failure's message on the connection
+  std::vector<std::string> steps;
+  steps.push_back("DELETE FROM " + again.table + " WHERE " + rowid + " IN (SELECT \"0\" FROM " + rows + ")");
+  steps.push_back("INSERT INTO " + again.table + " (" + insertColumns + ") SELECT " + insertValues + " FROM " + rows +
+                  " ORDER BY \"0\"");
+  // The table's update trigger brings these columns to their stored form, as after the UPDATE itself.
+  if (!again.normalized.empty()) {
+    std::string set;
+    for (const std::string& column : again.normalized)
+      set += std::string(set.empty() ? "" : ", ") + quoteIdentifier(column) + " = " + quoteIdentifier(column);
+    steps.push_back("UPDATE " + again.table + " SET " + set + " WHERE " + rowid + " IN (SELECT " + newRowid +
+                    " FROM " + rows + ")");
+  }
+  steps.push_back("DROP TABLE " + rows);
+  for (size_t i = 0; rc == SQLITE_DONE && i < steps.size(); ++i)
+    rc = sqlite3_exec(db, steps[i].c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? SQLITE_DONE
+                                                                                      : sqlite3_extended_errcode(db);
+  if (rc != SQLITE_DONE) {
+    stmt.failSqlite(db, rc);
+    undo();
+    return Again::Failed;
+  }
+  if (sqlite3_exec(db, ("RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    stmt.failSqlite(db, sqlite3_extended_errcode(db));
+    undo();
+    return Again::Failed;
+  }
+  changed = count;
+  return Again::Done;
+}
+
 // Runs SQLite statement index for parameter row `row`; the main statement of a query stays open.
 bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
   if (!compile(stmt, index))
@@ -591,13 +735,27 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
   }
   while (rc == SQLITE_ROW)
     rc = sqlite3_step(target);
+  long long changed = -1;
   if (rc != SQLITE_DONE) {
+    const int conflict = sqlite3_extended_errcode(db);
+    const size_t diagnostics = stmt.diagnostics.size();
     stmt.failSqlite(db, rc);
     sqlite3_reset(target);
-    return false;
+    if (!main || stmt.updateAgain.values.empty() ||
+        (conflict != SQLITE_CONSTRAINT_UNIQUE && conflict != SQLITE_CONSTRAINT_PRIMARYKEY))
+      return false;
+    // The statement's own failure stands only when the second way is not tried.
+    std::vector<Diagnostic> failure(stmt.diagnostics.begin() + static_cast<std::ptrdiff_t>(diagnostics),
+                                    stmt.diagnostics.end());
+    stmt.diagnostics.resize(diagnostics);
+    const Again outcome = updateAgain(stmt, target, changed);
+    if (outcome == Again::NotTried)
+      stmt.diagnostics.insert(stmt.diagnostics.end(), failure.begin(), failure.end());
+    if (outcome != Again::Done)
+      return false;
   }
   if (main && stmt.countsRows)
-    stmt.rowCount += sqlite3_changes(db);
+    stmt.rowCount += changed >= 0 ? changed : sqlite3_changes(db);
   sqlite3_reset(target);
   return true;
 }

@@ -2572,6 +2572,11 @@ void Translator::translateUpdate() {
   std::string sql = "UPDATE";
   const size_t target = pos_;
   QualifiedName name = emitTarget(sql, true);
+  const std::string targetText = sql.substr(std::string("UPDATE").size());
+  // The values assigned, each with its column, for the statement's second way (Translation::UpdateAgain);
+  // a row of values that is not split into its items has none.
+  std::vector<std::string> againValues, againColumns;
+  bool again = true;
   // The name the statement knows the table by: its correlation name, after the table's name.
   const size_t nameEnd = target + (name.qualified ? 3 : 1);
   updated_ = UpdatedTable{name, pos_ > nameEnd ? tokens_[pos_ - 1].text : std::string()};
@@ -2683,7 +2688,9 @@ void Translator::translateUpdate() {
       for (const Token& t : value) readsRows = readsRows || t.is("SELECT");
       const size_t endOffset = peek().offset;
       if (!row) {
-        sql += " " + quoteIdentifier(columns[0]) + " = " + assigned(columns[0], std::move(value), endOffset);
+        againValues.push_back(assigned(columns[0], std::move(value), endOffset));
+        againColumns.push_back(columns[0]);
+        sql += " " + quoteIdentifier(columns[0]) + " = " + againValues.back();
         continue;
       }
       // A row of values, each for its column; a query's row is left to the trigger.
@@ -2728,25 +2735,47 @@ void Translator::translateUpdate() {
         sql += " (" + list + ") = ( WITH \"ORX..ROW\" (" + names + ") AS (" + text + " ) SELECT " + values +
                " FROM ( SELECT * FROM \"ORX..ROW\" LIMIT 2 ) AS \"ORX..ROW\" GROUP BY NULL HAVING ORX_SCALAR_ROWS ( "
                "COUNT ( * ) ) )";
+        again = false;
         continue;
       }
       if (!split) {
         sql += " (" + list + ") = " + emitTokens(std::move(value), endOffset);
+        again = false;
         continue;
       }
       sql += " (" + list + ") = (";
       for (size_t i = 0; i < items.size(); ++i) {
         size_t end = i + 1 < items.size() ? items[i + 1].front().offset : value.back().offset;
-        sql += (i ? ", " : "") + assigned(columns[i], std::move(items[i]), end);
+        againValues.push_back(assigned(columns[i], std::move(items[i]), end));
+        againColumns.push_back(columns[i]);
+        sql += (i ? ", " : "") + againValues.back();
       }
       sql += " )";
     } while (acceptSymbol(",") && (sql += ",", true));
   }
   if (readsRows) sql += " FROM ( SELECT 1 AS \"ORX..BEFORE\" ) AS \"ORX..BEFORE\"";
+  const size_t restStart = sql.size();
   emitRest(sql);
   expectEnd();
   checkSyntax(sql);
   add(sql);
+  // The second way: the same values and conditions read as a query, its markers in the same order.
+  if (!again || againValues.empty()) return;
+  Translation::UpdateAgain& redo = result_.updateAgain;
+  for (const std::string& value : againValues) redo.values += ", " + value;
+  redo.from = " FROM" + targetText + sql.substr(restStart);
+  redo.table = table(name);
+  redo.tableName = sqliteName(name.schema, name.name);
+  redo.columns = againColumns;
+  for (const std::string& column : againColumns) {
+    const bool byTrigger = std::any_of(normalizedColumns_.begin(), normalizedColumns_.end(), [&](const NormalizedColumn& c) {
+      return !c.text && sqlite3_stricmp(c.name.c_str(), column.c_str()) == 0;
+    });
+    const bool listed = std::any_of(redo.normalized.begin(), redo.normalized.end(), [&](const std::string& c) {
+      return sqlite3_stricmp(c.c_str(), column.c_str()) == 0;
+    });
+    if (byTrigger && !listed) redo.normalized.push_back(column);
+  }
 }
 
 void Translator::translateDelete() {

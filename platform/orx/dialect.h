@@ -53,6 +53,24 @@ struct Translation {
   std::vector<char> markerNumber;
   std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
   std::shared_ptr<const CallStatement> call;  //!< CALL: the procedure and its arguments (run by the caller)
+  //! A searched UPDATE: SQLite checks a unique key as it writes each row, so rows whose keys shift or
+  //! swap may collide with rows not written yet. The statement checks its keys once all its rows are
+  //! written: when the main statement meets a unique key's conflict (and has changed nothing), whoever
+  //! runs it computes the new rows with this query, deletes the old ones and inserts the new ones, so
+  //! that only a conflict among the final rows is one. No values: the statement has no such second way.
+  struct UpdateAgain {
+    //! Each assigned value in the order of `columns` (", " before each), and the FROM and WHERE that pick
+    //! the rows the UPDATE changes, as they were before it: a query of the new rows once the row id
+    //! comes first and the columns not assigned last; the main statement's markers in order.
+    std::string values;
+    std::string from;
+    std::string table;                 //!< the table as SQLite names it (a quoted identifier)
+    std::string tableName;             //!< its SQLite name, unquoted
+    std::vector<std::string> columns;  //!< the column each assigned value is for
+    //! The assigned columns the table's update trigger brings to their stored form: assigned once more
+    //! to themselves after the new rows are in, so that the trigger sees them as after an UPDATE.
+    std::vector<std::string> normalized;
+  } updateAgain;
 };
 
 //! The name a query's result column gets when the server names it by its position (an expression

@@ -201,6 +201,171 @@ TEST_F(StatementTest, ParameterArraysInsertEveryRowOrNone) {
   SQLFreeStmt(stmt, SQL_DROP);
 }
 
+// Every row of a query as text: columns joined by ',', rows by ';', NULL as '-'.
+std::string rowsOf(SQLHDBC dbc, const std::string& query) {
+  SQLHSTMT stmt = nullptr;
+  EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+  EXPECT_EQ(SQLExecDirect(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS) << query << ": "
+                                                                           << firstDiag(nullptr, nullptr, stmt).text;
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(stmt, &columns);
+  std::string out;
+  while (SQLFetch(stmt) == SQL_SUCCESS) {
+    out += out.empty() ? "" : ";";
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+      char value[256] = {0};
+      SQLINTEGER got = 0;
+      SQLGetData(stmt, static_cast<SQLUSMALLINT>(c), SQL_C_CHAR, value, sizeof value, &got);
+      out += std::string(c > 1 ? "," : "") + (got == SQL_NULL_DATA ? "-" : value);
+    }
+  }
+  SQLFreeStmt(stmt, SQL_DROP);
+  return out;
+}
+
+// A unique key is checked once the statement has changed all its rows: keys that shift or swap meet no
+// conflict on the way, whatever order the rows are written in; only final rows that share a key are one,
+// and then no row changes. The rows are inserted in the order that would meet a conflict row by row.
+TEST_F(StatementTest, AnUpdateChecksItsUniqueKeysOnceAllItsRowsAreWritten) {
+  struct Case {
+    std::vector<const char*> setup;  // the table K and its rows
+    const char* update;
+    const char* state;               // "" when it runs
+    SQLINTEGER changed;              // SQLRowCount when it runs
+    const char* query;               // K's rows after it (unchanged when refused)
+    const char* after;
+  } const cases[] = {
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5))", "INSERT INTO K VALUES (1, 'a'), (2, 'b'), (3, 'c')"},
+       "UPDATE K SET ID = ID + 1", "", 3, "SELECT * FROM K ORDER BY ID", "2,a;3,b;4,c"},
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5))", "INSERT INTO K VALUES (3, 'c'), (2, 'b'), (1, 'a')"},
+       "UPDATE K SET ID = ID - 1", "", 3, "SELECT * FROM K ORDER BY ID", "0,a;1,b;2,c"},
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5))", "INSERT INTO K VALUES (1, 'a'), (2, 'b')"},
+       "UPDATE K SET ID = 3 - ID", "", 2, "SELECT * FROM K ORDER BY ID", "1,b;2,a"},
+      // Beyond a double's exact integers.
+      {{"CREATE TABLE K (ID BIGINT NOT NULL PRIMARY KEY)", "INSERT INTO K VALUES (9007199254740993), (9007199254740994)"},
+       "UPDATE K SET ID = ID + 1", "", 2, "SELECT * FROM K ORDER BY ID", "9007199254740994;9007199254740995"},
+      {{"CREATE TABLE K (ID DECIMAL(5, 2) NOT NULL PRIMARY KEY)", "INSERT INTO K VALUES (1.5), (2.5)"},
+       "UPDATE K SET ID = ID + 1", "", 2, "SELECT ID, ID * 2 FROM K ORDER BY ID", "2.50,5.00;3.50,7.00"},
+      {{"CREATE TABLE K (ID VARCHAR(5) NOT NULL PRIMARY KEY)", "INSERT INTO K VALUES ('a'), ('aa')"},
+       "UPDATE K SET ID = ID || 'a'", "", 2, "SELECT * FROM K ORDER BY ID", "aa;aaa"},
+      // A key of two columns; a WHERE that changes part of the rows.
+      {{"CREATE TABLE K (A INTEGER NOT NULL, B INTEGER NOT NULL, V CHAR(2), PRIMARY KEY (A, B))",
+        "INSERT INTO K VALUES (1, 1, 'x'), (1, 2, 'y'), (2, 1, 'z')"},
+       "UPDATE K SET B = B + 1 WHERE A = 1", "", 2, "SELECT * FROM K ORDER BY A, B", "1,2,x ;1,3,y ;2,1,z "},
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY)", "INSERT INTO K VALUES (1), (2), (3), (5)"},
+       "UPDATE K SET ID = ID + 1 WHERE ID BETWEEN 2 AND 3", "", 2, "SELECT * FROM K ORDER BY ID", "1;3;4;5"},
+      // A unique constraint and a unique index over two columns.
+      {{"CREATE TABLE K (ID INTEGER NOT NULL, U SMALLINT NOT NULL UNIQUE)", "INSERT INTO K VALUES (1, 1), (2, 2)"},
+       "UPDATE K SET U = U + 1", "", 2, "SELECT * FROM K ORDER BY ID", "1,2;2,3"},
+      {{"CREATE TABLE K (ID INTEGER, A INTEGER, B VARCHAR(3))", "CREATE UNIQUE INDEX KI ON K (A, B)",
+        "INSERT INTO K VALUES (1, 1, 'p'), (2, 1, 'q'), (3, 2, 'p')"},
+       "UPDATE K SET B = CASE B WHEN 'p' THEN 'q' ELSE 'p' END WHERE A = 1", "", 2, "SELECT * FROM K ORDER BY ID",
+       "1,1,q;2,1,p;3,2,p"},
+      // A row of values; DEFAULT; a subquery that reads the table sees it as before the statement; a LOB
+      // column and a column the statement does not name keep their values.
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5) DEFAULT 'd', L CLOB(1M), B BLOB(1K))",
+        "INSERT INTO K VALUES (1, 'a', 'one', BLOB(X'00FF')), (2, 'b', 'two', NULL)"},
+       "UPDATE K SET (ID, V) = (ID + (SELECT MIN(ID) FROM K), DEFAULT)", "", 2,
+       "SELECT ID, V, L, B FROM K ORDER BY ID", "2,d,one,00FF;3,d,two,-"},
+      // Columns named as the row id are columns like any other.
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, ROWID INTEGER, OID INTEGER)",
+        "INSERT INTO K VALUES (1, 10, 100), (2, 20, 200)"},
+       "UPDATE K SET ID = 3 - ID, ROWID = ROWID + 1", "", 2, "SELECT * FROM K ORDER BY ID", "1,21,200;2,11,100"},
+      // A value the table's trigger brings to the stored form: the final rows hold that form.
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, T TIMESTAMP NOT NULL UNIQUE)",
+        "INSERT INTO K VALUES (1, '2024-01-01-10.00.00'), (2, '2024-01-01-11.00.00')"},
+       "UPDATE K SET T = CASE ID WHEN 1 THEN '2024-01-01 11:00:00' ELSE '2024-01-01-12.00.00' END", "", 2,
+       "SELECT ID, CHAR(T) FROM K WHERE T > '2024-01-01-10.30.00' ORDER BY ID",
+       "1,2024-01-01-11.00.00.000000;2,2024-01-01-12.00.00.000000"},
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, D DATE NOT NULL UNIQUE)",
+        "INSERT INTO K VALUES (1, '2024-02-28'), (2, '2024-02-29')"},
+       "UPDATE K SET D = D + 1 DAY", "", 2, "SELECT ID, D FROM K ORDER BY D", "1,2024-02-29;2,2024-03-01"},
+      // Final rows that share a key: refused, nothing changed.
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5))", "INSERT INTO K VALUES (1, 'a'), (2, 'b'), (3, 'c')"},
+       "UPDATE K SET ID = ID / 2", "23505", 0, "SELECT * FROM K ORDER BY ID", "1,a;2,b;3,c"},
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5))", "INSERT INTO K VALUES (1, 'a'), (2, 'b'), (3, 'c')"},
+       "UPDATE K SET ID = ID + 1 WHERE ID < 3", "23505", 0, "SELECT * FROM K ORDER BY ID", "1,a;2,b;3,c"},
+      {{"CREATE TABLE K (ID INTEGER, A INTEGER, B VARCHAR(3))", "CREATE UNIQUE INDEX KI ON K (A, B)",
+        "INSERT INTO K VALUES (1, 1, 'p'), (2, 1, 'q'), (3, 2, 'p')"},
+       "UPDATE K SET A = 3 - A, B = 'p'", "23505", 0, "SELECT * FROM K ORDER BY ID", "1,1,p;2,1,q;3,2,p"},
+      // The columns' checks hold for every final row, also past a first row that met a key on the way.
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5) NOT NULL, S SMALLINT)",
+        "INSERT INTO K VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 3)"},
+       "UPDATE K SET ID = ID + 1, V = CASE ID WHEN 3 THEN 'toolong' ELSE V END", "22001", 0,
+       "SELECT * FROM K ORDER BY ID", "1,a,1;2,b,2;3,c,3"},
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5) NOT NULL, S SMALLINT)",
+        "INSERT INTO K VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 3)"},
+       "UPDATE K SET ID = ID + 1, V = CASE ID WHEN 3 THEN NULL ELSE V END", "23502", 0,
+       "SELECT * FROM K ORDER BY ID", "1,a,1;2,b,2;3,c,3"},
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5) NOT NULL, S SMALLINT)",
+        "INSERT INTO K VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 3)"},
+       "UPDATE K SET ID = ID + 1, V = CASE ID WHEN 3 THEN X'41' ELSE V END", "42821", 0,
+       "SELECT * FROM K ORDER BY ID", "1,a,1;2,b,2;3,c,3"},
+      {{"CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5) NOT NULL, S SMALLINT)",
+        "INSERT INTO K VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 32767)"},
+       "UPDATE K SET ID = ID + 1, S = S + 1", "22003", 0, "SELECT * FROM K ORDER BY ID", "1,a,1;2,b,2;3,c,32767"},
+  };
+  for (const Case& c : cases) {
+    for (const char* statement : c.setup)
+      run(statement);
+    SQLHSTMT stmt = statement();
+    const SQLRETURN rc = SQLExecDirect(stmt, sql(c.update), SQL_NTS);
+    const Diag diag = firstDiag(nullptr, nullptr, stmt);
+    SQLINTEGER changed = -2;
+    SQLRowCount(stmt, &changed);
+    SQLFreeStmt(stmt, SQL_DROP);
+    if (*c.state) {
+      EXPECT_EQ(rc, SQL_ERROR) << c.update;
+      EXPECT_EQ(diag.state, c.state) << c.update << ": " << diag.text;
+    } else {
+      EXPECT_EQ(rc, SQL_SUCCESS) << c.update << ": " << diag.state << " " << diag.text;
+      EXPECT_EQ(changed, c.changed) << c.update;
+    }
+    EXPECT_EQ(rowsOf(dbc, c.query), c.after) << c.setup[0] << " " << c.update;
+    run("DROP TABLE K");
+  }
+}
+
+// The same with markers, for each row of a parameter array, and inside a unit of work that is rolled back.
+TEST_F(StatementTest, AnUpdateThatShiftsKeysTakesMarkersAndIsRolledBackWithItsUnit) {
+  run("CREATE TABLE K (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(10))");
+  run("INSERT INTO K VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+  SQLHSTMT stmt = statement();
+  ASSERT_EQ(SQLPrepare(stmt, sql("UPDATE K SET ID = ID + ?, V = V || ? WHERE ID >= ?"), SQL_NTS), SQL_SUCCESS);
+  SQLINTEGER by[2] = {1, 10}, from[2] = {2, 1}, byInd[2] = {4, 4}, fromInd[2] = {4, 4};
+  char texts[2][4] = {"x", "y"};
+  SQLINTEGER textInd[2] = {SQL_NTS, SQL_NTS};
+  SQLBindParameter(stmt, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, by, 4, byInd);
+  SQLBindParameter(stmt, 2, 1, SQL_C_CHAR, SQL_VARCHAR, 3, 0, texts, 4, textInd);
+  SQLBindParameter(stmt, 3, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, from, 4, fromInd);
+  SQLUINTEGER current = 0;
+  ASSERT_EQ(SQLParamOptions(stmt, 2, &current), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+  SQLINTEGER changed = 0;
+  SQLRowCount(stmt, &changed);
+  EXPECT_EQ(changed, 5);
+  EXPECT_EQ(rowsOf(dbc, "SELECT * FROM K ORDER BY ID"), "11,ay;13,bxy;14,cxy");
+  // A second array whose second row collides: neither row stays.
+  by[0] = 1;
+  from[0] = 11;
+  by[1] = -2;
+  from[1] = 14;
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "23505");
+  EXPECT_EQ(current, 2u);
+  EXPECT_EQ(rowsOf(dbc, "SELECT * FROM K ORDER BY ID"), "11,ay;13,bxy;14,cxy");
+  SQLFreeStmt(stmt, SQL_DROP);
+
+  ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+  run("UPDATE K SET ID = 25 - ID");
+  EXPECT_EQ(rowsOf(dbc, "SELECT * FROM K ORDER BY ID"), "11,cxy;12,bxy;14,ay");
+  EXPECT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(rowsOf(dbc, "SELECT * FROM K ORDER BY ID"), "11,ay;13,bxy;14,cxy");
+  run("UPDATE K SET ID = ID - 1");
+  EXPECT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
+  EXPECT_EQ(rowsOf(dbc, "SELECT * FROM K ORDER BY ID"), "10,ay;12,bxy;13,cxy");
+}
+
 // Markers for CHAR columns: whatever the C type (text, number, pieces at execution), the stored value is
 // the padded text; bit data keeps its bytes; NULL stays NULL.
 TEST_F(StatementTest, MarkersForFixedLengthColumnsStorePaddedValues) {

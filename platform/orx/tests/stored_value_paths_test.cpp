@@ -1707,6 +1707,21 @@ TEST_F(StoredValuePathsTest, AnOlderTableWithARowIdKeyRefusesARowWithoutAKey) {
   EXPECT_EQ(first("SELECT ID || NAME FROM OLD.K"), "7x");
   EXPECT_EQ(state("UPDATE OLD.K SET ID = 8.9"), "");
   EXPECT_EQ(first("SELECT ID FROM OLD.K"), "8");
+  // Keys that shift or swap meet no conflict on the way; each row's row id is its new key.
+  run("INSERT INTO OLD.K VALUES (9, 'y'), (10, 'z')");
+  EXPECT_EQ(state("UPDATE OLD.K SET ID = ID + 1"), "");
+  EXPECT_EQ(state("UPDATE OLD.K SET ID = 19 - ID WHERE ID < 11"), "");
+  EXPECT_EQ(state("UPDATE OLD.K SET ID = ID - 1 WHERE ID > 9"), "23505");
+  EXPECT_EQ(first("SELECT SUM(ID) || ' ' || MAX(CASE ID WHEN 9 THEN NAME END) || MAX(CASE ID WHEN 10 THEN NAME END) || "
+                  "MAX(CASE ID WHEN 11 THEN NAME END) FROM OLD.K"),
+            "30 yxz");
+  ASSERT_EQ(sqlite3_open((dir + "/TESTDB.db").c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* keys = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT count(*) FROM \"OLD.K\" WHERE rowid = \"ID\"", -1, &keys, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(keys), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(keys, 0), 3);
+  sqlite3_finalize(keys);
+  sqlite3_close(raw);
   // Its form stays as it was: SQLite still reads the key as the row id.
   EXPECT_EQ(first("SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'OLD' AND TABNAME = 'K' AND COLNAME = 'ID'"),
             "INTEGER");

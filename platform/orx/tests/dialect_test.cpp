@@ -205,11 +205,12 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
   run("INSERT INTO DK VALUES (1, 1, NULL, 'x'), (1, 2, NULL, 'x  '), (2, 3, 5, 'y')");
   for (const char* duplicates :
        {"ALTER TABLE DK ADD PRIMARY KEY (A)", "ALTER TABLE DK ADD UNIQUE (A)", "ALTER TABLE DK ADD CONSTRAINT DU UNIQUE (C, A)",
-        "CREATE UNIQUE INDEX DI ON DK (A DESC)", "CREATE UNIQUE INDEX DI ON DK (C)"}) {
+        "CREATE UNIQUE INDEX DI ON DK (A DESC)", "CREATE UNIQUE INDEX DI ON DK (C)",
+        "CREATE UNIQUE INDEX DI ON DK (N)"}) {
     EXPECT_EQ(firstValue(duplicates, [](sqlite3_stmt*) {}, "", "failed: "), "failed: 23515") << duplicates;
   }
   EXPECT_EQ(run("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'DK'"), (Rows{{"0"}}));
-  run("CREATE UNIQUE INDEX DN ON DK (N)");
+  run("CREATE UNIQUE WHERE NOT NULL INDEX DN ON DK (N)");
   run("ALTER TABLE DK ADD PRIMARY KEY (A, B)");
   run("CREATE UNIQUE INDEX DB ON DK (B DESC)");
   EXPECT_EQ(run("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'DK'"), (Rows{{"3"}}));

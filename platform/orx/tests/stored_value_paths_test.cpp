@@ -1845,8 +1845,8 @@ TEST_F(StoredValuePathsTest, AUniqueIndexKeepsItsNullsRuleOutOfSight) {
 
   run("CREATE TABLE V.D (A INTEGER, B VARCHAR(5))");
   run("INSERT INTO V.D VALUES (1, NULL), (1, NULL), (2, 'x')");
-  EXPECT_EQ(state("CREATE UNIQUE INDEX V.DK ON V.D (A, B)"), "23505");
-  EXPECT_NE(last.text.find("\"V.DK\""), std::string::npos) << last.text;
+  EXPECT_EQ(state("CREATE UNIQUE INDEX V.DK ON V.D (A, B)"), "23515");
+  EXPECT_NE(last.text.find("\"V.D\""), std::string::npos) << last.text;
   EXPECT_EQ(storeIndexes(), "");
   EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'D'"), "0");
   run("INSERT INTO V.D VALUES (2, NULL)");

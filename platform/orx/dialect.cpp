@@ -3042,6 +3042,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     size_t select = std::string::npos;  // the token of the SELECT whose names it sees first
     size_t open = 0;                    // the token of its '('
     bool scalar = false;                // a scalar subquery, checked to give at most one row
+    bool limitInside = false;           // its LIMIT 2 is written after its own text
     bool countGroup = false;            // a scalar subquery of aggregates of the query around it only
   };
   std::vector<Level> levels(1);
@@ -3117,8 +3118,11 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       emitOpenParenthesis(out);
       // A scalar subquery of more than one row is an error where SQLite would take its first row: its
       // rows are counted, two at most (a correlated one reads no more than that per row around it).
-      // Its column is taken as it is, so that it keeps its value, storage class and affinity.
-      if (level.scalar) out += " SELECT * FROM ( SELECT * FROM (";
+      // Its column is taken as it is, so that it keeps its value, storage class and affinity. A query
+      // that may end in a LIMIT of its own takes it there; any other is read as a table of its own,
+      // which costs the store's parser one query more of its depth.
+      level.limitInside = level.scalar && takesRowLimit(at);
+      if (level.scalar) out += level.limitInside ? " SELECT * FROM (" : " SELECT * FROM ( SELECT * FROM (";
       level.bodyStart = out.size();
       inFrom.push_back(false);
       levels.push_back(level);
@@ -3135,7 +3139,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
           out += keptApart(level.limit);
         if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
       }
-      if (level.scalar) out += " ) LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
+      if (level.scalar) {
+        out += level.limitInside ? " LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )"
+                                 : " ) LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
+      }
       // Its aggregates are of the query around it, a value for all that query's rows: the subquery has
       // a row of that value for each of its own rows, which one group of them counts.
       if (level.countGroup) out += " GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
@@ -3358,6 +3365,30 @@ static bool aggregateName(const Token& t) {
   static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
   if (t.kind == TokenKind::Internal) return t.text == " ORX_INTEGER_AVG" || t.text == " ORX_AVG";
   return std::any_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* n) { return t.is(n); });
+}
+
+// Whether the query in the parentheses opened at token open may have a LIMIT written after it as it
+// stands: nothing that already limits its rows or ends it otherwise (FETCH, LIMIT, OFFSET, FOR, a
+// VALUES that SQLite takes no LIMIT after, a common table) stands outside its own parentheses, and no
+// text the translation put there writes one.
+bool Translator::takesRowLimit(size_t open) const {
+  if (!tokens_[open + 1].is("SELECT")) return false;
+  for (size_t i = open + 1, depth = 0; i < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol("(")) {
+      ++depth;
+    } else if (t.isSymbol(")")) {
+      if (depth-- == 0) return true;
+    } else if (depth == 0 && t.kind == TokenKind::Internal) {
+      for (const char* word : {"LIMIT", "OFFSET", "VALUES", "FETCH", "WITH", "FOR"}) {
+        if (t.text.find(word) != std::string::npos) return false;
+      }
+    } else if (depth == 0 && (t.is("FETCH") || t.is("LIMIT") || t.is("OFFSET") || t.is("VALUES") || t.is("WITH") ||
+                              t.is("FOR") || t.isSymbol(";"))) {
+      return false;
+    }
+  }
+  return false;
 }
 
 bool Translator::oneRowAtMost(size_t open) const {

@@ -658,17 +658,40 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       "SELECT COUNT(*) FROM (SELECT K FROM T" + repeated(" UNION SELECT K FROM T INTERSECT SELECT K FROM T", 499) + ") Q",
   };
   for (const std::string& text : taken) EXPECT_EQ(count(text.c_str()), 1) << text.substr(0, 60) << ": " << last.text;
-  // The deepest chain of labeled durations taken is 11, in a query and in VALUES alike; 12 are refused.
+  // The deepest forms taken, each one level deeper refused: a chain of labeled durations (in a query
+  // and in VALUES alike), scalar subqueries nested within one another.
   std::string eleven = "DATE('2024-01-31')";
   for (int i = 0; i < 11; ++i) eleven += " + 1 MONTH";
   const std::string twelve = eleven + " + 1 DAY";
-  const std::pair<std::string, std::string> depths[] = {{"SELECT " + eleven + " FROM T", "SELECT " + twelve + " FROM T"},
-                                                        {"VALUES " + eleven, "VALUES " + twelve},
-                                                        {"VALUES (1, " + eleven + ")", "VALUES (1, " + twelve + ")"}};
+  const auto within = [](const std::string& open, const std::string& inner, const std::string& close, int times) {
+    std::string out = inner;
+    for (int i = 0; i < times; ++i) out = open + out + close;
+    return out;
+  };
+  const std::pair<std::string, std::string> depths[] = {
+      {"SELECT " + eleven + " FROM T", "SELECT " + twelve + " FROM T"},
+      {"VALUES " + eleven, "VALUES " + twelve},
+      {"VALUES (1, " + eleven + ")", "VALUES (1, " + twelve + ")"},
+      {"SELECT " + within("(SELECT ", "1", ")", 8) + " FROM T", "SELECT " + within("(SELECT ", "1", ")", 9) + " FROM T"},
+      {"SELECT " + within("(SELECT ", "K", " FROM T)", 8) + " FROM T",
+       "SELECT " + within("(SELECT ", "K", " FROM T)", 9) + " FROM T"},
+      {"VALUES " + within("(SELECT ", "1", ")", 8), "VALUES " + within("(SELECT ", "1", ")", 9)},
+  };
   for (const auto& [taken, refused] : depths) {
     EXPECT_EQ(exec(taken.c_str()), SQL_SUCCESS) << taken << ": " << last.text;
     EXPECT_EQ(exec(refused.c_str()), SQL_ERROR) << refused;
     EXPECT_EQ(last.state, "54001") << refused << ": " << last.text;
+  }
+  // At that depth each subquery still gives its one row, and one of two rows is refused at any level.
+  EXPECT_EQ(count(("SELECT " + within("(SELECT ", "K + 6", " FROM T)", 8) + " FROM T").c_str()), 7);
+  EXPECT_EQ(count(("SELECT COUNT(*) FROM T WHERE " + within("(SELECT ", "K", " FROM T WHERE K = 2)", 8) +
+                   " IS NULL").c_str()),
+            1);
+  const std::string twoRows = "SELECT K FROM T UNION ALL SELECT K + 1 FROM T";
+  for (const std::string& rows : {twoRows, twoRows + " ORDER BY 1", twoRows + " FETCH FIRST 2 ROWS ONLY"}) {
+    const std::string text = "SELECT " + within("(SELECT ", "(" + rows + ")", ")", 6) + " FROM T";
+    EXPECT_EQ(exec(text.c_str()), SQL_ERROR) << text;
+    EXPECT_EQ(last.state, "21000") << text << ": " << last.text;
   }
   // The limits of a statement: 64 tables in a query, 2000 columns in a table, 127 arguments of a function.
   std::string join = "SELECT 1 FROM T A0", table = "CREATE TABLE WIDE (C0 INTEGER", items = "SELECT K",

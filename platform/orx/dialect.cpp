@@ -550,6 +550,13 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     else if (o.function) replacements[o.begin] = o.function;
     for (size_t t : nodes[k].brackets) replacements[t] = "";
     if (nodes[k].claimed && !nodes[k].ownCall) continue;
+    // ABS(a) on its own checks its result itself: one call, where a call around it would cost the
+    // parser's depth twice for each ABS nested in another.
+    if (o.magnitude && !nodes[k].aggregate && !nodes[k].summed && o.type != 0 && std::strchr("SIB", o.type) &&
+        tokens[o.end - 1].isSymbol(")") && !replacements[o.end - 1]) {
+      calls.push_back({o.end - 1, o.end, std::string(" , '") + o.type + "'", ""});
+      continue;
+    }
     std::string text;
     program(program, k, text);
     if (nodes[k].summed) {

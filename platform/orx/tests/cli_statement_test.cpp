@@ -659,7 +659,7 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   };
   for (const std::string& text : taken) EXPECT_EQ(count(text.c_str()), 1) << text.substr(0, 60) << ": " << last.text;
   // The deepest forms taken, each one level deeper refused: a chain of labeled durations (in a query
-  // and in VALUES alike), scalar subqueries nested within one another.
+  // and in VALUES alike), scalar subqueries nested within one another, ABS nested over an INTEGER.
   std::string eleven = "DATE('2024-01-31')";
   for (int i = 0; i < 11; ++i) eleven += " + 1 MONTH";
   const std::string twelve = eleven + " + 1 DAY";
@@ -676,6 +676,7 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT " + within("(SELECT ", "K", " FROM T)", 8) + " FROM T",
        "SELECT " + within("(SELECT ", "K", " FROM T)", 9) + " FROM T"},
       {"VALUES " + within("(SELECT ", "1", ")", 8), "VALUES " + within("(SELECT ", "1", ")", 9)},
+      {"SELECT " + within("ABS(", "K", ")", 30) + " FROM T", "SELECT " + within("ABS(", "K", ")", 31) + " FROM T"},
   };
   for (const auto& [taken, refused] : depths) {
     EXPECT_EQ(exec(taken.c_str()), SQL_SUCCESS) << taken << ": " << last.text;
@@ -684,6 +685,7 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   }
   // At that depth each subquery still gives its one row, and one of two rows is refused at any level.
   EXPECT_EQ(count(("SELECT " + within("(SELECT ", "K + 6", " FROM T)", 8) + " FROM T").c_str()), 7);
+  EXPECT_EQ(count(("SELECT " + within("ABS(", "K - 8", ")", 29) + " FROM T").c_str()), 7);
   EXPECT_EQ(count(("SELECT COUNT(*) FROM T WHERE " + within("(SELECT ", "K", " FROM T WHERE K = 2)", 8) +
                    " IS NULL").c_str()),
             1);

@@ -3050,6 +3050,7 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     size_t open = 0;                    // the token of its '('
     bool scalar = false;                // a scalar subquery, checked to give at most one row
     bool limitInside = false;           // its LIMIT 2 is written after its own text
+    bool countsOwnRows = false;         // its rows are counted by a GROUP BY of its own
     bool countGroup = false;            // a scalar subquery of aggregates of the query around it only
   };
   std::vector<Level> levels(1);
@@ -3128,8 +3129,12 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       // Its column is taken as it is, so that it keeps its value, storage class and affinity. A query
       // that may end in a LIMIT of its own takes it there; any other is read as a table of its own,
       // which costs the store's parser one query more of its depth.
-      level.limitInside = level.scalar && takesRowLimit(at);
-      if (level.scalar) out += level.limitInside ? " SELECT * FROM (" : " SELECT * FROM ( SELECT * FROM (";
+      // A plain query (no call, no aggregate, no grouping, order or limit) counts its rows itself, in
+      // one group of its own: the store's parser then nests it no deeper than it is written.
+      level.countsOwnRows = level.scalar && countsItsOwnRows(at);
+      level.limitInside = level.scalar && !level.countsOwnRows && takesRowLimit(at);
+      if (level.scalar && !level.countsOwnRows)
+        out += level.limitInside ? " SELECT * FROM (" : " SELECT * FROM ( SELECT * FROM (";
       level.bodyStart = out.size();
       inFrom.push_back(false);
       levels.push_back(level);
@@ -3147,8 +3152,9 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
       }
       if (level.scalar) {
-        out += level.limitInside ? " LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )"
-                                 : " ) LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
+        out += level.countsOwnRows ? " GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )"
+               : level.limitInside ? " LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )"
+                                   : " ) LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
       }
       // Its aggregates are of the query around it, a value for all that query's rows: the subquery has
       // a row of that value for each of its own rows, which one group of them counts.
@@ -3392,6 +3398,40 @@ bool Translator::takesRowLimit(size_t open) const {
       }
     } else if (depth == 0 && (t.is("FETCH") || t.is("LIMIT") || t.is("OFFSET") || t.is("VALUES") || t.is("WITH") ||
                               t.is("FOR") || t.isSymbol(";"))) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// Whether the query in the parentheses opened at token open is so plain that a GROUP BY written after
+// it makes one group of exactly its rows, whose COUNT(*) is their number: one SELECT with no call (an
+// aggregate among them), no DISTINCT, grouping, window, order or limit anywhere in it, queries inside
+// it included; its other parentheses hold queries. The calls the translation wrote for its typed
+// operations are no aggregates; one whose text might name an aggregate or a clause is taken for one.
+bool Translator::countsItsOwnRows(size_t open) const {
+  if (!tokens_[open + 1].is("SELECT")) return false;
+  static const char* const kRefused[] = {"DISTINCT", "GROUP", "HAVING", "ORDER", "OVER", "FETCH", "LIMIT", "OFFSET",
+                                         "VALUES", "WITH", "FOR", "UNION", "EXCEPT", "INTERSECT", "WINDOW"};
+  static const char* const kWritten[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STD", "VAR", "SELECT", "count",
+                                         "sum", "avg", "min", "max", "total", "group"};
+  for (size_t i = open + 1, depth = 0; i < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol(";")) return false;
+    if (t.kind == TokenKind::Internal) {
+      const auto in = [&](const char* word) { return t.text.find(word) != std::string::npos; };
+      if (std::any_of(std::begin(kRefused), std::end(kRefused), in) ||
+          std::any_of(std::begin(kWritten), std::end(kWritten), in)) {
+        return false;
+      }
+    } else if (t.isSymbol("(")) {
+      if (!tokens_[i + 1].is("SELECT")) return false;
+      ++depth;
+    } else if (t.isSymbol(")")) {
+      if (depth-- == 0) return true;
+    } else if (t.isName() && tokens_[i + 1].isSymbol("(") && !(t.kind == TokenKind::Word && isSqlKeyword(t.text))) {
+      return false;
+    } else if (std::any_of(std::begin(kRefused), std::end(kRefused), [&](const char* w) { return t.is(w); })) {
       return false;
     }
   }

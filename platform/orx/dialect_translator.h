@@ -160,6 +160,7 @@ class Translator {
   bool scalarPosition(size_t open) const;
   bool oneRowAtMost(size_t open) const;
   bool takesRowLimit(size_t open) const;
+  bool countsItsOwnRows(size_t open) const;
   bool aggregatesOnlyAround(size_t open) const;
   void emitCast(std::string& out, size_t select = std::string::npos);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);

@@ -3125,12 +3125,12 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       take();
       emitOpenParenthesis(out);
       // A scalar subquery of more than one row is an error where SQLite would take its first row: its
-      // rows are counted, two at most (a correlated one reads no more than that per row around it).
-      // Its column is taken as it is, so that it keeps its value, storage class and affinity. A query
-      // that may end in a LIMIT of its own takes it there; any other is read as a table of its own,
-      // which costs the store's parser one query more of its depth.
-      // A plain query (no call, no aggregate, no grouping, order or limit) counts its rows itself, in
-      // one group of its own: the store's parser then nests it no deeper than it is written.
+      // rows are counted. Its column is taken as it is, so that it keeps its value, storage class and
+      // affinity. A plain query (no call, no aggregate, no grouping, order or limit) counts its rows
+      // in one group of its own, which the store's parser nests no deeper than the query as written;
+      // it reads more than two rows only on its way to the error. Any other is limited to two rows
+      // (a correlated one reads no more than that per row around it), after its own text where it
+      // may end in a LIMIT, else read as a table of its own, one query deeper for the parser.
       level.countsOwnRows = level.scalar && countsItsOwnRows(at);
       level.limitInside = level.scalar && !level.countsOwnRows && takesRowLimit(at);
       if (level.scalar && !level.countsOwnRows)

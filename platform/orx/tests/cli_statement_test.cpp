@@ -659,7 +659,9 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   };
   for (const std::string& text : taken) EXPECT_EQ(count(text.c_str()), 1) << text.substr(0, 60) << ": " << last.text;
   // The deepest forms taken, each one level deeper refused: a chain of labeled durations (in a query
-  // and in VALUES alike), scalar subqueries nested within one another, ABS nested over an INTEGER.
+  // and in VALUES alike), scalar subqueries nested within one another, ABS nested over an INTEGER or a
+  // DECIMAL, CASE and COALESCE nested over INTEGERs, texts and DECIMALs, EXISTS nested in a WHERE.
+  run("CREATE TABLE TD (D DECIMAL(9,2))");
   std::string eleven = "DATE('2024-01-31')";
   for (int i = 0; i < 11; ++i) eleven += " + 1 MONTH";
   const std::string twelve = eleven + " + 1 DAY";
@@ -683,6 +685,17 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT " + within("(SELECT ", "K", " FROM T FETCH FIRST 2 ROWS ONLY)", 5) + " FROM T",
        "SELECT " + within("(SELECT ", "K", " FROM T FETCH FIRST 2 ROWS ONLY)", 6) + " FROM T"},
       {"SELECT " + within("ABS(", "K", ")", 30) + " FROM T", "SELECT " + within("ABS(", "K", ")", 31) + " FROM T"},
+      {"SELECT " + within("ABS(", "D", ")", 9) + " FROM TD", "SELECT " + within("ABS(", "D", ")", 10) + " FROM TD"},
+      {"SELECT " + within("CASE WHEN K = 1 THEN ", "K", " ELSE 0 END", 18) + " FROM T",
+       "SELECT " + within("CASE WHEN K = 1 THEN ", "K", " ELSE 0 END", 19) + " FROM T"},
+      {"SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 7) + " FROM TD",
+       "SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 8) + " FROM TD"},
+      {"SELECT " + within("COALESCE(", "K", ", K)", 30) + " FROM T", "SELECT " + within("COALESCE(", "K", ", K)", 31) + " FROM T"},
+      {"SELECT " + within("COALESCE(S, ", "S", ")", 18) + " FROM T",
+       "SELECT " + within("COALESCE(S, ", "S", ")", 19) + " FROM T"},
+      {"SELECT " + within("COALESCE(", "D", ", D)", 9) + " FROM TD", "SELECT " + within("COALESCE(", "D", ", D)", 10) + " FROM TD"},
+      {"SELECT K FROM T WHERE " + within("EXISTS (SELECT 1 FROM T WHERE ", "1 = 1", ")", 12),
+       "SELECT K FROM T WHERE " + within("EXISTS (SELECT 1 FROM T WHERE ", "1 = 1", ")", 13)},
   };
   for (const auto& [taken, refused] : depths) {
     EXPECT_EQ(exec(taken.c_str()), SQL_SUCCESS) << taken << ": " << last.text;
@@ -711,6 +724,7 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   EXPECT_EQ(count("SELECT (SELECT (SELECT COUNT(*) FROM T3 WHERE K > 5)) FROM T"), 0);
   EXPECT_EQ(count("SELECT (SELECT (SELECT SUM(K) FROM T3 WHERE K > T.K)) FROM T"), 2);
   run("DROP TABLE T3");
+  run("DROP TABLE TD");
   // The limits of a statement: 64 tables in a query, 2000 columns in a table, 127 arguments of a function.
   std::string join = "SELECT 1 FROM T A0", table = "CREATE TABLE WIDE (C0 INTEGER", items = "SELECT K",
               arguments = "SELECT COALESCE(K";

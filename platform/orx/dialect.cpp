@@ -550,6 +550,13 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     else if (o.function) replacements[o.begin] = o.function;
     for (size_t t : nodes[k].brackets) replacements[t] = "";
     if (nodes[k].claimed && !nodes[k].ownCall) continue;
+    // ABS(a) on its own checks its result itself: one call, where a call around it would cost the
+    // parser's depth twice for each ABS nested in another.
+    if (o.magnitude && !nodes[k].aggregate && !nodes[k].summed && o.type != 0 && std::strchr("SIB", o.type) &&
+        tokens[o.end - 1].isSymbol(")") && !replacements[o.end - 1]) {
+      calls.push_back({o.end - 1, o.end, std::string(" , '") + o.type + "'", ""});
+      continue;
+    }
     std::string text;
     program(program, k, text);
     if (nodes[k].summed) {
@@ -3089,6 +3096,8 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
     size_t select = std::string::npos;  // the token of the SELECT whose names it sees first
     size_t open = 0;                    // the token of its '('
     bool scalar = false;                // a scalar subquery, checked to give at most one row
+    bool limitInside = false;           // its LIMIT 2 is written after its own text
+    bool countsOwnRows = false;         // its rows are counted by a GROUP BY of its own
     bool countGroup = false;            // a scalar subquery of aggregates of the query around it only
   };
   std::vector<Level> levels(1);
@@ -3163,9 +3172,16 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       take();
       emitOpenParenthesis(out);
       // A scalar subquery of more than one row is an error where SQLite would take its first row: its
-      // rows are counted, two at most (a correlated one reads no more than that per row around it).
-      // Its column is taken as it is, so that it keeps its value, storage class and affinity.
-      if (level.scalar) out += " SELECT * FROM ( SELECT * FROM (";
+      // rows are counted. Its column is taken as it is, so that it keeps its value, storage class and
+      // affinity. A plain query (no call, no aggregate, no grouping, order or limit) counts its rows
+      // in one group of its own, which the store's parser nests no deeper than the query as written;
+      // it reads more than two rows only on its way to the error. Any other is limited to two rows
+      // (a correlated one reads no more than that per row around it), after its own text where it
+      // may end in a LIMIT, else read as a table of its own, one query deeper for the parser.
+      level.countsOwnRows = level.scalar && countsItsOwnRows(at);
+      level.limitInside = level.scalar && !level.countsOwnRows && takesRowLimit(at);
+      if (level.scalar && !level.countsOwnRows)
+        out += level.limitInside ? " SELECT * FROM (" : " SELECT * FROM ( SELECT * FROM (";
       level.bodyStart = out.size();
       inFrom.push_back(false);
       levels.push_back(level);
@@ -3182,7 +3198,11 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
           out += keptApart(level.limit);
         if (!fromLists.back().empty()) fromLists.back().back().callsRoutines = true;
       }
-      if (level.scalar) out += " ) LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
+      if (level.scalar) {
+        out += level.countsOwnRows ? " GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )"
+               : level.limitInside ? " LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )"
+                                   : " ) LIMIT 2 ) GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
+      }
       // Its aggregates are of the query around it, a value for all that query's rows: the subquery has
       // a row of that value for each of its own rows, which one group of them counts.
       if (level.countGroup) out += " GROUP BY NULL HAVING ORX_SCALAR_ROWS ( COUNT ( * ) )";
@@ -3406,6 +3426,64 @@ static bool aggregateName(const Token& t) {
   static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDDEV", "VARIANCE", "VAR"};
   if (t.kind == TokenKind::Internal) return t.text == " ORX_INTEGER_AVG" || t.text == " ORX_AVG";
   return std::any_of(std::begin(kAggregates), std::end(kAggregates), [&](const char* n) { return t.isNamed(n); });
+}
+
+// Whether the query in the parentheses opened at token open may have a LIMIT written after it as it
+// stands: nothing that already limits its rows or ends it otherwise (FETCH, LIMIT, OFFSET, FOR, a
+// VALUES that SQLite takes no LIMIT after, a common table) stands outside its own parentheses, and no
+// text the translation put there writes one.
+bool Translator::takesRowLimit(size_t open) const {
+  if (!tokens_[open + 1].is("SELECT")) return false;
+  for (size_t i = open + 1, depth = 0; i < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol("(")) {
+      ++depth;
+    } else if (t.isSymbol(")")) {
+      if (depth-- == 0) return true;
+    } else if (depth == 0 && t.kind == TokenKind::Internal) {
+      for (const char* word : {"LIMIT", "OFFSET", "VALUES", "FETCH", "WITH", "FOR"}) {
+        if (t.text.find(word) != std::string::npos) return false;
+      }
+    } else if (depth == 0 && (t.is("FETCH") || t.is("LIMIT") || t.is("OFFSET") || t.is("VALUES") || t.is("WITH") ||
+                              t.is("FOR") || t.isSymbol(";"))) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// Whether the query in the parentheses opened at token open is so plain that a GROUP BY written after
+// it makes one group of exactly its rows, whose COUNT(*) is their number: one SELECT with no call (an
+// aggregate among them), no DISTINCT, grouping, window, order or limit anywhere in it, queries inside
+// it included; its other parentheses hold queries. The calls the translation wrote for its typed
+// operations are no aggregates; one whose text might name an aggregate or a clause is taken for one.
+bool Translator::countsItsOwnRows(size_t open) const {
+  if (!tokens_[open + 1].is("SELECT")) return false;
+  static const char* const kRefused[] = {"DISTINCT", "GROUP", "HAVING", "ORDER", "OVER", "FETCH", "LIMIT", "OFFSET",
+                                         "VALUES", "WITH", "FOR", "UNION", "EXCEPT", "INTERSECT", "WINDOW"};
+  static const char* const kWritten[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "STD", "VAR", "SELECT", "count",
+                                         "sum", "avg", "min", "max", "total", "group"};
+  for (size_t i = open + 1, depth = 0; i < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
+    const Token& t = tokens_[i];
+    if (t.isSymbol(";")) return false;
+    if (t.kind == TokenKind::Internal) {
+      const auto in = [&](const char* word) { return t.text.find(word) != std::string::npos; };
+      if (std::any_of(std::begin(kRefused), std::end(kRefused), in) ||
+          std::any_of(std::begin(kWritten), std::end(kWritten), in)) {
+        return false;
+      }
+    } else if (t.isSymbol("(")) {
+      if (!tokens_[i + 1].is("SELECT")) return false;
+      ++depth;
+    } else if (t.isSymbol(")")) {
+      if (depth-- == 0) return true;
+    } else if (t.isName() && tokens_[i + 1].isSymbol("(") && !(t.kind == TokenKind::Word && isSqlKeyword(t.text))) {
+      return false;
+    } else if (std::any_of(std::begin(kRefused), std::end(kRefused), [&](const char* w) { return t.is(w); })) {
+      return false;
+    }
+  }
+  return false;
 }
 
 bool Translator::oneRowAtMost(size_t open) const {

@@ -159,6 +159,8 @@ class Translator {
   bool hasColumnNamed(const QualifiedName& table, const std::string& column) const;
   bool scalarPosition(size_t open) const;
   bool oneRowAtMost(size_t open) const;
+  bool takesRowLimit(size_t open) const;
+  bool countsItsOwnRows(size_t open) const;
   bool aggregatesOnlyAround(size_t open) const;
   void emitCast(std::string& out, size_t select = std::string::npos);
   std::string emitTokens(std::vector<Token> tokens, size_t endOffset);

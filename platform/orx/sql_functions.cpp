@@ -1229,6 +1229,60 @@ ArithmeticValue zeroValue() {
   return zero;
 }
 
+// 0 + a in the integer type (S, I or B): a whole number beyond 64 bits (the ABS of the smallest
+// BIGINT) is beyond each of them.
+const char* integerCheck(const ArithmeticValue& a, char type, ArithmeticValue& r) {
+  if (a.kind == ArithmeticValue::Exact && a.exact.scale == 0) {
+    return type == 'S'   ? "22003: The result is out of range for type SMALLINT"
+           : type == 'I' ? "22003: The result is out of range for type INTEGER"
+                         : kBigintOutOfRange;
+  }
+  return arithmeticStep(zeroValue(), a, '+', type, r);
+}
+
+// ABS(a, type): ABS of a, checked in the integer type (S, I or B) as 0 + ABS(a) is. Its result is
+// read as a value of ABS's result is read by a check around it: a DECIMAL's digits, a double, an
+// integer.
+void fnCheckedAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const char* type = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+  if (!type || type[0] == '\0' || type[1] != '\0' || !std::strchr("SIB", type[0])) {
+    return sqlite3_result_error(ctx, "ORX_ABS: no integer type", -1);
+  }
+  const NumberArgument a = numberArgument(argv[0]);
+  if (a.failure) return numberArgumentError(ctx, a, "ABS");
+  ArithmeticValue magnitude;
+  switch (a.kind) {
+    case NumberArgument::Integer:
+      if (a.i == std::numeric_limits<sqlite3_int64>::min()) return sqlite3_result_error(ctx, kBigintOutOfRange, -1);
+      magnitude.kind = ArithmeticValue::Integer;
+      magnitude.i = a.i < 0 ? -a.i : a.i;
+      break;
+    case NumberArgument::Exact: {
+      // As its text is read back: an integer where it is a whole number of 64 bits.
+      char text[kScaledTextBytes];
+      const size_t length = scaledText({a.exact.units < 0 ? -a.exact.units : a.exact.units, a.exact.scale}, text);
+      ScaledDecimal read;
+      if (!readPlainScaled(text, length, read)) return sqlite3_result_error(ctx, "22003: The result is out of range", -1);
+      magnitude.kind = ArithmeticValue::Exact;
+      magnitude.exact = read;
+      if (read.scale == 0 && read.units >= std::numeric_limits<sqlite3_int64>::min() &&
+          read.units <= std::numeric_limits<sqlite3_int64>::max()) {
+        magnitude.kind = ArithmeticValue::Integer;
+        magnitude.i = static_cast<sqlite3_int64>(read.units);
+      }
+      break;
+    }
+    case NumberArgument::Real:
+      magnitude.kind = ArithmeticValue::Real;
+      magnitude.d = a.d == 0 ? 0.0 : std::fabs(a.d);
+      break;
+    default: break;
+  }
+  ArithmeticValue r;
+  if (const char* failure = integerCheck(magnitude, type[0], r)) return sqlite3_result_error(ctx, failure, -1);
+  arithmeticResult(ctx, r);
+}
+
 // a relation b ('<', '>', '=', '!' not equal, 'l' at most, 'g' at least) as 1 or 0, by value; NULL
 // beside a NULL.
 const char* comparisonStep(const ArithmeticValue& a, const ArithmeticValue& b, char relation, ArithmeticValue& r) {
@@ -1428,14 +1482,9 @@ const char* runProgram(const ArithmeticProgram& program, sqlite3_value** values,
     const ArithmeticValue& b = stack.back();
     const ArithmeticValue& a = unary ? zero : stack[stack.size() - 2];
     ArithmeticValue r;
-    // A whole number beyond 64 bits checked as an integer (the ABS of the smallest BIGINT).
-    if (s.step == 'c' && s.type != 'D' && s.type != 'F' && b.kind == ArithmeticValue::Exact && b.exact.scale == 0) {
-      return s.type == 'S'   ? "22003: The result is out of range for type SMALLINT"
-             : s.type == 'I' ? "22003: The result is out of range for type INTEGER"
-                             : kBigintOutOfRange;
-    }
     const char* failure =
-        s.step == '?'   ? comparisonStep(a, b, s.type, r)
+        s.step == 'c' && s.type != 'D' && s.type != 'F' ? integerCheck(b, s.type, r)
+        : s.step == '?' ? comparisonStep(a, b, s.type, r)
         : s.type == 'D' ? decimalStep(a, b, s.step, s.precision, s.scale, r)
         : s.type == 'F' ? (a.kind == ArithmeticValue::Null || b.kind == ArithmeticValue::Null
                                ? nullptr
@@ -1890,6 +1939,7 @@ const FunctionEntry kFunctions[] = {
     {nullptr, "ORX_DIGITS", 3, true, fnDigits},  // with the precision and scale of the argument's type
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
     {"ABS", "ORX_ABS", 1, true, fnAbs},
+    {nullptr, "ORX_ABS", 2, true, fnCheckedAbs},  // internal: ABS checked in an integer type
     {"SQRT", "ORX_SQRT", 1, true, fnRealFunction<RealFunction::Sqrt>},
     // LOG is the natural logarithm, where SQLite's log of one argument is the common one.
     {"LN", "ORX_LN", 1, true, fnRealFunction<RealFunction::Ln>},

@@ -2713,6 +2713,7 @@ class Typer {
       // ABS of the smallest integer of its type leaves the type: it is checked as 0 + ABS(a).
       if (name == "ABS" && checks_ && numericRank(a) <= 3) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, "SIB"[numericRank(a) - 1]});
+        checks_->operations.back().magnitude = true;
       }
       noteDecimal(open - 1, open - 1, close + 1, Ty::of(a));
       return Ty::of(a);

@@ -57,6 +57,8 @@ struct IntegerOperation {
   int precision = 0;
   int scale = 0;
   const char* function = nullptr;
+  //! ABS(a): its check may be made by the call of ABS itself, given the type.
+  bool magnitude = false;
 };
 
 //! An operand of a comparison whose other operand is a number: a text read as a number, as the server

@@ -827,18 +827,73 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       "SELECT COUNT(*) FROM (SELECT K FROM T" + repeated(" UNION SELECT K FROM T INTERSECT SELECT K FROM T", 499) + ") Q",
   };
   for (const std::string& text : taken) EXPECT_EQ(count(text.c_str()), 1) << text.substr(0, 60) << ": " << last.text;
-  // The deepest chain of labeled durations taken is 11, in a query and in VALUES alike; 12 are refused.
+  // The deepest forms taken, each one level deeper refused: a chain of labeled durations (in a query
+  // and in VALUES alike), scalar subqueries nested within one another, ABS nested over an INTEGER or a
+  // DECIMAL, CASE and COALESCE nested over INTEGERs, texts and DECIMALs, EXISTS nested in a WHERE.
+  run("CREATE TABLE TD (D DECIMAL(9,2))");
   std::string eleven = "DATE('2024-01-31')";
   for (int i = 0; i < 11; ++i) eleven += " + 1 MONTH";
   const std::string twelve = eleven + " + 1 DAY";
-  const std::pair<std::string, std::string> depths[] = {{"SELECT " + eleven + " FROM T", "SELECT " + twelve + " FROM T"},
-                                                        {"VALUES " + eleven, "VALUES " + twelve},
-                                                        {"VALUES (1, " + eleven + ")", "VALUES (1, " + twelve + ")"}};
+  const auto within = [](const std::string& open, const std::string& inner, const std::string& close, int times) {
+    std::string out = inner;
+    for (int i = 0; i < times; ++i) out = open + out + close;
+    return out;
+  };
+  const std::pair<std::string, std::string> depths[] = {
+      {"SELECT " + eleven + " FROM T", "SELECT " + twelve + " FROM T"},
+      {"VALUES " + eleven, "VALUES " + twelve},
+      {"VALUES (1, " + eleven + ")", "VALUES (1, " + twelve + ")"},
+      {"SELECT " + within("(SELECT ", "1", ")", 17) + " FROM T", "SELECT " + within("(SELECT ", "1", ")", 18) + " FROM T"},
+      {"SELECT " + within("(SELECT ", "K", " FROM T)", 17) + " FROM T",
+       "SELECT " + within("(SELECT ", "K", " FROM T)", 18) + " FROM T"},
+      {"VALUES " + within("(SELECT ", "1", ")", 17), "VALUES " + within("(SELECT ", "1", ")", 18)},
+      // A subquery with an order of its own is limited to two rows; one with a limit of its own is read
+      // as a table.
+      {"SELECT " + within("(SELECT ", "K", " FROM T ORDER BY 1)", 7) + " FROM T",
+       "SELECT " + within("(SELECT ", "K", " FROM T ORDER BY 1)", 8) + " FROM T"},
+      {"SELECT " + within("(SELECT ", "K", " FROM T FETCH FIRST 2 ROWS ONLY)", 5) + " FROM T",
+       "SELECT " + within("(SELECT ", "K", " FROM T FETCH FIRST 2 ROWS ONLY)", 6) + " FROM T"},
+      {"SELECT " + within("ABS(", "K", ")", 30) + " FROM T", "SELECT " + within("ABS(", "K", ")", 31) + " FROM T"},
+      {"SELECT " + within("ABS(", "D", ")", 9) + " FROM TD", "SELECT " + within("ABS(", "D", ")", 10) + " FROM TD"},
+      {"SELECT " + within("CASE WHEN K = 1 THEN ", "K", " ELSE 0 END", 18) + " FROM T",
+       "SELECT " + within("CASE WHEN K = 1 THEN ", "K", " ELSE 0 END", 19) + " FROM T"},
+      {"SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 7) + " FROM TD",
+       "SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 8) + " FROM TD"},
+      {"SELECT " + within("COALESCE(", "K", ", K)", 30) + " FROM T", "SELECT " + within("COALESCE(", "K", ", K)", 31) + " FROM T"},
+      {"SELECT " + within("COALESCE(S, ", "S", ")", 18) + " FROM T",
+       "SELECT " + within("COALESCE(S, ", "S", ")", 19) + " FROM T"},
+      {"SELECT " + within("COALESCE(", "D", ", D)", 9) + " FROM TD", "SELECT " + within("COALESCE(", "D", ", D)", 10) + " FROM TD"},
+      {"SELECT K FROM T WHERE " + within("EXISTS (SELECT 1 FROM T WHERE ", "1 = 1", ")", 12),
+       "SELECT K FROM T WHERE " + within("EXISTS (SELECT 1 FROM T WHERE ", "1 = 1", ")", 13)},
+  };
   for (const auto& [taken, refused] : depths) {
     EXPECT_EQ(exec(taken.c_str()), SQL_SUCCESS) << taken << ": " << last.text;
     EXPECT_EQ(exec(refused.c_str()), SQL_ERROR) << refused;
     EXPECT_EQ(last.state, "54001") << refused << ": " << last.text;
   }
+  // At that depth each subquery still gives its one row, and one of two rows is refused at any level.
+  EXPECT_EQ(count(("SELECT " + within("(SELECT ", "K + 6", " FROM T)", 16) + " FROM T").c_str()), 7);
+  EXPECT_EQ(count(("SELECT " + within("ABS(", "K - 8", ")", 29) + " FROM T").c_str()), 7);
+  EXPECT_EQ(count(("SELECT COUNT(*) FROM T WHERE " + within("(SELECT ", "K", " FROM T WHERE K = 2)", 16) +
+                   " IS NULL").c_str()),
+            1);
+  run("CREATE TABLE T3 (K INTEGER)");
+  run("INSERT INTO T3 VALUES (1), (2)");
+  const std::string twoRows = "SELECT K FROM T UNION ALL SELECT K + 1 FROM T";
+  for (const std::string& rows : {twoRows, twoRows + " ORDER BY 1", twoRows + " FETCH FIRST 2 ROWS ONLY",
+                                  std::string("SELECT K FROM T3"), std::string("SELECT T3.K FROM T3 WHERE T3.K >= T.K"),
+                                  std::string("SELECT K + 1 FROM T3"), std::string("SELECT (SELECT 1) FROM T3")}) {
+    const std::string text = "SELECT " + within("(SELECT ", "(" + rows + ")", ")", 6) + " FROM T";
+    EXPECT_EQ(exec(text.c_str()), SQL_ERROR) << text;
+    EXPECT_EQ(last.state, "21000") << text << ": " << last.text;
+  }
+  // A query of one row, or of an aggregate over many, is its value.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T3 WHERE K = (SELECT K FROM T3 WHERE K > 1)"), 1);
+  EXPECT_EQ(count("SELECT (SELECT (SELECT MAX(K) FROM T3)) FROM T"), 2);
+  EXPECT_EQ(count("SELECT (SELECT (SELECT COUNT(*) FROM T3 WHERE K > 5)) FROM T"), 0);
+  EXPECT_EQ(count("SELECT (SELECT (SELECT SUM(K) FROM T3 WHERE K > T.K)) FROM T"), 2);
+  run("DROP TABLE T3");
+  run("DROP TABLE TD");
   // The limits of a statement: 64 tables in a query, 2000 columns in a table, 127 arguments of a function.
   std::string join = "SELECT 1 FROM T A0", table = "CREATE TABLE WIDE (C0 INTEGER", items = "SELECT K",
               arguments = "SELECT COALESCE(K";

@@ -223,6 +223,15 @@ TEST_F(IntegerArithmeticTest, SumsAndAbsoluteValuesStayWithinTheirType) {
       {"SELECT ABS(S) FROM T WHERE S = -1", "1"},
       {"SELECT ABS(S) + 1 FROM T WHERE S = -1", "2"},
       {"SELECT ABS(I) FROM T WHERE I = -2147483647", "2147483647"},
+      // Nested within one another and around other operations, each in its own type.
+      {"SELECT ABS(ABS(S)) FROM T WHERE S = -32768", "22003"},
+      {"SELECT ABS(ABS(ABS(I))) FROM T WHERE I = -2147483647", "2147483647"},
+      {"SELECT ABS(ABS(I) - 2147483647) FROM T WHERE I = 1", "2147483646"},
+      {"SELECT ABS(ABS(I) + 1) FROM T WHERE I = -2147483647", "22003"},
+      {"SELECT ABS(ABS(B)) FROM T WHERE B = -9223372036854775807", "9223372036854775807"},
+      {"VALUES ABS(ABS(-9223372036854775808))", "22003"},
+      {"VALUES ABS(-9223372036854775807 - 1)", "22003"},
+      {"VALUES ABS(ABS(CAST(NULL AS INTEGER)))", "<null>"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.expected) << c.sql;
   EXPECT_EQ(outcome("SELECT TYPENAME FROM SYSCAT.COLUMNS WHERE TABNAME = 'T' AND COLNAME = 'S'"), "SMALLINT");

@@ -767,8 +767,9 @@ void Translator::checkTypedOperations() {
     }
     // LENGTH of a character string, which counts its bytes
     if (call("LENGTH")) typed = true;
-    // a marker read as a character string (a double bound to it is the text it is shown as)
-    if (t.kind == TokenKind::Parameter && readsText) typed = true;
+    // a marker read as a character string (a double bound to it is the text it is shown as); a LIKE,
+    // whose REAL or DOUBLE operand is that text too
+    if ((t.kind == TokenKind::Parameter && readsText) || t.is("LIKE")) typed = true;
     // the time parts of a DATE; DATE of a DECIMAL number of days
     if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE")) {
       typed = true;

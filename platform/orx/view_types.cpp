@@ -965,9 +965,16 @@ class Typer {
           if (t.isSymbol("=")) keyedEquality(left, right);
         }
       } else if (t.is("LIKE") || t.is("ESCAPE")) {
-        // Both sides of a LIKE, and its escape character, are character strings.
-        if (left) markerBesideText(*left, nullptr);
-        if (const Operand* right = startingAt(s + 1)) markerBesideText(*right, nullptr);
+        // Both sides of a LIKE, and its escape character, are character strings: a REAL or DOUBLE is
+        // the text it is shown as, as in a concatenation.
+        if (left) {
+          markerBesideText(*left, nullptr);
+          concatenatedNumber(*left);
+        }
+        if (const Operand* right = startingAt(s + 1)) {
+          markerBesideText(*right, nullptr);
+          concatenatedNumber(*right);
+        }
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
         const std::vector<Operand> row = rowItems(left);
@@ -2445,6 +2452,14 @@ class Typer {
       concatenatedNumber({args[k].first, args[k].second, Ty::of(a)});
       return builtinType("VARCHAR", real ? 15 : 24);
     };
+    // The characters TRIM, LTRIM or RTRIM takes off: a REAL or DOUBLE is the text it is shown as; a
+    // marker or NULL, whose type is not told, leaves the result's type to the string trimmed.
+    auto charactersToTrim = [&](size_t k) {
+      try {
+        text(k);
+      } catch (const Unreadable&) {
+      }
+    };
     // The k-th argument of a function that computes on numbers: a date, time or timestamp, or a
     // character or graphic string (a column, a literal, a concatenation), is refused: SQLite would
     // compute on its text, as it does for no argument the server takes.
@@ -2760,6 +2775,7 @@ class Typer {
     }
     if (name == "RTRIM" || name == "LTRIM") {
       OrxType a = text(0);
+      if (args.size() == 2) charactersToTrim(1);
       if (!isCharacter(a)) throw Unreadable();
       // LTRIM keeps the trailing blanks of a CHAR(n) value padded to n, a row stored unpadded too.
       if (checks_ && name == "LTRIM" && valueType(a) == "CHARACTER" && a.metatype == 'S' && a.subtype != 'B' &&
@@ -2813,7 +2829,8 @@ class Typer {
       // string's its characters, a binary string's its bytes.
       if (checks_ && args.size() == 1) {
         try {
-          const OrxType a = arg(0);
+          // A REAL or DOUBLE is measured as the text it is shown as, its shortest digits.
+          const OrxType a = text(0);
           if (isCharacter(a) && a.subtype != 'B') noteSpan(checks_->byteLengths, args[0].first, args[0].second);
         } catch (const Unreadable&) {
         }
@@ -2821,8 +2838,9 @@ class Typer {
       return type("INTEGER");
     }
     if (name == "TRIM") {
-      if (args.size() != 1) throw Unreadable();
+      if (args.size() != 1 && args.size() != 2) throw Unreadable();
       OrxType a = text(0);
+      if (args.size() == 2) charactersToTrim(1);
       if (!isCharacter(a)) throw Unreadable();
       return valueType(a) == "CLOB" ? type("CLOB", a.length) : type("VARCHAR", textLengthOf(a));
     }

@@ -1727,6 +1727,14 @@ std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) 
   part.readsRows_ = readsRows();
   std::string text;
   part.emitRest(text);
+  // What the binder does with a value bound to one of its markers (a double beside a character string
+  // made its text) holds for the marker's place in the whole statement.
+  const size_t base = static_cast<size_t>(result_.parameterCount);
+  for (size_t m = 0; m < part.result_.markerPadding.size(); ++m) {
+    if (part.result_.markerPadding[m] == 0) continue;
+    result_.markerPadding.resize(std::max(result_.markerPadding.size(), base + m + 1));
+    if (result_.markerPadding[base + m] == 0) result_.markerPadding[base + m] = part.result_.markerPadding[m];
+  }
   result_.parameterCount += part.result_.parameterCount;
   return text;
 }

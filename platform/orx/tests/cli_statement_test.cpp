@@ -923,3 +923,33 @@ TEST_F(StatementTest, APreparedStatementIsTranslatedAgainAfterTheSchemaChanged) 
   for (SQLHSTMT stmt : prepared)
     SQLFreeStmt(stmt, SQL_DROP);
 }
+
+// A float bound as SQL type REAL is a REAL wherever it is made a character string: the shortest digits
+// that read back as the same single (Python: the fewest digits d with struct's float32 of d equal to it),
+// whether it is cast to a character type, concatenated or beside a character string, in a query and in
+// VALUES alike.
+TEST_F(StatementTest, AFloatBoundAsRealIsItsSinglesShortestTextInEveryCharacterForm) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{0.1f, "0.1"}, {0.3f, "0.3"}, {1e-7f, "1e-07"}, {3.4028235e38f, "3.4028235e+38"},
+               {1.17549435e-38f, "1.1754944e-38"}, {1.4e-45f, "1e-45"}, {-2.5f, "-2.5"}};
+  run("CREATE TABLE ONE (K INTEGER)");
+  run("INSERT INTO ONE VALUES (1)");
+  const std::string items = "CAST(? AS VARCHAR(30)), ? || '', COALESCE(?, 'x'), RTRIM(CAST(? AS CHAR(20))), "
+                            "CAST(? AS VARGRAPHIC(20)), CAST(? AS CLOB(1K)), SUBSTR(?, 1)";
+  for (const std::string& query : {"SELECT " + items + " FROM ONE", "VALUES (" + items + ")"}) {
+    SQLHSTMT stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+    for (const auto& c : cases) {
+      float value = c.value;
+      for (SQLUSMALLINT marker = 1; marker <= 7; ++marker)
+        SQLBindParameter(stmt, marker, SQL_PARAM_INPUT, SQL_C_FLOAT, SQL_REAL, 0, 0, &value, 0, nullptr);
+      std::string expected = c.text;
+      for (int column = 2; column <= 7; ++column)
+        expected += std::string(",") + c.text;
+      EXPECT_EQ(rowsOrState(stmt, SQLExecute(stmt)), expected) << query;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+}

@@ -248,9 +248,9 @@ TEST_F(StatementTest, MarkersForFixedLengthColumnsStorePaddedValues) {
 // text it is shown as, the shortest digits that read back as it, not SQLite's 15 digits.
 TEST_F(StatementTest, DoublesBoundForCharacterColumnsKeepTheirDigits) {
   run("CREATE TABLE DV (K INTEGER, V VARCHAR(30), C CHAR(30))");
-  constexpr int ROWS = 4;
-  SQLINTEGER keys[ROWS] = {1, 2, 3, 4};
-  double reals[ROWS] = {0.1 + 0.2, 1.0 / 3, 1e20, 5e-324};
+  constexpr int ROWS = 5;
+  SQLINTEGER keys[ROWS] = {1, 2, 3, 4, 5};
+  double reals[ROWS] = {0.1 + 0.2, 1.0 / 3, 1e20, 5e-324, -0.0};
   SQLHSTMT stmt = statement();
   ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO DV VALUES (?, ?, ?)"), SQL_NTS), SQL_SUCCESS);
   SQLBindParameter(stmt, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, keys, 4, nullptr);
@@ -261,7 +261,9 @@ TEST_F(StatementTest, DoublesBoundForCharacterColumnsKeepTheirDigits) {
   SQLFreeStmt(stmt, SQL_DROP);
   for (const char* condition : {"K = 1 AND V = '0.30000000000000004' AND C || '|' LIKE '0.30000000000000004 %|'",
                                 "K = 2 AND V = '0.3333333333333333' AND C = '0.3333333333333333'",
-                                "K = 3 AND V = '1e+20' AND C = '1e+20'", "K = 4 AND V = '5e-324' AND C = '5e-324'"})
+                                "K = 3 AND V = '1e+20' AND C = '1e+20'", "K = 4 AND V = '5e-324' AND C = '5e-324'",
+                                // -0.0 keeps its sign, as the constant -0E0 made a character string does.
+                                "K = 5 AND V = '-0' AND C = '-0' AND V = CAST(-0E0 AS VARCHAR(10))"})
     EXPECT_EQ(count((std::string("SELECT COUNT(*) FROM DV WHERE ") + condition).c_str()), 1) << condition;
 
   double swapped[2] = {1.0 / 3, 0.1 + 0.2};

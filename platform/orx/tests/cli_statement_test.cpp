@@ -955,3 +955,82 @@ TEST_F(StatementTest, AFloatBoundAsRealIsItsSinglesShortestTextInEveryCharacterF
     SQLFreeStmt(stmt, SQL_DROP);
   }
 }
+
+// A double bound to a marker read as a character string is its shortest text (Python's repr, shown
+// without a '.0' and with its digits where the exponent is below 21) on every path a value takes: an
+// INSERT's VALUES, a VALUES statement, an UPDATE's SET and a subquery there, as in a SELECT. A float
+// bound as SQL REAL is its single's shortest text; bound as SQL DOUBLE, the double it converts to.
+TEST_F(StatementTest, ADoubleBoundAsACharacterStringIsItsShortestTextInValuesAndSet) {
+  run("CREATE TABLE W2 (K INTEGER, V VARCHAR(40), G VARGRAPHIC(40), CL CLOB(1K), C CHAR(30))");
+  run("CREATE TABLE ONE (K INTEGER)");
+  run("INSERT INTO ONE VALUES (1)");
+  enum Bound { Double, FloatAsReal, FloatAsDouble, DoubleAsReal };
+  const double sum = 0.1 + 0.2;
+  const char* const inserted = "SELECT V FROM W2 WHERE K = 1";
+  const char* const updated = "SELECT V FROM W2 WHERE K = 0";
+  const struct {
+    const char* statement;
+    const char* readBack;  // null: the statement's own rows
+    Bound bound;
+    double value;
+    const char* expected;
+  } cases[] = {
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, Double, 100, "100"},
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, Double, 123456789012345678.0, "123456789012345680"},
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, Double, sum, "0.30000000000000004"},
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, FloatAsReal, 0.1, "0.1"},
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, FloatAsDouble, 0.1, "0.10000000149011612"},
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, DoubleAsReal, 0.1, "0.1"},
+      {"INSERT INTO W2 (K, V) VALUES (1, TRIM(?, 'x'))", inserted, Double, 1e20, "1e+20"},
+      {"INSERT INTO W2 (K, V) VALUES (1, TRIM(?))", inserted, Double, sum, "0.30000000000000004"},
+      {"INSERT INTO W2 (K, V) VALUES (1, LTRIM(?, 'x'))", inserted, Double, 1e20, "1e+20"},
+      {"INSERT INTO W2 (K, V) VALUES (1, RTRIM(?, 'x'))", inserted, Double, sum, "0.30000000000000004"},
+      {"INSERT INTO W2 (K, V) VALUES (1, SUBSTR(?, 1))", inserted, Double, 1e20, "1e+20"},
+      {"INSERT INTO W2 (K, V) VALUES (1, SUBSTR(?, 1, 17))", inserted, Double, sum, "0.300000000000000"},
+      {"INSERT INTO W2 (K, V) VALUES (1, REPLACE(?, 'q', 'z'))", inserted, Double, sum, "0.30000000000000004"},
+      {"INSERT INTO W2 (K, V) VALUES (1, UPPER(?))", inserted, Double, 1e20, "1E+20"},
+      {"INSERT INTO W2 (K, V) VALUES (1, 'a' || ?)", inserted, Double, sum, "a0.30000000000000004"},
+      {"INSERT INTO W2 (K, V) VALUES (LENGTH(?), 'x')", "SELECT K FROM W2 WHERE V = 'x'", Double, sum, "19"},
+      {"UPDATE W2 SET V = ? || '', G = ? || '', CL = ? || '', C = ? || '' WHERE K = 0",
+       "SELECT V, G, CL, RTRIM(C) FROM W2", Double, sum,
+       "0.30000000000000004,0.30000000000000004,0.30000000000000004,0.30000000000000004"},
+      {"UPDATE W2 SET V = ? || '' WHERE K = 0", updated, FloatAsReal, 0.1, "0.1"},
+      {"UPDATE W2 SET V = ? || '' WHERE K = 0", updated, FloatAsDouble, 0.1, "0.10000000149011612"},
+      {"UPDATE W2 SET V = V || ? WHERE K = 0", updated, Double, sum, "a0.30000000000000004"},
+      {"UPDATE W2 SET V = SUBSTR(?, 1, 5) WHERE K = 0", updated, Double, sum, "0.300"},
+      {"UPDATE W2 SET V = TRIM(?, 'x') WHERE K = 0", updated, Double, 123456789012345678.0, "123456789012345680"},
+      {"UPDATE W2 SET K = LENGTH(?) WHERE K = 0", "SELECT K FROM W2", Double, sum, "19"},
+      {"UPDATE W2 SET V = (SELECT ? || '' FROM ONE) WHERE K = 0", updated, Double, sum, "0.30000000000000004"},
+      {"VALUES (CASE WHEN ? = '0.30000000000000004' THEN 'y' ELSE 'n' END, LENGTH(?), "
+       "CASE WHEN ? LIKE '%04' THEN 'y' ELSE 'n' END)",
+       nullptr, Double, sum, "y,19,y"},
+      {"VALUES (? || '', CHAR(?), UPPER(?))", nullptr, Double, 1e20, "1e+20,1e+20,1E+20"},
+      {"VALUES (? || '', SUBSTR(?, 1, 5))", nullptr, FloatAsDouble, 0.1, "0.10000000149011612,0.100"},
+  };
+  for (const auto& c : cases) {
+    run("DELETE FROM W2");
+    run("INSERT INTO W2 (K, V) VALUES (0, 'a')");
+    SQLHSTMT stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql(c.statement), SQL_NTS), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+    SQLSMALLINT markers = 0;
+    SQLNumParams(stmt, &markers);
+    double asDouble = c.value;
+    float asFloat = static_cast<float>(c.value);
+    for (SQLUSMALLINT marker = 1; marker <= static_cast<SQLUSMALLINT>(markers); ++marker) {
+      const bool single = c.bound == FloatAsReal || c.bound == FloatAsDouble;
+      SQLBindParameter(stmt, marker, SQL_PARAM_INPUT, single ? SQL_C_FLOAT : SQL_C_DOUBLE,
+                       c.bound == FloatAsReal || c.bound == DoubleAsReal ? SQL_REAL : SQL_DOUBLE, 0, 0,
+                       single ? static_cast<void*>(&asFloat) : static_cast<void*>(&asDouble), 0, nullptr);
+    }
+    const SQLRETURN rc = SQLExecute(stmt);
+    if (c.readBack) {
+      EXPECT_EQ(rc, SQL_SUCCESS) << c.statement << ": " << firstDiag(nullptr, nullptr, stmt).text;
+      SQLFreeStmt(stmt, SQL_DROP);
+      stmt = statement();
+      EXPECT_EQ(rowsOrState(stmt, SQLExecDirect(stmt, sql(c.readBack), SQL_NTS)), c.expected) << c.statement;
+    } else {
+      EXPECT_EQ(rowsOrState(stmt, rc), c.expected) << c.statement;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+}

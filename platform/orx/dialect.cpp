@@ -1644,7 +1644,11 @@ void Translator::translateValues() {
   take();
   std::vector<std::vector<Token>> rows{{}};
   int depth = 0;
-  while (peek().kind != TokenKind::End && !peek().isSymbol(";")) {
+  // ORDER BY and FETCH FIRST after the rows order and cut them all, as after a compound's last part.
+  const auto endsRows = [&] {
+    return depth == 0 && ((peek().is("ORDER") && peek(1).is("BY")) || (peek().is("FETCH") && peek(1).is("FIRST")));
+  };
+  while (peek().kind != TokenKind::End && !peek().isSymbol(";") && !endsRows()) {
     const Token& t = take();
     if (t.isSymbol("(")) ++depth;
     if (t.isSymbol(")") && --depth < 0) unexpected(t);
@@ -1654,11 +1658,19 @@ void Translator::translateValues() {
       rows.back().push_back(t);
     }
   }
+  std::vector<Token> ordering;
+  while (peek().kind != TokenKind::End && !peek().isSymbol(";")) ordering.push_back(take());
   expectEnd();
+  const size_t orderingEnd = peek().offset;
+  const Token afterRows = ordering.empty() ? peek() : ordering.front();
+  // Written after the rows' own query, whose columns "1", "2", ... its positions name.
+  const auto orderingText = [&]() -> std::string {
+    return ordering.empty() ? std::string() : emitTokens(std::move(ordering), orderingEnd);
+  };
   size_t columns = 0;
   std::string sql;
   for (std::vector<Token>& row : rows) {
-    if (row.empty()) unexpected(peek());
+    if (row.empty()) unexpected(afterRows);
     // "(a, b)" is a row of two columns; "(a) + 1" and "(SELECT ...)" are one expression.
     size_t rowColumns = 1;
     bool list = row.front().isSymbol("(") && row.back().isSymbol(")") && !row[1].is("SELECT");
@@ -1698,6 +1710,7 @@ void Translator::translateValues() {
                quoteIdentifier(std::to_string(column));
         item.clear();
       }
+      sql += orderingText();
       checkSyntax(sql);
       result_.isQuery = true;
       add(sql);
@@ -1707,7 +1720,7 @@ void Translator::translateValues() {
   }
   std::string names;
   for (size_t c = 1; c <= columns; ++c) names += (c > 1 ? ", " : "") + quoteIdentifier(std::to_string(c));
-  sql = "WITH \"ORX.VALUES\" (" + names + ") AS (VALUES " + sql + ") SELECT * FROM \"ORX.VALUES\"";
+  sql = "WITH \"ORX.VALUES\" (" + names + ") AS (VALUES " + sql + ") SELECT * FROM \"ORX.VALUES\"" + orderingText();
   checkSyntax(sql);
   result_.isQuery = true;
   add(sql);

@@ -1623,6 +1623,15 @@ class Typer {
   // value is brought to that type here (VALUES 1.50, 2 gives 1.50 and 2.00).
   std::vector<QueryColumn> valuesPart(size_t begin, size_t end, bool alone) {
     const size_t b = begin + 1;
+    // The ORDER BY or FETCH FIRST that follows the rows orders them, no value of theirs.
+    for (size_t i = b, depth = 0; i < end; ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")") && depth > 0) --depth;
+      else if (depth == 0 && (t_[i].is("ORDER") || t_[i].is("FETCH") || t_[i].is("FOR") || t_[i].is("OPTIMIZE"))) {
+        end = i;
+        break;
+      }
+    }
     const std::vector<std::vector<std::pair<size_t, size_t>>> rows = valuesItems(b, end);
     if (rows.empty()) return {};
     if (checks_) {

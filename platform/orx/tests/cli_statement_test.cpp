@@ -526,6 +526,11 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT S FROM T JOIN T2 ON K = R", "42702", "K"},
       {"CREATE VIEW AV AS SELECT K, S FROM T, T2", "42702", "K"},
       {"SELECT K FROM T UNION VALUES (1, 2)", "42826", ""},
+      // An ORDER BY after VALUES rows names a column of theirs; a clause the rows end at is named.
+      {"VALUES 1 ORDER BY 2", "42805", "columns 1 to 1"},
+      {"VALUES (3, 1), (1, 2) ORDER BY 3", "42805", "columns 1 to 2"},
+      {"VALUES ORDER BY 1", "42601", "\"ORDER\""},
+      {"VALUES (1), (2) FETCH FIRST ROWS", "42601", "end of statement"},
       {"SELECT * FROM (VALUES (1, 2)) AS Q (A)", "42811", ""},
       {"SELECT * FROM (SELECT K FROM T) AS Q (A, B)", "42811", ""},
       // A name given to two columns of a derived table or a view.

@@ -1394,6 +1394,13 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
        {{"3.5", "c"}, {"2.0", "b"}, {"1.0", "a"}}},
       // 1, 2 and 2.0 as DECIMAL(12,1); 2.0 equals 2.
       {"VALUES 1, 2, 2.0 EXCEPT VALUES 2", {{"1.0"}}},
+      // ORDER BY and FETCH FIRST after VALUES rows alone order and cut them, as after a compound.
+      {"VALUES (3), (1), (2) ORDER BY 1", {{"1"}, {"2"}, {"3"}}},
+      {"VALUES 1.50, 10.25, 2 ORDER BY 1 DESC FETCH FIRST 2 ROWS ONLY", {{"10.25"}, {"2.00"}}},
+      {"VALUES (1.50, 'b'), (0.25, 'a'), (-3, 'c') ORDER BY 2 DESC", {{"-3.00", "c"}, {"1.50", "b"}, {"0.25", "a"}}},
+      {"VALUES (2, 'x') ORDER BY 2", {{"2", "x"}}},
+      {"VALUES 1 FETCH FIRST 1 ROW ONLY", {{"1"}}},
+      {"VALUES (1), (2) FETCH FIRST 0 ROWS ONLY", {}},
       {"(SELECT D FROM VD) UNION VALUES 1.25", {{"1.25"}}},
       {"SELECT * FROM (VALUES 1.50, 2) AS Q(A) ORDER BY A", {{"1.50"}, {"2.00"}}},
       {"SELECT A + 1 FROM (VALUES 1.50, 2) Q (A) WHERE A > 1.6", {{"3.00"}}},

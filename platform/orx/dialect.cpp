@@ -774,9 +774,10 @@ void Translator::checkTypedOperations() {
     }
     // LENGTH of a character string, which counts its bytes
     if (call("LENGTH")) typed = true;
-    // a marker read as a character string (a double bound to it is the text it is shown as); a marker
-    // that may stand alone as a result column or as the operand of IS NULL, which nothing gives a type
-    if (t.kind == TokenKind::Parameter && readsText) typed = true;
+    // a marker read as a character string (a double bound to it is the text it is shown as); a LIKE,
+    // whose REAL or DOUBLE operand is that text too; a marker that may stand alone as a result column or
+    // as the operand of IS NULL, which nothing gives a type
+    if ((t.kind == TokenKind::Parameter && readsText) || t.is("LIKE")) typed = true;
     if (t.kind == TokenKind::Parameter) {
       size_t next = i + 1;
       while (next + 1 < tokens_.size() && tokens_[next].isSymbol(")")) ++next;
@@ -1668,7 +1669,11 @@ void Translator::translateValues() {
   take();
   std::vector<std::vector<Token>> rows{{}};
   int depth = 0;
-  while (peek().kind != TokenKind::End && !peek().isSymbol(";")) {
+  // ORDER BY and FETCH FIRST after the rows order and cut them all, as after a compound's last part.
+  const auto endsRows = [&] {
+    return depth == 0 && ((peek().is("ORDER") && peek(1).is("BY")) || (peek().is("FETCH") && peek(1).is("FIRST")));
+  };
+  while (peek().kind != TokenKind::End && !peek().isSymbol(";") && !endsRows()) {
     const Token& t = take();
     if (t.isSymbol("(")) ++depth;
     if (t.isSymbol(")") && --depth < 0) unexpected(t);
@@ -1678,11 +1683,19 @@ void Translator::translateValues() {
       rows.back().push_back(t);
     }
   }
+  std::vector<Token> ordering;
+  while (peek().kind != TokenKind::End && !peek().isSymbol(";")) ordering.push_back(take());
   expectEnd();
+  const size_t orderingEnd = peek().offset;
+  const Token afterRows = ordering.empty() ? peek() : ordering.front();
+  // Written after the rows' own query, whose columns "1", "2", ... its positions name.
+  const auto orderingText = [&]() -> std::string {
+    return ordering.empty() ? std::string() : emitTokens(std::move(ordering), orderingEnd);
+  };
   size_t columns = 0;
   std::string sql;
   for (std::vector<Token>& row : rows) {
-    if (row.empty()) unexpected(peek());
+    if (row.empty()) unexpected(afterRows);
     // "(a, b)" is a row of two columns; "(a) + 1" and "(SELECT ...)" are one expression.
     size_t rowColumns = 1;
     bool list = row.front().isSymbol("(") && row.back().isSymbol(")") && !row[1].is("SELECT");
@@ -1722,6 +1735,7 @@ void Translator::translateValues() {
                quoteIdentifier(std::to_string(column));
         item.clear();
       }
+      sql += orderingText();
       checkSyntax(sql);
       result_.isQuery = true;
       add(sql);
@@ -1731,7 +1745,7 @@ void Translator::translateValues() {
   }
   std::string names;
   for (size_t c = 1; c <= columns; ++c) names += (c > 1 ? ", " : "") + quoteIdentifier(std::to_string(c));
-  sql = "WITH \"ORX.VALUES\" (" + names + ") AS (VALUES " + sql + ") SELECT * FROM \"ORX.VALUES\"";
+  sql = "WITH \"ORX.VALUES\" (" + names + ") AS (VALUES " + sql + ") SELECT * FROM \"ORX.VALUES\"" + orderingText();
   checkSyntax(sql);
   result_.isQuery = true;
   add(sql);
@@ -1751,6 +1765,14 @@ std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) 
   part.readsRows_ = readsRows();
   std::string text;
   part.emitRest(text);
+  // What the binder does with a value bound to one of its markers (a double beside a character string
+  // made its text) holds for the marker's place in the whole statement.
+  const size_t base = static_cast<size_t>(result_.parameterCount);
+  for (size_t m = 0; m < part.result_.markerPadding.size(); ++m) {
+    if (part.result_.markerPadding[m] == 0) continue;
+    result_.markerPadding.resize(std::max(result_.markerPadding.size(), base + m + 1));
+    if (result_.markerPadding[base + m] == 0) result_.markerPadding[base + m] = part.result_.markerPadding[m];
+  }
   result_.parameterCount += part.result_.parameterCount;
   return text;
 }

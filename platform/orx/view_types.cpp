@@ -1002,13 +1002,20 @@ class Typer {
           note("42610", "The operand of IS NULL cannot be a parameter marker alone: " + shown(left->begin, null + 1));
         }
       } else if (t.is("LIKE") || t.is("ESCAPE")) {
-        // Both sides of a LIKE, and its escape character, are character strings.
+        // Both sides of a LIKE, and its escape character, are character strings: a REAL or DOUBLE is
+        // the text it is shown as, as in a concatenation.
         const Operand* right = startingAt(s + 1);
         if (t.is("LIKE") && marker(left) && marker(right)) {
           note("42610", "The operands of a LIKE cannot all be parameter markers: " + shown(left->begin, right->end));
         }
-        if (left) markerBesideText(*left, nullptr);
-        if (right) markerBesideText(*right, nullptr);
+        if (left) {
+          markerBesideText(*left, nullptr);
+          concatenatedNumber(*left);
+        }
+        if (right) {
+          markerBesideText(*right, nullptr);
+          concatenatedNumber(*right);
+        }
       } else if (t.is("BETWEEN")) {
         const Operand* low = startingAt(s + 1);
         const std::vector<Operand> row = rowItems(left);
@@ -1657,6 +1664,15 @@ class Typer {
   // value is brought to that type here (VALUES 1.50, 2 gives 1.50 and 2.00).
   std::vector<QueryColumn> valuesPart(size_t begin, size_t end, bool alone) {
     const size_t b = begin + 1;
+    // The ORDER BY or FETCH FIRST that follows the rows orders them, no value of theirs.
+    for (size_t i = b, depth = 0; i < end; ++i) {
+      if (t_[i].isSymbol("(")) ++depth;
+      else if (t_[i].isSymbol(")") && depth > 0) --depth;
+      else if (depth == 0 && (t_[i].is("ORDER") || t_[i].is("FETCH") || t_[i].is("FOR") || t_[i].is("OPTIMIZE"))) {
+        end = i;
+        break;
+      }
+    }
     const std::vector<std::vector<std::pair<size_t, size_t>>> rows = valuesItems(b, end);
     if (rows.empty()) return {};
     if (checks_) {
@@ -2509,6 +2525,14 @@ class Typer {
       concatenatedNumber({args[k].first, args[k].second, Ty::of(a)});
       return builtinType("VARCHAR", real ? 15 : 24);
     };
+    // The characters TRIM, LTRIM or RTRIM takes off: a REAL or DOUBLE is the text it is shown as; a
+    // marker or NULL, whose type is not told, leaves the result's type to the string trimmed.
+    auto charactersToTrim = [&](size_t k) {
+      try {
+        text(k);
+      } catch (const Unreadable&) {
+      }
+    };
     // The k-th argument of a function that computes on numbers: a date, time or timestamp, or a
     // character or graphic string (a column, a literal, a concatenation), is refused: SQLite would
     // compute on its text, as it does for no argument the server takes.
@@ -2833,6 +2857,7 @@ class Typer {
     }
     if (name == "RTRIM" || name == "LTRIM") {
       OrxType a = stringArg(0);
+      if (args.size() == 2) charactersToTrim(1);
       if (valueType(a) == "BLOB") return type("BLOB", a.length);
       if (!isCharacter(a)) throw Unreadable();
       // LTRIM keeps the trailing blanks of a CHAR(n) value padded to n, a row stored unpadded too.
@@ -2888,7 +2913,8 @@ class Typer {
       // string's its characters, a binary string's its bytes.
       if (checks_ && args.size() == 1) {
         try {
-          const OrxType a = arg(0);
+          // A REAL or DOUBLE is measured as the text it is shown as, its shortest digits.
+          const OrxType a = text(0);
           if (isCharacter(a) && a.subtype != 'B') noteSpan(checks_->byteLengths, args[0].first, args[0].second);
         } catch (const Unreadable&) {
         }
@@ -2896,8 +2922,9 @@ class Typer {
       return type("INTEGER");
     }
     if (name == "TRIM") {
-      if (args.size() != 1) throw Unreadable();
+      if (args.size() != 1 && args.size() != 2) throw Unreadable();
       OrxType a = stringArg(0);
+      if (args.size() == 2) charactersToTrim(1);
       if (valueType(a) == "BLOB") return type("BLOB", a.length);
       if (!isCharacter(a)) throw Unreadable();
       return binaryOf(a, valueType(a) == "CLOB" ? type("CLOB", a.length) : type("VARCHAR", textLengthOf(a)));

@@ -413,9 +413,9 @@ TEST_F(StatementTest, MarkersForFixedLengthColumnsStorePaddedValues) {
 // text it is shown as, the shortest digits that read back as it, not SQLite's 15 digits.
 TEST_F(StatementTest, DoublesBoundForCharacterColumnsKeepTheirDigits) {
   run("CREATE TABLE DV (K INTEGER, V VARCHAR(30), C CHAR(30))");
-  constexpr int ROWS = 4;
-  SQLINTEGER keys[ROWS] = {1, 2, 3, 4};
-  double reals[ROWS] = {0.1 + 0.2, 1.0 / 3, 1e20, 5e-324};
+  constexpr int ROWS = 5;
+  SQLINTEGER keys[ROWS] = {1, 2, 3, 4, 5};
+  double reals[ROWS] = {0.1 + 0.2, 1.0 / 3, 1e20, 5e-324, -0.0};
   SQLHSTMT stmt = statement();
   ASSERT_EQ(SQLPrepare(stmt, sql("INSERT INTO DV VALUES (?, ?, ?)"), SQL_NTS), SQL_SUCCESS);
   SQLBindParameter(stmt, 1, 1, SQL_C_LONG, SQL_INTEGER, 0, 0, keys, 4, nullptr);
@@ -426,7 +426,9 @@ TEST_F(StatementTest, DoublesBoundForCharacterColumnsKeepTheirDigits) {
   SQLFreeStmt(stmt, SQL_DROP);
   for (const char* condition : {"K = 1 AND V = '0.30000000000000004' AND C || '|' LIKE '0.30000000000000004 %|'",
                                 "K = 2 AND V = '0.3333333333333333' AND C = '0.3333333333333333'",
-                                "K = 3 AND V = '1e+20' AND C = '1e+20'", "K = 4 AND V = '5e-324' AND C = '5e-324'"})
+                                "K = 3 AND V = '1e+20' AND C = '1e+20'", "K = 4 AND V = '5e-324' AND C = '5e-324'",
+                                // -0.0 keeps its sign, as the constant -0E0 made a character string does.
+                                "K = 5 AND V = '-0' AND C = '-0' AND V = CAST(-0E0 AS VARCHAR(10))"})
     EXPECT_EQ(count((std::string("SELECT COUNT(*) FROM DV WHERE ") + condition).c_str()), 1) << condition;
 
   double swapped[2] = {1.0 / 3, 0.1 + 0.2};
@@ -689,6 +691,11 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT S FROM T JOIN T2 ON K = R", "42702", "K"},
       {"CREATE VIEW AV AS SELECT K, S FROM T, T2", "42702", "K"},
       {"SELECT K FROM T UNION VALUES (1, 2)", "42826", ""},
+      // An ORDER BY after VALUES rows names a column of theirs; a clause the rows end at is named.
+      {"VALUES 1 ORDER BY 2", "42805", "columns 1 to 1"},
+      {"VALUES (3, 1), (1, 2) ORDER BY 3", "42805", "columns 1 to 2"},
+      {"VALUES ORDER BY 1", "42601", "\"ORDER\""},
+      {"VALUES (1), (2) FETCH FIRST ROWS", "42601", "end of statement"},
       {"SELECT * FROM (VALUES (1, 2)) AS Q (A)", "42811", ""},
       {"SELECT * FROM (SELECT K FROM T) AS Q (A, B)", "42811", ""},
       // A name given to two columns of a derived table or a view.
@@ -1146,4 +1153,113 @@ TEST_F(StatementTest, APreparedStatementIsTranslatedAgainAfterTheSchemaChanged) 
   }
   for (SQLHSTMT stmt : prepared)
     SQLFreeStmt(stmt, SQL_DROP);
+}
+
+// A float bound as SQL type REAL is a REAL wherever it is made a character string: the shortest digits
+// that read back as the same single (Python: the fewest digits d with struct's float32 of d equal to it),
+// whether it is cast to a character type, concatenated or beside a character string, in a query and in
+// VALUES alike.
+TEST_F(StatementTest, AFloatBoundAsRealIsItsSinglesShortestTextInEveryCharacterForm) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{0.1f, "0.1"}, {0.3f, "0.3"}, {1e-7f, "1e-07"}, {3.4028235e38f, "3.4028235e+38"},
+               {1.17549435e-38f, "1.1754944e-38"}, {1.4e-45f, "1e-45"}, {-2.5f, "-2.5"}};
+  run("CREATE TABLE ONE (K INTEGER)");
+  run("INSERT INTO ONE VALUES (1)");
+  const std::string items = "CAST(? AS VARCHAR(30)), ? || '', COALESCE(?, 'x'), RTRIM(CAST(? AS CHAR(20))), "
+                            "CAST(? AS VARGRAPHIC(20)), CAST(? AS CLOB(1K)), SUBSTR(?, 1)";
+  for (const std::string& query : {"SELECT " + items + " FROM ONE", "VALUES (" + items + ")"}) {
+    SQLHSTMT stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql(query.c_str()), SQL_NTS), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+    for (const auto& c : cases) {
+      float value = c.value;
+      for (SQLUSMALLINT marker = 1; marker <= 7; ++marker)
+        SQLBindParameter(stmt, marker, SQL_PARAM_INPUT, SQL_C_FLOAT, SQL_REAL, 0, 0, &value, 0, nullptr);
+      std::string expected = c.text;
+      for (int column = 2; column <= 7; ++column)
+        expected += std::string(",") + c.text;
+      EXPECT_EQ(rowsOrState(stmt, SQLExecute(stmt)), expected) << query;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+}
+
+// A double bound to a marker read as a character string is its shortest text (Python's repr, shown
+// without a '.0' and with its digits where the exponent is below 21) on every path a value takes: an
+// INSERT's VALUES, a VALUES statement, an UPDATE's SET and a subquery there, as in a SELECT. A float
+// bound as SQL REAL is its single's shortest text; bound as SQL DOUBLE, the double it converts to.
+TEST_F(StatementTest, ADoubleBoundAsACharacterStringIsItsShortestTextInValuesAndSet) {
+  run("CREATE TABLE W2 (K INTEGER, V VARCHAR(40), G VARGRAPHIC(40), CL CLOB(1K), C CHAR(30))");
+  run("CREATE TABLE ONE (K INTEGER)");
+  run("INSERT INTO ONE VALUES (1)");
+  enum Bound { Double, FloatAsReal, FloatAsDouble, DoubleAsReal };
+  const double sum = 0.1 + 0.2;
+  const char* const inserted = "SELECT V FROM W2 WHERE K = 1";
+  const char* const updated = "SELECT V FROM W2 WHERE K = 0";
+  const struct {
+    const char* statement;
+    const char* readBack;  // null: the statement's own rows
+    Bound bound;
+    double value;
+    const char* expected;
+  } cases[] = {
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, Double, 100, "100"},
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, Double, 123456789012345678.0, "123456789012345680"},
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, Double, sum, "0.30000000000000004"},
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, FloatAsReal, 0.1, "0.1"},
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, FloatAsDouble, 0.1, "0.10000000149011612"},
+      {"INSERT INTO W2 (K, V) VALUES (1, ? || '')", inserted, DoubleAsReal, 0.1, "0.1"},
+      {"INSERT INTO W2 (K, V) VALUES (1, TRIM(?, 'x'))", inserted, Double, 1e20, "1e+20"},
+      {"INSERT INTO W2 (K, V) VALUES (1, TRIM(?))", inserted, Double, sum, "0.30000000000000004"},
+      {"INSERT INTO W2 (K, V) VALUES (1, LTRIM(?, 'x'))", inserted, Double, 1e20, "1e+20"},
+      {"INSERT INTO W2 (K, V) VALUES (1, RTRIM(?, 'x'))", inserted, Double, sum, "0.30000000000000004"},
+      {"INSERT INTO W2 (K, V) VALUES (1, SUBSTR(?, 1))", inserted, Double, 1e20, "1e+20"},
+      {"INSERT INTO W2 (K, V) VALUES (1, SUBSTR(?, 1, 17))", inserted, Double, sum, "0.300000000000000"},
+      {"INSERT INTO W2 (K, V) VALUES (1, REPLACE(?, 'q', 'z'))", inserted, Double, sum, "0.30000000000000004"},
+      {"INSERT INTO W2 (K, V) VALUES (1, UPPER(?))", inserted, Double, 1e20, "1E+20"},
+      {"INSERT INTO W2 (K, V) VALUES (1, 'a' || ?)", inserted, Double, sum, "a0.30000000000000004"},
+      {"INSERT INTO W2 (K, V) VALUES (LENGTH(?), 'x')", "SELECT K FROM W2 WHERE V = 'x'", Double, sum, "19"},
+      {"UPDATE W2 SET V = ? || '', G = ? || '', CL = ? || '', C = ? || '' WHERE K = 0",
+       "SELECT V, G, CL, RTRIM(C) FROM W2", Double, sum,
+       "0.30000000000000004,0.30000000000000004,0.30000000000000004,0.30000000000000004"},
+      {"UPDATE W2 SET V = ? || '' WHERE K = 0", updated, FloatAsReal, 0.1, "0.1"},
+      {"UPDATE W2 SET V = ? || '' WHERE K = 0", updated, FloatAsDouble, 0.1, "0.10000000149011612"},
+      {"UPDATE W2 SET V = V || ? WHERE K = 0", updated, Double, sum, "a0.30000000000000004"},
+      {"UPDATE W2 SET V = SUBSTR(?, 1, 5) WHERE K = 0", updated, Double, sum, "0.300"},
+      {"UPDATE W2 SET V = TRIM(?, 'x') WHERE K = 0", updated, Double, 123456789012345678.0, "123456789012345680"},
+      {"UPDATE W2 SET K = LENGTH(?) WHERE K = 0", "SELECT K FROM W2", Double, sum, "19"},
+      {"UPDATE W2 SET V = (SELECT ? || '' FROM ONE) WHERE K = 0", updated, Double, sum, "0.30000000000000004"},
+      {"VALUES (CASE WHEN ? = '0.30000000000000004' THEN 'y' ELSE 'n' END, LENGTH(?), "
+       "CASE WHEN ? LIKE '%04' THEN 'y' ELSE 'n' END)",
+       nullptr, Double, sum, "y,19,y"},
+      {"VALUES (? || '', CHAR(?), UPPER(?))", nullptr, Double, 1e20, "1e+20,1e+20,1E+20"},
+      {"VALUES (? || '', SUBSTR(?, 1, 5))", nullptr, FloatAsDouble, 0.1, "0.10000000149011612,0.100"},
+  };
+  for (const auto& c : cases) {
+    run("DELETE FROM W2");
+    run("INSERT INTO W2 (K, V) VALUES (0, 'a')");
+    SQLHSTMT stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql(c.statement), SQL_NTS), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+    SQLSMALLINT markers = 0;
+    SQLNumParams(stmt, &markers);
+    double asDouble = c.value;
+    float asFloat = static_cast<float>(c.value);
+    for (SQLUSMALLINT marker = 1; marker <= static_cast<SQLUSMALLINT>(markers); ++marker) {
+      const bool single = c.bound == FloatAsReal || c.bound == FloatAsDouble;
+      SQLBindParameter(stmt, marker, SQL_PARAM_INPUT, single ? SQL_C_FLOAT : SQL_C_DOUBLE,
+                       c.bound == FloatAsReal || c.bound == DoubleAsReal ? SQL_REAL : SQL_DOUBLE, 0, 0,
+                       single ? static_cast<void*>(&asFloat) : static_cast<void*>(&asDouble), 0, nullptr);
+    }
+    const SQLRETURN rc = SQLExecute(stmt);
+    if (c.readBack) {
+      EXPECT_EQ(rc, SQL_SUCCESS) << c.statement << ": " << firstDiag(nullptr, nullptr, stmt).text;
+      SQLFreeStmt(stmt, SQL_DROP);
+      stmt = statement();
+      EXPECT_EQ(rowsOrState(stmt, SQLExecDirect(stmt, sql(c.readBack), SQL_NTS)), c.expected) << c.statement;
+    } else {
+      EXPECT_EQ(rowsOrState(stmt, rc), c.expected) << c.statement;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
 }

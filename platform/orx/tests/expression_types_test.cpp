@@ -34,6 +34,8 @@ const std::map<std::string, std::string>& sourceColumns() {
       {"MA", "MI BIGINT, MD DECIMAL(28,1), MQ DECIMAL(5,2), MS DECIMAL(2,1), MF DOUBLE"},
       {"ND", "DC DECIMAL(5,2), DF DOUBLE, DR REAL, DI INTEGER, DX DOUBLE"},
       {"TX", "V VARCHAR(20), J INTEGER, JF DOUBLE"},
+      {"DS", "TH DOUBLE, LG DOUBLE, BG DOUBLE, TN DOUBLE, HU DOUBLE, RQ REAL, RM REAL"},
+      {"DV", "VT DOUBLE, VR REAL, VB DOUBLE"},
   };
   return columns;
 }
@@ -80,6 +82,10 @@ class ExpressionTypesTest : public DialectDatabase {
     // A number text with a fraction, beside an integer and a double.
     run("CREATE TABLE TX (" + sourceColumns().at("TX") + ")");
     run("INSERT INTO TX VALUES ('7.9', 3, 7.9)");
+    // Doubles and singles whose shortest digits are fewer than SQLite's 15 (or more), and a view of them.
+    run("CREATE TABLE DS (" + sourceColumns().at("DS") + ")");
+    run("INSERT INTO DS VALUES (1E0 / 3E0, 123456789012345678E0, 1E21, 5E-324, 100E0, 1E15, 1E-7)");
+    run("CREATE VIEW DV AS SELECT TH * 1 AS VT, RQ AS VR, BG AS VB FROM DS");
   }
 
   // The first value of the last statement's first row ("<none>" without rows), or the SQLSTATE the
@@ -956,6 +962,40 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"F * 0 + 1E-400 = 0", nullptr, "1"},
       {"F * 0 - 1E-400 = 0", nullptr, "1"},
       {"4.9E-324 / 2 = 0", nullptr, "1"},
+      // A REAL or DOUBLE read as a character string (a function of strings, LIKE on either side) is the
+      // text it is shown as: Python's repr of the double (a REAL: of its single's shortest digits), the
+      // plain form where it is the shorter, never SQLite's 15 digits.
+      {"LENGTH(TH)", "INTEGER", "18", "DS"},
+      {"LENGTH(LG)", "INTEGER", "18", "DS"},
+      {"LENGTH(BG)", "INTEGER", "5", "DS"},
+      {"LENGTH(TN)", "INTEGER", "6", "DS"},
+      {"LENGTH(HU)", "INTEGER", "3", "DS"},
+      {"LENGTH(RQ)", "INTEGER", "5", "DS"},
+      {"LENGTH(RM)", "INTEGER", "5", "DS"},
+      {"LENGTH(-TH)", "INTEGER", "19", "DS"},
+      {"LENGTH(RQ * 1)", "INTEGER", "15", "DS"},
+      {"LENGTH(VT)", "INTEGER", "18", "DV"},
+      {"LENGTH(VR)", "INTEGER", "5", "DV"},
+      {"SUBSTR(RQ, 1, 3)", "VARCHAR(3)", "1e+", "DS"},
+      {"SUBSTR(LG, 1, 3)", "VARCHAR(3)", "123", "DS"},
+      {"SUBSTR(VR, 1, 3)", "VARCHAR(3)", "1e+", "DV"},
+      {"UPPER(BG)", "VARCHAR(24)", "1E+21", "DS"},
+      {"LOWER(VB)", "VARCHAR(24)", "1e+21", "DV"},
+      {"REPLACE(TH, '3', '6')", "VARCHAR(24)", "0.6666666666666666", "DS"},
+      {"TRIM(TN)", "VARCHAR(24)", "5e-324", "DS"},
+      {"TRIM(HU, '0')", "VARCHAR(24)", "1", "DS"},
+      {"RTRIM(RM, '7')", "VARCHAR(15)", "1e-0", "DS"},
+      {"TH LIKE '0.3333333333333333'", nullptr, "1", "DS"},
+      {"'0.3333333333333333' LIKE TH", nullptr, "1", "DS"},
+      {"LG LIKE '12345678901234568_'", nullptr, "1", "DS"},
+      {"BG LIKE '1e+21'", nullptr, "1", "DS"},
+      {"TN NOT LIKE '5e-324'", nullptr, "0", "DS"},
+      {"HU LIKE HU", nullptr, "1", "DS"},
+      {"RQ LIKE '1e+15'", nullptr, "1", "DS"},
+      {"RM LIKE '1e-07'", nullptr, "1", "DS"},
+      {"TH * 3 LIKE '1'", nullptr, "1", "DS"},
+      {"VT LIKE '0.3333333333333333'", nullptr, "1", "DV"},
+      {"VR LIKE '1e+15'", nullptr, "1", "DV"},
   };
   for (const OperatorCase& c : cases) {
     const std::string e = c.expression, from = c.from, expected = c.expected;
@@ -1385,6 +1425,13 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
        {{"3.5", "c"}, {"2.0", "b"}, {"1.0", "a"}}},
       // 1, 2 and 2.0 as DECIMAL(12,1); 2.0 equals 2.
       {"VALUES 1, 2, 2.0 EXCEPT VALUES 2", {{"1.0"}}},
+      // ORDER BY and FETCH FIRST after VALUES rows alone order and cut them, as after a compound.
+      {"VALUES (3), (1), (2) ORDER BY 1", {{"1"}, {"2"}, {"3"}}},
+      {"VALUES 1.50, 10.25, 2 ORDER BY 1 DESC FETCH FIRST 2 ROWS ONLY", {{"10.25"}, {"2.00"}}},
+      {"VALUES (1.50, 'b'), (0.25, 'a'), (-3, 'c') ORDER BY 2 DESC", {{"-3.00", "c"}, {"1.50", "b"}, {"0.25", "a"}}},
+      {"VALUES (2, 'x') ORDER BY 2", {{"2", "x"}}},
+      {"VALUES 1 FETCH FIRST 1 ROW ONLY", {{"1"}}},
+      {"VALUES (1), (2) FETCH FIRST 0 ROWS ONLY", {}},
       {"(SELECT D FROM VD) UNION VALUES 1.25", {{"1.25"}}},
       {"SELECT * FROM (VALUES 1.50, 2) AS Q(A) ORDER BY A", {{"1.50"}, {"2.00"}}},
       {"SELECT A + 1 FROM (VALUES 1.50, 2) Q (A) WHERE A > 1.6", {{"3.00"}}},

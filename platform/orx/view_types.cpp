@@ -2493,6 +2493,16 @@ class Typer {
     auto exactConstant = [&](size_t k) {
       if (checks_ && k < args.size()) decimalConstant(args[k].first, args[k].second);
     };
+    // The string argument of a string function (TRIM, UPPER, SUBSTR, ...): a character or graphic string
+    // as it is; a number or a datetime as its text, a VARCHAR of its type's longest text (a DECIMAL
+    // constant as its digits). A binary string is told elsewhere.
+    auto stringArgument = [&](size_t k) {
+      OrxType a = text(k);
+      if (isCharacter(a) || isGraphic(a)) return a;
+      if (a.metatype != 'S' || (!numericRank(a) && !temporalTypeCode(valueType(a)))) throw Unreadable();
+      if (numericRank(a) == 4) exactConstant(k);
+      return builtinType("VARCHAR", textLengthOf(a));
+    };
     // Functions whose type does not depend on their arguments still compute them: their operations and
     // comparisons are checked as anywhere else.
     static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "CHAR", "DAYS",
@@ -2747,8 +2757,7 @@ class Typer {
     }
     if (name == "UPPER" || name == "UCASE" || name == "LOWER" || name == "LCASE") {
       // Of a character or a graphic string: a string of its type and length (a GRAPHIC(n) stays one).
-      OrxType a = text(0);
-      if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
+      OrxType a = stringArgument(0);
       Ty result = Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length));
       // A mapping may take fewer bytes than the letter it maps ('ı' is two, 'I' one): a CHAR(n) result
       // is padded to n bytes again (a GRAPHIC(n) result keeps its n characters, a row an earlier
@@ -2759,21 +2768,20 @@ class Typer {
       return result;
     }
     if (name == "RTRIM" || name == "LTRIM") {
-      OrxType a = text(0);
-      if (!isCharacter(a)) throw Unreadable();
+      OrxType a = stringArgument(0);
       // LTRIM keeps the trailing blanks of a CHAR(n) value padded to n, a row stored unpadded too.
       if (checks_ && name == "LTRIM" && valueType(a) == "CHARACTER" && a.metatype == 'S' && a.subtype != 'B' &&
           a.length > 0) {
         checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, false});
       }
+      if (valueType(a) == "GRAPHIC") return type("VARGRAPHIC", a.length);
       if (valueType(a) != "CHARACTER") return Ty::of(builtinType(valueType(a), a.length));
       Ty result = type("VARCHAR", a.length);
       result.paddingKept = name == "LTRIM" && a.metatype == 'S' && a.subtype != 'B';
       return result;
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
-      OrxType a = text(0);
-      if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
+      OrxType a = stringArgument(0);
       const auto constantAt = [&](size_t k) {
         return args.size() > k && args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Number;
       };
@@ -2821,19 +2829,26 @@ class Typer {
       return type("INTEGER");
     }
     if (name == "TRIM") {
-      if (args.size() != 1) throw Unreadable();
-      OrxType a = text(0);
-      if (!isCharacter(a)) throw Unreadable();
-      return valueType(a) == "CLOB" ? type("CLOB", a.length) : type("VARCHAR", textLengthOf(a));
+      // Of either form: the characters taken off are blanks or those of its second argument.
+      if (args.size() > 2) throw Unreadable();
+      OrxType a = stringArgument(0);
+      const std::string& n = valueType(a);
+      if (n == "CLOB" || n == "DBCLOB") return type(n.c_str(), a.length);
+      return isGraphic(a) ? type("VARGRAPHIC", a.length) : type("VARCHAR", textLengthOf(a));
     }
     if (name == "REPLACE") {
       // Each occurrence of the searched text (at least one character) becomes the replacement, so the
       // result is at most the text's length times the replacement's.
-      OrxType a = text(0);
+      OrxType a = stringArgument(0);
       text(1);
       OrxType c = text(2);
-      if (!isCharacter(a)) throw Unreadable();
       const long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
+      if (isGraphic(a)) {
+        if (valueType(a) == "DBCLOB" || length > 16336) {
+          return type("DBCLOB", std::min<long long>(std::max<long long>(length, a.length), 1073741823));
+        }
+        return type("VARGRAPHIC", length);
+      }
       if (valueType(a) == "CLOB" || length > 32672) return type("CLOB", std::max<long long>(length, a.length));
       return type("VARCHAR", length);
     }

@@ -2767,17 +2767,23 @@ class Typer {
       }
       return result;
     }
+    // A trim that may leave the trailing blanks of a CHAR(n) or GRAPHIC(n) value (LTRIM; TRIM and RTRIM of
+    // other characters than blanks) trims the value padded to n, a row stored unpadded too; its result
+    // compares and groups without them, as that value does.
+    auto keepsPadding = [&](const OrxType& a, Ty& result) {
+      const std::string& n = valueType(a);
+      if ((n != "CHARACTER" && n != "GRAPHIC") || a.metatype != 'S' || a.subtype == 'B') return;
+      if (checks_ && a.length > 0) {
+        checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, n == "GRAPHIC"});
+      }
+      result.paddingKept = true;
+    };
     if (name == "RTRIM" || name == "LTRIM") {
       OrxType a = stringArgument(0);
-      // LTRIM keeps the trailing blanks of a CHAR(n) value padded to n, a row stored unpadded too.
-      if (checks_ && name == "LTRIM" && valueType(a) == "CHARACTER" && a.metatype == 'S' && a.subtype != 'B' &&
-          a.length > 0) {
-        checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, false});
-      }
-      if (valueType(a) == "GRAPHIC") return type("VARGRAPHIC", a.length);
-      if (valueType(a) != "CHARACTER") return Ty::of(builtinType(valueType(a), a.length));
-      Ty result = type("VARCHAR", a.length);
-      result.paddingKept = name == "LTRIM" && a.metatype == 'S' && a.subtype != 'B';
+      const std::string& n = valueType(a);
+      Ty result = n == "CHARACTER" || n == "GRAPHIC" ? type(n == "GRAPHIC" ? "VARGRAPHIC" : "VARCHAR", a.length)
+                                                     : Ty::of(builtinType(n, a.length));
+      if (name == "LTRIM" || args.size() == 2) keepsPadding(a, result);
       return result;
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
@@ -2834,7 +2840,9 @@ class Typer {
       OrxType a = stringArgument(0);
       const std::string& n = valueType(a);
       if (n == "CLOB" || n == "DBCLOB") return type(n.c_str(), a.length);
-      return isGraphic(a) ? type("VARGRAPHIC", a.length) : type("VARCHAR", textLengthOf(a));
+      Ty result = isGraphic(a) ? type("VARGRAPHIC", a.length) : type("VARCHAR", textLengthOf(a));
+      if (args.size() == 2) keepsPadding(a, result);
+      return result;
     }
     if (name == "REPLACE") {
       // Each occurrence of the searched text (at least one character) becomes the replacement, so the

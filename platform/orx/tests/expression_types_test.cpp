@@ -558,6 +558,16 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"TRIM(GC) = 4", nullptr, "1", "GR"},
       {"RTRIM(GV) BETWEEN 2 AND 4", nullptr, "1", "GR"},
       {"SUBSTR(TS, 1, 7) = 2024", nullptr, "22018"},
+      // The cast functions CLOB, DBCLOB and BLOB are the CASTs to those types; of one argument only.
+      {"CLOB(C)", "CLOB", "1000"},
+      {"DBCLOB(GV)", "DBCLOB", "3", "GR"},
+      {"CLOB(C) * 2", "INTEGER", "42819"},
+      {"-CLOB(C)", "INTEGER", "42819"},
+      {"DBCLOB(GV) * 3", "INTEGER", "42819", "GR"},
+      {"DBCLOB(C) + 1", "INTEGER", "42819"},
+      {"CLOB(C) = 1000", nullptr, "1"},
+      {"CLOB(C, 5)", "CLOB", "42884"},
+      {"BLOB()", "BLOB", "42884"},
       // The hyperbolic functions, TRUNC and ATAN2 refuse texts and datetimes as the others do; SQLite's
       // functions the dialect has not are no functions.
       {"SINH('5')", "DOUBLE", "42815"},

@@ -1822,6 +1822,24 @@ void fnRealFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_error(ctx, message.c_str(), -1);
 }
 
+// HEX: the hex digits of a string's bytes, NULL of NULL (SQLite's hex() gives '' for NULL).
+void fnHex(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  size_t bytes = 0;
+  const char* data = stringBytes(ctx, argv[0], bytes);
+  if (!data) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) sqlite3_result_null(ctx);
+    return;
+  }
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out(2 * bytes, '0');
+  for (size_t i = 0; i < bytes; ++i) {
+    const auto byte = static_cast<unsigned char>(data[i]);
+    out[2 * i] = kDigits[byte >> 4];
+    out[2 * i + 1] = kDigits[byte & 0x0F];
+  }
+  sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 struct FunctionEntry {
   const char* orxName;  // null: internal, no ORX statement can name it
   const char* sqliteName;
@@ -1901,6 +1919,7 @@ const FunctionEntry kFunctions[] = {
     {"SUBSTR", "ORX_SUBSTR", 3, true, fnSubstr},
     {"SUBSTRING", "ORX_SUBSTRING", 2, true, fnSubstring},
     {"SUBSTRING", "ORX_SUBSTRING", 3, true, fnSubstring},
+    {"HEX", "ORX_HEX", 1, true, fnHex},
     {nullptr, "ORX_SCALAR_ROWS", 1, true, fnScalarRows},  // internal: a scalar subquery's count of rows
     {nullptr, "ORX_SORTED", 0, false, fnSorted},  // internal: an ORDER BY's keys are computed for every row
     {nullptr, "ORX_CUT", 2, true, fnCut},  // internal: a value cast to a character type of a length
@@ -1916,8 +1935,7 @@ const std::map<std::string, const char*>& builtinFunctions() {
   static const std::map<std::string, const char*> names = {
       {"COUNT", "count"}, {"SUM", "ORX_SUM"},       {"AVG", "avg"},           {"MIN", "min"},
       {"MAX", "max"},       {"COALESCE", "coalesce"}, {"VALUE", "coalesce"},
-      {"NULLIF", "nullif"}, {"LENGTH", "length"},     
-      {"HEX", "hex"}};
+      {"NULLIF", "nullif"}, {"LENGTH", "length"}};
   return names;
 }
 

@@ -296,10 +296,10 @@ TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
   run("INSERT INTO P (K, NAME, U) VALUES (4, NULL, 'd'), (5, '\xC3\xA9', 'e')");
   EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || V || ']', hex(B), '[' || U || ']', length(NAME) FROM P ORDER BY K"),
             (Rows{{"[ann       ]", "[ann  ]", "6100", "[a  ]", "10"},
-                  {"[bob       ]", "<null>", "", "[b  ]", "10"},
-                  {"<null>", "<null>", "", "[d  ]", "<null>"},
-                  {"[\xC3\xA9        ]", "<null>", "", "[e  ]", "10"},  // 9 characters, 10 bytes
-                  {"[ann       ]", "<null>", "", "[c  ]", "10"}}));
+                  {"[bob       ]", "<null>", "<null>", "[b  ]", "10"},
+                  {"<null>", "<null>", "<null>", "[d  ]", "<null>"},
+                  {"[\xC3\xA9        ]", "<null>", "<null>", "[e  ]", "10"},  // 9 characters, 10 bytes
+                  {"[ann       ]", "<null>", "<null>", "[c  ]", "10"}}));
   run("UPDATE P SET NAME = 'zed', U = 'z' WHERE K = 2");
   EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || U || ']' FROM P WHERE K = 2"), (Rows{{"[zed       ]", "[z  ]"}}));
   EXPECT_EQ(run("SELECT K FROM P WHERE NAME = 'ann' ORDER BY K"), (Rows{{"1"}, {"11"}}));
@@ -1597,6 +1597,12 @@ TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
   }
   EXPECT_EQ(run("SELECT HEX(CAST(? AS VARCHAR(5))), \"HEX\"(? || V), HEX((CAST(? AS CHAR(2)))) FROM HX", {"ab", "c", "d"}),
             (Rows{{"6162", "636162", "6420"}}));
+  // HEX of NULL is NULL, as any function of a NULL string is.
+  run("INSERT INTO HX (I) VALUES (2)");
+  EXPECT_EQ(run("SELECT COUNT(*), COUNT(HEX(C)), COUNT(HEX(B)), COUNT(HEX(CAST(NULL AS VARCHAR(3)))) FROM HX"),
+            (Rows{{"2", "1", "1", "0"}}));
+  EXPECT_EQ(run("SELECT I FROM HX WHERE HEX(V) IS NULL AND \"HEX\"(B) IS NULL"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT HEX(''), HEX(x''), HEX(x'00ff') FROM HX WHERE I = 1"), (Rows{{"", "", "00FF"}}));
 }
 
 // LIKE compares characters exactly, as = does; UPPER and LOWER map every letter that has a case

@@ -390,6 +390,8 @@ bool Translator::emitRoutineCall(const std::vector<std::string>& parts, std::str
     return true;
   }
   if (!qualified && (name == "BLOB" || name == "CLOB" || name == "DBCLOB")) {
+    // Of one argument the cast function is a CAST (expandFunctionForms) where an expression stands.
+    if (argumentHints().size() != 1) fail("42884", "No function \"" + name + "\" exists with these arguments");
     out += " ";  // from a distinct type back to its source: the stored value itself
     return true;
   }

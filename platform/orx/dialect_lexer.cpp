@@ -345,7 +345,9 @@ class FormExpander {
   bool expandForm(size_t at, size_t end, std::vector<Token>& out) {
     const Token& name = in_[at];
     const bool decimal = name.is("DECIMAL") || name.is("DEC");
-    if (!name.is("CONCAT") && !decimal && !isWordAmong(name, {"BIGINT", "SMALLINT", "REAL"})) return false;
+    if (!name.is("CONCAT") && !decimal && !isWordAmong(name, {"BIGINT", "SMALLINT", "REAL", "BLOB", "CLOB", "DBCLOB"})) {
+      return false;
+    }
     const size_t close = closing(at + 1, end);
     if (close == end) return false;
     const auto args = arguments(at + 1, close);
@@ -403,7 +405,7 @@ class FormExpander {
 
 std::vector<Token> expandFunctionForms(std::vector<Token> tokens) {
   const bool spelled = std::any_of(tokens.begin(), tokens.end(), [](const Token& t) {
-    return isWordAmong(t, {"CONCAT", "DECIMAL", "DEC", "BIGINT", "SMALLINT", "REAL"});
+    return isWordAmong(t, {"CONCAT", "DECIMAL", "DEC", "BIGINT", "SMALLINT", "REAL", "BLOB", "CLOB", "DBCLOB"});
   });
   if (!spelled) return tokens;
   return FormExpander(tokens).run();

@@ -61,7 +61,7 @@ TokenList tokenize(const char* sql, size_t length);
 
 //! The tokens with the dialect's spelled-out forms written as the forms the translator types: the infix
 //! operator CONCAT as "||", the function CONCAT(a, b) as "(a || b)", and the cast functions BIGINT,
-//! SMALLINT, REAL, DECIMAL and DEC as CASTs to their types (DECIMAL(x) to DECIMAL(15,0), its precision
+//! SMALLINT, REAL, BLOB, CLOB, DBCLOB, DECIMAL and DEC as CASTs to their types (DECIMAL(x) to DECIMAL(15,0), its precision
 //! marked as an integer argument's digits (Token::argumentPrecision), DECIMAL(x, p) to DECIMAL(p,0)). Only where an expression stands: a type in a definition, a routine's signature and
 //! a name the user gave (delimited, qualified, a column or correlation name) stay as written. A form of
 //! another number of arguments stays as written too, and is no function the statement can call.

@@ -920,21 +920,6 @@ void fnInteger(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(whole));
 }
 
-// HEX(x): the bytes of a string (a number its text) as two upper-case hexadecimal digits each; NULL
-// for NULL, as any function of a NULL argument is (the store's own hex gives an empty string).
-void fnHex(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
-  const size_t n = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text(2 * n, '0');
-  for (size_t i = 0; i < n; ++i) {
-    text[2 * i] = kDigits[bytes[i] >> 4];
-    text[2 * i + 1] = kDigits[bytes[i] & 15];
-  }
-  sqlite3_result_text64(ctx, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
 // DIGITS(n [, precision, scale]): the absolute value's digits without sign or point, as many as the
 // argument's type has (SMALLINT 5, INTEGER 10, BIGINT 19, DECIMAL(p,s) p; the dialect passes them).
 // Without them: 10 digits for an integer that fits, else 19; a DECIMAL text its own digits, at least 10.
@@ -1898,6 +1883,24 @@ void fnRealFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_error(ctx, message.c_str(), -1);
 }
 
+// HEX: the hex digits of a string's bytes, NULL of NULL (SQLite's hex() gives '' for NULL).
+void fnHex(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  size_t bytes = 0;
+  const char* data = stringBytes(ctx, argv[0], bytes);
+  if (!data) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) sqlite3_result_null(ctx);
+    return;
+  }
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out(2 * bytes, '0');
+  for (size_t i = 0; i < bytes; ++i) {
+    const auto byte = static_cast<unsigned char>(data[i]);
+    out[2 * i] = kDigits[byte >> 4];
+    out[2 * i + 1] = kDigits[byte & 0x0F];
+  }
+  sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 struct FunctionEntry {
   const char* orxName;  // null: internal, no ORX statement can name it
   const char* sqliteName;
@@ -1935,7 +1938,6 @@ const FunctionEntry kFunctions[] = {
     {nullptr, "ORX_NOT_BINARY", 2, true, fnNotBinary},  // internal: a column's value that is no binary string
     {nullptr, "ORX_TEXT", 4, true, fnText},  // internal: a value assigned to a VARCHAR column
     {"DIGITS", "ORX_DIGITS", 1, true, fnDigits},
-    {"HEX", "ORX_HEX", 1, true, fnHex},
     {nullptr, "ORX_DIGITS", 3, true, fnDigits},  // with the precision and scale of the argument's type
     {"NODENUMBER", "ORX_NODENUMBER", 1, true, fnNodeNumber},
     {"ABS", "ORX_ABS", 1, true, fnAbs},
@@ -1979,6 +1981,7 @@ const FunctionEntry kFunctions[] = {
     {"SUBSTR", "ORX_SUBSTR", 3, true, fnSubstr},
     {"SUBSTRING", "ORX_SUBSTRING", 2, true, fnSubstring},
     {"SUBSTRING", "ORX_SUBSTRING", 3, true, fnSubstring},
+    {"HEX", "ORX_HEX", 1, true, fnHex},
     {nullptr, "ORX_SCALAR_ROWS", 1, true, fnScalarRows},  // internal: a scalar subquery's count of rows
     {nullptr, "ORX_SORTED", 0, false, fnSorted},  // internal: an ORDER BY's keys are computed for every row
     {nullptr, "ORX_CUT", 2, true, fnCut},  // internal: a value cast to a character type of a length

@@ -2587,6 +2587,16 @@ class Typer {
     auto exactConstant = [&](size_t k) {
       if (checks_ && k < args.size()) decimalConstant(args[k].first, args[k].second);
     };
+    // The string argument of a string function (TRIM, UPPER, SUBSTR, ...): a character or graphic string
+    // as it is; a number or a datetime as its text, a VARCHAR of its type's longest text (a DECIMAL
+    // constant as its digits). A binary string is told elsewhere.
+    auto stringArgument = [&](size_t k) {
+      OrxType a = stringArg(k);
+      if (isCharacter(a) || isGraphic(a) || valueType(a) == "BLOB") return a;
+      if (a.metatype != 'S' || (!numericRank(a) && !temporalTypeCode(valueType(a)))) throw Unreadable();
+      if (numericRank(a) == 4) exactConstant(k);
+      return builtinType("VARCHAR", textLengthOf(a));
+    };
     // Functions whose type does not depend on their arguments still compute them: their operations and
     // comparisons are checked as anywhere else.
     static const char* const kUntyped[] = {"COUNT", "COUNT_BIG", "LENGTH", "CHAR", "DAYS",
@@ -2843,9 +2853,8 @@ class Typer {
     if (name == "UPPER" || name == "UCASE" || name == "LOWER" || name == "LCASE") {
       // Of a character or a graphic string: a string of its type and length (a GRAPHIC(n) stays one).
       // Of a binary string: one of its type and length, which maps the bytes of its letters.
-      OrxType a = stringArg(0);
+      OrxType a = stringArgument(0);
       if (valueType(a) == "BLOB") return type("BLOB", a.length);
-      if (!isCharacter(a) && !isGraphic(a)) throw Unreadable();
       Ty result = binaryOf(a, Ty::of(a.metatype == 'S' ? a : builtinType(a.builtinName, a.length)));
       // A mapping may take fewer bytes than the letter it maps ('ı' is two, 'I' one): a CHAR(n) result
       // is padded to n bytes again (a GRAPHIC(n) result keeps its n characters, a row an earlier
@@ -2855,25 +2864,30 @@ class Typer {
       }
       return result;
     }
+    // A trim that may leave the trailing blanks of a CHAR(n) or GRAPHIC(n) value (LTRIM; TRIM and RTRIM of
+    // other characters than blanks) trims the value padded to n, a row stored unpadded too; its result
+    // compares and groups without them, as that value does.
+    auto keepsPadding = [&](const OrxType& a, Ty& result) {
+      const std::string& n = valueType(a);
+      if ((n != "CHARACTER" && n != "GRAPHIC") || a.metatype != 'S' || a.subtype == 'B') return;
+      if (checks_ && a.length > 0) {
+        checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, n == "GRAPHIC"});
+      }
+      result.paddingKept = true;
+    };
     if (name == "RTRIM" || name == "LTRIM") {
-      OrxType a = stringArg(0);
+      OrxType a = stringArgument(0);
       if (args.size() == 2) charactersToTrim(1);
       if (valueType(a) == "BLOB") return type("BLOB", a.length);
-      if (!isCharacter(a)) throw Unreadable();
-      // LTRIM keeps the trailing blanks of a CHAR(n) value padded to n, a row stored unpadded too.
-      if (checks_ && name == "LTRIM" && valueType(a) == "CHARACTER" && a.metatype == 'S' && a.subtype != 'B' &&
-          a.length > 0) {
-        checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, false});
-      }
-      if (valueType(a) != "CHARACTER") return binaryOf(a, Ty::of(builtinType(valueType(a), a.length)));
-      Ty result = binaryOf(a, type("VARCHAR", a.length));
-      result.paddingKept = name == "LTRIM" && a.metatype == 'S' && a.subtype != 'B';
-      return result;
+      const std::string& n = valueType(a);
+      Ty result = n == "CHARACTER" || n == "GRAPHIC" ? type(n == "GRAPHIC" ? "VARGRAPHIC" : "VARCHAR", a.length)
+                                                     : Ty::of(builtinType(n, a.length));
+      if (name == "LTRIM" || args.size() == 2) keepsPadding(a, result);
+      return binaryOf(a, result);
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
-      OrxType a = stringArg(0);
+      OrxType a = stringArgument(0);
       const bool blob = valueType(a) == "BLOB";
-      if (!isCharacter(a) && !isGraphic(a) && !blob) throw Unreadable();
       const auto constantAt = [&](size_t k) {
         return args.size() > k && args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Number;
       };
@@ -2922,23 +2936,32 @@ class Typer {
       return type("INTEGER");
     }
     if (name == "TRIM") {
-      if (args.size() != 1 && args.size() != 2) throw Unreadable();
-      OrxType a = stringArg(0);
+      // Of either form: the characters taken off are blanks or those of its second argument.
+      if (args.size() > 2) throw Unreadable();
+      OrxType a = stringArgument(0);
       if (args.size() == 2) charactersToTrim(1);
       if (valueType(a) == "BLOB") return type("BLOB", a.length);
-      if (!isCharacter(a)) throw Unreadable();
-      return binaryOf(a, valueType(a) == "CLOB" ? type("CLOB", a.length) : type("VARCHAR", textLengthOf(a)));
+      const std::string& n = valueType(a);
+      if (n == "CLOB" || n == "DBCLOB") return binaryOf(a, type(n.c_str(), a.length));
+      Ty result = isGraphic(a) ? type("VARGRAPHIC", a.length) : type("VARCHAR", textLengthOf(a));
+      if (args.size() == 2) keepsPadding(a, result);
+      return binaryOf(a, result);
     }
     if (name == "REPLACE") {
       // Each occurrence of the searched text (at least one character) becomes the replacement, so the
       // result is at most the text's length times the replacement's.
-      OrxType a = stringArg(0);
+      OrxType a = stringArgument(0);
       stringArg(1);
       OrxType c = stringArg(2);
       const bool blob = valueType(a) == "BLOB";
-      if (!isCharacter(a) && !blob) throw Unreadable();
       const long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
       if (blob) return type("BLOB", std::min<long long>(2147483647, std::max<long long>(length, a.length)));
+      if (isGraphic(a)) {
+        if (valueType(a) == "DBCLOB" || length > 16336) {
+          return type("DBCLOB", std::min<long long>(std::max<long long>(length, a.length), 1073741823));
+        }
+        return type("VARGRAPHIC", length);
+      }
       if (valueType(a) == "CLOB" || length > 32672) {
         return binaryOf(a, type("CLOB", std::max<long long>(length, a.length)));
       }

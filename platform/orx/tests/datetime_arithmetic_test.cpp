@@ -291,7 +291,9 @@ TEST_F(DatetimeArithmeticTest, ComputesAsTheDialectDefinesInEveryPlaceAnExpressi
       // A labeled duration in an expression whose types cannot be told is not left to SQLite (this CASE
       // is refused for its results first).
       {"D + (CASE WHEN N > 0 THEN 1 ELSE D END) DAYS", 1, {}, "!42804", nullptr},
-      {"D + (CASE WHEN N > 0 THEN 1 ELSE UPPER(N) END) DAYS", 1, {}, "!42816", nullptr},
+      {"D + (CASE WHEN N > 0 THEN 1 ELSE REPEAT(C, 2) END) DAYS", 1, {}, "!42816", nullptr},
+      // A number given to a string function is its text, which beside a number is read as one.
+      {"D + (CASE WHEN N > 0 THEN 1 ELSE UPPER(N) END) DAYS", 1, {}, "2024-02-01", "DATE"},
   };
   for (const DatetimeCase& c : cases) {
     SCOPED_TRACE(c.expression + std::string(" on row ") + std::to_string(c.row));

@@ -1568,6 +1568,24 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
   EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY TRIM(C)"), (Rows{{"3"}}));
   run("CREATE VIEW TRV AS SELECT LTRIM(C) AS L FROM TR");
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'TRV'"), (Rows{{"VARCHAR", "6"}}));
+  // So does LTRIM of a GRAPHIC(n), and a trim of other characters than blanks, which leaves the padding.
+  run("CREATE TABLE TP (C CHAR(6), G GRAPHIC(6))");
+  run("INSERT INTO TP VALUES (' ab', ' ab')");
+  EXPECT_EQ(run("SELECT LTRIM(C) = 'ab', LTRIM(G) = 'ab', LTRIM(C, ' ') = 'ab', LTRIM(G, ' ') = 'ab', "
+                "TRIM(C, 'q') = ' ab', TRIM(G, 'q') = ' ab', RTRIM(C, 'q') = ' ab', RTRIM(G, 'q') = ' ab', "
+                "LTRIM(C, 'q') = ' ab' FROM TP"),
+            (Rows{{"1", "1", "1", "1", "1", "1", "1", "1", "1"}}));
+  EXPECT_EQ(run("SELECT LENGTH(LTRIM(G)), LENGTH(TRIM(G, 'q')), LTRIM(G) || '|', RTRIM(C, 'q') || '|' FROM TP"),
+            (Rows{{"5", "6", "ab   |", " ab   |"}}));
+  run("INSERT INTO TP VALUES ('ab', 'ab')");
+  EXPECT_EQ(run("SELECT COUNT(DISTINCT LTRIM(G)), COUNT(DISTINCT LTRIM(C, ' ')), COUNT(DISTINCT RTRIM(C, 'q')) FROM TP"),
+            (Rows{{"1", "1", "2"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TP GROUP BY LTRIM(G, ' ')"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TP WHERE LTRIM(G) = LTRIM(C) AND TRIM(G, 'q') = TRIM(C, 'q')"), (Rows{{"2"}}));
+  run("DELETE FROM TP WHERE C = 'ab'");
+  run("CREATE VIEW TPV AS SELECT LTRIM(G) AS L, TRIM(C, 'q') AS T FROM TP");
+  EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'TPV' ORDER BY COLNO"),
+            (Rows{{"VARGRAPHIC", "6"}, {"VARCHAR", "6"}}));
 }
 
 // HEX shows the bytes of a character or binary string. Of a number or a datetime the server shows its
@@ -1595,6 +1613,12 @@ TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
   }
   EXPECT_EQ(run("SELECT HEX(CAST(? AS VARCHAR(5))), \"HEX\"(? || V), HEX((CAST(? AS CHAR(2)))) FROM HX", {"ab", "c", "d"}),
             (Rows{{"6162", "636162", "6420"}}));
+  // HEX of NULL is NULL, as any function of a NULL string is.
+  run("INSERT INTO HX (I) VALUES (2)");
+  EXPECT_EQ(run("SELECT COUNT(*), COUNT(HEX(C)), COUNT(HEX(B)), COUNT(HEX(CAST(NULL AS VARCHAR(3)))) FROM HX"),
+            (Rows{{"2", "1", "1", "0"}}));
+  EXPECT_EQ(run("SELECT I FROM HX WHERE HEX(V) IS NULL AND \"HEX\"(B) IS NULL"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT HEX(''), HEX(x''), HEX(x'00ff') FROM HX WHERE I = 1"), (Rows{{"", "", "00FF"}}));
 }
 
 // A marker with nothing beside it to take a type from is refused when the statement is prepared: a

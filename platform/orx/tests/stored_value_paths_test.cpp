@@ -1068,6 +1068,10 @@ TEST_F(StoredValuePathsTest, ABinaryStringGoesToNoTypedColumn) {
       {"CAST(X'41' AS LONG VARCHAR)", "41"},
       {"CAST(X'41' AS DBCLOB(5))", "41"},
       {"CAST(X'41' AS LONG VARGRAPHIC)", "41"},
+      // The cast function BLOB is the CAST to a BLOB.
+      {"BLOB('A')", "41"},
+      {"BLOB(X'41')", "41"},
+      {"BLOB((SELECT BD FROM V.BS))", "43"},
   };
   // {C} the column, {V} the value; the table holds the one row X = 0 before each.
   const char* const paths[] = {

@@ -2738,6 +2738,12 @@ class Typer {
       if (rank >= 1 && rank <= 3) {
         for (size_t k : markers) integerMarker(args[k].first, args[k].second, result.type);
       }
+      // Beside a REAL or DOUBLE it takes that type: a BIGINT bound to it is the double nearest it.
+      if (checks_ && rank >= 5) {
+        for (size_t k : markers) {
+          checks_->conversions.push_back({args[k].first, args[k].second, valueType(result.type) == "REAL" ? 'R' : 'F', 0, 0, SIZE_MAX});
+        }
+      }
       return result;
     }
     if (name == "MIN" || name == "MAX" || name == "ABS") {

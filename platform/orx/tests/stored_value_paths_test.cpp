@@ -913,6 +913,8 @@ TEST_F(StoredValuePathsTest, ABigintBoundBesideADoubleComparesAsTheNearestDouble
       {"SELECT COUNT(*) FROM V.BF WHERE CASE WHEN F > 0 THEN ? ELSE F END = F", &beyond, "1"},
       {"SELECT CASE WHEN F > 0 THEN ? ELSE F END FROM V.BF", &beyond, "9007199254740992"},
       {"SELECT COALESCE(?, R) FROM V.BF", &realBeyond, "16777216"},
+      {"SELECT COUNT(*) FROM V.BF WHERE MAX(?, F) = F", &beyond, "1"},
+      {"SELECT MIN(F, ?) FROM V.BF", &beyond, "9007199254740992"},
       // Beside the BIGINT column it stays exact.
       {"SELECT COUNT(*) FROM V.BF WHERE B = ?", &beyond, "1"},
       {"SELECT COUNT(*) FROM V.BF WHERE B = ?", &next, "0"},

@@ -731,7 +731,10 @@ class Typer {
     if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
       Typer inner(t_, catalog_, schema_, readType_, depth_ + 1, checks_, outer_);
       if (results_ && !compound) inner.readResults();
-      return inner.query(begin + 1, end - 1);
+      std::vector<QueryColumn> columns = inner.query(begin + 1, end - 1);
+      // A marker alone as a column of the bracketed query is one of this query's too.
+      markerItems_.insert(inner.markerItems_.begin(), inner.markerItems_.end());
+      return columns;
     }
     if (begin < end && t_[begin].is("VALUES")) return valuesPart(begin, end, !compound);
     size_t i = begin;

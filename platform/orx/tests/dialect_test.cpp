@@ -1637,6 +1637,8 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"SELECT (SELECT ? FROM MK) FROM MK", "\"( SELECT ? FROM MK )\" (column 1)"},
       {"(SELECT ? FROM MK)", "\"?\" (column 1)"},
       {"SELECT ? FROM MK UNION SELECT NULL FROM MK", "\"?\" (column 1)"},
+      {"(SELECT ? FROM MK) UNION (SELECT ? FROM MK)", "\"?\" (column 1)"},
+      {"VALUES (?), (NULL)", "\"?\" (column 1)"},
       {"WITH W AS (SELECT I FROM MK) SELECT ? FROM W", "\"?\" (column 1)"},
       {"VALUES ?", "\"?\" (column 1)"},
       {"VALUES (1, ?), (2, ?)", "\"?\" (column 2)"},
@@ -1683,6 +1685,12 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"SELECT 2.50 FROM MK UNION SELECT 10 FROM MK UNION SELECT ? FROM MK ORDER BY 1", {"9.75"},
        {{"2.50"}, {"9.75"}, {"10.00"}}},
       {"VALUES (?), (2.5E0) ORDER BY 1", {"10"}, {{"2.5"}, {"10.0"}}},
+      {"(SELECT ? FROM MK) UNION SELECT I FROM MK", {"1"}, {{"1"}}},
+      {"SELECT I FROM MK UNION (SELECT ? FROM MK)", {"1"}, {{"1"}}},
+      {"SELECT ? FROM MK UNION VALUES (1)", {"1.5"}, {{"1"}}},
+      {"VALUES (1) UNION SELECT ? FROM MK", {"1.5"}, {{"1"}}},
+      {"SELECT Z FROM (SELECT ? AS Z FROM MK UNION ALL SELECT I FROM MK) Q ORDER BY Z", {"3"}, {{"1"}, {"3"}}},
+      {"SELECT COUNT(*) FROM MK WHERE 1 IN (VALUES ?, 10)", {"1.0"}, {{"1"}}},
   };
   for (const auto& c : taken) EXPECT_EQ(run(c.sql, c.parameters), c.rows) << c.sql;
   // A text bound to such a marker that the column's type cannot take fails as storing it would.

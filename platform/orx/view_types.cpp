@@ -279,6 +279,9 @@ class Typer {
         else branches.push_back({arm.literal, typeOf(arm), arm.begin, arm.end});
       }
       if (results_) untypedResult(branches, c);
+      for (Branch& b : branches) {
+        if (b.ty.kind != Ty::Known && b.begin != SIZE_MAX && markerItems_.count(b.begin)) b.ty = Ty{Ty::Marker, {}, 0, 0};
+      }
       Ty u;
       const char* mixed = arms.empty() && !rowsOf(0) ? nullptr : mixedDatetime(typesOf(branches));
       if (mixed) {
@@ -291,10 +294,7 @@ class Typer {
       } else if (!temporalBranches(branches, u)) {
         // A character string beside numbers is read as a number of their type, as in COALESCE.
         if (!arms.empty()) u = textsBesideNumbers(branches);
-        if (u.kind != Ty::Known) {
-          u = branches[0].ty;
-          for (size_t k = 1; k < branches.size(); ++k) u = commonType(u, branches[k].ty);
-        }
+        if (u.kind != Ty::Known) u = columnType(branches);
       }
       if (!arms.empty()) {
         // A column of a part's '*' is converted once the '*' is written as its columns.
@@ -310,6 +310,7 @@ class Typer {
       }
       columns[c].type = u.kind == Ty::Known ? std::optional<OrxType>(u.type) : std::nullopt;
       if (!arms.empty()) {
+        markersOfColumn(branches, u);
         convertBranches(branches, u, true);
         columns[c].literal = SIZE_MAX;
         columns[c].paddingKept = false;  // its parts converted, compared as the column's collation says
@@ -538,6 +539,35 @@ class Typer {
     return true;
   }
 
+  // The type of a column of a compound's parts or of VALUES rows: the common type of its values. A
+  // parameter marker among them takes that type (markersOfColumn); markers alone leave it a marker.
+  static Ty columnType(const std::vector<Branch>& branches) {
+    Ty u{Ty::Null, {}, 0, 0};
+    bool markers = false;
+    for (const Branch& b : branches) {
+      if (b.ty.kind == Ty::Marker) markers = true;
+      else u = commonType(u, b.ty);
+    }
+    return markers && u.kind == Ty::Null ? Ty{Ty::Marker, {}, 0, 0} : u;
+  }
+
+  // The parameter markers of a column of a compound's parts or of VALUES rows, of the column's numeric
+  // or datetime type u: the value bound to one is converted as a column of that type takes it (an
+  // integer's fraction cut, a DECIMAL's scale, the nearest double), so that '1' UNION 1 is one row
+  // and the rows compare and order as numbers, not as texts after every number.
+  void markersOfColumn(const std::vector<Branch>& branches, const Ty& u) {
+    if (!checks_ || u.kind != Ty::Known || u.type.metatype != 'S') return;
+    const int rank = numericRank(u.type);
+    const char kind = temporalTypeCode(valueType(u.type));
+    for (const Branch& b : branches) {
+      if (b.ty.kind != Ty::Marker || b.begin == SIZE_MAX || b.end <= b.begin) continue;
+      if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, u.type);
+      else if (rank == 4) decimalMarker(b.begin, b.end, u.type);
+      else if (rank >= 5) checks_->conversions.push_back({b.begin, b.end, valueType(u.type) == "REAL" ? 'R' : 'F', 0, 0, b.name});
+      else if (kind) checks_->temporal.push_back({b.begin, b.end, kind, false});
+    }
+  }
+
   // The type of the branches together (Unreadable when they have none).
   // A parameter marker among them takes the type of the others, as the server types it: a text bound to
   // it is read as that type (a number beside numbers, a datetime beside datetimes), not left a text that
@@ -701,7 +731,10 @@ class Typer {
     if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
       Typer inner(t_, catalog_, schema_, readType_, depth_ + 1, checks_, outer_);
       if (results_ && !compound) inner.readResults();
-      return inner.query(begin + 1, end - 1);
+      std::vector<QueryColumn> columns = inner.query(begin + 1, end - 1);
+      // A marker alone as a column of the bracketed query is one of this query's too.
+      markerItems_.insert(inner.markerItems_.begin(), inner.markerItems_.end());
+      return columns;
     }
     if (begin < end && t_[begin].is("VALUES")) return valuesPart(begin, end, !compound);
     size_t i = begin;
@@ -1702,10 +1735,7 @@ class Typer {
       if (!temporalBranches(branches, u)) {
         // Of a compound's part, the compound reads a text among numbers.
         if (alone && rows.size() > 1) u = textsBesideNumbers(branches);
-        if (u.kind != Ty::Known) {
-          u = Ty{Ty::Null, {}, 0, 0};
-          for (const Branch& branch : branches) u = commonType(u, branch.ty);
-        }
+        if (u.kind != Ty::Known) u = columnType(branches);
       }
       QueryColumn column;
       column.name = "COLUMN" + std::to_string(c + 1);  // as a derived table names it
@@ -1715,7 +1745,10 @@ class Typer {
         column.end = rows[0][c].second;
         column.literal = branches[0].literal;
       }
-      if (alone && rows.size() > 1) convertBranches(branches, u, true);
+      if (alone && rows.size() > 1) {
+        markersOfColumn(branches, u);
+        convertBranches(branches, u, true);
+      }
       columns.push_back(std::move(column));
       perColumn.push_back(std::move(branches));
     }

@@ -1637,6 +1637,8 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"SELECT (SELECT ? FROM MK) FROM MK", "\"( SELECT ? FROM MK )\" (column 1)"},
       {"(SELECT ? FROM MK)", "\"?\" (column 1)"},
       {"SELECT ? FROM MK UNION SELECT NULL FROM MK", "\"?\" (column 1)"},
+      {"(SELECT ? FROM MK) UNION (SELECT ? FROM MK)", "\"?\" (column 1)"},
+      {"VALUES (?), (NULL)", "\"?\" (column 1)"},
       {"WITH W AS (SELECT I FROM MK) SELECT ? FROM W", "\"?\" (column 1)"},
       {"VALUES ?", "\"?\" (column 1)"},
       {"VALUES (1, ?), (2, ?)", "\"?\" (column 2)"},
@@ -1667,8 +1669,49 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"SELECT ? FROM MK UNION ALL SELECT I FROM MK", {"5"}, {{"5"}, {"1"}}},
       {"SELECT I FROM MK WHERE I IN (VALUES ?)", {"1"}, {{"1"}}},
       {"SELECT I FROM MK WHERE (I, ?) = (1, V)", {"ab"}, {{"1"}}},
+      // A marker among the parts of a compound or the VALUES rows takes the column's type.
+      {"SELECT ? FROM MK UNION SELECT I FROM MK", {"1"}, {{"1"}}},
+      {"SELECT I FROM MK INTERSECT SELECT ? FROM MK", {"1"}, {{"1"}}},
+      {"SELECT I FROM MK EXCEPT SELECT ? FROM MK", {"1"}, {}},
+      {"SELECT ? FROM MK UNION SELECT I FROM MK", {"1.9"}, {{"1"}}},
+      {"SELECT MAX(X) FROM (SELECT ? AS X FROM MK UNION ALL SELECT I + 10 FROM MK) Q", {"3"}, {{"11"}}},
+      {"SELECT COUNT(*) FROM (VALUES (?), (5)) AS Q (C) WHERE C = 5", {"5"}, {{"2"}}},
+      {"VALUES (?), (1)", {"3.5"}, {{"3"}, {"1"}}},
+      // 2.5 beside 10 is a DECIMAL(11,1): the text bound is cut to its scale.
+      {"VALUES (?), (2.5), (10) ORDER BY 1", {"9.75"}, {{"2.5"}, {"9.7"}, {"10.0"}}},
+      {"VALUES (2.5), (10), (?) ORDER BY 1", {"9.75"}, {{"2.5"}, {"9.7"}, {"10.0"}}},
+      {"VALUES (?), (2.50), (10) ORDER BY 1", {"9.756"}, {{"2.50"}, {"9.75"}, {"10.00"}}},
+      {"SELECT * FROM (VALUES (?), (2.50), (10)) AS Q(A) WHERE A > 5", {"9.75"}, {{"9.75"}, {"10.00"}}},
+      {"SELECT 2.50 FROM MK UNION SELECT 10 FROM MK UNION SELECT ? FROM MK ORDER BY 1", {"9.75"},
+       {{"2.50"}, {"9.75"}, {"10.00"}}},
+      {"VALUES (?), (2.5E0) ORDER BY 1", {"10"}, {{"2.5"}, {"10.0"}}},
+      {"(SELECT ? FROM MK) UNION SELECT I FROM MK", {"1"}, {{"1"}}},
+      {"SELECT I FROM MK UNION (SELECT ? FROM MK)", {"1"}, {{"1"}}},
+      {"SELECT ? FROM MK UNION VALUES (1)", {"1.5"}, {{"1"}}},
+      {"VALUES (1) UNION SELECT ? FROM MK", {"1.5"}, {{"1"}}},
+      {"SELECT Z FROM (SELECT ? AS Z FROM MK UNION ALL SELECT I FROM MK) Q ORDER BY Z", {"3"}, {{"1"}, {"3"}}},
+      {"SELECT COUNT(*) FROM MK WHERE 1 IN (VALUES ?, 10)", {"1.0"}, {{"1"}}},
   };
   for (const auto& c : taken) EXPECT_EQ(run(c.sql, c.parameters), c.rows) << c.sql;
+  // A text bound to such a marker that the column's type cannot take fails as storing it would.
+  const struct {
+    const char* sql;
+    const char* text;
+    const char* expected;
+  } converted[] = {
+      {"SELECT ? FROM MK UNION SELECT I FROM MK", "2147483648", "failed 22003"},
+      {"SELECT I FROM MK UNION ALL SELECT ? FROM MK", "one", "failed 22018"},
+      {"VALUES (?), (1)", "1x", "failed 22018"},
+      {"VALUES (2.50), (?)", "12.5", "failed 22003"},
+      {"SELECT ? FROM MK UNION SELECT 2.50 FROM MK ORDER BY 1", "-9.999", "-9.99"},
+      {"VALUES (?), (1E0)", "abc", "failed 22018"},
+  };
+  for (const auto& c : converted) {
+    const auto bindText = [&](sqlite3_stmt* stmt) {
+      if (sqlite3_bind_parameter_count(stmt) > 0) sqlite3_bind_text(stmt, 1, c.text, -1, SQLITE_TRANSIENT);
+    };
+    EXPECT_EQ(firstValue(c.sql, bindText, "refused ", "failed "), c.expected) << c.sql;
+  }
   run("CREATE TABLE MC (I INTEGER)");
   run("INSERT INTO MC SELECT ? FROM MK", {"4"});
   run("INSERT INTO MC VALUES (?)", {"5"});

@@ -2590,7 +2590,15 @@ class Typer {
     // The string argument of a string function (TRIM, UPPER, SUBSTR, ...): a character or graphic string
     // as it is; a number or a datetime as its text, a VARCHAR of its type's longest text (a DECIMAL
     // constant as its digits). A binary string is told elsewhere.
+    // A parameter marker there is a character string whatever is bound to it, as long as a VARCHAR
+    // may be: arithmetic on the result is refused, and compared with a number it is read as one.
     auto stringArgument = [&](size_t k) {
+      bool marker = false;
+      try {
+        marker = k < args.size() && argument(k).kind == Ty::Marker;
+      } catch (const Unreadable&) {
+      }
+      if (marker) return builtinType("VARCHAR", 32672);
       OrxType a = stringArg(k);
       if (isCharacter(a) || isGraphic(a) || valueType(a) == "BLOB") return a;
       if (a.metatype != 'S' || (!numericRank(a) && !temporalTypeCode(valueType(a)))) throw Unreadable();

@@ -1457,9 +1457,10 @@ class Typer {
   }
 
   // + - * / of a character or graphic string (a column, a literal, a concatenation: "D + E || 'x'" adds D and
-  // E || 'x'), which SQLite would read as the number its text begins with: the server refuses it.
+  // E || 'x'), which SQLite would read as the number its text begins with: the server refuses it. So it
+  // does a binary string (a BLOB, bit data, an x'..' constant), whose bytes SQLite would read as a text.
   void numericOperands(size_t begin, size_t end, const Ty& a, const Ty& b) {
-    const auto text = [](const Ty& ty) { return ty.kind == Ty::Known && isText(ty.type); };
+    const auto text = [](const Ty& ty) { return (ty.kind == Ty::Known && isText(ty.type)) || binaryString(ty); };
     if (text(a) || text(b)) {
       refuse("42819", "An operand of an arithmetic operation is not a number: " + shown(begin, end));
     }
@@ -2163,9 +2164,12 @@ class Typer {
       ++p;
       return Ty::of(builtinType("VARCHAR", std::max<long long>(1, static_cast<long long>(t.text.size()))));
     }
-    // A binary string constant concatenated: a VARCHAR FOR BIT DATA of its bytes. (Elsewhere it is
-    // left untyped, compared and assigned as it was.)
-    const auto concatenates = [&](size_t at) { return at < e && (t_[at].isSymbol("||") || t_[at].is("CONCAT")); };
+    // A binary string constant concatenated, or an operand of arithmetic: a VARCHAR FOR BIT DATA of its
+    // bytes. (Elsewhere it is left untyped, compared and assigned as it was.)
+    const auto concatenates = [&](size_t at) {
+      return at < e && (t_[at].isSymbol("||") || t_[at].is("CONCAT") || t_[at].isSymbol("+") || t_[at].isSymbol("-") ||
+                        t_[at].isSymbol("*") || t_[at].isSymbol("/"));
+    };
     if (t.kind == TokenKind::Hex && (concatenates(p + 1) || (p > 0 && concatenates(p - 1)))) {
       ++p;
       return hexBytes(t);

@@ -2936,8 +2936,10 @@ class Typer {
     }
     if (name == "LENGTH") {
       // A character string's length is its bytes (a CHAR(10) value is 10 long whatever it holds), a graphic
-      // string's its characters, a binary string's its bytes.
+      // string's its characters, a binary string's its bytes. A DECIMAL constant is measured as its
+      // DECIMAL text (1.50 is 4 long), as every other string function sees it.
       if (checks_ && args.size() == 1) {
+        exactConstant(0);
         try {
           // A REAL or DOUBLE is measured as the text it is shown as, its shortest digits.
           const OrxType a = text(0);

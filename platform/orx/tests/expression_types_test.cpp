@@ -539,6 +539,14 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       // LENGTH of it counts a character string's bytes ('é' is two), a graphic string's characters.
       {"LENGTH(TRIM(C || '\xC3\xA9', 'x'))", "INTEGER", "6"},
       {"LENGTH(TRIM(GV || '\xC3\xA9', 'x'))", "INTEGER", "2", "GR"},
+      // LENGTH of a DECIMAL constant measures its DECIMAL text, as TRIM of it shows it.
+      {"LENGTH(1.50)", "INTEGER", "4"},
+      {"LENGTH(5.)", "INTEGER", "1"},
+      {"LENGTH(100.0)", "INTEGER", "5"},
+      {"LENGTH(0.10)", "INTEGER", "4"},
+      {"LENGTH(-0.0)", "INTEGER", "3"},
+      {"LENGTH(1.5)", "INTEGER", "3"},
+      {"LENGTH(1.50) = 4", nullptr, "1"},
       {"TRIM(GV, 'x')", "VARGRAPHIC(10)", "3", "GR"},
       {"LTRIM(GV, 'x') * 2", "INTEGER", "42819", "GR"},
       {"RTRIM(GD, 'x') + 1", "INTEGER", "42819", "GR"},

@@ -3054,7 +3054,8 @@ class Typer {
         refuse("42884", "No function HEX takes an argument of type " + valueType(a) +
                             ": HEX shows the bytes of a character or binary string");
       }
-      return type("VARCHAR", 2 * a.length);
+      // Two digits a byte: a graphic string's n characters are up to 4n bytes of UTF-8.
+      return type("VARCHAR", 2 * (isGraphic(a) ? 4 * a.length : a.length));
     }
     if (name == "CHAR") {
       const OrxType a = args.size() == 1 && hexAlone(0) ? stringArg(0) : arg(0);

@@ -1490,9 +1490,10 @@ class Typer {
   }
 
   // + - * / of a character or graphic string (a column, a literal, a concatenation: "D + E || 'x'" adds D and
-  // E || 'x'), which SQLite would read as the number its text begins with: the server refuses it.
+  // E || 'x'), which SQLite would read as the number its text begins with: the server refuses it. So it
+  // does a binary string (a BLOB, bit data, an x'..' constant), whose bytes SQLite would read as a text.
   void numericOperands(size_t begin, size_t end, const Ty& a, const Ty& b) {
-    const auto text = [](const Ty& ty) { return ty.kind == Ty::Known && isText(ty.type); };
+    const auto text = [](const Ty& ty) { return (ty.kind == Ty::Known && isText(ty.type)) || binaryString(ty); };
     if (text(a) || text(b)) {
       refuse("42819", "An operand of an arithmetic operation is not a number: " + shown(begin, end));
     }
@@ -2196,9 +2197,12 @@ class Typer {
       ++p;
       return Ty::of(builtinType("VARCHAR", std::max<long long>(1, static_cast<long long>(t.text.size()))));
     }
-    // A binary string constant concatenated: a VARCHAR FOR BIT DATA of its bytes. (Elsewhere it is
-    // left untyped, compared and assigned as it was.)
-    const auto concatenates = [&](size_t at) { return at < e && (t_[at].isSymbol("||") || t_[at].is("CONCAT")); };
+    // A binary string constant concatenated, or an operand of arithmetic: a VARCHAR FOR BIT DATA of its
+    // bytes. (Elsewhere it is left untyped, compared and assigned as it was.)
+    const auto concatenates = [&](size_t at) {
+      return at < e && (t_[at].isSymbol("||") || t_[at].is("CONCAT") || t_[at].isSymbol("+") || t_[at].isSymbol("-") ||
+                        t_[at].isSymbol("*") || t_[at].isSymbol("/"));
+    };
     if (t.kind == TokenKind::Hex && (concatenates(p + 1) || (p > 0 && concatenates(p - 1)))) {
       ++p;
       return hexBytes(t);
@@ -2623,7 +2627,15 @@ class Typer {
     // The string argument of a string function (TRIM, UPPER, SUBSTR, ...): a character or graphic string
     // as it is; a number or a datetime as its text, a VARCHAR of its type's longest text (a DECIMAL
     // constant as its digits). A binary string is told elsewhere.
+    // A parameter marker there is a character string whatever is bound to it, as long as a VARCHAR
+    // may be: arithmetic on the result is refused, and compared with a number it is read as one.
     auto stringArgument = [&](size_t k) {
+      bool marker = false;
+      try {
+        marker = k < args.size() && argument(k).kind == Ty::Marker;
+      } catch (const Unreadable&) {
+      }
+      if (marker) return builtinType("VARCHAR", 32672);
       OrxType a = stringArg(k);
       if (isCharacter(a) || isGraphic(a) || valueType(a) == "BLOB") return a;
       if (a.metatype != 'S' || (!numericRank(a) && !temporalTypeCode(valueType(a)))) throw Unreadable();
@@ -2963,8 +2975,10 @@ class Typer {
     }
     if (name == "LENGTH") {
       // A character string's length is its bytes (a CHAR(10) value is 10 long whatever it holds), a graphic
-      // string's its characters, a binary string's its bytes.
+      // string's its characters, a binary string's its bytes. A DECIMAL constant is measured as its
+      // DECIMAL text (1.50 is 4 long), as every other string function sees it.
       if (checks_ && args.size() == 1) {
+        exactConstant(0);
         try {
           // A REAL or DOUBLE is measured as the text it is shown as, its shortest digits.
           const OrxType a = text(0);
@@ -3079,7 +3093,8 @@ class Typer {
         refuse("42884", "No function HEX takes an argument of type " + valueType(a) +
                             ": HEX shows the bytes of a character or binary string");
       }
-      return type("VARCHAR", 2 * a.length);
+      // Two digits a byte: a graphic string's n characters are up to 4n bytes of UTF-8.
+      return type("VARCHAR", 2 * (isGraphic(a) ? 4 * a.length : a.length));
     }
     if (name == "CHAR") {
       const OrxType a = args.size() == 1 && hexAlone(0) ? stringArg(0) : arg(0);

@@ -1619,6 +1619,19 @@ TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
             (Rows{{"2", "1", "1", "0"}}));
   EXPECT_EQ(run("SELECT I FROM HX WHERE HEX(V) IS NULL AND \"HEX\"(B) IS NULL"), (Rows{{"2"}}));
   EXPECT_EQ(run("SELECT HEX(''), HEX(x''), HEX(x'00ff') FROM HX WHERE I = 1"), (Rows{{"", "", "00FF"}}));
+  // A graphic string's characters take up to four bytes each: its HEX is typed for eight digits a
+  // character, so that a column of the type described holds every value.
+  run("CREATE TABLE HG (G GRAPHIC(3), VG VARGRAPHIC(3), DB DBCLOB(3))");
+  run("INSERT INTO HG VALUES ('\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80', '\xC3\xA9\xC3\xA9\xC3\xA9', "
+      "'\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80')");
+  run("CREATE VIEW HGV AS SELECT HEX(G) AS A, HEX(VG) AS B, HEX(DB) AS C, HEX(UPPER(G)) AS D, HEX(G || G) AS E, "
+      "HEX(C) AS F FROM HG, HX WHERE HX.I = 1");
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'HGV' ORDER BY COLNO"),
+            (Rows{{"A", "VARCHAR", "24"}, {"B", "VARCHAR", "24"}, {"C", "VARCHAR", "24"}, {"D", "VARCHAR", "24"},
+                  {"E", "VARCHAR", "48"}, {"F", "VARCHAR", "6"}}));
+  run("CREATE TABLE HGT (A VARCHAR(24), B VARCHAR(24), E VARCHAR(48))");
+  run("INSERT INTO HGT SELECT A, B, E FROM HGV");
+  EXPECT_EQ(run("SELECT A, B, LENGTH(E) FROM HGT"), (Rows{{"F09F9880F09F9880F09F9880", "C3A9C3A9C3A9", "48"}}));
 }
 
 // A marker with nothing beside it to take a type from is refused when the statement is prepared: a

@@ -427,15 +427,18 @@ bool fixedText(Value& value, long long width) {
 // The value a CHAR column of `width` stores, as the dialect's ORX_PAD makes it: a number as the text
 // it is shown as (a double's shortest digits that read back as it), a shorter text blank-padded (in
 // `padded`, which the value then borrows); NULL, bit data and texts of the column's length or longer
-// as they are. For a character column of no fixed length (width kMarkerText), and for a marker beside
-// a character string (kMarkerBesideText), only a double is made its text, which SQLite would write
-// with 15 digits. A value bound as SQL type REAL (single) is a REAL: the shortest text of its single.
+// as they are. For a character column of no fixed length (width kMarkerText) only a double is made its
+// text, which SQLite would write with 15 digits. A marker beside a character string (kMarkerBesideText)
+// is one too: an integer is made its text as well, which a computed string (no column's affinity to
+// turn the integer into text) would otherwise never equal. A value bound as SQL type REAL (single) is a
+// REAL: the shortest text of its single.
 void padForCharColumn(Value& value, long long width, bool single, std::string& padded) {
   if (width > 32767)
     return;
   char number[kShortestRealSize];
   if (width == kMarkerText || width == kMarkerBesideText) {
-    if (value.type != SQLITE_FLOAT || std::isnan(value.real))
+    const bool integer = width == kMarkerBesideText && value.type == SQLITE_INTEGER;
+    if (!integer && (value.type != SQLITE_FLOAT || std::isnan(value.real)))
       return;
     width = 0;
   }

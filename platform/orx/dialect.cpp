@@ -934,6 +934,13 @@ void Translator::checkTypedOperations() {
   using Call = WrappingCall;
   std::vector<Call> calls;
   std::vector<std::optional<std::string>> replacements(tokens_.size());
+  // A CHAR(n) or GRAPHIC(n) value padded to n: added before every reading, collation and conversion of
+  // it, so that they wrap the padded value (a function's result keeps no collation, and a text read as
+  // a number beside it must be read from that value, not padded again after it).
+  for (const StatementChecks::FixedArgument& f : checks.fixedResults) {
+    calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_PAD (",
+                     ", " + std::to_string(f.length) + (f.graphic ? ", 1 )" : " )")});
+  }
   exactComparisons(tokens_, operations, checks.numeric, replacements);
   arithmeticCalls(tokens_, operations, calls, replacements);
   datetimeCalls(checks.datetime, queryStart, calls, replacements);
@@ -958,12 +965,6 @@ void Translator::checkTypedOperations() {
   for (const StatementChecks::DigitsArgument& d : checks.digits) {
     calls.push_back({d.begin + queryStart, d.end + queryStart, " (",
                      " ) , " + std::to_string(d.precision) + " , " + std::to_string(d.scale)});
-  }
-  // A CHAR(n) or GRAPHIC(n) value padded to n: added before the collations and conversions, so that
-  // they wrap the padded value (a function's result keeps no collation).
-  for (const StatementChecks::FixedArgument& f : checks.fixedResults) {
-    calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_PAD (",
-                     ", " + std::to_string(f.length) + (f.graphic ? ", 1 )" : " )")});
   }
   // Values brought to the type of the values beside them wrap whatever computes them.
   for (const ValueConversion& c : checks.conversions) {

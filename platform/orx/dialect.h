@@ -27,8 +27,8 @@ struct SessionInfo {
 
 //! The markerPadding of a marker for a character column of no fixed length.
 constexpr long long kMarkerText = -1;
-//! The markerPadding of a marker compared or concatenated with a character string: a double bound to
-//! it is made the text it is shown as, anything else is bound as it is.
+//! The markerPadding of a marker compared or concatenated with a character string: a double or an
+//! integer bound to it is made the text it is shown as, anything else is bound as it is.
 constexpr long long kMarkerBesideText = -2;
 
 //! An ORX statement translated into SQLite statements.

@@ -3009,16 +3009,20 @@ class Typer {
       const bool blob = valueType(a) == "BLOB";
       const long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
       if (blob) return type("BLOB", std::min<long long>(2147483647, std::max<long long>(length, a.length)));
+      // Of a CHAR(n) or GRAPHIC(n) value: replaced in the value padded to n (a row stored unpadded too),
+      // its trailing blanks kept, and compared and grouped without them as that value is.
+      Ty result;
       if (isGraphic(a)) {
-        if (valueType(a) == "DBCLOB" || length > 16336) {
-          return type("DBCLOB", std::min<long long>(std::max<long long>(length, a.length), 1073741823));
-        }
-        return type("VARGRAPHIC", length);
+        result = valueType(a) == "DBCLOB" || length > 16336
+                     ? type("DBCLOB", std::min<long long>(std::max<long long>(length, a.length), 1073741823))
+                     : type("VARGRAPHIC", length);
+        keepsPadding(a, result);
+        return result;
       }
-      if (valueType(a) == "CLOB" || length > 32672) {
-        return binaryOf(a, type("CLOB", std::max<long long>(length, a.length)));
-      }
-      return binaryOf(a, type("VARCHAR", length));
+      result = valueType(a) == "CLOB" || length > 32672 ? type("CLOB", std::max<long long>(length, a.length))
+                                                          : type("VARCHAR", length);
+      keepsPadding(a, result);
+      return binaryOf(a, result);
     }
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" ||
         name == "TRUNCATE" || name == "TRUNC") {

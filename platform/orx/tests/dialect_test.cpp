@@ -1577,11 +1577,22 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
             (Rows{{"1", "1", "1", "1", "1", "1", "1", "1", "1"}}));
   EXPECT_EQ(run("SELECT LENGTH(LTRIM(G)), LENGTH(TRIM(G, 'q')), LTRIM(G) || '|', RTRIM(C, 'q') || '|' FROM TP"),
             (Rows{{"5", "6", "ab   |", " ab   |"}}));
+  // REPLACE keeps the padding of the value it is given, which does not count either.
+  EXPECT_EQ(run("SELECT REPLACE(C, 'q', 'z') = ' ab', REPLACE(G, 'q', 'z') = ' ab', REPLACE(C, 'a', 'bb') = ' bbb', "
+                "REPLACE(C, 'q', 'z') = C, REPLACE(C, 'q', 'z') = ' ab!' FROM TP"),
+            (Rows{{"1", "1", "1", "1", "0"}}));
+  EXPECT_EQ(run("SELECT REPLACE(C, 'a', 'bb') || '|', LENGTH(REPLACE(G, 'a', 'x')) FROM TP"),
+            (Rows{{" bbb   |", "6"}}));
   run("INSERT INTO TP VALUES ('ab', 'ab')");
   EXPECT_EQ(run("SELECT COUNT(DISTINCT LTRIM(G)), COUNT(DISTINCT LTRIM(C, ' ')), COUNT(DISTINCT RTRIM(C, 'q')) FROM TP"),
             (Rows{{"1", "1", "2"}}));
   EXPECT_EQ(run("SELECT COUNT(*) FROM TP GROUP BY LTRIM(G, ' ')"), (Rows{{"2"}}));
   EXPECT_EQ(run("SELECT COUNT(*) FROM TP WHERE LTRIM(G) = LTRIM(C) AND TRIM(G, 'q') = TRIM(C, 'q')"), (Rows{{"2"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TP WHERE REPLACE(C, 'q', 'z') = 'ab'"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TP WHERE REPLACE(G, 'q', 'z') = 'ab'"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT COUNT(DISTINCT REPLACE(C, ' ', '')), COUNT(DISTINCT REPLACE(G, 'q', 'z')) FROM TP"),
+            (Rows{{"1", "2"}}));
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TP GROUP BY REPLACE(G, ' ', '')"), (Rows{{"2"}}));
   run("DELETE FROM TP WHERE C = 'ab'");
   run("CREATE VIEW TPV AS SELECT LTRIM(G) AS L, TRIM(C, 'q') AS T FROM TP");
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'TPV' ORDER BY COLNO"),

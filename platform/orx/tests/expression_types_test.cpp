@@ -604,6 +604,19 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"UPPER(?) > 10", nullptr, "1", "T", "9e1"},
       {"UPPER(?) > 10", nullptr, "22018", "T", "abc"},
       {"REPLACE(?, 'a', '') = 5", nullptr, "1", "T", "5a"},
+      // UPPER and LOWER of a CHAR(n) or GRAPHIC(n) value are its padded text, read as a number beside a
+      // constant or a computed number as the column's value is.
+      {"UPPER(GC) = 4", nullptr, "1", "GR"},
+      {"LOWER(GC) <> 4", nullptr, "0", "GR"},
+      {"4 = UCASE(GC)", nullptr, "1", "GR"},
+      {"LCASE(GC) IN (5, 4)", nullptr, "1", "GR"},
+      {"UPPER(GC) BETWEEN 3 AND 5", nullptr, "1", "GR"},
+      {"UPPER(GC) = LENGTH(GV) + 3", nullptr, "1", "GR"},
+      {"UPPER(GC) = 4E0", nullptr, "1", "GR"},
+      {"UPPER(H) = 33E-1", nullptr, "1"},
+      {"LOWER(H) < 4", nullptr, "1"},
+      {"UPPER(H) = S / 4 + 0.3", nullptr, "1"},
+      {"UPPER(SUBSTR(H, 1, 3)) = CAST(3.3 AS DOUBLE)", nullptr, "1"},
       // The cast functions CLOB, DBCLOB and BLOB are the CASTs to those types; of one argument only.
       {"CLOB(C)", "CLOB", "1000"},
       {"DBCLOB(GV)", "DBCLOB", "3", "GR"},

@@ -807,18 +807,20 @@ TEST_F(StoredValuePathsTest, InfinityAndNanAreOutOfRangeForEveryMarker) {
 // A double or float bound to a marker beside a character string is the text it is shown as (Python's
 // repr of the double: 0.30000000000000004, 1e+20, 12.0 shown as 12), a value bound as SQL type REAL the
 // shortest text of its single (numpy.float32(0.1) is 0.1); where SQLite would write 15 digits (0.3,
-// 12.0). So a double finds the text it wrote, and 12.0 finds '12' as the literal 12.0E0 does.
+// 12.0). So a double finds the text it wrote, and 12.0 finds '12' as the literal 12.0E0 does. An integer
+// is its digits, which a computed string (UPPER of a CHAR(4) '12  ') equals as the column does.
 TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
-  run("CREATE TABLE V.BT (ID INTEGER, V VARCHAR(30))");
-  run("INSERT INTO V.BT VALUES (1, '12')");
+  run("CREATE TABLE V.BT (ID INTEGER, V VARCHAR(30), C CHAR(4), G GRAPHIC(4))");
+  run("INSERT INTO V.BT VALUES (1, '12', '12', '12')");
   SQLDOUBLE big = 1e20;
   ASSERT_EQ(boundTo("INSERT INTO V.BT (ID, V) VALUES (2, ?)", SQL_C_DOUBLE, SQL_DOUBLE, &big, 0), "");
   EXPECT_EQ(first("SELECT V FROM V.BT WHERE ID = 2"), "1e+20");
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.BT WHERE V = 12.0E0"), "1");
-  run("INSERT INTO V.BT VALUES (3, NULL)");
+  run("INSERT INTO V.BT (ID) VALUES (3)");
   const SQLDOUBLE twelve = 12.0, tenth = 0.1, sum = 0.1 + 0.2;
   const SQLREAL single = 0.1f;
   const SQLINTEGER whole = 12;
+  const long long wholeBig = 12;
   const struct {
     const char* query;
     SQLSMALLINT cType, sqlType;
@@ -829,6 +831,13 @@ TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
       {"SELECT COUNT(*) FROM V.BT WHERE ? = V", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1"},
       {"SELECT COUNT(*) FROM V.BT WHERE V = ?", SQL_C_DOUBLE, SQL_DOUBLE, &big, "1"},
       {"SELECT COUNT(*) FROM V.BT WHERE V = ?", SQL_C_LONG, SQL_INTEGER, &whole, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE UPPER(C) = ?", SQL_C_SBIGINT, SQL_BIGINT, &wholeBig, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE LOWER(G) = ?", SQL_C_SBIGINT, SQL_BIGINT, &wholeBig, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE ? = UCASE(C)", SQL_C_LONG, SQL_INTEGER, &whole, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE UPPER(C) <> ?", SQL_C_SBIGINT, SQL_BIGINT, &wholeBig, "0"},
+      {"SELECT COUNT(*) FROM V.BT WHERE UPPER(V) = ?", SQL_C_LONG, SQL_INTEGER, &whole, "1"},
+      {"SELECT COUNT(*) FROM V.BT WHERE UPPER(C) IN (?, 'x')", SQL_C_SBIGINT, SQL_BIGINT, &wholeBig, "1"},
+      {"SELECT ? || V FROM V.BT WHERE ID = 1", SQL_C_SBIGINT, SQL_BIGINT, &wholeBig, "1212"},
       {"SELECT '[' || ? || ']' FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &sum, "[0.30000000000000004]"},
       {"SELECT V || ? FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1212"},
       {"SELECT V || ? FROM V.BT WHERE ID = 1", SQL_C_FLOAT, SQL_REAL, &single, "120.1"},

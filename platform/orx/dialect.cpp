@@ -3070,7 +3070,28 @@ void Translator::findSortListEnds() {
     }
     if (isSetOperator(t)) open.back().compound = true;
     if (t.is("FROM") && open.back().from == SIZE_MAX) open.back().from = i;
-    if (!t.is("ORDER") || !tokens_[i + 1].is("BY") || open.back().window || open.back().compound) continue;
+    if (!t.is("ORDER") || !tokens_[i + 1].is("BY") || open.back().window) continue;
+    // An integer key names a column of the result by its position; one beyond any position the store
+    // reads as one (from 2^31 up) it would take for a constant and leave the rows unsorted.
+    for (size_t k = i + 2, level = 0, key = 1; k < tokens_.size() && tokens_[k].kind != TokenKind::End; ++k) {
+      const Token& u = tokens_[k];
+      if (u.isSymbol("(")) ++level;
+      if (u.isSymbol(")") && level-- == 0) break;
+      if (level > 0) continue;
+      if (u.isSymbol(",")) ++key;
+      const bool first = tokens_[k - 1].is("BY") || tokens_[k - 1].isSymbol(",");
+      const Token& next = tokens_[k + 1];
+      const bool alone = next.kind == TokenKind::End || next.isSymbol(",") || next.isSymbol(")") || next.isSymbol(";") ||
+                         next.is("ASC") || next.is("DESC") || next.is("FETCH") || next.is("LIMIT") ||
+                         next.is("OFFSET") || next.is("FOR") || next.is("OPTIMIZE") || next.is("WITH") || isSetOperator(next);
+      if (first && alone && u.kind == TokenKind::Number && !u.text.empty() &&
+          u.text.find_first_not_of("0123456789") == std::string::npos &&
+          (u.text.size() > 10 || std::stoll(u.text) > 2147483647)) {
+        fail("42805", "The integer of ORDER BY key " + std::to_string(key) + " (" + u.text.substr(0, 40) +
+                          ") names no column of the result");
+      }
+    }
+    if (open.back().compound) continue;
     bool computed = false;
     size_t item = i + 2, depth = 0, j = i + 2;
     for (; j < tokens_.size(); ++j) {

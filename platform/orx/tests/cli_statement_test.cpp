@@ -741,6 +741,10 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT K, S FROM T ORDER BY 1, 0", "42805", "key 2 names no column of the result (columns 1 to 2)"},
       {"SELECT K FROM T ORDER BY -1", "42805", "key 1 names no column"},
       {"SELECT K FROM T GROUP BY K ORDER BY 2", "42805", "key 1 names no column of the result (columns 1 to 1)"},
+      // An integer beyond any position is no constant to sort by.
+      {"SELECT K FROM T ORDER BY 2147483648", "42805", "key 1 (2147483648) names no column of the result"},
+      {"SELECT K FROM T ORDER BY K, 99999999999999999999 DESC", "42805", "key 2 (99999999999999999999) names no column"},
+      {"SELECT K FROM T UNION SELECT K FROM T ORDER BY 4294967297", "42805", "key 1 (4294967297) names no column"},
       {"SELECT COUNT(*) FROM T ORDER BY 0", "42805", "key 1 names no column"},
       {"SELECT DISTINCT K FROM T ORDER BY 2", "42805", "key 1 names no column"},
       {"SELECT K, COUNT(*) FROM T GROUP BY K HAVING COUNT(*) > 0 ORDER BY 1, 3", "42805", "key 2 names no column"},

@@ -2578,6 +2578,10 @@ class Typer {
         refuse("42815", "The argument " + shown(args[k].first, args[k].second) + " of " + name +
                             " is a datetime value, where a number is required");
       }
+      if (binaryString(Ty::of(a))) {
+        refuse("42815", "The argument " + shown(args[k].first, args[k].second) + " of " + name +
+                            " is a binary string, where a number is required");
+      }
       if (isText(a)) {
         refuse("42815", "The argument " + shown(args[k].first, args[k].second) + " of " + name +
                             " is a character string, where a number is required");
@@ -2782,6 +2786,11 @@ class Typer {
       // that type takes it.
       if (rank >= 1 && rank <= 3) {
         for (size_t k : markers) integerMarker(args[k].first, args[k].second, result.type);
+      }
+      // Beside character strings it is one: a number bound to it is the text it is shown as, compared
+      // as texts are (SQLite would put any number before every text).
+      if (result.kind == Ty::Known && isText(result.type)) {
+        for (size_t k : markers) markerBesideText({args[k].first, args[k].second, types[k]}, result);
       }
       // Beside a REAL or DOUBLE it takes that type: a BIGINT bound to it is the double nearest it.
       if (checks_ && rank >= 5) {

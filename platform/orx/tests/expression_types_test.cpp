@@ -635,6 +635,10 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"1 - x'35'", "INTEGER", "42819"},
       {"-x'35'", "INTEGER", "42819"},
       {"BLOB(C) * 1 = 1000", nullptr, "42819"},
+      // Nor is a binary string summed, averaged or rounded.
+      {"SUM(BLOB(C))", "INTEGER", "42815"},
+      {"AVG(CAST(C AS VARCHAR(10) FOR BIT DATA))", "INTEGER", "42815"},
+      {"ROUND(BLOB(C), 1)", "INTEGER", "42815"},
       {"CLOB(C) = 1000", nullptr, "1"},
       {"CLOB(C, 5)", "CLOB", "42884"},
       {"BLOB()", "BLOB", "42884"},

@@ -819,7 +819,8 @@ TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
   run("INSERT INTO V.BT (ID) VALUES (3)");
   const SQLDOUBLE twelve = 12.0, tenth = 0.1, sum = 0.1 + 0.2;
   const SQLREAL single = 0.1f;
-  const SQLINTEGER whole = 12;
+  const SQLINTEGER whole = 12, nine = 9;
+  const SQLDOUBLE nineReal = 9.0;
   const long long wholeBig = 12;
   const struct {
     const char* query;
@@ -838,6 +839,9 @@ TEST_F(StoredValuePathsTest, ANumberBoundBesideATextIsTheTextItIsShownAs) {
       {"SELECT COUNT(*) FROM V.BT WHERE UPPER(V) = ?", SQL_C_LONG, SQL_INTEGER, &whole, "1"},
       {"SELECT COUNT(*) FROM V.BT WHERE UPPER(C) IN (?, 'x')", SQL_C_SBIGINT, SQL_BIGINT, &wholeBig, "1"},
       {"SELECT ? || V FROM V.BT WHERE ID = 1", SQL_C_SBIGINT, SQL_BIGINT, &wholeBig, "1212"},
+      // Among the arguments of a scalar MAX or MIN of texts it is a text: '9' is above '12'.
+      {"SELECT MAX(V, ?) FROM V.BT WHERE ID = 1", SQL_C_LONG, SQL_INTEGER, &nine, "9"},
+      {"SELECT MIN(?, V) FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &nineReal, "12"},
       {"SELECT '[' || ? || ']' FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &sum, "[0.30000000000000004]"},
       {"SELECT V || ? FROM V.BT WHERE ID = 1", SQL_C_DOUBLE, SQL_DOUBLE, &twelve, "1212"},
       {"SELECT V || ? FROM V.BT WHERE ID = 1", SQL_C_FLOAT, SQL_REAL, &single, "120.1"},

@@ -4554,14 +4554,14 @@ void writeFloatingConstant(Token& t) {
 
 }  // namespace
 
-std::string storeRealLiteral(double real) {
+std::string storeRealLiteral(double real, bool product) {
   const bool negative = std::signbit(real);
   const double magnitude = std::fabs(real);
   if (magnitude > 0 && std::isfinite(magnitude)) {
     thread_local StoreRealReader store;
     const std::string sign = negative ? "-" : "";
     if (std::string written = storeRealDigits(store, magnitude); !written.empty()) return sign + written;
-    if (magnitude < 1e-250) {
+    if (product && magnitude < 1e-250) {
       const std::string larger = storeRealDigits(store, std::ldexp(magnitude, 200));
       const std::string factor = storeRealDigits(store, std::ldexp(1.0, -200));
       if (!larger.empty() && !factor.empty()) return sign + "( " + larger + " * " + factor + " )";

@@ -530,15 +530,9 @@ std::string Translator::defaultValue(const OrxType& type) {
                         (std::string(failure) == "22003" ? ": it is out of range" : ""));
     }
     if (isIntegerTypeCode(code)) return "(" + std::to_string(whole) + ")";
-    // A column added to a table takes no product as its default: the shortest digits, which the store
-    // may read a unit off for a double below 1E-290.
-    std::string written = storeRealLiteral(real);
-    if (addingColumn_ && written.find('*') != std::string::npos) {
-      char text[kShortestRealSize];
-      written.assign(text, shortestRealText(real, text));
-      if (written.find_first_of(".eE") == std::string::npos) written += "e0";
-    }
-    return "(" + written + ")";
+    // A column added to a table takes no product as its default: digits only, which the store may read
+    // a unit off for a double below 1E-290.
+    return "(" + storeRealLiteral(real, !addingColumn_) + ")";
   };
   // The default is a value assigned to the column: one of a type the column never takes (a number or a
   // bit string for a datetime, a datetime for a number, a DATE or TIME for another datetime type) or one

@@ -485,8 +485,9 @@ class Translator {
 
 //! True for the words the dialect writes out as SQLite keywords (every other word becomes a name).
 //! The text of a double as a constant the store computes to that very double (its own reading of
-//! digits is not always the nearest): its shortest digits, other digits for it, or an exact product.
-std::string storeRealLiteral(double real);
+//! digits is not always the nearest): its shortest digits, other digits for it, or (where an expression
+//! may stand, product) an exact product; digits only, the shortest when no other digits give it.
+std::string storeRealLiteral(double real, bool product = true);
 
 bool isSqlKeyword(const std::string& word);
 //! True for the words that end a table reference without being its alias.

@@ -907,7 +907,7 @@ void Translator::checkTypedOperations() {
   for (size_t m : checks.textMarkers) tokens_[m + queryStart].besideText = true;
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
-      checks.fits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() && checks.binary.empty() &&
+      checks.fits.empty() && checks.markerFits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() && checks.binary.empty() &&
       checks.byteLengths.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
@@ -965,6 +965,11 @@ void Translator::checkTypedOperations() {
   for (const StatementChecks::DigitsArgument& d : checks.digits) {
     calls.push_back({d.begin + queryStart, d.end + queryStart, " (",
                      " ) , " + std::to_string(d.precision) + " , " + std::to_string(d.scale)});
+  }
+  // A marker's value is fitted to its column's length before the column pads or compares it.
+  for (const StatementChecks::FixedArgument& f : checks.markerFits) {
+    calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_FITS (",
+                     ", " + std::to_string(f.length) + (f.graphic ? ", 1 )" : ", 0 )")});
   }
   // Values brought to the type of the values beside them wrap whatever computes them.
   for (const ValueConversion& c : checks.conversions) {

@@ -1821,9 +1821,40 @@ void fnCut(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // ORX_FITS(value, n): a number or datetime cast to a character type of length n, given back as it is
 // when its text (a double's as it is shown) has no more than n characters; refused otherwise (22001),
 // as cutting it would change its value. Its text is ASCII: bytes are characters.
-void fnFits(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// ORX_FITS(value, n, graphic): a value bound to a marker in a column of a character type of length n
+// (bytes; characters when graphic is 1), taken as a column of that type takes it: a text longer only
+// by trailing blanks is cut to n, one longer otherwise refused (22001), as is a number whose text is.
+void fnFits(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL || type == SQLITE_BLOB) return sqlite3_result_value(ctx, argv[0]);
+  if (argc > 2 && type == SQLITE_TEXT) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_blob(argv[0]));
+    const size_t bytes = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+    if (!text && bytes > 0) return sqlite3_result_error_nomem(ctx);
+    const sqlite3_int64 limit = sqlite3_value_int64(argv[1]);
+    const bool characters = sqlite3_value_int(argv[2]) == 1;
+    // Where the first n bytes or characters end, never inside a character.
+    size_t end = 0;
+    sqlite3_int64 counted = 0;
+    while (end < bytes) {
+      size_t next = end + 1;
+      if (characters) {
+        while (next < bytes && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+      }
+      counted += characters ? 1 : static_cast<sqlite3_int64>(next - end);
+      if (counted > limit) break;
+      end = next;
+    }
+    if (end == bytes) return sqlite3_result_value(ctx, argv[0]);
+    for (size_t i = end; i < bytes; ++i) {
+      if (text[i] != ' ') {
+        const std::string message = "22001: The value bound to a parameter marker is longer than its column's " +
+                                    std::to_string(limit) + (characters ? " characters" : " bytes");
+        return sqlite3_result_error(ctx, message.c_str(), -1);
+      }
+    }
+    return sqlite3_result_text64(ctx, text, end, SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
   sqlite3_int64 bytes = 0;
   if (type == SQLITE_FLOAT) {
     char real[kShortestRealSize];
@@ -1833,7 +1864,11 @@ void fnFits(sqlite3_context* ctx, int, sqlite3_value** argv) {
     bytes = sqlite3_value_bytes(argv[0]);
   }
   if (bytes > sqlite3_value_int64(argv[1])) {
-    return sqlite3_result_error(ctx, "22001: The value's text is too long for the character type it is cast to", -1);
+    return sqlite3_result_error(ctx,
+                                argc > 2 ? "22001: The text of the number bound to a parameter marker is longer than "
+                                           "its column's length"
+                                         : "22001: The value's text is too long for the character type it is cast to",
+                                -1);
   }
   sqlite3_result_value(ctx, argv[0]);
 }
@@ -1987,6 +2022,7 @@ const FunctionEntry kFunctions[] = {
     {nullptr, "ORX_CUT", 2, true, fnCut},  // internal: a value cast to a character type of a length
     {nullptr, "ORX_CUT", 3, true, fnCut},
     {nullptr, "ORX_FITS", 2, true, fnFits},  // internal: a number or datetime's text fits a cast's length
+    {nullptr, "ORX_FITS", 3, true, fnFits},  // internal: a marker's value fits its column's length
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
     {nullptr, "ORX_PAD", 3, true, fnPad},
     {nullptr, "ORX_PAD", 4, true, fnPad},  // internal: a value assigned to a CHAR or GRAPHIC column

@@ -226,6 +226,12 @@ class Typer {
   //! The query read next gives the statement's own result columns (a SELECT or VALUES statement), where a
   //! parameter marker alone has nothing to take a type from.
   void readResults() { results_ = true; }
+  //! The query read next is a derived table's: a parameter marker alone as one of its columns has nothing
+  //! to take a type from either (what the query around it does with the column does not type it).
+  void readDerivedColumns() {
+    results_ = true;
+    derived_ = true;
+  }
 
   // The columns of the query in [begin, end): its SELECT parts joined by set operators.
   std::vector<QueryColumn> query(size_t begin, size_t end) {
@@ -340,6 +346,7 @@ class Typer {
   int nesting_ = 0;
   std::vector<Source> sources_;
   bool results_ = false;
+  bool derived_ = false;  // the results are a derived table's columns
   // The first tokens of the select list items read that are a parameter marker (or a query of one).
   std::set<size_t> markerItems_;
 
@@ -354,7 +361,8 @@ class Typer {
     for (const auto& b : branches) {
       if (!isMarker(b) && b.ty.kind != Ty::Null) return;
     }
-    note("42610", "A result column cannot be a parameter marker alone: " + shown(found->begin, found->end) +
+    note("42610", std::string(derived_ ? "A column of a derived table" : "A result column") +
+                      " cannot be a parameter marker alone: " + shown(found->begin, found->end) +
                       " (column " + std::to_string(c + 1) + ")");
   }
 
@@ -384,6 +392,16 @@ class Typer {
       // SQLite ("SELECT * FROM (VALUES ...)"), are read as the rows they are.
       if (e - b > 3 && t_[b].kind == TokenKind::Internal && t_[b + 1].is("VALUES") &&
           t_[e - 1].kind == TokenKind::Internal) {
+        ++b;
+        --e;
+      }
+      // Bracketed VALUES rows are the same rows: a part whose values the compound converts to its
+      // column types, as it does unbracketed.
+      while (own.size() > 1 && e - b > 2 && t_[b].isSymbol("(") && closing(b, e) == e - 1 &&
+             (t_[b + 1].is("VALUES") || t_[b + 1].isSymbol("(")) && !compound(b + 1, e - 1)) {
+        size_t inner = b + 1;
+        while (inner < e && t_[inner].isSymbol("(")) ++inner;
+        if (inner >= e || !t_[inner].is("VALUES")) break;
         ++b;
         --e;
       }
@@ -554,14 +572,17 @@ class Typer {
   // The parameter markers of a column of a compound's parts or of VALUES rows, of the column's numeric
   // or datetime type u: the value bound to one is converted as a column of that type takes it (an
   // integer's fraction cut, a DECIMAL's scale, the nearest double), so that '1' UNION 1 is one row
-  // and the rows compare and order as numbers, not as texts after every number.
+  // and the rows compare and order as numbers, not as texts after every number. Of a character or
+  // graphic type, the value bound fits its length as the column's other values do.
   void markersOfColumn(const std::vector<Branch>& branches, const Ty& u) {
     if (!checks_ || u.kind != Ty::Known || u.type.metatype != 'S') return;
     const int rank = numericRank(u.type);
     const char kind = temporalTypeCode(valueType(u.type));
     for (const Branch& b : branches) {
       if (b.ty.kind != Ty::Marker || b.begin == SIZE_MAX || b.end <= b.begin) continue;
-      if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, u.type);
+      if (isText(u.type)) {
+        if (u.type.length > 0) checks_->markerFits.push_back({b.begin, b.end, u.type.length, isGraphic(u.type)});
+      } else if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, u.type);
       else if (rank == 4) decimalMarker(b.begin, b.end, u.type);
       else if (rank >= 5) checks_->conversions.push_back({b.begin, b.end, valueType(u.type) == "REAL" ? 'R' : 'F', 0, 0, b.name});
       else if (kind) checks_->temporal.push_back({b.begin, b.end, kind, false});
@@ -730,7 +751,10 @@ class Typer {
   std::vector<QueryColumn> simple(size_t begin, size_t end, bool compound = false) {
     if (begin < end && t_[begin].isSymbol("(") && closing(begin, end) == end - 1) {
       Typer inner(t_, catalog_, schema_, readType_, depth_ + 1, checks_, outer_);
-      if (results_ && !compound) inner.readResults();
+      if (results_ && !compound) {
+        if (derived_) inner.readDerivedColumns();
+        else inner.readResults();
+      }
       std::vector<QueryColumn> columns = inner.query(begin + 1, end - 1);
       // A marker alone as a column of the bracketed query is one of this query's too.
       markerItems_.insert(inner.markerItems_.begin(), inner.markerItems_.end());
@@ -1885,7 +1909,9 @@ class Typer {
       if (t_[i].isSymbol("(")) {
         const size_t close = closing(i, end);
         if (close >= end) return false;
-        s.columns = Typer(t_, catalog_, schema_, readType_, depth_ + 1, checks_).query(i + 1, close);
+        Typer derived(t_, catalog_, schema_, readType_, depth_ + 1, checks_);
+        derived.readDerivedColumns();
+        s.columns = derived.query(i + 1, close);
         s.resolved = !s.columns.empty();
         i = close + 1;
       } else if (t_[i].isName() && !(t_[i].is("TABLE") && !stop(i + 1, end) && t_[i + 1].isSymbol("("))) {

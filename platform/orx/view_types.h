@@ -187,6 +187,11 @@ struct StatementChecks {
   //! COALESCE or scalar MIN or MAX shorter than the fixed-length result (or a parameter marker among
   //! them). The longest length asked for a span is kept.
   std::vector<FixedArgument> fixedResults;
+  //! Parameter markers [begin, end) among the values of a character or graphic column of a compound's
+  //! parts or of VALUES rows: the value bound must fit the column's length (bytes, characters for a
+  //! graphic type), as a column of that type takes it: longer only by trailing blanks it is cut to the
+  //! length, longer otherwise refused (22001).
+  std::vector<FixedArgument> markerFits;
   //! DOUBLE values [first, second) concatenated: the text they are shown as, not SQLite's 15 digits.
   std::vector<std::pair<size_t, size_t>> doubleTexts;
   //! Parameter markers (their token) compared or concatenated with a character string.

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -1266,4 +1267,101 @@ TEST_F(StatementTest, ADoubleBoundAsACharacterStringIsItsShortestTextInValuesAnd
     }
     SQLFreeStmt(stmt, SQL_DROP);
   }
+}
+
+// A marker among the parts of a compound or the VALUES rows, bracketed or not, takes the column's type,
+// its length included: the value bound is converted as a column of that type takes it (an integer's
+// fraction cut, 22018 for a text that is no number, 22001 for a value longer than a character column),
+// and the column is described as that type. Expected values: Python's int(Decimal(...)).
+TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
+  run("CREATE TABLE T4 (V VARCHAR(3), C CHAR(3), G GRAPHIC(2), I INTEGER)");
+  run("INSERT INTO T4 VALUES ('ab', 'ab', 'ab', 7)");
+  run("CREATE TABLE T7 (I INTEGER)");
+  run("INSERT INTO T7 VALUES (7), (5), (77)");
+  const struct {
+    const char* statement;
+    const char* text;  // null: the number is bound, as an INTEGER
+    SQLINTEGER number;
+    const char* expected;  // rows, or the SQLSTATE
+  } cases[] = {
+      {"SELECT V FROM T4 UNION ALL SELECT ? FROM T4", "abcdefgh", 0, "22001"},
+      {"SELECT C FROM T4 UNION ALL SELECT ? FROM T4", "abcd", 0, "22001"},
+      {"SELECT G FROM T4 UNION ALL SELECT ? FROM T4", "abc", 0, "22001"},
+      {"SELECT G FROM T4 UNION ALL SELECT ? FROM T4", "\xC3\xA9\xC3\xA9", 0, "ab;\xC3\xA9\xC3\xA9"},
+      {"SELECT V FROM T4 UNION ALL SELECT ? FROM T4", nullptr, 123456, "22001"},
+      {"SELECT C FROM T4 UNION SELECT ? FROM T4 ORDER BY 1", nullptr, 12, "12 ;ab "},
+      {"VALUES ('ab'), (?)", "abc", 0, "22001"},
+      {"VALUES (1, 'x'), (2.5, ?)", nullptr, 12, "22001"},
+      {"SELECT * FROM (VALUES (1, ?), (2, 'ab')) AS Q(A, B)", "xyz", 0, "22001"},
+      {"VALUES ('ab'), (?)", "a   ", 0, "ab;a "},  // longer only by blanks: cut to the length
+      {"SELECT I FROM T7 UNION (VALUES ?) ORDER BY 1", "5.5", 0, "5;7;77"},
+      {"(VALUES (?)) UNION SELECT I FROM T7 ORDER BY 1", "-7.9", 0, "-7;5;7;77"},
+      {"(VALUES ?) UNION ALL SELECT I FROM T7", "abc", 0, "22018"},
+      {"SELECT SUM(Z) FROM (SELECT I AS Z FROM T7 UNION ALL (VALUES (?))) Q", "0.5", 0, "89"},
+      // A derived table's column that is a marker alone has no type to take.
+      {"SELECT COUNT(*) FROM (SELECT ? AS Z FROM T4) Q WHERE Z = 5", "5", 0, "42610"},
+      {"SELECT COUNT(*) FROM (SELECT ? AS Z FROM T7 UNION SELECT ? FROM T7) Q", "5", 0, "42610"},
+  };
+  for (const auto& c : cases) {
+    SQLHSTMT stmt = statement();
+    SQLRETURN rc = SQLPrepare(stmt, sql(c.statement), SQL_NTS);
+    SQLINTEGER nts = SQL_NTS;
+    SQLINTEGER number = c.number;
+    if (rc == SQL_SUCCESS) {
+      if (c.text) {
+        SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, const_cast<char*>(c.text), 21, &nts);
+      } else {
+        SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &number, 4, nullptr);
+      }
+      rc = SQLExecute(stmt);
+    }
+    // A value that does not fit is refused as its row is fetched.
+    std::string rows;
+    if (rc == SQL_SUCCESS) {
+      while ((rc = SQLFetch(stmt)) == SQL_SUCCESS) {
+        char value[64] = "";
+        SQLINTEGER length = 0;
+        SQLGetData(stmt, 1, SQL_C_CHAR, value, sizeof value, &length);
+        rows += (rows.empty() ? "" : ";") + std::string(value);
+      }
+    }
+    EXPECT_EQ(rc == SQL_NO_DATA_FOUND ? rows : firstDiag(nullptr, nullptr, stmt).state, c.expected) << c.statement;
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  // Described as the column's type, which every value of it fits.
+  const struct {
+    const char* statement;
+    SQLSMALLINT type;
+    SQLUINTEGER precision;
+  } described[] = {
+      {"SELECT V FROM T4 UNION ALL SELECT ? FROM T4", SQL_VARCHAR, 3},
+      {"SELECT ? FROM T4 UNION SELECT C FROM T4", SQL_CHAR, 3},
+      {"VALUES (?), ('ab')", SQL_VARCHAR, 2},
+      {"SELECT I FROM T7 UNION ALL (VALUES (?))", SQL_INTEGER, 10},
+  };
+  for (const auto& d : described) {
+    SQLHSTMT stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql(d.statement), SQL_NTS), SQL_SUCCESS) << d.statement;
+    SQLSMALLINT type = 0;
+    SQLUINTEGER precision = 0;
+    ASSERT_EQ(SQLDescribeCol(stmt, 1, nullptr, 0, nullptr, &type, &precision, nullptr, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(type, d.type) << d.statement;
+    EXPECT_EQ(precision, d.precision) << d.statement;
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  // Stored through INSERT ... SELECT: the compound's rows as they are in the query alone.
+  run("CREATE TABLE T8 (I INTEGER, D DECIMAL(5,2))");
+  for (const char* insert : {"INSERT INTO T8 (I) SELECT I FROM T7 UNION (VALUES (?))",
+                             "INSERT INTO T8 (D) SELECT 2.5 FROM T7 UNION ALL (VALUES (?))",
+                             "INSERT INTO T8 (D) SELECT 2.5 FROM T7 UNION ALL VALUES (?)"}) {
+    SQLHSTMT stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql(insert), SQL_NTS), SQL_SUCCESS) << insert;
+    const char* text = std::strstr(insert, "(I)") ? "5.5" : "9.75";
+    SQLINTEGER nts = SQL_NTS;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, const_cast<char*>(text), 21, &nts);
+    EXPECT_EQ(SQLExecute(stmt), SQL_SUCCESS) << insert << ": " << firstDiag(nullptr, nullptr, stmt).text;
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T8 WHERE I IS NOT NULL"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T8 WHERE D = 9.70"), 2);
 }

@@ -1662,6 +1662,15 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"(SELECT ? FROM MK)", "\"?\" (column 1)"},
       {"SELECT ? FROM MK UNION SELECT NULL FROM MK", "\"?\" (column 1)"},
       {"(SELECT ? FROM MK) UNION (SELECT ? FROM MK)", "\"?\" (column 1)"},
+      {"(VALUES (?)) UNION (VALUES ?)", "\"?\" (column 1)"},
+      {"SELECT COUNT(*) FROM (SELECT ? AS Z FROM MK UNION SELECT ? FROM MK) Q", "\"?\" (column 1)"},
+      // A derived table's column is no result column, but what the query around it does with it types
+      // no marker either.
+      {"SELECT COUNT(*) FROM (SELECT ? AS Z FROM MK) Q WHERE Z = 5", "derived table cannot be a parameter marker alone"},
+      {"SELECT Z + 1 FROM (SELECT I, ? AS Z FROM MK) Q", "\"?\" (column 2)"},
+      {"SELECT I FROM MK WHERE I IN (SELECT Z FROM (SELECT ? AS Z FROM MK) Q)", "\"?\" (column 1)"},
+      {"SELECT A FROM (VALUES (?), (NULL)) AS Q(A)", "\"?\" (column 1)"},
+      {"SELECT COUNT(*) FROM MK, ((SELECT ? FROM MK)) Q", "\"?\" (column 1)"},
       {"VALUES (?), (NULL)", "\"?\" (column 1)"},
       {"WITH W AS (SELECT I FROM MK) SELECT ? FROM W", "\"?\" (column 1)"},
       {"VALUES ?", "\"?\" (column 1)"},
@@ -1715,6 +1724,15 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"VALUES (1) UNION SELECT ? FROM MK", {"1.5"}, {{"1"}}},
       {"SELECT Z FROM (SELECT ? AS Z FROM MK UNION ALL SELECT I FROM MK) Q ORDER BY Z", {"3"}, {{"1"}, {"3"}}},
       {"SELECT COUNT(*) FROM MK WHERE 1 IN (VALUES ?, 10)", {"1.0"}, {{"1"}}},
+      // A bracketed VALUES part is a part as an unbracketed one is: its marker takes the column's type.
+      {"(VALUES (?)) UNION SELECT I FROM MK", {"1.5"}, {{"1"}}},
+      {"SELECT I FROM MK UNION (VALUES ?)", {"1.5"}, {{"1"}}},
+      {"SELECT I FROM MK UNION ALL (VALUES (?), (?)) ORDER BY 1", {"2.5", "-0.5"}, {{"0"}, {"1"}, {"2"}}},
+      {"SELECT SUM(Z) FROM (SELECT I AS Z FROM MK UNION ALL (VALUES (?))) Q", {"0.5"}, {{"1"}}},
+      {"SELECT 2.5 FROM MK UNION ALL (VALUES (?)) ORDER BY 1", {"9.75"}, {{"2.5"}, {"9.7"}}},
+      {"(VALUES (?), (2)) UNION SELECT I FROM MK ORDER BY 1", {"1.25"}, {{"1"}, {"2"}}},
+      {"SELECT COUNT(*) FROM (SELECT CAST(? AS INTEGER) AS Z FROM MK) Q WHERE Z = 5", {"5"}, {{"1"}}},
+      {"SELECT COUNT(*) FROM (SELECT I, ? AS Z FROM MK UNION SELECT 5, 6 FROM MK) Q WHERE Z = 6", {"6.5"}, {{"2"}}},
   };
   for (const auto& c : taken) EXPECT_EQ(run(c.sql, c.parameters), c.rows) << c.sql;
   // A text bound to such a marker that the column's type cannot take fails as storing it would.
@@ -1729,6 +1747,20 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"VALUES (2.50), (?)", "12.5", "failed 22003"},
       {"SELECT ? FROM MK UNION SELECT 2.50 FROM MK ORDER BY 1", "-9.999", "-9.99"},
       {"VALUES (?), (1E0)", "abc", "failed 22018"},
+      {"(VALUES ?) UNION ALL SELECT I FROM MK", "abc", "failed 22018"},
+      {"SELECT I FROM MK UNION (VALUES (?))", "2147483648", "failed 22003"},
+      // Beside a character or graphic column the value bound fits the column's length: bytes for a
+      // character string, characters for a graphic one; trailing blanks beyond it are cut.
+      {"SELECT V FROM MK UNION ALL SELECT ? FROM MK", "abcdef", "failed 22001"},
+      {"SELECT ? FROM MK UNION ALL SELECT V FROM MK", "abcde", "abcde"},
+      {"SELECT ? FROM MK UNION SELECT V FROM MK", "\xC3\xA9\xC3\xA9\xC3\xA9", "failed 22001"},
+      {"SELECT MAX(LENGTH(Z)) FROM (SELECT ? AS Z FROM MK UNION SELECT V FROM MK) Q", "abcde   ", "5"},
+      {"VALUES ('ab'), (?)", "abc", "failed 22001"},
+      {"VALUES (?), (CAST('ab' AS CHAR(3)))", "abcdef", "failed 22001"},
+      {"VALUES (?), (CAST('ab' AS CHAR(3)))", "ab", "ab "},
+      {"VALUES (?), (CAST('ab' AS GRAPHIC(3)))", "\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"VALUES (?), (CAST('ab' AS GRAPHIC(3)))", "abcd", "failed 22001"},
+      {"SELECT B FROM (VALUES (1, ?), (?, 'ab')) AS Q(A, B)", "xyz", "failed 22001"},
   };
   for (const auto& c : converted) {
     const auto bindText = [&](sqlite3_stmt* stmt) {

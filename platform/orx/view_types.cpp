@@ -2699,10 +2699,19 @@ class Typer {
     // IFNULL of two arguments is COALESCE of them: typed and computed as COALESCE is.
     const bool coalesce = name == "COALESCE" || name == "VALUE" || (name == "IFNULL" && args.size() == 2);
     if (coalesce || name == "NULLIF" || ((name == "MIN" || name == "MAX") && args.size() > 1)) {
-      // Arguments that are all parameter markers give none of them a type to take.
-      bool all = !args.empty();
-      for (size_t k = 0; k < args.size() && all; ++k) all = untypedMarker(k);
-      if (all) {
+      // Arguments that are all parameter markers (or NULL) give none of them a type to take.
+      const auto nullConstant = [&](size_t k) {
+        size_t b = args[k].first, e = args[k].second;
+        while (e > b + 2 && t_[b].isSymbol("(") && closing(b, e) == e - 1) ++b, --e;
+        return e == b + 1 && t_[b].is("NULL");
+      };
+      bool all = !args.empty(), marker = false;
+      for (size_t k = 0; k < args.size() && all; ++k) {
+        const bool untyped = untypedMarker(k);
+        marker = marker || untyped;
+        all = untyped || nullConstant(k);
+      }
+      if (all && marker) {
         refuse("42610", "The arguments of " + name + " cannot all be parameter markers: " + shown(open - 1, close + 1));
       }
     }

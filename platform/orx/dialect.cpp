@@ -787,8 +787,9 @@ void Translator::checkTypedOperations() {
         typed = true;
       }
     }
-    // the time parts of a DATE; DATE of a DECIMAL number of days
-    if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE")) {
+    // the time parts of a DATE; DATE of a DECIMAL number of days; DATE, TIME or TIMESTAMP of a binary
+    // string, refused
+    if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE") || call("TIME") || call("TIMESTAMP")) {
       typed = true;
     }
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
@@ -809,10 +810,10 @@ void Translator::checkTypedOperations() {
       typed = true;
     }
     if (call("CHAR") && !before.is("AS")) typed = true;
-    // a binary string cast to a number or a datetime, refused
+    // a binary string cast to a number or a datetime, a number or a datetime cast to a BLOB, refused
     static const char* const kCastTypes[] = {"SMALLINT", "INTEGER", "INT",   "BIGINT", "DECIMAL",   "DEC",
                                              "NUMERIC",  "REAL",    "FLOAT", "DOUBLE", "DATE",      "TIME",
-                                             "TIMESTAMP"};
+                                             "TIMESTAMP", "BLOB"};
     if (before.is("AS") && std::any_of(std::begin(kCastTypes), std::end(kCastTypes), [&](const char* n) { return t.is(n); })) {
       typed = true;
     }

@@ -289,7 +289,7 @@ class Typer {
         if (b.ty.kind != Ty::Known && b.begin != SIZE_MAX && markerItems_.count(b.begin)) b.ty = Ty{Ty::Marker, {}, 0, 0};
       }
       Ty u;
-      const char* mixed = arms.empty() && !rowsOf(0) ? nullptr : mixedDatetime(typesOf(branches));
+      const char* mixed = arms.empty() && !rowsOf(0) ? nullptr : noCommonType(typesOf(branches));
       if (mixed) {
         // Left without a type: the statement is refused.
         note("42825", "Column " + std::to_string(c + 1) + " of the parts of a UNION, EXCEPT or INTERSECT or of VALUES "
@@ -515,9 +515,11 @@ class Typer {
   // The server refuses them with state; SQLite would give one column a number on one row and a date on
   // the next. A character string beside a datetime is read as one, and a NULL goes with anything.
   // DATE, TIME and TIMESTAMP have no common type with one another either: a DATE beside a TIMESTAMP is
-  // refused too, rather than one column holding dates on some rows and timestamps on others.
+  // refused too, rather than one column holding dates on some rows and timestamps on others. A BLOB
+  // has no common type with a character or graphic string, a number or a datetime either: SQLite would
+  // give the one value bytes on some rows and texts or numbers on others.
   // Why the types have none, or null when they have one.
-  static const char* mixedDatetime(const std::vector<Ty>& types) {
+  static const char* noCommonType(const std::vector<Ty>& types) {
     bool number = false;
     char datetime = 0, other = 0;
     for (const Ty& ty : types) {
@@ -528,6 +530,11 @@ class Typer {
     }
     if (datetime && number) return "a datetime value stands beside a number";
     if (other) return "a datetime value stands beside one of another type";
+    for (const Ty& blob : types) {
+      for (const Ty& ty : types) {
+        if (blobBesideNonBinary(blob, ty)) return "a BLOB stands beside a value that is no binary string";
+      }
+    }
     return nullptr;
   }
   static std::vector<Ty> typesOf(const std::vector<Branch>& branches) {
@@ -536,7 +543,7 @@ class Typer {
     return types;
   }
   void refuseMixed(const std::vector<Ty>& types, const char* state, const std::string& what) {
-    if (const char* why = mixedDatetime(types)) refuse(state, what + " have no common type: " + why);
+    if (const char* why = noCommonType(types)) refuse(state, what + " have no common type: " + why);
   }
 
   // Whether a value of type value is assigned to a column of type column: not a number (a decimal
@@ -1065,6 +1072,8 @@ class Typer {
         if (t.is("LIKE") && marker(left) && marker(right)) {
           note("42610", "The operands of a LIKE cannot all be parameter markers: " + shown(left->begin, right->end));
         }
+        // A BLOB is matched only by a binary pattern, and is no pattern for a character string.
+        if (t.is("LIKE") && left && right) refusedBesideBlob(*left, *right);
         if (left) {
           markerBesideText(*left, nullptr);
           concatenatedNumber(*left);
@@ -1204,6 +1213,7 @@ class Typer {
     blankPadded(*left, values.ty);
     // The subquery selects a CHAR(n) or GRAPHIC(n) column: a VARCHAR on the left compares blank-padded.
     if (ownItem && columnName(selected) && fixedText(values.ty)) unpaddedBesideFixed(*left);
+    if (refusedBesideBlob(*left, values)) return;
     const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
     if (kind) comparison(left, &values);
     // A datetime against numbers (a duration among them) equals none of them: refused as "=" is,
@@ -1296,8 +1306,19 @@ class Typer {
       note("42818", "A datetime value cannot be compared with a number: " + shownPair(a->begin, a->end, b->begin, b->end));
       return;
     }
+    if (refusedBesideBlob(*a, *b)) return;
     if (ka && !kb) text(*b, ka);
     if (kb && !ka) text(*a, kb);
+  }
+
+  // A BLOB compares only with a binary string: beside a character or graphic string, a number or a
+  // datetime SQLite would order it after every one of them (equal to none, greater than all), so the
+  // comparison is refused; true when it is.
+  bool refusedBesideBlob(const Operand& a, const Operand& b) {
+    if (!blobBesideNonBinary(a.ty, b.ty) && !blobBesideNonBinary(b.ty, a.ty)) return false;
+    note("42818", "A BLOB cannot be compared with a value that is no binary string: " +
+                      shownPair(a.begin, a.end, b.begin, b.end));
+    return true;
   }
 
   // A computed CHAR(n) or GRAPHIC(n) value compared with a text compares blank-padded, as its column
@@ -2447,6 +2468,11 @@ class Typer {
         (numericRank(*type) || temporalTypeCode(valueType(*type)))) {
       refuse("42846", "The binary string " + shown(operand, as) + " cannot be cast to type " + valueType(*type));
     }
+    // Nor is a number or a datetime cast to a BLOB: SQLite would give the bytes of its text.
+    if (type->metatype == 'S' && valueType(*type) == "BLOB" && (numberRank(value) || temporalKind(value))) {
+      refuse("42846", "The " + std::string(temporalKind(value) ? "datetime " : "number ") + shown(operand, as) +
+                          " cannot be cast to type BLOB");
+    }
     // A DECIMAL constant cast to a character string is the text of its DECIMAL value.
     if (checks_ && isCharacter(*type)) decimalConstant(operand, as);
     if (type->metatype == 'S' && ((isCharacter(*type) && type->subtype != 'B') || isGraphic(*type))) {
@@ -2513,16 +2539,6 @@ class Typer {
     const auto markerResult = [](const Branch& b) { return b.ty.kind == Ty::Marker; };
     if (std::all_of(results.begin(), results.end(), untyped) && std::any_of(results.begin(), results.end(), markerResult)) {
       refuse("42610", "The results of a CASE cannot all be parameter markers: " + shown(begin, p));
-    }
-    // A BLOB has no common type with a character or graphic string, a number or a datetime: SQLite would
-    // give the one column bytes on some rows and texts or numbers on others.
-    for (const Branch& a : results) {
-      for (const Branch& b : results) {
-        if (blobBesideNonBinary(a.ty, b.ty)) {
-          refuse("42804", "The results of " + shown(begin, p) +
-                              " have no common type: a BLOB stands beside a value that is no binary string");
-        }
-      }
     }
     Ty result = commonOf(results);
     // A DECIMAL result is brought to its type's scale, and compares by value, as a DECIMAL column does;
@@ -3208,7 +3224,20 @@ class Typer {
       }
       if (a && numericRank(*a) == 4) checks_->conversions.push_back({args[0].first, args[0].second, 'B', 0, 0, SIZE_MAX});
     }
-    if (name == "TIMESTAMP" || name == "DATE" || name == "TIME") return type(name.c_str());
+    if (name == "TIMESTAMP" || name == "DATE" || name == "TIME") {
+      // A cast of its arguments, as CAST to the type is: a binary string has none.
+      for (size_t k = 0; k < args.size(); ++k) {
+        bool binary = hexAlone(k);
+        try {
+          binary = binary || binaryString(argument(k));
+        } catch (const Unreadable&) {
+        }
+        if (binary) {
+          refuse("42846", "The binary string " + shown(args[k].first, args[k].second) + " cannot be cast to type " + name);
+        }
+      }
+      return type(name.c_str());
+    }
     throw Unreadable();
   }
 

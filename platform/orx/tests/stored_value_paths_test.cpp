@@ -1182,7 +1182,8 @@ TEST_F(StoredValuePathsTest, ABinaryStringGoesToNoTypedColumn) {
 
 // Where the types show a binary string (a BLOB or FOR BIT DATA column, an x'..' constant, a string
 // function of one), a column that takes none refuses it when the statement is prepared, whether or not a
-// row would be written; a CASE with a BLOB result and a result of another kind has no type (42804).
+// row would be written. A BLOB and a character or graphic string, a number or a datetime have no common
+// type (a CASE 42804, COALESCE 42815, a compound 42825), nor are they compared (42818).
 TEST_F(StoredValuePathsTest, ABinaryStringTheTypesShowIsRefusedWhenPrepared) {
   run("CREATE TABLE V.BP (X INTEGER, V VARCHAR(10), C CHAR(3), N INTEGER, DT DATE, G VARGRAPHIC(4), "
       "B BLOB(10), BD VARCHAR(5) FOR BIT DATA, CB CHAR(3) FOR BIT DATA)");
@@ -1228,6 +1229,42 @@ TEST_F(StoredValuePathsTest, ABinaryStringTheTypesShowIsRefusedWhenPrepared) {
       {"SELECT CASE WHEN X = 1 THEN B ELSE BD END FROM V.BP", ""},
       {"SELECT CASE WHEN X = 1 THEN B END FROM V.BP", ""},
       {"UPDATE V.BP SET B = CASE WHEN X = 1 THEN B ELSE NULL END", ""},
+      // Nor have the arguments of COALESCE, VALUE, IFNULL and the scalar MAX and MIN, or a column of the
+      // parts of a compound.
+      {"SELECT COALESCE(B, V) FROM V.BP", "42815"},
+      {"SELECT VALUE(B, 1) FROM V.BP", "42815"},
+      {"SELECT IFNULL(DT, B) FROM V.BP", "42815"},
+      {"SELECT MAX(B, G) FROM V.BP", "42815"},
+      {"SELECT MIN(N, 0, B) FROM V.BP", "42815"},
+      {"INSERT INTO V.BP (N) SELECT COALESCE(B, 1) FROM V.BP", "42815"},
+      {"SELECT B FROM V.BP UNION ALL SELECT N FROM V.BP", "42825"},
+      {"SELECT V FROM V.BP EXCEPT SELECT B FROM V.BP", "42825"},
+      {"SELECT B FROM V.BP INTERSECT SELECT DT FROM V.BP", "42825"},
+      {"SELECT COALESCE(B, BD, X'00'), VALUE(CB, B), MAX(B, UPPER(B)) FROM V.BP", ""},
+      {"SELECT B FROM V.BP UNION SELECT BD FROM V.BP UNION SELECT NULL FROM V.BP", ""},
+      // A BLOB compares only with a binary string, wherever the comparison stands; NULLIF compares too.
+      {"SELECT X FROM V.BP WHERE B = 5", "42818"},
+      {"SELECT X FROM V.BP WHERE 0 < B", "42818"},
+      {"SELECT X FROM V.BP WHERE B = V", "42818"},
+      {"SELECT X FROM V.BP WHERE G <> B", "42818"},
+      {"SELECT X FROM V.BP WHERE B = CURRENT DATE", "42818"},
+      {"SELECT X FROM V.BP WHERE B IN (5, 6)", "42818"},
+      {"SELECT X FROM V.BP WHERE B BETWEEN X'00' AND 'z'", "42818"},
+      {"SELECT X FROM V.BP WHERE B LIKE 'a%'", "42818"},
+      {"SELECT X FROM V.BP WHERE V LIKE B", "42818"},
+      {"SELECT X FROM V.BP WHERE B IN (SELECT N FROM V.BP)", "42818"},
+      {"SELECT X FROM V.BP WHERE V IN (SELECT B FROM V.BP)", "42818"},
+      {"SELECT X FROM V.BP WHERE (X, B) = (1, 'a')", "42818"},
+      {"SELECT P.X FROM V.BP P JOIN V.BP Q ON P.B = Q.N", "42818"},
+      {"SELECT X FROM V.BP GROUP BY X HAVING MAX(B) > 0", "42818"},
+      {"SELECT CASE WHEN B = 'a' THEN 1 END FROM V.BP", "42818"},
+      {"SELECT CASE B WHEN 5 THEN 1 END FROM V.BP", "42818"},
+      {"SELECT NULLIF(B, V) FROM V.BP", "42818"},
+      {"DELETE FROM V.BP WHERE B > 0", "42818"},
+      {"UPDATE V.BP SET X = 2 WHERE B = N", "42818"},
+      {"SELECT X FROM V.BP WHERE B = X'61' OR B = BD OR B < UPPER(B) OR B IN (X'61', CB) OR B = ?", ""},
+      {"SELECT X FROM V.BP WHERE B LIKE X'25' OR B BETWEEN BD AND X'FF' OR B IN (SELECT BD FROM V.BP)", ""},
+      {"SELECT NULLIF(B, X'61') FROM V.BP WHERE B IS NOT NULL", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(prepared(c.statement), c.state) << c.statement;
   // Run, a row there: the same refusals, nothing stored.
@@ -1236,11 +1273,14 @@ TEST_F(StoredValuePathsTest, ABinaryStringTheTypesShowIsRefusedWhenPrepared) {
   EXPECT_EQ(state("UPDATE V.BP SET V = CASE WHEN X = 1 THEN B ELSE V END"), "42804");
   EXPECT_EQ(state("UPDATE V.BP SET B = UPPER(B), BD = UCASE(BD)"), "");
   EXPECT_EQ(first("SELECT V || '/' || HEX(B) || '/' || HEX(BD) FROM V.BP"), "v/41/42");
+  EXPECT_EQ(state("DELETE FROM V.BP WHERE B > 0"), "42818");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BP WHERE B = X'41' AND B < BD AND B IN (X'41', BD)"), "1");
 }
 
 // A binary string has no cast to a number or a datetime (42846): refused when the statement is prepared
-// where its type shows (a BLOB or FOR BIT DATA column, an x'..' constant, a function of one), else when a
-// value bound as binary is cast. The casts to binary types keep the bytes.
+// where its type shows (a BLOB or FOR BIT DATA column, an x'..' constant, a function of one; by CAST, by
+// INTEGER, DATE and the other cast functions), else when a value bound as binary is cast. The casts to
+// binary types keep the bytes of a binary or character string, and take no number and no datetime.
 TEST_F(StoredValuePathsTest, ABinaryStringIsCastToNoNumberOrDatetime) {
   run("CREATE TABLE V.BC (X INTEGER, B BLOB(10), BD VARCHAR(5) FOR BIT DATA)");
   run("INSERT INTO V.BC VALUES (1, X'31', X'32')");
@@ -1257,7 +1297,12 @@ TEST_F(StoredValuePathsTest, ABinaryStringIsCastToNoNumberOrDatetime) {
       "CAST(B AS REAL)",     "CAST(B AS DOUBLE)",    "CAST(X'31' AS INTEGER)", "CAST(B AS DATE)",
       "CAST(BD AS TIME)",    "CAST(B AS TIMESTAMP)", "CAST(UPPER(B) AS INTEGER)", "INTEGER(B)",
       "INT(BD)",             "INTEGER(X'31')",       "DOUBLE(B)",             "FLOAT(BD)",
-      "BIGINT(B)",           "DECIMAL(BD, 5, 2)",    "REAL(X'31')",
+      "BIGINT(B)",           "DECIMAL(BD, 5, 2)",    "REAL(X'31')",           "DATE(B)",
+      "TIME(BD)",            "TIMESTAMP(B)",         "DATE(X'323032342D30322D3239')",
+      "TIMESTAMP(CURRENT DATE, BD)",
+      // Nor is a number or a datetime cast to a BLOB.
+      "CAST(X AS BLOB)",     "BLOB(X)",              "CAST(1.5 AS BLOB(5))",  "BLOB(CURRENT DATE)",
+      "CAST(CURRENT TIMESTAMP AS BLOB)",
   };
   for (const char* cast : refused) {
     for (const std::string& statement :
@@ -1268,6 +1313,9 @@ TEST_F(StoredValuePathsTest, ABinaryStringIsCastToNoNumberOrDatetime) {
   }
   EXPECT_EQ(first("SELECT HEX(CAST(B AS BLOB(5))) || HEX(CAST(BD AS VARCHAR(3) FOR BIT DATA)) FROM V.BC"), "3132");
   EXPECT_EQ(first("SELECT CAST('12' AS INTEGER) + INTEGER('3') FROM V.BC"), "15");
+  EXPECT_EQ(first("SELECT HEX(BLOB('1' || X)) || HEX(CAST(CHAR(X) AS BLOB)) FROM V.BC"), "313131");
+  EXPECT_EQ(first("SELECT CHAR(DATE('2024-02-29')) || ' ' || CHAR(TIMESTAMP('2024-02-29', '10:00:00')) FROM V.BC"),
+            "2024-02-29 2024-02-29-10.00.00.000000");
   // Bound as binary, the value is refused when it is cast; bound as a text it is read as a number.
   const unsigned char bytes[] = {0x31};
   const char text[] = "1";

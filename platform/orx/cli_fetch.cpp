@@ -185,20 +185,34 @@ const ResultColumns& dialectColumns(Statement& stmt) {
   return stmt.resultColumns;
 }
 
-TypeInfo columnType(Statement& stmt, int index) {
+// The type result column index is declared with; false when only its value tells one.
+bool declaredColumnType(Statement& stmt, int index, TypeInfo& type) {
   // The dialect's type comes first: a column of a compound query (also through a view or a derived
   // table) has the common type of its parts, which SQLite's declaration (the first part's) does not
   // give, and an expression has the type the dialect gives it (a DECIMAL sum its precision and scale),
   // not the type of the value a row happens to hold.
   const std::vector<std::string>& types = dialectColumns(stmt).types;
-  if (static_cast<size_t>(index) < types.size() && !types[index].empty())
-    return typeFromDeclaration(types[index].c_str());
+  if (static_cast<size_t>(index) < types.size() && !types[index].empty()) {
+    type = typeFromDeclaration(types[index].c_str());
+    return true;
+  }
   std::string declaration = catalogDeclaration(stmt, index, nullptr);
-  if (!declaration.empty())
-    return typeFromDeclaration(declaration.c_str());
+  if (!declaration.empty()) {
+    type = typeFromDeclaration(declaration.c_str());
+    return true;
+  }
   const char* declared = sqlite3_column_decltype(stmt.compiled[stmt.mainIndex], index);
-  if (declared)
-    return typeFromDeclaration(declared);
+  if (declared) {
+    type = typeFromDeclaration(declared);
+    return true;
+  }
+  return false;
+}
+
+TypeInfo columnType(Statement& stmt, int index) {
+  TypeInfo type;
+  if (declaredColumnType(stmt, index, type))
+    return type;
   const Value* value = nullptr;
   if (stmt.hasCurrent && static_cast<size_t>(index) < stmt.current.size())
     value = &stmt.current[index];
@@ -392,6 +406,63 @@ NumericShape columnShape(Statement& stmt, size_t c) {
   return NumericShape{known.first, known.second};
 }
 
+// What a result column's described type holds, as far as the C types it can go into go: a type of
+// none of these (character data) goes into every C type, its value deciding.
+enum ColumnKind : signed char { kCharacterColumn, kNumberColumn, kBinaryColumn, kDateColumn, kTimeColumn, kTimestampColumn };
+
+// The kind of result column c, told once per prepared statement: character data for a procedure's
+// result set and for a column whose type only its value tells.
+ColumnKind columnKind(Statement& stmt, size_t c) {
+  if (stmt.call || stmt.mainIndex >= stmt.compiled.size() || !stmt.compiled[stmt.mainIndex])
+    return kCharacterColumn;
+  if (stmt.columnKinds.size() != stmt.current.size())
+    stmt.columnKinds.assign(stmt.current.size(), -1);
+  signed char& known = stmt.columnKinds[c];
+  if (known < 0) {
+    TypeInfo type;
+    known = kCharacterColumn;
+    if (declaredColumnType(stmt, static_cast<int>(c), type)) {
+      switch (type.sqlType) {
+      case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: case SQL_REAL: case SQL_DOUBLE: case SQL_DECIMAL:
+        known = kNumberColumn;
+        break;
+      case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: case SQL_BLOB: known = kBinaryColumn; break;
+      case SQL_DATE: known = kDateColumn; break;
+      case SQL_TIME: known = kTimeColumn; break;
+      case SQL_TIMESTAMP: known = kTimestampColumn; break;
+      default: break;
+      }
+    }
+  }
+  return static_cast<ColumnKind>(known);
+}
+
+// True when no value of result column c can go into cType (07006, restricted data type attribute
+// violation): a number into a date, time or timestamp structure; a binary string into a number or a
+// structure; a date, time or timestamp into a number; a date into a time structure and a time into a
+// date structure. Character and binary C types take every column.
+bool cannotTake(Statement& stmt, size_t c, SQLSMALLINT cType) {
+  const bool date = cType == SQL_C_DATE || cType == SQL_C_TYPE_DATE;
+  const bool time = cType == SQL_C_TIME || cType == SQL_C_TYPE_TIME;
+  const bool timestamp = cType == SQL_C_TIMESTAMP || cType == SQL_C_TYPE_TIMESTAMP;
+  const bool number = fixedSize(cType) > 0 && !date && !time && !timestamp;
+  if (!number && !date && !time && !timestamp)
+    return false;
+  switch (columnKind(stmt, c)) {
+  case kNumberColumn: return !number;
+  case kBinaryColumn: return true;
+  case kDateColumn: return number || time;
+  case kTimeColumn: return number || date;
+  case kTimestampColumn: return number;
+  default: return false;
+  }
+}
+
+SQLRETURN failCannotTake(Statement& stmt, size_t c, SQLSMALLINT cType) {
+  return stmt.fail("07006", "restricted data type attribute violation: column " + std::to_string(c + 1) +
+                                " cannot be converted to C type " + std::to_string(cType));
+}
+
 // A REAL value as a character string: the value is a single-precision number, shown with the digits
 // that tell it from its neighbouring singles (0.1, not the 0.10000000149011612 its double would show).
 // A double a REAL column kept from an earlier release, which no single holds, is shown as a double.
@@ -427,6 +498,12 @@ Outcome deliverRow(Statement& stmt, size_t row) {
     rowTargets(stmt, b, row, base, indicator);
     if (value.type == SQLITE_NULL && !indicator) {
       stmt.fail("22002", "indicator variable required but not supplied (column " + std::to_string(c + 1) + ")");
+      worst = Outcome::BadValue;
+      continue;
+    }
+    // A null has no value to convert: only a value the column's type cannot give as cType is refused.
+    if (value.type != SQLITE_NULL && cannotTake(stmt, c, b.cType)) {
+      failCannotTake(stmt, c, b.cType);
       worst = Outcome::BadValue;
       continue;
     }
@@ -814,6 +891,8 @@ extern "C" SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c
     const Value& current = stmt->current[index];
     if (current.type == SQLITE_NULL && !indicator)
       return stmt->fail("22002", "indicator variable required but not supplied");
+    if (current.type != SQLITE_NULL && cannotTake(*stmt, index, cType))
+      return failCannotTake(*stmt, index, cType);
     size_t offset = stmt->getDataOffset[index];
     Value single;
     const bool shownAsSingle = cType == SQL_C_CHAR && realShownAsSingle(*stmt, index, current, single);

@@ -166,6 +166,7 @@ void Statement::clearStatements() {
   resultColumnsRead = false;
   realColumns.clear();
   numericColumns.clear();
+  columnKinds.clear();
   prepared = false;
   call.reset();
   isQuery = false;

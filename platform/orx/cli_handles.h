@@ -258,6 +258,8 @@ struct Statement : Handle, PendingCursor {
   //! Per result column: its DECIMAL precision and scale for a numeric structure ({0, 0}: none, the
   //! value's own digits; {-1, 0} until first asked).
   std::vector<std::pair<int, int>> numericColumns;
+  //! Per result column: the kind of value its described type holds (columnKind), -1 until first asked.
+  std::vector<signed char> columnKinds;
   std::shared_ptr<const CallStatement> call; //!< CALL: the procedure run instead of the SQLite statements
   // cursor
   bool cursorOpen = false;                //!< rows may be fetched

@@ -718,6 +718,7 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
   // Every marker is bound anew for each row.
   if (main && !bindParameterRow(stmt, target, row))
     return false;
+  const unsigned long routinesBefore = routineCallsOnThread();
   int rc = firstStep(stmt, target, savepoint);
   if (main && stmt.isQuery) {
     if (rc == SQLITE_ROW) {
@@ -741,8 +742,11 @@ bool runOne(Statement& stmt, size_t index, size_t row, bool savepoint) {
     const size_t diagnostics = stmt.diagnostics.size();
     stmt.failSqlite(db, rc);
     sqlite3_reset(target);
+    // A routine the statement called would run again for the rows it reached: it may act outside the
+    // database or count its calls, so such a statement keeps the conflict SQLite met row by row.
     if (!main || stmt.updateAgain.values.empty() ||
-        (conflict != SQLITE_CONSTRAINT_UNIQUE && conflict != SQLITE_CONSTRAINT_PRIMARYKEY))
+        (conflict != SQLITE_CONSTRAINT_UNIQUE && conflict != SQLITE_CONSTRAINT_PRIMARYKEY) ||
+        routineCallsOnThread() != routinesBefore)
       return false;
     // The statement's own failure stands only when the second way is not tried.
     std::vector<Diagnostic> failure(stmt.diagnostics.begin() + static_cast<std::ptrdiff_t>(diagnostics),

@@ -494,6 +494,42 @@ bool startsWithSqlstate(const char* text) {
          std::all_of(text, text + 5, [](char c) { return std::isdigit((unsigned char)c) || std::isupper((unsigned char)c); });
 }
 
+// The dialect's unique index (not a primary key) whose key SQLite names as "T.A, T.B" when two rows
+// without NULLs in it collide: the first in the order SQLite checks a table's indexes, or "" when none.
+// SQLite names such a failure by the key's columns, not by its index.
+std::string uniqueIndexOfKey(sqlite3* db, const std::string& key) {
+  static const char query[] =
+      "SELECT s.tbl_name, l.name FROM main.sqlite_schema s, pragma_index_list(s.name, 'main') l "
+      "JOIN main.\"SYSORX.INDEXES\" m ON m.SQLINDEX = l.name "
+      "WHERE s.type = 'table' AND l.\"unique\" AND m.UNIQUERULE IS NOT 'P' ORDER BY s.name, l.seq";
+  sqlite3_stmt* indexes = nullptr;
+  sqlite3_stmt* columns = nullptr;
+  std::string found;
+  if (db == nullptr || sqlite3_prepare_v2(db, query, -1, &indexes, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, "SELECT name FROM pragma_index_info(?1, 'main') ORDER BY seqno", -1, &columns,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(indexes);
+    sqlite3_finalize(columns);
+    return found;
+  }
+  while (found.empty() && sqlite3_step(indexes) == SQLITE_ROW) {
+    const char* table = reinterpret_cast<const char*>(sqlite3_column_text(indexes, 0));
+    const char* index = reinterpret_cast<const char*>(sqlite3_column_text(indexes, 1));
+    if (!table || !index) continue;
+    std::string named;
+    sqlite3_bind_text(columns, 1, index, -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(columns) == SQLITE_ROW) {
+      const char* column = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
+      named += (named.empty() ? "" : ", ") + std::string(table) + "." + (column ? column : "");
+    }
+    sqlite3_reset(columns);
+    if (named == key) found = index;
+  }
+  sqlite3_finalize(indexes);
+  sqlite3_finalize(columns);
+  return found;
+}
+
 } // namespace
 
 const char* raisedMessage(const char* message) {
@@ -695,6 +731,18 @@ std::string failureText(sqlite3* db, int code, const std::string& text) {
       std::string schema, name;
       orxNameOf(helped, schema, name);
       return "UNIQUE constraint failed: index \"" + schema + "." + name + "\" (NULLs in its key count as equal values)";
+    }
+  }
+  // Keys without NULLs that break a unique index: told with the index's name beside its columns.
+  static const char uniqueKey[] = "UNIQUE constraint failed: ";
+  if ((code & 0xff) == SQLITE_CONSTRAINT && text.compare(0, sizeof uniqueKey - 1, uniqueKey) == 0 &&
+      text.compare(0, sizeof uniqueIndex - 1, uniqueIndex) != 0) {
+    const std::string key = text.substr(sizeof uniqueKey - 1);
+    const std::string index = uniqueIndexOfKey(db, key);
+    if (!index.empty()) {
+      std::string schema, name;
+      orxNameOf(index, schema, name);
+      return "UNIQUE constraint failed: index \"" + schema + "." + name + "\" (" + key + ")";
     }
   }
   if (text == "row value misused")

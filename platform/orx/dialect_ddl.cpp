@@ -1070,10 +1070,16 @@ void Translator::dropTablespace() {
     for (const auto& row : catalog_.rows("SELECT TABSCHEMA, TABNAME FROM main.\"SYSORX.TABLES\" WHERE TBSPACE = ?",
                                          {name})) {
       QualifiedName t{row[0], row[1], true};
-      if (catalog_.objectKind(sqliteName(t.schema, t.name)) != "table") continue;
+      const std::string object = sqliteName(t.schema, t.name);
+      if (catalog_.objectKind(object) != "table") continue;
+      // The table's rows of the catalog go with it, as with DROP TABLE.
+      add("DELETE FROM main.\"SYSORX.INDEXES\" WHERE SQLINDEX IN (SELECT name FROM main.sqlite_schema WHERE "
+          "type = 'index' AND tbl_name = " + quoteLiteral(object) + ")");
       add("DROP TABLE " + table(t));
       add("DELETE FROM " + std::string(kMetaColumns) + whereTable(t));
       add("DELETE FROM main.\"SYSORX.TABLES\"" + whereTable(t));
+      add("DELETE FROM main.\"SYSORX.COMMENTS\" WHERE OBJSCHEMA = " + quoteLiteral(t.schema) +
+          " AND OBJNAME = " + quoteLiteral(t.name) + " AND OBJTYPE IN ('TABLE', 'COLUMN')");
     }
     add("DELETE FROM main.\"SYSORX.TABLESPACES\" WHERE TBSPACE = " + quoteLiteral(name));
   }

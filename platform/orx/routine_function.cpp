@@ -30,7 +30,10 @@ const char* const kRoutineChainFunction = "ORX_ROUTINES";
 
 namespace {
 thread_local RoutineWarnings* collector = nullptr;
+thread_local unsigned long routineCalls = 0;
 }
+
+unsigned long routineCallsOnThread() { return routineCalls; }
 
 RoutineWarnings::RoutineWarnings() : previous_(collector) { collector = this; }
 
@@ -396,6 +399,7 @@ template <class State, class Make> State* callSiteState(sqlite3_context* ctx, Ma
 }
 
 void routineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  ++routineCalls;
   if (argc < kHiddenArguments) {
     sqlite3_result_error(ctx, "42884: the routine call lacks its call site", -1);
     return;
@@ -751,6 +755,7 @@ private:
 };
 
 void routineChain(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  ++routineCalls;
   Chain* chain = callSiteState<Chain>(ctx, [&] {
     auto fresh = std::make_unique<Chain>();
     return fresh->prepare(ctx, argc, argv) ? std::move(fresh) : nullptr;

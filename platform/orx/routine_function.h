@@ -39,6 +39,10 @@ private:
   std::string sqlstate_, message_;
 };
 
+//! The calls of registered routines made on this thread so far: a statement that must not run a routine
+//! twice for a row compares it before and after it runs.
+unsigned long routineCallsOnThread();
+
 //! Registers the routine function on session's connection.
 int registerRoutineFunction(Session& session);
 

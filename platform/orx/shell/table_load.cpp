@@ -513,6 +513,7 @@ private:
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
       takeDiagnostic(env_, dbc_, insert_.stmt, result_);
       size_t row = current >= 1 && current <= rows ? current - 1 : 0;
+      nameColumnOfValue(result_.message);
       result_.message = command_.file + ", line " + std::to_string(lines_[row]) + ": " + result_.message;
       flushing_ = false;
       return false;
@@ -523,6 +524,22 @@ private:
     lines_.clear();
     strides_.assign(bound_.size(), 1);
     return true;
+  }
+
+  // A value the INSERT could not take is told by the marker it was bound to ("... (parameter 2)"): the
+  // file has no markers, so the field's column is named instead.
+  void nameColumnOfValue(std::string& message) const {
+    static const char marker[] = " (parameter ";
+    const size_t at = message.rfind(marker);
+    if (at == std::string::npos || message.back() != ')')
+      return;
+    const size_t from = at + sizeof marker - 1;
+    const std::string digits = message.substr(from, message.size() - 1 - from);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+      return;
+    const size_t index = std::stoul(digits);
+    if (index >= 1 && index <= bound_.size())
+      message.replace(at, std::string::npos, " (column " + bound_[index - 1].name + ")");
   }
 
   SQLHENV env_;

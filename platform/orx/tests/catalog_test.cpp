@@ -252,8 +252,16 @@ TEST_F(CatalogTest, IndexesTableSpacesAndNodeGroups) {
             (Rows{{"0"}}));
   run("ALTER TABLE S.T ADD PRIMARY KEY (A)");
   EXPECT_EQ(run("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME = 'T' AND UNIQUERULE = 'P'"), (Rows{{"1"}}));
+  run("COMMENT ON TABLE S.T IS 'old'");
   run("DROP TABLESPACE TS1");  // drops the table that lives in it
   EXPECT_EQ(run("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = 'S'"), (Rows{{"0"}}));
+  // Nothing of the dropped table's index or comment is left to a table and index of the same names.
+  exec("CREATE TABLE \"S.T\" (A INTEGER, B TEXT, C REAL)");
+  exec("CREATE UNIQUE INDEX \"S.I\" ON \"S.T\" (A)");
+  EXPECT_EQ(run("SELECT INDNAME, COLNAMES, PCTFREE, REVERSE_SCANS FROM SYSCAT.INDEXES WHERE TABSCHEMA = 'S'"),
+            (Rows{{"I", "+A", "10", "N"}}));
+  EXPECT_EQ(run("SELECT COALESCE(REMARKS, '-') FROM SYSCAT.TABLES WHERE TABSCHEMA = 'S' AND TABNAME = 'T'"),
+            (Rows{{"-"}}));
 }
 
 TEST_F(CatalogTest, PlainSqliteTablesAppearWithTheirSchema) {

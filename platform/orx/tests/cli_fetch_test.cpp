@@ -1155,12 +1155,13 @@ std::string shownCValue(SQLSMALLINT cType, const void* buffer) {
 // Every integer width and sign, the bit, the numeric structure and the date, time and timestamp
 // structures take a result column, through SQLBindCol with SQLFetch and through SQLGetData alike: a
 // value beyond the C type is refused with 22003, a fraction (or a timestamp's time in a date) cut off
-// gives 01S07 with the rest written, text that is no number 22018, a null SQL_NULL_DATA. The length is
-// the C type's size. A DECIMAL's numeric structure has the column's precision and scale; any other
+// gives 01S07 with the rest written, text that is no number 22018, a null SQL_NULL_DATA. A column whose
+// type no value of the C type can come from (a date as a number, a binary string as a date) is refused
+// with 07006 whatever its value. The length is the C type's size. A DECIMAL's numeric structure has the column's precision and scale; any other
 // value's has its own digits.
 TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
   run("CREATE TABLE S (K INTEGER, B BIGINT, D DOUBLE, V VARCHAR(60), N DECIMAL(31, 0), C DECIMAL(31, 2), "
-      "F DECIMAL(31, 31), M DECIMAL(5, 2), DT DATE, TM TIME, TS TIMESTAMP)");
+      "F DECIMAL(31, 31), M DECIMAL(5, 2), DT DATE, TM TIME, TS TIMESTAMP, X BLOB(10), BD CHAR(2) FOR BIT DATA)");
   struct Case {
     const char* column;
     const char* literal;  // as written in an INSERT
@@ -1220,7 +1221,6 @@ TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
       {"V", "' -7 '", SQL_C_STINYINT, "-7", ""},
       {"V", "'1e3'", SQL_C_USHORT, "1000", ""},
       {"V", "'abc'", SQL_C_SBIGINT, "22018", ""},
-      {"DT", "'2024-02-29'", SQL_C_SLONG, "22018", ""},
       // int and short keep what their callers rely on: a fraction goes silently, no number is 22005.
       {"D", "2.5", SQL_C_LONG, "2", ""},
       {"V", "'abc'", SQL_C_SHORT, "22005", ""},
@@ -1251,8 +1251,24 @@ TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
       {"TM", "'18.05.01'", SQL_C_TYPE_TIME, "18:05:01", ""},
       {"TS", "'2024-02-29-18.05.01.000000'", SQL_C_TYPE_TIME, "18:05:01", ""},
       {"TS", "'2024-02-29-18.05.01.5'", SQL_C_TIME, "18:05:01", "01S07"},
-      {"DT", "'2024-02-29'", SQL_C_TYPE_TIME, "22007", ""},
-      {"B", "42", SQL_C_TYPE_DATE, "22007", ""},
+      // A text that is no date is refused by its value; a type no structure or number comes from by its type.
+      {"V", "'2024-02-30'", SQL_C_TYPE_DATE, "22007", ""},
+      {"V", "'18.05.01'", SQL_C_TYPE_DATE, "22007", ""},
+      {"DT", "'2024-02-29'", SQL_C_TYPE_TIME, "07006", ""},
+      {"TM", "'18.05.01'", SQL_C_TYPE_DATE, "07006", ""},
+      {"TM", "'18.05.01'", SQL_C_DATE, "07006", ""},
+      {"B", "42", SQL_C_TYPE_DATE, "07006", ""},
+      {"N", "20240229", SQL_C_TYPE_TIMESTAMP, "07006", ""},
+      {"D", "1.5", SQL_C_TIME, "07006", ""},
+      {"DT", "'2024-02-29'", SQL_C_SLONG, "07006", ""},
+      {"DT", "'2024-02-29'", SQL_C_DOUBLE, "07006", ""},
+      {"TM", "'18.05.01'", SQL_C_NUMERIC, "07006", ""},
+      {"TS", "'2024-02-29-18.05.01.000000'", SQL_C_BIT, "07006", ""},
+      {"X", "BLOB(X'3432')", SQL_C_SLONG, "07006", ""},
+      {"X", "BLOB(X'3432')", SQL_C_TYPE_DATE, "07006", ""},
+      {"BD", "X'3432'", SQL_C_DOUBLE, "07006", ""},
+      {"BD", "X'3432'", SQL_C_TYPE_TIMESTAMP, "07006", ""},
+      {"DT", "NULL", SQL_C_SLONG, "null", ""},
       // A null, whatever the C type.
       {"B", "NULL", SQL_C_UBIGINT, "null", ""},
       {"C", "NULL", SQL_C_NUMERIC, "null", ""},
@@ -1270,7 +1286,8 @@ TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
     SCOPED_TRACE(std::string(c.column) + " " + c.literal + " as " + std::to_string(c.cType));
     const std::string text = "SELECT " + std::string(c.column) + " FROM S WHERE K = " + std::to_string(key);
     const std::string expected = c.expected;
-    const bool failure = expected == "22003" || expected == "22018" || expected == "22005" || expected == "22007";
+    const bool failure = expected == "22003" || expected == "22018" || expected == "22005" || expected == "22007" ||
+                         expected == "07006";
     for (const bool bound : {true, false}) {
       SCOPED_TRACE(bound ? "SQLBindCol" : "SQLGetData");
       SQLHSTMT stmt = query(text.c_str());

@@ -666,6 +666,10 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
   run("INSERT INTO T VALUES (1, 'a')");
   run("CREATE TABLE T2 (K INTEGER, R INTEGER)");
   run("CREATE VIEW TV AS SELECT K, S FROM T");
+  run("CREATE UNIQUE INDEX UX ON T (S)");
+  run("CREATE TABLE TU (K INTEGER, R INTEGER)");
+  run("CREATE UNIQUE INDEX UKR ON TU (R, K)");
+  run("INSERT INTO TU VALUES (1, 2)");
   struct Case {
     const char* text;
     const char* state;
@@ -687,6 +691,10 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"INSERT INTO T (NOSUCH) VALUES (1)", "42703", "NOSUCH"},
       {"CREATE TABLE T (K INTEGER)", "42710", "T"},
       {"INSERT INTO T VALUES (1, 'b')", "23505", ""},
+      // A unique index broken by keys without NULLs is named, as one broken by NULL keys is.
+      {"INSERT INTO T VALUES (2, 'a')", "23505", "UX\""},
+      {"INSERT INTO TU VALUES (1, 2)", "23505", "UKR\""},
+      {"INSERT INTO TU VALUES (1, 3), (1, 3)", "23505", "UKR\""},
       // A column name two tables of the FROM list have, unqualified.
       {"SELECT K FROM T, T2", "42702", "K"},
       {"SELECT S FROM T JOIN T2 ON K = R", "42702", "K"},

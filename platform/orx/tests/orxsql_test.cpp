@@ -558,6 +558,11 @@ TEST_F(OrxsqlTest, LoadStopsAtTheFirstBadRecordAndKeepsNoneOfTheFile) {
     const std::string expected = std::string("SQLSTATE ") + c.sqlstate + ": " + dir + "/bad.csv, line " +
                                  std::to_string(c.line) + ": ";
     EXPECT_EQ(load.err.rfind(expected, 0), 0u) << c.what << ": " << load.err;
+    // A file has no markers: a value the column refuses is told with the column's name.
+    EXPECT_EQ(load.err.find("parameter"), std::string::npos) << c.what << ": " << load.err;
+    if (c.sqlstate == std::string("22003")) {
+      EXPECT_NE(load.err.find("(column SM)"), std::string::npos) << load.err;
+    }
     EXPECT_EQ(orxsql({"LOADS", std::string("SELECT COUNT(*) AS N, MIN(ID) AS ID FROM ") + c.table}).out,
               "N ID\n- --\n1 99\n1 row(s) selected\n")
         << c.what;

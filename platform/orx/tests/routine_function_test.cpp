@@ -119,6 +119,39 @@ TEST_F(RoutineTest, ARoutineColumnOfADerivedTableRunsOncePerRowHoweverOftenTheOu
   }
 }
 
+// An UPDATE whose keys shift past each other is made again once SQLite met a conflict on the way; one
+// that called a routine is not, as that would run the routine again for the rows already reached: the
+// conflict stands (23505, nothing changed) and the call site ran once.
+TEST_F(RoutineTest, AnUpdateThatCalledARoutineIsNotMadeAgainPastAKeyConflict) {
+  run("CREATE TABLE TST.K (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER)");
+  struct Case {
+    const char* update;
+    const char* state;
+    const char* rows;  // ID:N of the rows after it, in ID order
+  } const cases[] = {
+      {"UPDATE TST.K SET ID = ID + 1, N = TST.COUNTER('m', ID)", "23505", "1:0 2:0 3:0"},
+      {"UPDATE TST.K SET ID = ID + 1 WHERE TST.COUNTER('m', ID) > 0", "23505", "1:0 2:0 3:0"},
+      {"UPDATE TST.K SET ID = ID + 1, N = (SELECT TST.COUNTER('m', 1) FROM TST.T WHERE X = 1)", "23505",
+       "1:0 2:0 3:0"},
+      // No conflict on the way: the routine runs once for each row.
+      {"UPDATE TST.K SET ID = ID + 10, N = TST.COUNTER('m', ID)", "", "11:1 12:2 13:3"},
+      // No routine: the keys are checked once the rows are written.
+      {"UPDATE TST.K SET ID = ID + 1", "", "2:0 3:0 4:0"},
+  };
+  for (const Case& c : cases) {
+    exec("DELETE FROM TST.K");
+    run("INSERT INTO TST.K VALUES (1, 0), (2, 0), (3, 0)");
+    resetCounts();
+    const SQLRETURN rc = exec(c.update);
+    EXPECT_EQ(rc == SQL_SUCCESS ? "" : last.state, c.state) << c.update << ": " << last.text;
+    EXPECT_LE(counts().first, 1) << c.update;
+    std::string rows;
+    for (const std::string& row : column("SELECT ID || ':' || N FROM TST.K ORDER BY ID"))
+      rows += (rows.empty() ? "" : " ") + row;
+    EXPECT_EQ(rows, c.rows) << c.update;
+  }
+}
+
 TEST_F(RoutineTest, OpenStatementsFetchedInTurnKeepACallSiteEach) {
   // More open statements than the call sites a connection finds again without a search, their rows
   // fetched in turn: each statement's call site counts its own rows.

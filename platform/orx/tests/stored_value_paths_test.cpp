@@ -1828,6 +1828,7 @@ TEST_F(StoredValuePathsTest, AUniqueIndexCountsNullsAsEqualOnEveryPath) {
     EXPECT_NE(last.text.find("\"V.UK\""), std::string::npos) << last.text;
     EXPECT_EQ(last.text.find("SYSORX"), std::string::npos) << last.text;
     EXPECT_EQ(state("INSERT INTO V.U (K, X) VALUES (" + std::string(c.beside) + ", 3)"), "23505");
+    EXPECT_NE(last.text.find("\"V.UK\""), std::string::npos) << last.text;
     EXPECT_EQ(state("INSERT INTO V.U (K, X) SELECT K, 4 FROM V.U WHERE X = 1"), "23505");
     EXPECT_EQ(bound("V.U", "K", SQL_C_CHAR, SQL_VARCHAR, nullptr, 0), "23505");
     EXPECT_EQ(state("UPDATE V.U SET K = NULL WHERE X = 2"), "23505");

@@ -3744,7 +3744,7 @@ bool Translator::emitNameChain(std::string& out) {
     // The spelled-out forms (CONCAT, the cast functions) that expandFunctionForms left as written: none of
     // their numbers of arguments.
     static const char* const kSpelled[] = {"CONCAT", "DECIMAL", "DEC", "BIGINT", "SMALLINT", "REAL"};
-    if (parts.size() == 1 && first.kind == TokenKind::Word &&
+    if (parts.size() == 1 && first.isRegularName() &&
         std::any_of(std::begin(kSpelled), std::end(kSpelled), [&](const char* n) { return parts[0] == n; })) {
       fail("42884", "No function \"" + parts[0] + "\" exists with these arguments");
     }

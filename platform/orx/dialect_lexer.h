@@ -63,7 +63,8 @@ TokenList tokenize(const char* sql, size_t length);
 //! operator CONCAT as "||", the function CONCAT(a, b) as "(a || b)", and the cast functions BIGINT,
 //! SMALLINT, REAL, BLOB, CLOB, DBCLOB, DECIMAL and DEC as CASTs to their types (DECIMAL(x) to DECIMAL(15,0), its precision
 //! marked as an integer argument's digits (Token::argumentPrecision), DECIMAL(x, p) to DECIMAL(p,0)). Only where an expression stands: a type in a definition, a routine's signature and
-//! a name the user gave (delimited, qualified, a column or correlation name) stay as written. A form of
+//! a name the user gave (qualified, a column or correlation name) stay as written. A name delimited in
+//! upper case is the same name ("BIGINT"(x) is BIGINT(x)). The tokens added are unseen in messages. A form of
 //! another number of arguments stays as written too, and is no function the statement can call.
 std::vector<Token> expandFunctionForms(std::vector<Token> tokens);
 

@@ -2168,12 +2168,13 @@ class Typer {
   // A primary, or a labeled duration: a constant, a column, a marker, a function or a bracketed
   // expression followed by the word of its unit.
   Ty primary(size_t& p, size_t e) {
+    const size_t start = p;
     Ty ty = value(p, e);
     if (p >= e || !isDurationWord(t_[p]) || (p + 1 < e && (t_[p + 1].isSymbol("(") || t_[p + 1].isSymbol(".")))) {
       return ty;
     }
     if (ty.kind == Ty::Duration || (ty.kind == Ty::Known && !numericRank(ty.type))) {
-      refuse("42816", "The number of the labeled duration " + shown(p - 1, p + 1) + " is no number");
+      refuse("42816", "The number of the labeled duration " + shown(start, p + 1) + " is no number");
     }
     Ty duration;
     duration.kind = Ty::Duration;

@@ -683,6 +683,12 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT CURRENT DATE + NOSUCH DAYS FROM T", "42703", "NOSUCH"},
       {"SELECT CURRENT DATE + 1 DAY FROM NOSUCHTABLE", "42704", "NOSUCHTABLE"},
       {"SELECT K FROM T WHERE NOSUCH + 1 DAY > CURRENT DATE", "42703", "NOSUCH"},
+      // The message quotes the statement as written: a cast function as its call, a labeled duration whole.
+      {"SELECT CLOB(S) * 2 FROM T", "42819", "\"CLOB ( S ) * 2\""},
+      {"SELECT BIGINT(K) + 'a' FROM T", "42819", "\"BIGINT ( K ) + 'a'\""},
+      {"SELECT DEC(K, 5, 2) + 'a' FROM T", "42819", "\"DEC ( K , 5 , 2 ) + 'a'\""},
+      {"SELECT \"DECIMAL\"(K, 5) + 'a' FROM T", "42819", "\"\"DECIMAL\" ( K , 5 ) + 'a'\""},
+      {"SELECT CURRENT DATE + TRIM(S) DAYS FROM T", "42816", "\"TRIM ( S ) DAYS\""},
       {"INSERT INTO T (NOSUCH) VALUES (1)", "42703", "NOSUCH"},
       {"CREATE TABLE T (K INTEGER)", "42710", "T"},
       {"INSERT INTO T VALUES (1, 'b')", "23505", ""},

@@ -1797,8 +1797,9 @@ TEST_F(DialectTest, StringFunctionsAndLog10FollowTheDialect) {
 }
 
 // CONCAT and the cast functions are spelled-out forms of expressions only: a name the user gave (a
-// column or correlation name CONCAT, REAL or DEC, a delimited or qualified function name) stays that name,
-// and a type in a definition, a CAST or a routine's signature stays a type.
+// column or correlation name CONCAT, REAL or DEC, a qualified function name) stays that name, and a type
+// in a definition, a CAST or a routine's signature stays a type. Delimited in upper case a function's
+// name is the same name; in lower case it is another.
 TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
   run("CREATE TABLE N (CONCAT INTEGER, REAL REAL, DEC DECIMAL(5,2), B DEC(7,1))");
   run("ALTER TABLE N ADD COLUMN E DECIMAL(9,4)");
@@ -1814,11 +1815,23 @@ TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
             (Rows{{"7", "8", "7x", "7y", "z7", "1.5", "2.25", "2.25", "1.50", "2.250"}}));
   EXPECT_EQ(run("SELECT CONCAT.CONCAT FROM N CONCAT WHERE CONCAT.CONCAT = 7"), (Rows{{"7"}}));
   EXPECT_EQ(run("SELECT DEC CONCAT FROM N"), (Rows{{"2.25"}}));
-  // A delimited or qualified name is a function of that name, which none is.
-  const auto never = [](sqlite3_stmt*) {};
-  EXPECT_EQ(firstValue("SELECT \"CONCAT\"('a', 'b') FROM N", never, "", ""), "prepare: no such function: CONCAT");
-  EXPECT_EQ(firstValue("SELECT \"DECIMAL\"(1) FROM N", never, "", ""), "prepare: no such function: DECIMAL");
-  EXPECT_EQ(rejected("SELECT S.CONCAT('a', 'b') FROM N").sqlstate, "42884");
+  EXPECT_EQ(run("SELECT \"CONCAT\"('a', 'b'), \"DECIMAL\"(1.5, 3, 1), \"DECIMAL\"(\"DEC\", 4), \"DEC\"(1.5), "
+                "\"BIGINT\"(7.9), \"SMALLINT\"(7), \"REAL\"(\"DEC\"), \"CLOB\"('ab'), HEX(\"BLOB\"('A')) FROM N"),
+            (Rows{{"ab", "1.5", "2", "1", "7", "7", "2.25", "ab", "41"}}));
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'N' ORDER BY COLNO"),
+            (Rows{{"CONCAT", "INTEGER", "4", "0"},
+                  {"REAL", "REAL", "4", "0"},
+                  {"DEC", "DECIMAL", "5", "2"},
+                  {"B", "DECIMAL", "7", "1"},
+                  {"E", "DECIMAL", "9", "4"}}));
+  run("CREATE VIEW NQ AS SELECT \"DECIMAL\"(DEC, 6, 3) AS D, \"BIGINT\"(REAL) AS I FROM N");
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'NQ' ORDER BY COLNO"),
+            (Rows{{"D", "DECIMAL", "6", "3"}, {"I", "BIGINT", "8", "0"}}));
+  for (const char* refused : {"\"decimal\"(1)", "\"Real\"(1)", "S.CONCAT('a', 'b')", "\"DECIMAL\"(1, 2, 3, 4)",
+                              "\"CONCAT\"('a')"}) {
+    const std::string sql = std::string("SELECT ") + refused + " FROM N";
+    EXPECT_EQ(rejected(sql).sqlstate, "42884") << sql;
+  }
   // The types of a routine's signature are the routine's: the routine is found by them again.
   run("CREATE FUNCTION S.F (DECIMAL(5,2), REAL, DEC(3)) RETURNS DECIMAL(7,2) SPECIFIC F_DEC "
       "EXTERNAL NAME 'lib!f' LANGUAGE C");

@@ -4328,10 +4328,11 @@ void unwrapListedQueries(std::vector<Token>& tokens) {
   dropMarked(tokens, dropped);
 }
 
-// GROUP BY (a, b) groups as GROUP BY a, b does: the brackets around a whole grouping list of two or
-// more expressions go, redundant ones too (GROUP BY ((a, b))). SQLite would read them as one row value
-// and refuse it. A bracketed single expression, a query, and brackets around a part of the list stay as
-// written.
+// GROUP BY (a, b) groups as GROUP BY a, b does: the brackets around a list of two or more expressions
+// that is an item of the grouping list go, redundant ones too (GROUP BY ((a, b))), and beside other items
+// the list's expressions are grouped by with theirs (GROUP BY (a, b), a is GROUP BY a, b, a). SQLite
+// would read the brackets as one row value and refuse it. A bracketed single expression, a query, and
+// brackets around a part of an item stay as written.
 void unwrapGroupingList(std::vector<Token>& tokens) {
   std::vector<bool> dropped(tokens.size(), false);
   // For each '(', the index of its ')' (the number of tokens when none).
@@ -4343,29 +4344,40 @@ void unwrapGroupingList(std::vector<Token>& tokens) {
       open.pop_back();
     }
   }
-  for (size_t i = 0; i + 3 < tokens.size(); ++i) {
-    if (!tokens[i].is("GROUP") || !tokens[i + 1].is("BY") || !tokens[i + 2].isSymbol("(")) continue;
-    const size_t close = match[i + 2];
-    if (close + 1 >= tokens.size()) continue;
+  // A token the grouping list ends before.
+  const auto endsList = [](const Token& t) {
+    return t.kind == TokenKind::End || t.isSymbol(";") || t.isSymbol(")") || t.is("HAVING") || t.is("ORDER") ||
+           isSetOperator(t) || t.is("FETCH") || t.is("LIMIT") || t.is("OFFSET") || t.is("FOR") || t.is("WITH");
+  };
+  // Drops the brackets of the item at item (a '(') when they hold a list of expressions.
+  const auto unwrapItem = [&](size_t item) {
     // The innermost of the brackets that wrap one another exactly: the list's own.
-    size_t inner = i + 2;
+    size_t inner = item;
     while (tokens[inner + 1].isSymbol("(") && match[inner + 1] + 1 == match[inner]) ++inner;
     const Token& first = tokens[inner + 1];
-    if (first.is("SELECT") || first.is("WITH") || first.is("VALUES")) continue;
+    if (first.is("SELECT") || first.is("WITH") || first.is("VALUES")) return;
     bool list = false;
     for (size_t k = inner + 1; k < match[inner] && !list; ++k) {
       if (tokens[k].isSymbol(",")) list = true;
       else if (tokens[k].isSymbol("(")) k = match[k];
     }
-    if (!list) continue;
-    // The brackets hold the whole list only where the clause ends after them.
-    const Token& next = tokens[close + 1];
-    if (!(next.kind == TokenKind::End || next.isSymbol(";") || next.isSymbol(")") || next.is("HAVING") ||
-          next.is("ORDER") || isSetOperator(next) || next.is("FETCH") || next.is("LIMIT") || next.is("OFFSET") ||
-          next.is("FOR") || next.is("WITH"))) {
-      continue;
+    if (!list) return;
+    for (size_t k = item; k <= inner; ++k) dropped[k] = dropped[match[k]] = true;
+  };
+  for (size_t i = 0; i + 3 < tokens.size(); ++i) {
+    if (!tokens[i].is("GROUP") || !tokens[i + 1].is("BY")) continue;
+    // Each item of the list: from its first token to the "," after it or the end of the list.
+    for (size_t item = i + 2; item < tokens.size();) {
+      size_t k = item;
+      while (k < tokens.size() && !tokens[k].isSymbol(",") && !endsList(tokens[k])) {
+        k = tokens[k].isSymbol("(") ? match[k] : k;
+        if (k < tokens.size()) ++k;
+      }
+      if (k >= tokens.size()) break;  // a bracket never closed: the statement is refused as written
+      if (tokens[item].isSymbol("(") && match[item] + 1 == k) unwrapItem(item);
+      if (!tokens[k].isSymbol(",")) break;
+      item = k + 1;
     }
-    for (size_t k = i + 2; k <= inner; ++k) dropped[k] = dropped[match[k]] = true;
   }
   dropMarked(tokens, dropped);
 }

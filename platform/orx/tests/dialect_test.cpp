@@ -1895,6 +1895,7 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"CREATE VIEW SV AS SELECT * FROM G GROUP BY K", "I"},
       {"SELECT * FROM G HAVING COUNT(*) > 0", "K"},
       {"SELECT K, I FROM G GROUP BY (K, K + 1)", "I"},
+      {"SELECT K, I FROM G GROUP BY (K, K + 1), K", "I"},
   };
   for (const auto& c : ungrouped) {
     const Translation t = rejected(c.sql);
@@ -1955,6 +1956,12 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"SELECT K, COUNT(*) FROM G GROUP BY ((K), (K)) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, COUNT(*) FROM G GROUP BY (K) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, COUNT(*) FROM G GROUP BY ((K)) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
+      // A bracketed list beside other items: its expressions are grouped by beside theirs.
+      {"SELECT K, I, COUNT(*) FROM G GROUP BY ((K, I)), K ORDER BY I", {{"1", "-2", "1"}, {"1", "-1", "1"}, {"2", "5", "1"}}},
+      {"SELECT K, I FROM G GROUP BY K, (K, I) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
+      {"SELECT K, I FROM G GROUP BY (K, I), (I, K) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
+      {"SELECT K, MAX(I) FROM G GROUP BY (K, K * 2), K HAVING COUNT(*) > 1", {{"1", "-1"}}},
+      {"SELECT J FROM ONE WHERE J IN (SELECT K + 1 FROM G GROUP BY I, (K, I))", {{"3"}}},
       {"SELECT K, I FROM G GROUP BY K, (I) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
       {"SELECT K * 2 FROM G GROUP BY K * 2 ORDER BY 1", {{"2"}, {"4"}}},
       {"SELECT (K) * 2 FROM G GROUP BY ((K) * 2) ORDER BY 1", {{"2"}, {"4"}}},
@@ -1991,6 +1998,8 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
   }
   run("CREATE VIEW GV AS SELECT K, COUNT(*) AS N FROM G GROUP BY K");
   EXPECT_EQ(run("SELECT N FROM GV ORDER BY K"), (Rows{{"2"}, {"1"}}));
+  run("CREATE VIEW GLV AS SELECT K, COUNT(*) AS N FROM G GROUP BY (K, K * 2), K");
+  EXPECT_EQ(run("SELECT K, N FROM GLV ORDER BY K"), (Rows{{"1", "2"}, {"2", "1"}}));
 }
 
 

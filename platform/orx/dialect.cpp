@@ -1091,12 +1091,24 @@ void Translator::checkTypedOperations() {
 }
 
 namespace {
+// The query SQLite is given around VALUES rows that are a part of their own (selectValuesParts).
+constexpr const char* kValuesQuery = " SELECT * FROM (";
+}  // namespace
 
-Token internalToken(std::string text, size_t offset) {
+// Whether t[i] begins VALUES rows: VALUES, or the query selectValuesParts wrote around them.
+bool beginsValues(const std::vector<Token>& t, size_t i) {
+  if (i < t.size() && t[i].kind == TokenKind::Internal && t[i].text == kValuesQuery) ++i;
+  return i < t.size() && t[i].is("VALUES");
+}
+
+namespace {
+
+Token internalToken(std::string text, size_t offset, int bracket = 0) {
   Token t;
   t.kind = TokenKind::Internal;
   t.text = std::move(text);
   t.offset = offset;
+  t.bracket = bracket;
   return t;
 }
 
@@ -1179,21 +1191,31 @@ void insertAround(std::vector<Token>& t, const std::vector<size_t>& opens, const
 }  // namespace
 
 // VALUES after a set operator is a query of its own to SQLite ("SELECT * FROM (VALUES ...)"): it takes
-// no ORDER BY of the whole after VALUES rows.
+// no ORDER BY of the whole after VALUES rows. So is VALUES in brackets (a derived table, a subquery) or
+// as a view's query where an ORDER BY or FETCH FIRST of its own follows its rows: SQLite's
+// VALUES takes none, its SELECT does.
 void Translator::selectValuesParts() {
   std::vector<Token>& t = tokens_;
   std::vector<size_t> opens(t.size() + 1), closes(t.size() + 1);
   bool any = false;
   for (size_t v = 1; v < t.size() && t[v].kind != TokenKind::End; ++v) {
-    if (!t[v].is("VALUES") || !afterSetOperator(t, v)) continue;
+    if (!t[v].is("VALUES")) continue;
+    const size_t end = valuesRowsEnd(t, v + 1);
+    if (!afterSetOperator(t, v)) {
+      const bool own = t[v - 1].isSymbol("(") || (t[v - 1].is("AS") && t[0].is("CREATE"));
+      if (!own || end >= t.size() ||
+          !(t[end].is("ORDER") || t[end].is("FETCH"))) {
+        continue;
+      }
+    }
     ++opens[v];
-    ++closes[valuesRowsEnd(t, v + 1)];
+    ++closes[end];
     any = true;
   }
   if (!any) return;
   using Make = Token (*)(size_t);
-  insertAround(t, opens, closes, Make([](size_t at) { return internalToken(" SELECT * FROM (", at); }),
-               Make([](size_t at) { return internalToken(" )", at); }));
+  insertAround(t, opens, closes, Make([](size_t at) { return internalToken(kValuesQuery, at, 1); }),
+               Make([](size_t at) { return internalToken(" )", at, -1); }));
 }
 
 // VALUES as a part of a compound query, a derived table or a view's query (anywhere but the whole
@@ -1250,7 +1272,7 @@ void Translator::nameDerivedColumns() {
   std::vector<Named> found;
   for (size_t i = 0; i < t.size() && t[i].kind != TokenKind::End; ++i) {
     if (!t[i].isSymbol("(") || i + 1 >= t.size() ||
-        !(t[i + 1].is("SELECT") || t[i + 1].is("VALUES") || t[i + 1].is("WITH") || t[i + 1].isSymbol("(")))
+        !(t[i + 1].is("SELECT") || beginsValues(t, i + 1) || t[i + 1].is("WITH") || t[i + 1].isSymbol("(")))
       continue;
     const size_t close = closingOf(t, i);
     if (close >= t.size()) continue;
@@ -1269,7 +1291,8 @@ void Translator::nameDerivedColumns() {
         if (partClose + 1 >= t.size() || !isSetOperator(t[partClose + 1])) break;
         ++values;
       }
-      if (!t[values].is("VALUES")) continue;
+      if (!beginsValues(t, values)) continue;
+      if (!t[values].is("VALUES")) ++values;
       size_t columns = 1;
       if (t[values + 1].isSymbol("(")) {
         const size_t rowClose = closingOf(t, values + 1);
@@ -1316,9 +1339,9 @@ void Translator::nameDerivedColumns() {
   std::vector<Token> rewritten;
   rewritten.reserve(t.size() + 2 * found.size());
   for (size_t i = 0; i < t.size(); ++i) {
-    if (!closes[i].empty()) rewritten.push_back(internalToken(closes[i], t[i].offset));
+    if (!closes[i].empty()) rewritten.push_back(internalToken(closes[i], t[i].offset, -1));
     if (!dropped[i]) rewritten.push_back(t[i]);
-    if (!opens[i].empty()) rewritten.push_back(internalToken(opens[i], t[i].offset));
+    if (!opens[i].empty()) rewritten.push_back(internalToken(opens[i], t[i].offset, 1));
   }
   unnamedTokens_ = std::move(t);
   t = std::move(rewritten);
@@ -3057,14 +3080,18 @@ void Translator::findSortListEnds() {
     bool compound = false;
     size_t from = SIZE_MAX;  // the level's first FROM
   };
+  // The text written for a derived table's column names or around VALUES rows opens and closes a query
+  // as brackets do ("WITH X (A) AS (" ... " ) SELECT * FROM X").
+  const auto opens = [](const Token& t) { return t.isSymbol("(") || t.bracket > 0; };
+  const auto closes = [](const Token& t) { return t.isSymbol(")") || t.bracket < 0; };
   std::vector<Open> open(1);
   for (size_t i = 0; i + 1 < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
     const Token& t = tokens_[i];
-    if (t.isSymbol("(")) {
+    if (opens(t)) {
       open.push_back({i > 0 && (tokens_[i - 1].is("OVER") || tokens_[i - 1].is("GROUP")), false, SIZE_MAX});
       continue;
     }
-    if (t.isSymbol(")")) {
+    if (closes(t)) {
       if (open.size() > 1) open.pop_back();
       continue;
     }
@@ -3075,13 +3102,13 @@ void Translator::findSortListEnds() {
     // reads as one (from 2^31 up) it would take for a constant and leave the rows unsorted.
     for (size_t k = i + 2, level = 0, key = 1; k < tokens_.size() && tokens_[k].kind != TokenKind::End; ++k) {
       const Token& u = tokens_[k];
-      if (u.isSymbol("(")) ++level;
-      if (u.isSymbol(")") && level-- == 0) break;
+      if (opens(u)) ++level;
+      if (closes(u) && level-- == 0) break;
       if (level > 0) continue;
       if (u.isSymbol(",")) ++key;
       const bool first = tokens_[k - 1].is("BY") || tokens_[k - 1].isSymbol(",");
       const Token& next = tokens_[k + 1];
-      const bool alone = next.kind == TokenKind::End || next.isSymbol(",") || next.isSymbol(")") || next.isSymbol(";") ||
+      const bool alone = next.kind == TokenKind::End || next.isSymbol(",") || closes(next) || next.isSymbol(";") ||
                          next.is("ASC") || next.is("DESC") || next.is("FETCH") || next.is("LIMIT") ||
                          next.is("OFFSET") || next.is("FOR") || next.is("OPTIMIZE") || next.is("WITH") || isSetOperator(next);
       if (first && alone && u.kind == TokenKind::Number && !u.text.empty() &&
@@ -3096,16 +3123,16 @@ void Translator::findSortListEnds() {
     size_t item = i + 2, depth = 0, j = i + 2;
     for (; j < tokens_.size(); ++j) {
       const Token& u = tokens_[j];
-      if (u.isSymbol("(")) {
+      if (opens(u)) {
         ++depth;
         continue;
       }
-      if (u.isSymbol(")") && depth > 0) {
+      if (closes(u) && depth > 0) {
         --depth;
         continue;
       }
       if (depth > 0) continue;
-      const bool ends = u.kind == TokenKind::End || u.isSymbol(";") || u.isSymbol(")") || u.is("FETCH") ||
+      const bool ends = u.kind == TokenKind::End || u.isSymbol(";") || closes(u) || u.is("FETCH") ||
                         u.is("LIMIT") || u.is("OFFSET") || u.is("FOR") || u.is("OPTIMIZE") || u.is("WITH") ||
                         isSetOperator(u);
       if (ends || u.isSymbol(",")) {

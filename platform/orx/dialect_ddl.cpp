@@ -730,7 +730,7 @@ void Translator::createView(const QualifiedName& name) {
       std::string emitted;
       for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         // VALUES rows name their columns COLUMN1, COLUMN2, ... as a derived table of them does.
-        if (tokens[selectStart].is("VALUES")) columns.push_back("COLUMN" + std::to_string(i + 1));
+        if (beginsValues(tokens, selectStart)) columns.push_back("COLUMN" + std::to_string(i + 1));
         else columns.emplace_back(sqlite3_column_name(stmt, i) ? sqlite3_column_name(stmt, i) : "");
         emitted += (i ? ", " : "") + quoteIdentifier(columns.back());
       }
@@ -750,7 +750,7 @@ void Translator::createView(const QualifiedName& name) {
   emitRest(sql);
   // A column without a name takes the text of its expression: as written, not as read by row id.
   if (columns.empty() && (sql.find(kStoredValueFunction, queryStart) != std::string::npos ||
-                          tokens_[selectStart].is("VALUES")))
+                          beginsValues(tokens_, selectStart)))
     queryStart += nameColumnsAsWritten(tokens_, queryStart - 3, true);
   expectEnd();
   if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");

@@ -28,6 +28,9 @@ struct Token {
   //! The precision a DECIMAL(x) or DEC(x) written without one is given: that of its argument's type,
   //! which the typing of the statement writes here once it is told (15 until then).
   bool argumentPrecision = false;
+  //! An Internal text that opens (1) or closes (-1) a query as a bracket does: the query written around
+  //! VALUES rows or for a derived table's column names.
+  int bracket = 0;
   //! True for a regular word equal to keyword (which is upper case).
   bool is(const char* keyword) const { return kind == TokenKind::Word && text == keyword; }
   //! True for the symbol s.

@@ -380,12 +380,16 @@ class Typer {
     }
     own.emplace_back(partBegin, end);
     for (auto [b, e] : own) {
-      // VALUES rows after a set operator, which the translation has made a query of their own for
-      // SQLite ("SELECT * FROM (VALUES ...)"), are read as the rows they are.
-      if (e - b > 3 && t_[b].kind == TokenKind::Internal && t_[b + 1].is("VALUES") &&
-          t_[e - 1].kind == TokenKind::Internal) {
-        ++b;
-        --e;
+      // VALUES rows after a set operator, or with an ORDER BY or FETCH FIRST of their own, which the
+      // translation has made a query of their own for SQLite ("SELECT * FROM (VALUES ...)"), are read as
+      // the rows they are.
+      if (e - b > 3 && t_[b].kind == TokenKind::Internal && t_[b].bracket > 0 && t_[b + 1].is("VALUES")) {
+        size_t close = b + 1;
+        for (int depth = 1; close < e && (depth += t_[close].bracket) > 0;) ++close;
+        if (close < e) {
+          ++b;
+          e = close;
+        }
       }
       if (own.size() > 1 && nesting < kMaxNesting && b < e && t_[b].isSymbol("(") && closing(b, e) == e - 1 &&
           compound(b + 1, e - 1)) {

@@ -701,6 +701,7 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"VALUES 1 ORDER BY 2", "42805", "columns 1 to 1"},
       {"VALUES (3, 1), (1, 2) ORDER BY 3", "42805", "columns 1 to 2"},
       {"VALUES ORDER BY 1", "42601", "\"ORDER\""},
+      {"SELECT * FROM (VALUES (3, 1), (1, 2) ORDER BY 3) AS Q (A, B)", "42805", "columns 1 to 2"},
       {"VALUES (1), (2) FETCH FIRST ROWS", "42601", "end of statement"},
       {"SELECT * FROM (VALUES (1, 2)) AS Q (A)", "42811", ""},
       {"SELECT * FROM (SELECT K FROM T) AS Q (A, B)", "42811", ""},

@@ -198,6 +198,7 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
       {"CREATE VIEW W AS SELECT A, B FROM S ORDER BY 1, 0", "42805"},
       {"CREATE VIEW W AS SELECT A FROM S UNION SELECT B FROM S ORDER BY 2", "42805"},
       {"CREATE VIEW W (X) AS SELECT A FROM S ORDER BY 2 FETCH FIRST 1 ROW ONLY", "42805"},
+      {"CREATE VIEW W AS VALUES (1), (2) ORDER BY 2", "42805"},
   };
   for (const auto& r : refused) {
     EXPECT_EQ(exec(r.view), SQL_ERROR) << r.view;

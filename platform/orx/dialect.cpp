@@ -203,6 +203,14 @@ void Translator::expectEnd() {
 }
 
 void Translator::unexpected(const Token& token) const {
+  // Text the translation wrote in (the query around a derived table's column names) is none of the
+  // statement's: the statement's token that follows it is named.
+  if (token.kind == TokenKind::Internal) {
+    const auto at = std::find_if(tokens_.begin(), tokens_.end(), [&](const Token& t) {
+      return t.kind != TokenKind::Internal && t.offset >= token.offset;
+    });
+    if (at != tokens_.end()) unexpected(*at);
+  }
   if (token.kind == TokenKind::End) fail("42601", "Unexpected end of statement");
   fail("42601", "Unexpected token \"" + token.raw + "\"");
 }
@@ -3136,7 +3144,7 @@ void Translator::findSortListEnds() {
                         u.is("LIMIT") || u.is("OFFSET") || u.is("FOR") || u.is("OPTIMIZE") || u.is("WITH") ||
                         isSetOperator(u);
       if (ends || u.isSymbol(",")) {
-        if (!plain(item, j)) computed = true;
+        if (j > item && !plain(item, j)) computed = true;  // no key at all is the syntax error it is
         item = j + 1;
       }
       if (ends) break;

@@ -702,6 +702,10 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"VALUES (3, 1), (1, 2) ORDER BY 3", "42805", "columns 1 to 2"},
       {"VALUES ORDER BY 1", "42601", "\"ORDER\""},
       {"SELECT * FROM (VALUES (3, 1), (1, 2) ORDER BY 3) AS Q (A, B)", "42805", "columns 1 to 2"},
+      // A clause cut short inside a derived table names the bracket written after it.
+      {"SELECT * FROM (SELECT K FROM T FETCH FIRST 2 ROWS) AS Q (A)", "42601", "\")\""},
+      {"SELECT * FROM (SELECT K FROM T ORDER BY) AS Q", "42601", "\")\""},
+      {"SELECT * FROM (VALUES (3), (1) ORDER BY) AS Q (A)", "42601", "\")\""},
       {"VALUES (1), (2) FETCH FIRST ROWS", "42601", "end of statement"},
       {"SELECT * FROM (VALUES (1, 2)) AS Q (A)", "42811", ""},
       {"SELECT * FROM (SELECT K FROM T) AS Q (A, B)", "42811", ""},

@@ -203,6 +203,14 @@ void Translator::expectEnd() {
 }
 
 void Translator::unexpected(const Token& token) const {
+  // Text the translation wrote in (the query around a derived table's column names) is none of the
+  // statement's: the statement's token that follows it is named.
+  if (token.kind == TokenKind::Internal) {
+    const auto at = std::find_if(tokens_.begin(), tokens_.end(), [&](const Token& t) {
+      return t.kind != TokenKind::Internal && t.offset >= token.offset;
+    });
+    if (at != tokens_.end()) unexpected(*at);
+  }
   if (token.kind == TokenKind::End) fail("42601", "Unexpected end of statement");
   fail("42601", "Unexpected token \"" + token.raw + "\"");
 }
@@ -1097,12 +1105,24 @@ void Translator::checkTypedOperations() {
 }
 
 namespace {
+// The query SQLite is given around VALUES rows that are a part of their own (selectValuesParts).
+constexpr const char* kValuesQuery = " SELECT * FROM (";
+}  // namespace
 
-Token internalToken(std::string text, size_t offset) {
+// Whether t[i] begins VALUES rows: VALUES, or the query selectValuesParts wrote around them.
+bool beginsValues(const std::vector<Token>& t, size_t i) {
+  if (i < t.size() && t[i].kind == TokenKind::Internal && t[i].text == kValuesQuery) ++i;
+  return i < t.size() && t[i].is("VALUES");
+}
+
+namespace {
+
+Token internalToken(std::string text, size_t offset, int bracket = 0) {
   Token t;
   t.kind = TokenKind::Internal;
   t.text = std::move(text);
   t.offset = offset;
+  t.bracket = bracket;
   return t;
 }
 
@@ -1185,21 +1205,31 @@ void insertAround(std::vector<Token>& t, const std::vector<size_t>& opens, const
 }  // namespace
 
 // VALUES after a set operator is a query of its own to SQLite ("SELECT * FROM (VALUES ...)"): it takes
-// no ORDER BY of the whole after VALUES rows.
+// no ORDER BY of the whole after VALUES rows. So is VALUES in brackets (a derived table, a subquery) or
+// as a view's query where an ORDER BY or FETCH FIRST of its own follows its rows: SQLite's
+// VALUES takes none, its SELECT does.
 void Translator::selectValuesParts() {
   std::vector<Token>& t = tokens_;
   std::vector<size_t> opens(t.size() + 1), closes(t.size() + 1);
   bool any = false;
   for (size_t v = 1; v < t.size() && t[v].kind != TokenKind::End; ++v) {
-    if (!t[v].is("VALUES") || !afterSetOperator(t, v)) continue;
+    if (!t[v].is("VALUES")) continue;
+    const size_t end = valuesRowsEnd(t, v + 1);
+    if (!afterSetOperator(t, v)) {
+      const bool own = t[v - 1].isSymbol("(") || (t[v - 1].is("AS") && t[0].is("CREATE"));
+      if (!own || end >= t.size() ||
+          !(t[end].is("ORDER") || t[end].is("FETCH"))) {
+        continue;
+      }
+    }
     ++opens[v];
-    ++closes[valuesRowsEnd(t, v + 1)];
+    ++closes[end];
     any = true;
   }
   if (!any) return;
   using Make = Token (*)(size_t);
-  insertAround(t, opens, closes, Make([](size_t at) { return internalToken(" SELECT * FROM (", at); }),
-               Make([](size_t at) { return internalToken(" )", at); }));
+  insertAround(t, opens, closes, Make([](size_t at) { return internalToken(kValuesQuery, at, 1); }),
+               Make([](size_t at) { return internalToken(" )", at, -1); }));
 }
 
 // VALUES as a part of a compound query, a derived table or a view's query (anywhere but the whole
@@ -1256,7 +1286,7 @@ void Translator::nameDerivedColumns() {
   std::vector<Named> found;
   for (size_t i = 0; i < t.size() && t[i].kind != TokenKind::End; ++i) {
     if (!t[i].isSymbol("(") || i + 1 >= t.size() ||
-        !(t[i + 1].is("SELECT") || t[i + 1].is("VALUES") || t[i + 1].is("WITH") || t[i + 1].isSymbol("(")))
+        !(t[i + 1].is("SELECT") || beginsValues(t, i + 1) || t[i + 1].is("WITH") || t[i + 1].isSymbol("(")))
       continue;
     const size_t close = closingOf(t, i);
     if (close >= t.size()) continue;
@@ -1275,7 +1305,8 @@ void Translator::nameDerivedColumns() {
         if (partClose + 1 >= t.size() || !isSetOperator(t[partClose + 1])) break;
         ++values;
       }
-      if (!t[values].is("VALUES")) continue;
+      if (!beginsValues(t, values)) continue;
+      if (!t[values].is("VALUES")) ++values;
       size_t columns = 1;
       if (t[values + 1].isSymbol("(")) {
         const size_t rowClose = closingOf(t, values + 1);
@@ -1322,9 +1353,9 @@ void Translator::nameDerivedColumns() {
   std::vector<Token> rewritten;
   rewritten.reserve(t.size() + 2 * found.size());
   for (size_t i = 0; i < t.size(); ++i) {
-    if (!closes[i].empty()) rewritten.push_back(internalToken(closes[i], t[i].offset));
+    if (!closes[i].empty()) rewritten.push_back(internalToken(closes[i], t[i].offset, -1));
     if (!dropped[i]) rewritten.push_back(t[i]);
-    if (!opens[i].empty()) rewritten.push_back(internalToken(opens[i], t[i].offset));
+    if (!opens[i].empty()) rewritten.push_back(internalToken(opens[i], t[i].offset, 1));
   }
   unnamedTokens_ = std::move(t);
   t = std::move(rewritten);
@@ -3063,14 +3094,18 @@ void Translator::findSortListEnds() {
     bool compound = false;
     size_t from = SIZE_MAX;  // the level's first FROM
   };
+  // The text written for a derived table's column names or around VALUES rows opens and closes a query
+  // as brackets do ("WITH X (A) AS (" ... " ) SELECT * FROM X").
+  const auto opens = [](const Token& t) { return t.isSymbol("(") || t.bracket > 0; };
+  const auto closes = [](const Token& t) { return t.isSymbol(")") || t.bracket < 0; };
   std::vector<Open> open(1);
   for (size_t i = 0; i + 1 < tokens_.size() && tokens_[i].kind != TokenKind::End; ++i) {
     const Token& t = tokens_[i];
-    if (t.isSymbol("(")) {
+    if (opens(t)) {
       open.push_back({i > 0 && (tokens_[i - 1].is("OVER") || tokens_[i - 1].is("GROUP")), false, SIZE_MAX});
       continue;
     }
-    if (t.isSymbol(")")) {
+    if (closes(t)) {
       if (open.size() > 1) open.pop_back();
       continue;
     }
@@ -3081,13 +3116,13 @@ void Translator::findSortListEnds() {
     // reads as one (from 2^31 up) it would take for a constant and leave the rows unsorted.
     for (size_t k = i + 2, level = 0, key = 1; k < tokens_.size() && tokens_[k].kind != TokenKind::End; ++k) {
       const Token& u = tokens_[k];
-      if (u.isSymbol("(")) ++level;
-      if (u.isSymbol(")") && level-- == 0) break;
+      if (opens(u)) ++level;
+      if (closes(u) && level-- == 0) break;
       if (level > 0) continue;
       if (u.isSymbol(",")) ++key;
       const bool first = tokens_[k - 1].is("BY") || tokens_[k - 1].isSymbol(",");
       const Token& next = tokens_[k + 1];
-      const bool alone = next.kind == TokenKind::End || next.isSymbol(",") || next.isSymbol(")") || next.isSymbol(";") ||
+      const bool alone = next.kind == TokenKind::End || next.isSymbol(",") || closes(next) || next.isSymbol(";") ||
                          next.is("ASC") || next.is("DESC") || next.is("FETCH") || next.is("LIMIT") ||
                          next.is("OFFSET") || next.is("FOR") || next.is("OPTIMIZE") || next.is("WITH") || isSetOperator(next);
       if (first && alone && u.kind == TokenKind::Number && !u.text.empty() &&
@@ -3102,20 +3137,20 @@ void Translator::findSortListEnds() {
     size_t item = i + 2, depth = 0, j = i + 2;
     for (; j < tokens_.size(); ++j) {
       const Token& u = tokens_[j];
-      if (u.isSymbol("(")) {
+      if (opens(u)) {
         ++depth;
         continue;
       }
-      if (u.isSymbol(")") && depth > 0) {
+      if (closes(u) && depth > 0) {
         --depth;
         continue;
       }
       if (depth > 0) continue;
-      const bool ends = u.kind == TokenKind::End || u.isSymbol(";") || u.isSymbol(")") || u.is("FETCH") ||
+      const bool ends = u.kind == TokenKind::End || u.isSymbol(";") || closes(u) || u.is("FETCH") ||
                         u.is("LIMIT") || u.is("OFFSET") || u.is("FOR") || u.is("OPTIMIZE") || u.is("WITH") ||
                         isSetOperator(u);
       if (ends || u.isSymbol(",")) {
-        if (!plain(item, j)) computed = true;
+        if (j > item && !plain(item, j)) computed = true;  // no key at all is the syntax error it is
         item = j + 1;
       }
       if (ends) break;
@@ -3750,7 +3785,7 @@ bool Translator::emitNameChain(std::string& out) {
     // The spelled-out forms (CONCAT, the cast functions) that expandFunctionForms left as written: none of
     // their numbers of arguments.
     static const char* const kSpelled[] = {"CONCAT", "DECIMAL", "DEC", "BIGINT", "SMALLINT", "REAL"};
-    if (parts.size() == 1 && first.kind == TokenKind::Word &&
+    if (parts.size() == 1 && first.isRegularName() &&
         std::any_of(std::begin(kSpelled), std::end(kSpelled), [&](const char* n) { return parts[0] == n; })) {
       fail("42884", "No function \"" + parts[0] + "\" exists with these arguments");
     }
@@ -4334,10 +4369,11 @@ void unwrapListedQueries(std::vector<Token>& tokens) {
   dropMarked(tokens, dropped);
 }
 
-// GROUP BY (a, b) groups as GROUP BY a, b does: the brackets around a whole grouping list of two or
-// more expressions go, redundant ones too (GROUP BY ((a, b))). SQLite would read them as one row value
-// and refuse it. A bracketed single expression, a query, and brackets around a part of the list stay as
-// written.
+// GROUP BY (a, b) groups as GROUP BY a, b does: the brackets around a list of two or more expressions
+// that is an item of the grouping list go, redundant ones too (GROUP BY ((a, b))), and beside other items
+// the list's expressions are grouped by with theirs (GROUP BY (a, b), a is GROUP BY a, b, a). SQLite
+// would read the brackets as one row value and refuse it. A bracketed single expression, a query, and
+// brackets around a part of an item stay as written.
 void unwrapGroupingList(std::vector<Token>& tokens) {
   std::vector<bool> dropped(tokens.size(), false);
   // For each '(', the index of its ')' (the number of tokens when none).
@@ -4349,29 +4385,40 @@ void unwrapGroupingList(std::vector<Token>& tokens) {
       open.pop_back();
     }
   }
-  for (size_t i = 0; i + 3 < tokens.size(); ++i) {
-    if (!tokens[i].is("GROUP") || !tokens[i + 1].is("BY") || !tokens[i + 2].isSymbol("(")) continue;
-    const size_t close = match[i + 2];
-    if (close + 1 >= tokens.size()) continue;
+  // A token the grouping list ends before.
+  const auto endsList = [](const Token& t) {
+    return t.kind == TokenKind::End || t.isSymbol(";") || t.isSymbol(")") || t.is("HAVING") || t.is("ORDER") ||
+           isSetOperator(t) || t.is("FETCH") || t.is("LIMIT") || t.is("OFFSET") || t.is("FOR") || t.is("WITH");
+  };
+  // Drops the brackets of the item at item (a '(') when they hold a list of expressions.
+  const auto unwrapItem = [&](size_t item) {
     // The innermost of the brackets that wrap one another exactly: the list's own.
-    size_t inner = i + 2;
+    size_t inner = item;
     while (tokens[inner + 1].isSymbol("(") && match[inner + 1] + 1 == match[inner]) ++inner;
     const Token& first = tokens[inner + 1];
-    if (first.is("SELECT") || first.is("WITH") || first.is("VALUES")) continue;
+    if (first.is("SELECT") || first.is("WITH") || first.is("VALUES")) return;
     bool list = false;
     for (size_t k = inner + 1; k < match[inner] && !list; ++k) {
       if (tokens[k].isSymbol(",")) list = true;
       else if (tokens[k].isSymbol("(")) k = match[k];
     }
-    if (!list) continue;
-    // The brackets hold the whole list only where the clause ends after them.
-    const Token& next = tokens[close + 1];
-    if (!(next.kind == TokenKind::End || next.isSymbol(";") || next.isSymbol(")") || next.is("HAVING") ||
-          next.is("ORDER") || isSetOperator(next) || next.is("FETCH") || next.is("LIMIT") || next.is("OFFSET") ||
-          next.is("FOR") || next.is("WITH"))) {
-      continue;
+    if (!list) return;
+    for (size_t k = item; k <= inner; ++k) dropped[k] = dropped[match[k]] = true;
+  };
+  for (size_t i = 0; i + 3 < tokens.size(); ++i) {
+    if (!tokens[i].is("GROUP") || !tokens[i + 1].is("BY")) continue;
+    // Each item of the list: from its first token to the "," after it or the end of the list.
+    for (size_t item = i + 2; item < tokens.size();) {
+      size_t k = item;
+      while (k < tokens.size() && !tokens[k].isSymbol(",") && !endsList(tokens[k])) {
+        k = tokens[k].isSymbol("(") ? match[k] : k;
+        if (k < tokens.size()) ++k;
+      }
+      if (k >= tokens.size()) break;  // a bracket never closed: the statement is refused as written
+      if (tokens[item].isSymbol("(") && match[item] + 1 == k) unwrapItem(item);
+      if (!tokens[k].isSymbol(",")) break;
+      item = k + 1;
     }
-    for (size_t k = i + 2; k <= inner; ++k) dropped[k] = dropped[match[k]] = true;
   }
   dropMarked(tokens, dropped);
 }

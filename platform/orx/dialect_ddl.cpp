@@ -1,6 +1,7 @@
 // Data definition: tables, views, indexes, table spaces, schemas, comments, ALTER TABLE. Each statement
 // becomes the SQLite DDL plus the metadata rows the catalog needs, run together or not at all.
 // Placement and storage clauses have no meaning in one SQLite file: they are checked and recorded.
+#include "platform/orx/connection.h"
 #include "platform/orx/decimal.h"
 #include "platform/orx/dialect_translator.h"
 #include "platform/orx/sql_functions.h"
@@ -729,7 +730,7 @@ void Translator::createView(const QualifiedName& name) {
       std::string emitted;
       for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         // VALUES rows name their columns COLUMN1, COLUMN2, ... as a derived table of them does.
-        if (tokens[selectStart].is("VALUES")) columns.push_back("COLUMN" + std::to_string(i + 1));
+        if (beginsValues(tokens, selectStart)) columns.push_back("COLUMN" + std::to_string(i + 1));
         else columns.emplace_back(sqlite3_column_name(stmt, i) ? sqlite3_column_name(stmt, i) : "");
         emitted += (i ? ", " : "") + quoteIdentifier(columns.back());
       }
@@ -749,7 +750,7 @@ void Translator::createView(const QualifiedName& name) {
   emitRest(sql);
   // A column without a name takes the text of its expression: as written, not as read by row id.
   if (columns.empty() && (sql.find(kStoredValueFunction, queryStart) != std::string::npos ||
-                          tokens_[selectStart].is("VALUES")))
+                          beginsValues(tokens_, selectStart)))
     queryStart += nameColumnsAsWritten(tokens_, queryStart - 3, true);
   expectEnd();
   if (result_.parameterCount != 0) fail("42601", "Unexpected token \"?\"");
@@ -777,10 +778,14 @@ std::vector<std::string> Translator::viewColumnRows(const QualifiedName& view, c
   if (!db_) return rows;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, query.c_str(), static_cast<int>(query.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
-    // A view that calls a function nobody defined or names no column or table could never be read: it
-    // is refused as its query would be, not catalogued without columns.
+    // A view that calls a function nobody defined, names no column or table, or orders by a position
+    // past its columns could never be read: it is refused as its query would be, not catalogued without
+    // columns.
     const std::string message = sqlite3_errmsg(db_);
     sqlite3_finalize(stmt);
+    if (message.find(" ORDER BY term out of range") != std::string::npos) {
+      fail("42805", failureText(db_, SQLITE_ERROR, message));
+    }
     if (message.find("no such function") != std::string::npos) fail("42884", message);
     if (message.find("no such column") != std::string::npos) fail("42703", message);
     if (message.find("ambiguous column name") != std::string::npos) fail("42702", message);

@@ -186,6 +186,11 @@ bool isSymbolAmong(const Token& t, std::initializer_list<const char*> symbols) {
          std::any_of(symbols.begin(), symbols.end(), [&](const char* s) { return t.text == s; });
 }
 
+// A function form's name: the word, or the same name delimited ("DECIMAL" is DECIMAL, "decimal" another).
+bool isFormName(const Token& t, std::initializer_list<const char*> names) {
+  return t.isRegularName() && std::any_of(names.begin(), names.end(), [&](const char* n) { return t.text == n; });
+}
+
 // Words after which an expression begins.
 bool beginsExpression(const Token& t) {
   return isWordAmong(t, {"SELECT", "VALUES", "WHERE", "AND", "OR", "NOT", "THEN", "ELSE", "WHEN", "CASE", "HAVING",
@@ -344,17 +349,16 @@ class FormExpander {
 
   bool expandForm(size_t at, size_t end, std::vector<Token>& out) {
     const Token& name = in_[at];
-    const bool decimal = name.is("DECIMAL") || name.is("DEC");
-    if (!name.is("CONCAT") && !decimal && !isWordAmong(name, {"BIGINT", "SMALLINT", "REAL", "BLOB", "CLOB", "DBCLOB"})) {
-      return false;
-    }
+    const bool concat = isFormName(name, {"CONCAT"});
+    const bool decimal = isFormName(name, {"DECIMAL", "DEC"});
+    if (!concat && !decimal && !isFormName(name, {"BIGINT", "SMALLINT", "REAL", "BLOB", "CLOB", "DBCLOB"})) return false;
     const size_t close = closing(at + 1, end);
     if (close == end) return false;
     const auto args = arguments(at + 1, close);
     if (args.empty() || std::any_of(args.begin(), args.end(), [](const auto& a) { return a.first == a.second; })) {
       return false;
     }
-    if (name.is("CONCAT")) {
+    if (concat) {
       if (args.size() != 2) return false;
       // A message shows the call as written: "CONCAT (" for its "(", its comma for the "||".
       out.push_back(made(TokenKind::Symbol, "(", name));
@@ -366,32 +370,43 @@ class FormExpander {
       return true;
     }
     if (args.size() != 1 && !(decimal && args.size() <= 3)) return false;
+    // A message shows the call as written: the CAST as its name, the words and brackets added unseen,
+    // the precision and scale after the commas they follow.
     out.push_back(made(TokenKind::Word, "CAST", name));
     out.push_back(in_[at + 1]);
     expand(args[0].first, args[0].second, &in_[at + 1], out);
-    out.push_back(made(TokenKind::Word, "AS", in_[args[0].second]));
-    out.push_back(made(TokenKind::Word, decimal ? "DECIMAL" : name.text, name));
+    out.push_back(added(TokenKind::Word, "AS", in_[args[0].second]));
+    if (args.size() > 1) out.back().unseen = false;  // where the first comma stands
+    out.push_back(added(TokenKind::Word, decimal ? "DECIMAL" : name.text, name));
     if (decimal) {
       // DECIMAL(x) has the precision of an integer x's type, 15 for any other x, and the scale 0;
       // DECIMAL(x, p) is DECIMAL(p,0).
       const Token& at0 = in_[args[0].second];
-      out.push_back(made(TokenKind::Symbol, "(", at0));
+      out.push_back(added(TokenKind::Symbol, "(", at0));
       if (args.size() == 1) {
-        out.push_back(made(TokenKind::Number, "15", at0));
+        out.push_back(added(TokenKind::Number, "15", at0));
         out.back().argumentPrecision = true;
       } else {
         out.insert(out.end(), in_.begin() + static_cast<long>(args[1].first), in_.begin() + static_cast<long>(args[1].second));
       }
-      out.push_back(made(TokenKind::Symbol, ",", at0));
       if (args.size() == 3) {
+        out.push_back(in_[args[2].first - 1]);
         out.insert(out.end(), in_.begin() + static_cast<long>(args[2].first), in_.begin() + static_cast<long>(args[2].second));
       } else {
-        out.push_back(made(TokenKind::Number, "0", at0));
+        out.push_back(added(TokenKind::Symbol, ",", at0));
+        out.push_back(added(TokenKind::Number, "0", at0));
       }
-      out.push_back(made(TokenKind::Symbol, ")", in_[close]));
+      out.push_back(added(TokenKind::Symbol, ")", in_[close]));
     }
     out.push_back(in_[close]);
     return true;
+  }
+
+  // A token the form adds that a message leaves out.
+  static Token added(TokenKind kind, const std::string& text, const Token& at) {
+    Token t = made(kind, text, at);
+    t.unseen = true;
+    return t;
   }
 
   // Forms nested deeper stay as written, and the statement is refused: the stack stays bounded.
@@ -405,7 +420,7 @@ class FormExpander {
 
 std::vector<Token> expandFunctionForms(std::vector<Token> tokens) {
   const bool spelled = std::any_of(tokens.begin(), tokens.end(), [](const Token& t) {
-    return isWordAmong(t, {"CONCAT", "DECIMAL", "DEC", "BIGINT", "SMALLINT", "REAL", "BLOB", "CLOB", "DBCLOB"});
+    return isFormName(t, {"CONCAT", "DECIMAL", "DEC", "BIGINT", "SMALLINT", "REAL", "BLOB", "CLOB", "DBCLOB"});
   });
   if (!spelled) return tokens;
   return FormExpander(tokens).run();

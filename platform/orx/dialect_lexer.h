@@ -28,6 +28,9 @@ struct Token {
   //! The precision a DECIMAL(x) or DEC(x) written without one is given: that of its argument's type,
   //! which the typing of the statement writes here once it is told (15 until then).
   bool argumentPrecision = false;
+  //! An Internal text that opens (1) or closes (-1) a query as a bracket does: the query written around
+  //! VALUES rows or for a derived table's column names.
+  int bracket = 0;
   //! True for a regular word equal to keyword (which is upper case).
   bool is(const char* keyword) const { return kind == TokenKind::Word && text == keyword; }
   //! True for the symbol s.
@@ -63,7 +66,8 @@ TokenList tokenize(const char* sql, size_t length);
 //! operator CONCAT as "||", the function CONCAT(a, b) as "(a || b)", and the cast functions BIGINT,
 //! SMALLINT, REAL, BLOB, CLOB, DBCLOB, DECIMAL and DEC as CASTs to their types (DECIMAL(x) to DECIMAL(15,0), its precision
 //! marked as an integer argument's digits (Token::argumentPrecision), DECIMAL(x, p) to DECIMAL(p,0)). Only where an expression stands: a type in a definition, a routine's signature and
-//! a name the user gave (delimited, qualified, a column or correlation name) stay as written. A form of
+//! a name the user gave (qualified, a column or correlation name) stay as written. A name delimited in
+//! upper case is the same name ("BIGINT"(x) is BIGINT(x)). The tokens added are unseen in messages. A form of
 //! another number of arguments stays as written too, and is no function the statement can call.
 std::vector<Token> expandFunctionForms(std::vector<Token> tokens);
 

@@ -492,6 +492,8 @@ std::string storeRealLiteral(double real, bool product = true);
 bool isSqlKeyword(const std::string& word);
 //! True for the words that end a table reference without being its alias.
 bool endsTableReference(const Token& t);
+//! Whether t[i] begins VALUES rows: VALUES, or the query the translation writes around them.
+bool beginsValues(const std::vector<Token>& t, size_t i);
 //! True for fixed-length character types (not bit data): their values are blank-padded to their length.
 bool isBlankPadded(const OrxType& type);
 //! GRAPHIC(n): values padded with blanks to n characters, as CHAR(n) values are to n bytes.

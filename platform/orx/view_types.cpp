@@ -388,12 +388,16 @@ class Typer {
     }
     own.emplace_back(partBegin, end);
     for (auto [b, e] : own) {
-      // VALUES rows after a set operator, which the translation has made a query of their own for
-      // SQLite ("SELECT * FROM (VALUES ...)"), are read as the rows they are.
-      if (e - b > 3 && t_[b].kind == TokenKind::Internal && t_[b + 1].is("VALUES") &&
-          t_[e - 1].kind == TokenKind::Internal) {
-        ++b;
-        --e;
+      // VALUES rows after a set operator, or with an ORDER BY or FETCH FIRST of their own, which the
+      // translation has made a query of their own for SQLite ("SELECT * FROM (VALUES ...)"), are read as
+      // the rows they are.
+      if (e - b > 3 && t_[b].kind == TokenKind::Internal && t_[b].bracket > 0 && t_[b + 1].is("VALUES")) {
+        size_t close = b + 1;
+        for (int depth = 1; close < e && (depth += t_[close].bracket) > 0;) ++close;
+        if (close < e) {
+          ++b;
+          e = close;
+        }
       }
       // Bracketed VALUES rows are the same rows: a part whose values the compound converts to its
       // column types, as it does unbracketed.
@@ -2215,12 +2219,13 @@ class Typer {
   // A primary, or a labeled duration: a constant, a column, a marker, a function or a bracketed
   // expression followed by the word of its unit.
   Ty primary(size_t& p, size_t e) {
+    const size_t start = p;
     Ty ty = value(p, e);
     if (p >= e || !isDurationWord(t_[p]) || (p + 1 < e && (t_[p + 1].isSymbol("(") || t_[p + 1].isSymbol(".")))) {
       return ty;
     }
     if (ty.kind == Ty::Duration || (ty.kind == Ty::Known && !numericRank(ty.type))) {
-      refuse("42816", "The number of the labeled duration " + shown(p - 1, p + 1) + " is no number");
+      refuse("42816", "The number of the labeled duration " + shown(start, p + 1) + " is no number");
     }
     Ty duration;
     duration.kind = Ty::Duration;

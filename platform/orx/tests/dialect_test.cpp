@@ -1834,8 +1834,9 @@ TEST_F(DialectTest, StringFunctionsAndLog10FollowTheDialect) {
 }
 
 // CONCAT and the cast functions are spelled-out forms of expressions only: a name the user gave (a
-// column or correlation name CONCAT, REAL or DEC, a delimited or qualified function name) stays that name,
-// and a type in a definition, a CAST or a routine's signature stays a type.
+// column or correlation name CONCAT, REAL or DEC, a qualified function name) stays that name, and a type
+// in a definition, a CAST or a routine's signature stays a type. Delimited in upper case a function's
+// name is the same name; in lower case it is another.
 TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
   run("CREATE TABLE N (CONCAT INTEGER, REAL REAL, DEC DECIMAL(5,2), B DEC(7,1))");
   run("ALTER TABLE N ADD COLUMN E DECIMAL(9,4)");
@@ -1851,11 +1852,23 @@ TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
             (Rows{{"7", "8", "7x", "7y", "z7", "1.5", "2.25", "2.25", "1.50", "2.250"}}));
   EXPECT_EQ(run("SELECT CONCAT.CONCAT FROM N CONCAT WHERE CONCAT.CONCAT = 7"), (Rows{{"7"}}));
   EXPECT_EQ(run("SELECT DEC CONCAT FROM N"), (Rows{{"2.25"}}));
-  // A delimited or qualified name is a function of that name, which none is.
-  const auto never = [](sqlite3_stmt*) {};
-  EXPECT_EQ(firstValue("SELECT \"CONCAT\"('a', 'b') FROM N", never, "", ""), "prepare: no such function: CONCAT");
-  EXPECT_EQ(firstValue("SELECT \"DECIMAL\"(1) FROM N", never, "", ""), "prepare: no such function: DECIMAL");
-  EXPECT_EQ(rejected("SELECT S.CONCAT('a', 'b') FROM N").sqlstate, "42884");
+  EXPECT_EQ(run("SELECT \"CONCAT\"('a', 'b'), \"DECIMAL\"(1.5, 3, 1), \"DECIMAL\"(\"DEC\", 4), \"DEC\"(1.5), "
+                "\"BIGINT\"(7.9), \"SMALLINT\"(7), \"REAL\"(\"DEC\"), \"CLOB\"('ab'), HEX(\"BLOB\"('A')) FROM N"),
+            (Rows{{"ab", "1.5", "2", "1", "7", "7", "2.25", "ab", "41"}}));
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'N' ORDER BY COLNO"),
+            (Rows{{"CONCAT", "INTEGER", "4", "0"},
+                  {"REAL", "REAL", "4", "0"},
+                  {"DEC", "DECIMAL", "5", "2"},
+                  {"B", "DECIMAL", "7", "1"},
+                  {"E", "DECIMAL", "9", "4"}}));
+  run("CREATE VIEW NQ AS SELECT \"DECIMAL\"(DEC, 6, 3) AS D, \"BIGINT\"(REAL) AS I FROM N");
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'NQ' ORDER BY COLNO"),
+            (Rows{{"D", "DECIMAL", "6", "3"}, {"I", "BIGINT", "8", "0"}}));
+  for (const char* refused : {"\"decimal\"(1)", "\"Real\"(1)", "S.CONCAT('a', 'b')", "\"DECIMAL\"(1, 2, 3, 4)",
+                              "\"CONCAT\"('a')"}) {
+    const std::string sql = std::string("SELECT ") + refused + " FROM N";
+    EXPECT_EQ(rejected(sql).sqlstate, "42884") << sql;
+  }
   // The types of a routine's signature are the routine's: the routine is found by them again.
   run("CREATE FUNCTION S.F (DECIMAL(5,2), REAL, DEC(3)) RETURNS DECIMAL(7,2) SPECIFIC F_DEC "
       "EXTERNAL NAME 'lib!f' LANGUAGE C");
@@ -1919,6 +1932,7 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"CREATE VIEW SV AS SELECT * FROM G GROUP BY K", "I"},
       {"SELECT * FROM G HAVING COUNT(*) > 0", "K"},
       {"SELECT K, I FROM G GROUP BY (K, K + 1)", "I"},
+      {"SELECT K, I FROM G GROUP BY (K, K + 1), K", "I"},
   };
   for (const auto& c : ungrouped) {
     const Translation t = rejected(c.sql);
@@ -1979,6 +1993,12 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
       {"SELECT K, COUNT(*) FROM G GROUP BY ((K), (K)) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, COUNT(*) FROM G GROUP BY (K) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
       {"SELECT K, COUNT(*) FROM G GROUP BY ((K)) ORDER BY K", {{"1", "2"}, {"2", "1"}}},
+      // A bracketed list beside other items: its expressions are grouped by beside theirs.
+      {"SELECT K, I, COUNT(*) FROM G GROUP BY ((K, I)), K ORDER BY I", {{"1", "-2", "1"}, {"1", "-1", "1"}, {"2", "5", "1"}}},
+      {"SELECT K, I FROM G GROUP BY K, (K, I) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
+      {"SELECT K, I FROM G GROUP BY (K, I), (I, K) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
+      {"SELECT K, MAX(I) FROM G GROUP BY (K, K * 2), K HAVING COUNT(*) > 1", {{"1", "-1"}}},
+      {"SELECT J FROM ONE WHERE J IN (SELECT K + 1 FROM G GROUP BY I, (K, I))", {{"3"}}},
       {"SELECT K, I FROM G GROUP BY K, (I) ORDER BY I", {{"1", "-2"}, {"1", "-1"}, {"2", "5"}}},
       {"SELECT K * 2 FROM G GROUP BY K * 2 ORDER BY 1", {{"2"}, {"4"}}},
       {"SELECT (K) * 2 FROM G GROUP BY ((K) * 2) ORDER BY 1", {{"2"}, {"4"}}},
@@ -2015,6 +2035,8 @@ TEST_F(DialectTest, AColumnOfAGroupedQueryIsGroupedOrWithinAnAggregate) {
   }
   run("CREATE VIEW GV AS SELECT K, COUNT(*) AS N FROM G GROUP BY K");
   EXPECT_EQ(run("SELECT N FROM GV ORDER BY K"), (Rows{{"2"}, {"1"}}));
+  run("CREATE VIEW GLV AS SELECT K, COUNT(*) AS N FROM G GROUP BY (K, K * 2), K");
+  EXPECT_EQ(run("SELECT K, N FROM GLV ORDER BY K"), (Rows{{"1", "2"}, {"2", "1"}}));
 }
 
 

@@ -1551,6 +1551,19 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
       {"VALUES 1 FETCH FIRST 1 ROW ONLY", {{"1"}}},
       {"VALUES (1), (2) FETCH FIRST 0 ROWS ONLY", {}},
       {"(SELECT D FROM VD) UNION VALUES 1.25", {{"1.25"}}},
+      // So do they in brackets: a derived table, a subquery, a compound's bracketed part.
+      {"SELECT A FROM (VALUES (3), (1), (2) ORDER BY 1 FETCH FIRST 2 ROWS ONLY) AS Q (A) ORDER BY A DESC", {{"2"}, {"1"}}},
+      {"SELECT * FROM (VALUES 1.50, 10.25, 2 ORDER BY 1 DESC FETCH FIRST 2 ROWS ONLY) AS Q ORDER BY 1", {{"2.00"}, {"10.25"}}},
+      {"SELECT COLUMN2 FROM (VALUES (3, 'c'), (1, 'a'), (2, 'b') ORDER BY 1 FETCH FIRST 1 ROW ONLY) Q", {{"a"}}},
+      {"SELECT COUNT(*) FROM (VALUES (3), (1), (2) FETCH FIRST 2 ROWS ONLY) AS Q (A)", {{"2"}}},
+      {"SELECT D FROM VD WHERE D IN (VALUES 1.25, 9 ORDER BY 1 FETCH FIRST 1 ROW ONLY)", {{"1.25"}}},
+      {"SELECT D FROM VD WHERE D IN (VALUES 1.25, 9 ORDER BY 1 DESC FETCH FIRST 1 ROW ONLY)", {}},
+      {"SELECT (VALUES 3, 1.5, 2 ORDER BY 1 FETCH FIRST 1 ROW ONLY) FROM VD", {{"1.5"}}},
+      {"(VALUES (3), (1), (2) ORDER BY 1 FETCH FIRST 1 ROWS ONLY) UNION ALL VALUES (0) ORDER BY 1", {{"0"}, {"1"}}},
+      // A derived table naming its columns, ordered by a computed key.
+      {"SELECT * FROM (SELECT D, I FROM VD ORDER BY I * 2) AS Q (A, B)", {{"1.25", "2"}}},
+      {"SELECT * FROM (VALUES (1, 'b'), (2, 'a') ORDER BY COLUMN1 * -1 FETCH FIRST 1 ROW ONLY) AS Q (N, C)",
+       {{"2", "a"}}},
       {"SELECT * FROM (VALUES 1.50, 2) AS Q(A) ORDER BY A", {{"1.50"}, {"2.00"}}},
       {"SELECT A + 1 FROM (VALUES 1.50, 2) Q (A) WHERE A > 1.6", {{"3.00"}}},
       {"SELECT * FROM (VALUES (SELECT D FROM VD) + 2.2) Q (X)", {{"3.45"}}},
@@ -1603,6 +1616,12 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
       {"SELECT * FROM (VALUES (1, 'a'))", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "1"}}},
       {"SELECT * FROM VD, (VALUES 1 UNION VALUES 2.5) WHERE I > 0",
        {{"D", "DECIMAL", "5"}, {"I", "INTEGER", "4"}, {"COLUMN1", "DECIMAL", "12"}}},
+      // Rows with an ORDER BY or FETCH FIRST of their own.
+      {"VALUES (2, 'b'), (1, 'a') ORDER BY 1", {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "1"}}},
+      {"VALUES 1.50, 2 FETCH FIRST 1 ROW ONLY", {{"COLUMN1", "DECIMAL", "13"}}},
+      {"SELECT * FROM (VALUES (1, 'a'), (2, 'bc') ORDER BY 2 FETCH FIRST 1 ROW ONLY) AS Q",
+       {{"COLUMN1", "INTEGER", "4"}, {"COLUMN2", "VARCHAR", "2"}}},
+      {"SELECT * FROM (VALUES (1, 'a') ORDER BY 1) AS Q (N, C)", {{"N", "INTEGER", "4"}, {"C", "VARCHAR", "1"}}},
   };
   for (const auto& d : derived) {
     run(std::string("CREATE VIEW VQ AS ") + d.view);
@@ -1610,6 +1629,8 @@ TEST_F(ExpressionTypesTest, ValuesRowsArePartsOfCompoundsAndDerivedTables) {
         << d.view;
     run("DROP VIEW VQ");
   }
+  run("CREATE VIEW VO AS VALUES 3, 1.5, 2 ORDER BY 1 FETCH FIRST 2 ROWS ONLY");
+  EXPECT_EQ(run("SELECT * FROM VO ORDER BY 1"), (Rows{{"1.5"}, {"2.0"}}));
 }
 
 // A part that selects '*' or 'Q.*' is converted to the compound's types as a part naming its columns

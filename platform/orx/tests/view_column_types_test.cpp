@@ -185,7 +185,8 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
   EXPECT_EQ(exec("CREATE VIEW W AS SELECT A, NOSUCHFUNCTION(B) AS Z FROM S"), SQL_ERROR);
   EXPECT_EQ(last.state, "42884");
   EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABNAME = 'W'"), 0);
-  // Nor is one that names no column or no table: it fails as a query of it would.
+  // Nor is one that names no column or no table, or orders by a position past its columns: it fails as
+  // a query of it would.
   const struct {
     const char* view;
     const char* state;
@@ -193,6 +194,11 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
       {"CREATE VIEW W AS SELECT A, NOSUCHCOL AS X FROM S", "42703"},
       {"CREATE VIEW W AS SELECT A FROM NOSUCHTABLE", "42704"},
       {"CREATE VIEW W AS SELECT X.A FROM S, NOSUCHTABLE X", "42704"},
+      {"CREATE VIEW W AS SELECT A FROM S ORDER BY 2", "42805"},
+      {"CREATE VIEW W AS SELECT A, B FROM S ORDER BY 1, 0", "42805"},
+      {"CREATE VIEW W AS SELECT A FROM S UNION SELECT B FROM S ORDER BY 2", "42805"},
+      {"CREATE VIEW W (X) AS SELECT A FROM S ORDER BY 2 FETCH FIRST 1 ROW ONLY", "42805"},
+      {"CREATE VIEW W AS VALUES (1), (2) ORDER BY 2", "42805"},
   };
   for (const auto& r : refused) {
     EXPECT_EQ(exec(r.view), SQL_ERROR) << r.view;

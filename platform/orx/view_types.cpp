@@ -2076,7 +2076,10 @@ class Typer {
           markerBesideText({at + 1, p, right}, nullptr);
         }
         const bool binary = binaryString(left) && binaryString(right);
-        left = concatenation(left, right);
+        const bool marker = left.kind == Ty::Marker || right.kind == Ty::Marker;
+        const Ty l = concatenatedMarker(left, right), r = concatenatedMarker(right, left);
+        left = concatenation(l, r);
+        if (marker) left = withinVaryingMaximum(left, l, r);
         if (binary && checks_) noteSpan(checks_->binary, begin, p);
         continue;
       }
@@ -3110,6 +3113,9 @@ class Typer {
       return type("VARCHAR", 2 * (isGraphic(a) ? 4 * a.length : a.length));
     }
     if (name == "CHAR") {
+      // Of a parameter marker: a character string whatever is bound to it, as the string of a string
+      // function is.
+      if (args.size() == 1 && untypedMarker(0)) return type("VARCHAR", 32672);
       const OrxType a = args.size() == 1 && hexAlone(0) ? stringArg(0) : arg(0);
       // Of a binary string: its bytes as they are.
       if (valueType(a) == "BLOB") return type("BLOB", a.length);
@@ -3250,6 +3256,36 @@ class Typer {
     if (blob.kind != Ty::Known || blob.type.metatype != 'S' || valueType(blob.type) != "BLOB") return false;
     if (other.kind != Ty::Known || other.type.metatype != 'S' || binaryString(other)) return false;
     return isText(other.type) || numericRank(other.type) != 0 || temporalKind(other) != 0;
+  }
+
+  // A parameter marker concatenated with a character string, a number or a datetime is a character
+  // string as long as a VARCHAR may be, as the string of a string function is (beside a graphic string a
+  // graphic one): arithmetic on the result is refused, and compared with a number it is read as one.
+  // Beside a binary string, NULL or a value not told it takes no type.
+  static Ty concatenatedMarker(const Ty& marker, const Ty& other) {
+    if (marker.kind != Ty::Marker || other.kind != Ty::Known || other.type.metatype != 'S' || binaryString(other)) {
+      return marker;
+    }
+    if (isGraphic(other.type)) return Ty::of(builtinType("VARGRAPHIC", 16336));
+    if (isCharacter(other.type) || numericRank(other.type) || temporalKind(other)) {
+      return Ty::of(builtinType("VARCHAR", 32672));
+    }
+    return marker;
+  }
+
+  // A concatenation with a marker is a VARCHAR (VARGRAPHIC) of at most the type's maximum: the marker's
+  // value is no longer than that type takes, a large object's or long string's type kept as it is.
+  static Ty withinVaryingMaximum(const Ty& t, const Ty& a, const Ty& b) {
+    if (t.kind != Ty::Known) return t;
+    const auto either = [&](const char* n) {
+      return (a.kind == Ty::Known && valueType(a.type) == n) || (b.kind == Ty::Known && valueType(b.type) == n);
+    };
+    const std::string& n = valueType(t.type);
+    if (n == "CLOB" && !either("CLOB")) return Ty::of(builtinType("VARCHAR", 32672));
+    if (n == "LONG VARGRAPHIC" && !either("LONG VARGRAPHIC") && !either("LONG VARCHAR")) {
+      return Ty::of(builtinType("VARGRAPHIC", 16336));
+    }
+    return t;
   }
 
   static Ty concatenation(const Ty& a, const Ty& b) {

@@ -2010,6 +2010,9 @@ class Typer {
     } catch (const Unreadable&) {
       p = b;
     }
+    // A condition standing as a value (a comparison, BETWEEN, IN, LIKE, IS NULL, NOT, AND, OR) is 1, 0
+    // or NULL: an INTEGER, before its first row as after it.
+    if (p != b && p < e && !column.type && conditionAt(p)) column.type = builtinType("INTEGER");
     // An item that is more than one expression (a comparison, BETWEEN, IN standing as a value): its
     // parts compute and compare as they do in a condition.
     if (checks_ && p != e) expressions(b, e);
@@ -2017,6 +2020,15 @@ class Typer {
     // as a DECIMAL column's value is.
     if (checks_ && column.type && valueType(*column.type) == "DECIMAL") decimalConstant(b, e);
     return column;
+  }
+
+  // Whether the token at p, after an operand, makes a condition of it.
+  bool conditionAt(size_t p) const {
+    const Token& t = t_[p];
+    static const char* const kWords[] = {"IN", "BETWEEN", "LIKE", "IS", "NOT", "AND", "OR"};
+    return t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
+           t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") ||
+           std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return t.is(w); });
   }
 
   // ---- expressions ---------------------------------------------------------------------------------
@@ -3015,12 +3027,23 @@ class Typer {
     if (name == "REPLACE") {
       // Each occurrence of the searched text (at least one character) becomes the replacement, so the
       // result is at most the text's length times the replacement's.
+      // A parameter marker among them is a character string as long as a VARCHAR may be, and the result
+      // then at most that long (a VARGRAPHIC's longest of a graphic string).
+      const auto markerArgument = [&](size_t k) {
+        try {
+          return k < args.size() && argument(k).kind == Ty::Marker;
+        } catch (const Unreadable&) {
+          return false;
+        }
+      };
+      const bool markers = markerArgument(0) || markerArgument(1) || markerArgument(2);
       OrxType a = stringArgument(0);
-      stringArg(1);
-      OrxType c = stringArg(2);
+      if (!markerArgument(1)) stringArg(1);
+      OrxType c = markerArgument(2) ? builtinType("VARCHAR", 32672) : stringArg(2);
       const bool blob = valueType(a) == "BLOB";
-      const long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
+      long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
       if (blob) return type("BLOB", std::min<long long>(2147483647, std::max<long long>(length, a.length)));
+      if (markers) length = std::min<long long>(length, isGraphic(a) ? 16336 : 32672);
       // Of a CHAR(n) or GRAPHIC(n) value: replaced in the value padded to n (a row stored unpadded too),
       // its trailing blanks kept, and compared and grouped without them as that value is.
       Ty result;

@@ -3132,8 +3132,15 @@ class Typer {
         refuse("42884", "No function HEX takes an argument of type " + valueType(a) +
                             ": HEX shows the bytes of a character or binary string");
       }
-      // Two digits a byte: a graphic string's n characters are up to 4n bytes of UTF-8.
-      return type("VARCHAR", 2 * (isGraphic(a) ? 4 * a.length : a.length));
+      // Two digits a byte: a graphic string's n characters are up to 4n bytes of UTF-8. A character or
+      // graphic string of more than 16336 bytes has more digits than a VARCHAR holds: refused, as the
+      // server refuses so long an argument (a BLOB, which models are shown with, is not).
+      const long long bytes = isGraphic(a) ? 4 * a.length : a.length;
+      if ((isCharacter(a) || isGraphic(a)) && bytes > 16336) {
+        refuse("42815", "The argument " + shown(args[0].first, args[0].second) + " of HEX is a " + valueType(a) +
+                            " of up to " + std::to_string(bytes) + " bytes, where at most 16336 are allowed");
+      }
+      return type("VARCHAR", 2 * bytes);
     }
     if (name == "CHAR") {
       // Of a parameter marker: a character string whatever is bound to it, as the string of a string

@@ -1296,6 +1296,22 @@ class Typer {
   }
   void markerBesideText(const Operand& o, const Ty& other) { markerBesideText(o, &other); }
 
+  // A marker [b, e) (in brackets or not) typed as the longest string of its type (a VARCHAR(32672), a
+  // VARGRAPHIC(16336)): a longer text bound to it is refused, as such a column refuses one.
+  void longestMarker(size_t b, size_t e, const Ty& typed) {
+    if (!checks_ || typed.kind != Ty::Known) return;
+    while (e > b + 2 && t_[b].isSymbol("(") && t_[e - 1].isSymbol(")")) {
+      ++b;
+      --e;
+    }
+    if (e != b + 1 || t_[b].kind != TokenKind::Parameter) return;
+    const char kind = isGraphic(typed.type) ? 'G' : 'C';
+    for (const auto& m : checks_->longestMarkers) {
+      if (m.first == b) return;
+    }
+    checks_->longestMarkers.emplace_back(b, kind);
+  }
+
   // A REAL made a character string is the text it is shown as: the shortest digits that read back as
   // the same single (0.1), where SQLite would write its double's 15 digits (0.100000001490116).
   void realText(const Operand& o) {
@@ -2090,6 +2106,8 @@ class Typer {
         const bool binary = binaryString(left) && binaryString(right);
         const bool marker = left.kind == Ty::Marker || right.kind == Ty::Marker;
         const Ty l = concatenatedMarker(left, right), r = concatenatedMarker(right, left);
+        if (left.kind == Ty::Marker) longestMarker(begin, at, l);
+        if (right.kind == Ty::Marker) longestMarker(at + 1, p, r);
         left = concatenation(l, r);
         if (marker) left = withinVaryingMaximum(left, l, r);
         if (binary && checks_) noteSpan(checks_->binary, begin, p);
@@ -2654,7 +2672,10 @@ class Typer {
         marker = k < args.size() && argument(k).kind == Ty::Marker;
       } catch (const Unreadable&) {
       }
-      if (marker) return builtinType("VARCHAR", 32672);
+      if (marker) {
+        longestMarker(args[k].first, args[k].second, type("VARCHAR", 32672));
+        return builtinType("VARCHAR", 32672);
+      }
       OrxType a = stringArg(k);
       if (isCharacter(a) || isGraphic(a) || valueType(a) == "BLOB") return a;
       if (a.metatype != 'S' || (!numericRank(a) && !temporalTypeCode(valueType(a)))) throw Unreadable();
@@ -3040,6 +3061,7 @@ class Typer {
       OrxType a = stringArgument(0);
       if (!markerArgument(1)) stringArg(1);
       OrxType c = markerArgument(2) ? builtinType("VARCHAR", 32672) : stringArg(2);
+      if (markerArgument(2)) longestMarker(args[2].first, args[2].second, Ty::of(c));
       const bool blob = valueType(a) == "BLOB";
       long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
       if (blob) return type("BLOB", std::min<long long>(2147483647, std::max<long long>(length, a.length)));
@@ -3145,7 +3167,10 @@ class Typer {
     if (name == "CHAR") {
       // Of a parameter marker: a character string whatever is bound to it, as the string of a string
       // function is.
-      if (args.size() == 1 && untypedMarker(0)) return type("VARCHAR", 32672);
+      if (args.size() == 1 && untypedMarker(0)) {
+        longestMarker(args[0].first, args[0].second, type("VARCHAR", 32672));
+        return type("VARCHAR", 32672);
+      }
       const OrxType a = args.size() == 1 && hexAlone(0) ? stringArg(0) : arg(0);
       // Of a binary string: its bytes as they are.
       if (valueType(a) == "BLOB") return type("BLOB", a.length);

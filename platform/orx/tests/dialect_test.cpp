@@ -1746,6 +1746,10 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"VALUES (2.50), (?)", "12.5", "failed 22003"},
       {"SELECT ? FROM MK UNION SELECT 2.50 FROM MK ORDER BY 1", "-9.999", "-9.99"},
       {"VALUES (?), (1E0)", "abc", "failed 22018"},
+      // A concatenation with a marker is a character string: no arithmetic, read as a number beside one.
+      {"SELECT Z * 2 FROM (SELECT ? || '' AS Z FROM MK) Q", "5", "refused 42819"},
+      {"SELECT COUNT(*) FROM MK WHERE V || ? > 1", "5", "failed 22018"},
+      {"SELECT COUNT(*) FROM MK WHERE I = ? || ''", "1", "1"},
   };
   for (const auto& c : converted) {
     const auto bindText = [&](sqlite3_stmt* stmt) {
@@ -1756,7 +1760,13 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
   run("CREATE TABLE MC (I INTEGER)");
   run("INSERT INTO MC SELECT ? FROM MK", {"4"});
   run("INSERT INTO MC VALUES (?)", {"5"});
+  EXPECT_EQ(rejected("INSERT INTO MC VALUES ((? || '1') + 0)").sqlstate, "42819");
+  EXPECT_EQ(rejected("UPDATE MC SET I = CHAR(?) + 1").sqlstate, "42819");
   EXPECT_EQ(run("SELECT I FROM MC ORDER BY I"), (Rows{{"4"}, {"5"}}));
+  // A CHAR(4) value concatenated keeps its padding: '5' || '5   ' is the number 55.
+  run("CREATE TABLE MQ (C CHAR(4))");
+  run("INSERT INTO MQ VALUES ('5')");
+  EXPECT_EQ(run("SELECT COUNT(*) FROM MQ WHERE ? || C = 55", {"5"}), (Rows{{"1"}}));
 }
 
 // LIKE compares characters exactly, as = does; UPPER and LOWER map every letter that has a case

@@ -40,6 +40,9 @@ struct Ty {
   //! A VARCHAR whose trailing blanks are a CHAR(n) value's padding (LTRIM of one): compared and grouped
   //! without them, as that value is.
   bool paddingKept = false;
+  //! A character or graphic string whose length is a parameter marker's type's (a concatenation with
+  //! one): concatenated further, it stays within the longest VARCHAR or VARGRAPHIC.
+  bool markerLength = false;
   static Ty of(OrxType t) { return Ty{Known, std::move(t), 0, 0}; }
 };
 
@@ -2104,12 +2107,13 @@ class Typer {
           markerBesideText({at + 1, p, right}, nullptr);
         }
         const bool binary = binaryString(left) && binaryString(right);
-        const bool marker = left.kind == Ty::Marker || right.kind == Ty::Marker;
+        const bool marker = left.kind == Ty::Marker || right.kind == Ty::Marker || left.markerLength || right.markerLength;
         const Ty l = concatenatedMarker(left, right), r = concatenatedMarker(right, left);
         if (left.kind == Ty::Marker) longestMarker(begin, at, l);
         if (right.kind == Ty::Marker) longestMarker(at + 1, p, r);
         left = concatenation(l, r);
         if (marker) left = withinVaryingMaximum(left, l, r);
+        left.markerLength = marker && left.kind == Ty::Known;
         if (binary && checks_) noteSpan(checks_->binary, begin, p);
         continue;
       }
@@ -3169,7 +3173,9 @@ class Typer {
       // function is.
       if (args.size() == 1 && untypedMarker(0)) {
         longestMarker(args[0].first, args[0].second, type("VARCHAR", 32672));
-        return type("VARCHAR", 32672);
+        Ty result = type("VARCHAR", 32672);
+        result.markerLength = true;
+        return result;
       }
       const OrxType a = args.size() == 1 && hexAlone(0) ? stringArg(0) : arg(0);
       // Of a binary string: its bytes as they are.

@@ -329,6 +329,8 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       {"SELECT ? || 'a', V || ?, ? || I, REPLACE(C, ?, ?), CHAR(?), TRIM(?) FROM T",
        {{SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0},
         {SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}}},
+      {"SELECT '%' || ? || '%', ('a' || ?) || V, CHAR(?) || V, ? || V || ? FROM T",
+       {{SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}}},
       {"SELECT G || ?, REPLACE(G, 'a', ?), REPLACE(?, 'a', 'bb') FROM GT",
        {{SQL_VARGRAPHIC, 16336, 0}, {SQL_VARGRAPHIC, 16336, 0}, {SQL_VARCHAR, 32672, 0}}},
       // A condition standing as a value is 1, 0 or NULL.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -469,6 +470,21 @@ void padForCharColumn(Value& value, long long width, bool single, std::string& p
 }
 
 // False, with the error as the diagnostic of marker index.
+// Whether a text is longer than the string a marker is typed as (markerLongest): 'C' a VARCHAR(32672)
+// holds that many bytes, 'G' a VARGRAPHIC(16336) that many characters.
+bool longerThanMarker(std::string_view text, char longest) {
+  if (longest == 'C')
+    return text.size() > 32672;
+  if (longest != 'G' || text.size() <= 16336)
+    return false;
+  size_t characters = 0;
+  for (unsigned char c : text)
+    characters += (c & 0xC0) != 0x80;
+  return characters > 16336;
+}
+const BindError kLongerThanMarker{"22001", "string data right truncation: the text is longer than the string "
+                                           "its marker is typed as"};
+
 bool failParameter(Statement& stmt, size_t index, const BindError& error) {
   stmt.fail(error.sqlstate, error.message + " (parameter " + std::to_string(index + 1) + ")");
   return false;
@@ -588,6 +604,7 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     value.bytes.clear();
     const ParamBinding& p = stmt.params[i];
     const char number = static_cast<size_t>(i) < stmt.markerNumber.size() ? stmt.markerNumber[i] : 0;
+    const char longest = static_cast<size_t>(i) < stmt.markerLongest.size() ? stmt.markerLongest[i] : 0;
     if (p.atExecution && !p.nullReceived && p.ioType != SQL_PARAM_OUTPUT && p.pieces.size() > 0 &&
         bindsBytes(p.sqlType) && !number) {
       // The collected block goes to SQLite as it is, which frees it; a marker is bound once per
@@ -601,6 +618,9 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
       if (text && width > 0 && assignedText(pieces.data() ? pieces.data() : "", pieces.size(), width, false, kept))
         return failParameter(stmt, static_cast<size_t>(i), kNoUtf8);
       pieces.shrink(kept);
+      if (text && longest &&
+          longerThanMarker(std::string_view(pieces.data() ? pieces.data() : "", pieces.size()), longest))
+        return failParameter(stmt, static_cast<size_t>(i), kLongerThanMarker);
       if (text && width <= 32767 && static_cast<long long>(pieces.size()) < width &&
           !pieces.append(std::string(static_cast<size_t>(width) - pieces.size(), ' ').data(),
                          static_cast<size_t>(width) - pieces.size())) {
@@ -632,6 +652,8 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
       return failParameter(stmt, static_cast<size_t>(i), kNoUtf8);
     if (width != 0)
       padForCharColumn(value, width, p.sqlType == SQL_REAL, stmt.paddedValues[i]);
+    if (longest && value.type == SQLITE_TEXT && longerThanMarker(value.data(), longest))
+      return failParameter(stmt, static_cast<size_t>(i), kLongerThanMarker);
     BindError error;
     if (number && !numberForColumn(value, number, error))
       return failParameter(stmt, static_cast<size_t>(i), error);

@@ -914,6 +914,8 @@ void Translator::checkTypedOperations() {
   }
   // A marker beside a character string: the binder makes a double bound to it the text it is shown as.
   for (size_t m : checks.textMarkers) tokens_[m + queryStart].besideText = true;
+  // A marker typed as the longest string of its type: the binder refuses a longer text for it.
+  for (const auto& [m, kind] : checks.longestMarkers) tokens_[m + queryStart].longestString = kind;
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
       checks.fits.empty() && checks.markerFits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() && checks.binary.empty() &&
@@ -1811,6 +1813,11 @@ std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) 
     result_.markerPadding.resize(std::max(result_.markerPadding.size(), base + m + 1));
     if (result_.markerPadding[base + m] == 0) result_.markerPadding[base + m] = part.result_.markerPadding[m];
   }
+  for (size_t m = 0; m < part.result_.markerLongest.size(); ++m) {
+    if (part.result_.markerLongest[m] == 0) continue;
+    result_.markerLongest.resize(std::max(result_.markerLongest.size(), base + m + 1));
+    result_.markerLongest[base + m] = part.result_.markerLongest[m];
+  }
   result_.parameterCount += part.result_.parameterCount;
   return text;
 }
@@ -2507,6 +2514,7 @@ void Translator::translateInsert() {
     result_.parameterCount = parameters;
     result_.markerPadding.clear();
     result_.markerNumber.clear();
+    result_.markerLongest.clear();
     std::string query, names, values;
     emitRest(query);
     for (size_t i = 0; i < normalized.size(); ++i) {
@@ -3415,6 +3423,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
         result_.markerPadding.resize(std::max(result_.markerPadding.size(), static_cast<size_t>(result_.parameterCount) + 1));
         long long& padding = result_.markerPadding[static_cast<size_t>(result_.parameterCount)];
         if (padding == 0) padding = kMarkerBesideText;
+      }
+      if (t.longestString) {
+        result_.markerLongest.resize(std::max(result_.markerLongest.size(), static_cast<size_t>(result_.parameterCount) + 1));
+        result_.markerLongest[static_cast<size_t>(result_.parameterCount)] = t.longestString;
       }
       take();
       // A marker of a condition a derived table copies is written with its number: the copy then reads

@@ -51,6 +51,9 @@ struct Translation {
   //! Per marker (shorter: 0 for the rest): the numeric type (numberTypeCode) of the INSERT column it
   //! stands for; whoever binds text to it reads the text as a number of that type, as ORX_NUMBER would.
   std::vector<char> markerNumber;
+  //! Per marker (shorter: 0 for the rest): 'C' for one typed VARCHAR(32672), 'G' for one typed
+  //! VARGRAPHIC(16336); whoever binds a longer text to it refuses it (22001).
+  std::vector<char> markerLongest;
   std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
   std::shared_ptr<const CallStatement> call;  //!< CALL: the procedure and its arguments (run by the caller)
   //! A searched UPDATE: SQLite checks a unique key as it writes each row, so rows whose keys shift or

@@ -22,6 +22,9 @@ struct Token {
   //! A parameter marker beside a character string (compared or concatenated with one): a double
   //! bound to it is the text it is shown as, not SQLite's 15 digits.
   bool besideText = false;
+  //! A parameter marker typed as a string of the longest its type allows: 'C' a VARCHAR(32672), 'G' a
+  //! VARGRAPHIC(16336); 0 for any other.
+  char longestString = 0;
   //! Added where a function form is written as the form it stands for (the brackets around an
   //! operand): left out of the text a message shows.
   bool unseen = false;

@@ -40,6 +40,9 @@ struct Ty {
   //! A VARCHAR whose trailing blanks are a CHAR(n) value's padding (LTRIM of one): compared and grouped
   //! without them, as that value is.
   bool paddingKept = false;
+  //! A character or graphic string whose length is a parameter marker's type's (a concatenation with
+  //! one): concatenated further, it stays within the longest VARCHAR or VARGRAPHIC.
+  bool markerLength = false;
   static Ty of(OrxType t) { return Ty{Known, std::move(t), 0, 0}; }
 };
 
@@ -1345,6 +1348,22 @@ class Typer {
   }
   void markerBesideText(const Operand& o, const Ty& other) { markerBesideText(o, &other); }
 
+  // A marker [b, e) (in brackets or not) typed as the longest string of its type (a VARCHAR(32672), a
+  // VARGRAPHIC(16336)): a longer text bound to it is refused, as such a column refuses one.
+  void longestMarker(size_t b, size_t e, const Ty& typed) {
+    if (!checks_ || typed.kind != Ty::Known) return;
+    while (e > b + 2 && t_[b].isSymbol("(") && t_[e - 1].isSymbol(")")) {
+      ++b;
+      --e;
+    }
+    if (e != b + 1 || t_[b].kind != TokenKind::Parameter) return;
+    const char kind = isGraphic(typed.type) ? 'G' : 'C';
+    for (const auto& m : checks_->longestMarkers) {
+      if (m.first == b) return;
+    }
+    checks_->longestMarkers.emplace_back(b, kind);
+  }
+
   // A REAL made a character string is the text it is shown as: the shortest digits that read back as
   // the same single (0.1), where SQLite would write its double's 15 digits (0.100000001490116).
   void realText(const Operand& o) {
@@ -2061,6 +2080,9 @@ class Typer {
     } catch (const Unreadable&) {
       p = b;
     }
+    // A condition standing as a value (a comparison, BETWEEN, IN, LIKE, IS NULL, NOT, AND, OR) is 1, 0
+    // or NULL: an INTEGER, before its first row as after it.
+    if (p != b && p < e && !column.type && conditionAt(p)) column.type = builtinType("INTEGER");
     // An item that is more than one expression (a comparison, BETWEEN, IN standing as a value): its
     // parts compute and compare as they do in a condition.
     if (checks_ && p != e) expressions(b, e);
@@ -2068,6 +2090,15 @@ class Typer {
     // as a DECIMAL column's value is.
     if (checks_ && column.type && valueType(*column.type) == "DECIMAL") decimalConstant(b, e);
     return column;
+  }
+
+  // Whether the token at p, after an operand, makes a condition of it.
+  bool conditionAt(size_t p) const {
+    const Token& t = t_[p];
+    static const char* const kWords[] = {"IN", "BETWEEN", "LIKE", "IS", "NOT", "AND", "OR"};
+    return t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
+           t.isSymbol("<>") || t.isSymbol("!=") || t.isSymbol("^=") ||
+           std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) { return t.is(w); });
   }
 
   // ---- expressions ---------------------------------------------------------------------------------
@@ -2127,7 +2158,13 @@ class Typer {
           markerBesideText({at + 1, p, right}, nullptr);
         }
         const bool binary = binaryString(left) && binaryString(right);
-        left = concatenation(left, right);
+        const bool marker = left.kind == Ty::Marker || right.kind == Ty::Marker || left.markerLength || right.markerLength;
+        const Ty l = concatenatedMarker(left, right), r = concatenatedMarker(right, left);
+        if (left.kind == Ty::Marker) longestMarker(begin, at, l);
+        if (right.kind == Ty::Marker) longestMarker(at + 1, p, r);
+        left = concatenation(l, r);
+        if (marker) left = withinVaryingMaximum(left, l, r);
+        left.markerLength = marker && left.kind == Ty::Known;
         if (binary && checks_) noteSpan(checks_->binary, begin, p);
         continue;
       }
@@ -2686,7 +2723,10 @@ class Typer {
         marker = k < args.size() && argument(k).kind == Ty::Marker;
       } catch (const Unreadable&) {
       }
-      if (marker) return builtinType("VARCHAR", 32672);
+      if (marker) {
+        longestMarker(args[k].first, args[k].second, type("VARCHAR", 32672));
+        return builtinType("VARCHAR", 32672);
+      }
       OrxType a = stringArg(k);
       if (isCharacter(a) || isGraphic(a) || valueType(a) == "BLOB") return a;
       if (a.metatype != 'S' || (!numericRank(a) && !temporalTypeCode(valueType(a)))) throw Unreadable();
@@ -3068,12 +3108,24 @@ class Typer {
     if (name == "REPLACE") {
       // Each occurrence of the searched text (at least one character) becomes the replacement, so the
       // result is at most the text's length times the replacement's.
+      // A parameter marker among them is a character string as long as a VARCHAR may be, and the result
+      // then at most that long (a VARGRAPHIC's longest of a graphic string).
+      const auto markerArgument = [&](size_t k) {
+        try {
+          return k < args.size() && argument(k).kind == Ty::Marker;
+        } catch (const Unreadable&) {
+          return false;
+        }
+      };
+      const bool markers = markerArgument(0) || markerArgument(1) || markerArgument(2);
       OrxType a = stringArgument(0);
-      stringArg(1);
-      OrxType c = stringArg(2);
+      if (!markerArgument(1)) stringArg(1);
+      OrxType c = markerArgument(2) ? builtinType("VARCHAR", 32672) : stringArg(2);
+      if (markerArgument(2)) longestMarker(args[2].first, args[2].second, Ty::of(c));
       const bool blob = valueType(a) == "BLOB";
-      const long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
+      long long length = textLengthOf(a) * std::max<long long>(1, textLengthOf(c));
       if (blob) return type("BLOB", std::min<long long>(2147483647, std::max<long long>(length, a.length)));
+      if (markers) length = std::min<long long>(length, isGraphic(a) ? 16336 : 32672);
       // Of a CHAR(n) or GRAPHIC(n) value: replaced in the value padded to n (a row stored unpadded too),
       // its trailing blanks kept, and compared and grouped without them as that value is.
       Ty result;
@@ -3162,10 +3214,25 @@ class Typer {
         refuse("42884", "No function HEX takes an argument of type " + valueType(a) +
                             ": HEX shows the bytes of a character or binary string");
       }
-      // Two digits a byte: a graphic string's n characters are up to 4n bytes of UTF-8.
-      return type("VARCHAR", 2 * (isGraphic(a) ? 4 * a.length : a.length));
+      // Two digits a byte: a graphic string's n characters are up to 4n bytes of UTF-8. A character or
+      // graphic string of more than 16336 bytes has more digits than a VARCHAR holds: refused, as the
+      // server refuses so long an argument (a BLOB, which models are shown with, is not).
+      const long long bytes = isGraphic(a) ? 4 * a.length : a.length;
+      if ((isCharacter(a) || isGraphic(a)) && bytes > 16336) {
+        refuse("42815", "The argument " + shown(args[0].first, args[0].second) + " of HEX is a " + valueType(a) +
+                            " of up to " + std::to_string(bytes) + " bytes, where at most 16336 are allowed");
+      }
+      return type("VARCHAR", 2 * bytes);
     }
     if (name == "CHAR") {
+      // Of a parameter marker: a character string whatever is bound to it, as the string of a string
+      // function is.
+      if (args.size() == 1 && untypedMarker(0)) {
+        longestMarker(args[0].first, args[0].second, type("VARCHAR", 32672));
+        Ty result = type("VARCHAR", 32672);
+        result.markerLength = true;
+        return result;
+      }
       const OrxType a = args.size() == 1 && hexAlone(0) ? stringArg(0) : arg(0);
       // Of a binary string: its bytes as they are.
       if (valueType(a) == "BLOB") return type("BLOB", a.length);
@@ -3319,6 +3386,36 @@ class Typer {
     if (blob.kind != Ty::Known || blob.type.metatype != 'S' || valueType(blob.type) != "BLOB") return false;
     if (other.kind != Ty::Known || other.type.metatype != 'S' || binaryString(other)) return false;
     return isText(other.type) || numericRank(other.type) != 0 || temporalKind(other) != 0;
+  }
+
+  // A parameter marker concatenated with a character string, a number or a datetime is a character
+  // string as long as a VARCHAR may be, as the string of a string function is (beside a graphic string a
+  // graphic one): arithmetic on the result is refused, and compared with a number it is read as one.
+  // Beside a binary string, NULL or a value not told it takes no type.
+  static Ty concatenatedMarker(const Ty& marker, const Ty& other) {
+    if (marker.kind != Ty::Marker || other.kind != Ty::Known || other.type.metatype != 'S' || binaryString(other)) {
+      return marker;
+    }
+    if (isGraphic(other.type)) return Ty::of(builtinType("VARGRAPHIC", 16336));
+    if (isCharacter(other.type) || numericRank(other.type) || temporalKind(other)) {
+      return Ty::of(builtinType("VARCHAR", 32672));
+    }
+    return marker;
+  }
+
+  // A concatenation with a marker is a VARCHAR (VARGRAPHIC) of at most the type's maximum: the marker's
+  // value is no longer than that type takes, a large object's or long string's type kept as it is.
+  static Ty withinVaryingMaximum(const Ty& t, const Ty& a, const Ty& b) {
+    if (t.kind != Ty::Known) return t;
+    const auto either = [&](const char* n) {
+      return (a.kind == Ty::Known && valueType(a.type) == n) || (b.kind == Ty::Known && valueType(b.type) == n);
+    };
+    const std::string& n = valueType(t.type);
+    if (n == "CLOB" && !either("CLOB")) return Ty::of(builtinType("VARCHAR", 32672));
+    if (n == "LONG VARGRAPHIC" && !either("LONG VARGRAPHIC") && !either("LONG VARCHAR")) {
+      return Ty::of(builtinType("VARGRAPHIC", 16336));
+    }
+    return t;
   }
 
   static Ty concatenation(const Ty& a, const Ty& b) {

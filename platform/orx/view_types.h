@@ -196,6 +196,9 @@ struct StatementChecks {
   std::vector<std::pair<size_t, size_t>> doubleTexts;
   //! Parameter markers (their token) compared or concatenated with a character string.
   std::vector<size_t> textMarkers;
+  //! Parameter markers (their token) typed as the longest string of their type: 'C' a VARCHAR(32672)
+  //! (the string of a string function, concatenated with a character string), 'G' a VARGRAPHIC(16336).
+  std::vector<std::pair<size_t, char>> longestMarkers;
   //! Concatenations [first, second) of two binary strings: a binary string, where SQLite gives a text.
   std::vector<std::pair<size_t, size_t>> binary;
   //! Arguments [first, second) of LENGTH that are character strings: measured in bytes, as their columns

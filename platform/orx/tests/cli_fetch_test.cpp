@@ -324,6 +324,19 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       {"SELECT D + E FROM T UNION ALL SELECT D - E FROM T", {{SQL_DECIMAL, 17, 3}}},
       // A marker beside a DECIMAL in MOD has the DECIMAL's type, as in D + ?.
       {"SELECT MOD(D, ?), MOD(?, E), D + ? FROM T", {{SQL_DECIMAL, 16, 3}, {SQL_DECIMAL, 16, 3}, {SQL_DECIMAL, 17, 3}}},
+      // A marker's string is a VARCHAR(32672) (beside a graphic string a VARGRAPHIC(16336)): a
+      // concatenation with one, REPLACE and CHAR of one are as long as that, no longer.
+      {"SELECT ? || 'a', V || ?, ? || I, REPLACE(C, ?, ?), CHAR(?), TRIM(?) FROM T",
+       {{SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0},
+        {SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}}},
+      {"SELECT '%' || ? || '%', ('a' || ?) || V, CHAR(?) || V, ? || V || ? FROM T",
+       {{SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}, {SQL_VARCHAR, 32672, 0}}},
+      {"SELECT G || ?, REPLACE(G, 'a', ?), REPLACE(?, 'a', 'bb') FROM GT",
+       {{SQL_VARGRAPHIC, 16336, 0}, {SQL_VARGRAPHIC, 16336, 0}, {SQL_VARCHAR, 32672, 0}}},
+      // A condition standing as a value is 1, 0 or NULL.
+      {"SELECT SUBSTR(?, 1, 3) = 0.1, I > 1, V LIKE 'a%', D IS NULL, I IN (1, 2) FROM T",
+       {{SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}}},
+      {"SELECT I BETWEEN 1 AND 2, I = 2 AND S = 1 FROM T", {{SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}}},
       // Graphic strings concatenated are graphic: GRAPHIC while both are and the sum fits 127.
       {"SELECT G || G, F || F, F || G, FL || FL, G || V FROM GT, T",
        {{SQL_VARGRAPHIC, 20, 0}, {SQL_GRAPHIC, 6, 0}, {SQL_VARGRAPHIC, 13, 0}, {SQL_VARGRAPHIC, 200, 0},

@@ -1384,3 +1384,67 @@ TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM T8 WHERE I IS NOT NULL"), 3);
   EXPECT_EQ(count("SELECT COUNT(*) FROM T8 WHERE D = 9.70"), 2);
 }
+
+// A marker typed as the longest string of its type (the string of a string function, one concatenated
+// with a character string or a number, CHAR of one) takes a text as long as that type holds, 32672 bytes
+// of a VARCHAR or 16336 characters of a VARGRAPHIC beside a graphic string; a longer one is refused
+// (22001) when the statement runs, bound as a whole or at execution, and nothing is written.
+TEST_F(StatementTest, ATextLongerThanTheStringItsMarkerIsTypedAsIsRefused) {
+  run("CREATE TABLE LM (K INTEGER, V VARCHAR(5), G VARGRAPHIC(5))");
+  run("INSERT INTO LM VALUES (1, 'a', 'b')");
+  const std::string most(32672, 'x'), longer(32673, 'x');
+  std::string graphicMost;  // 16336 characters of two bytes each
+  for (int i = 0; i < 16336; ++i)
+    graphicMost += "\xC3\xA9";
+  const std::string graphicLonger = graphicMost + "\xC3\xA9";
+  const struct {
+    const char* statement;
+    const std::string* text;
+    const char* expected;
+  } cases[] = {
+      {"SELECT LENGTH(TRIM(?)) FROM LM", &most, "32672"},
+      {"SELECT LENGTH(TRIM(?)) FROM LM", &longer, "22001"},
+      {"SELECT LENGTH(UPPER((?))) FROM LM", &longer, "22001"},
+      {"SELECT LENGTH(SUBSTR(?, 1)) FROM LM", &longer, "22001"},
+      {"SELECT LENGTH(REPLACE(?, 'a', 'b')) FROM LM", &longer, "22001"},
+      {"SELECT LENGTH(REPLACE(V, 'a', ?)) FROM LM", &longer, "22001"},
+      {"SELECT LENGTH(? || '') FROM LM", &most, "32672"},
+      {"SELECT LENGTH(? || 'a') FROM LM", &longer, "22001"},
+      {"SELECT LENGTH(CONCAT(K, ?)) FROM LM", &longer, "22001"},
+      {"SELECT LENGTH(CHAR(?)) FROM LM", &longer, "22001"},
+      {"SELECT COUNT(*) FROM LM WHERE ? || '' = 'a'", &longer, "22001"},
+      {"SELECT LENGTH(? || G) FROM LM", &graphicMost, "16337"},
+      {"SELECT LENGTH(? || G) FROM LM", &graphicLonger, "22001"},
+      // A marker compared with a column takes that column's type, whose values it is compared with.
+      {"SELECT COUNT(*) FROM LM WHERE V = ?", &longer, "0"},
+      {"UPDATE LM SET V = SUBSTR(?, 1, 1)", &longer, "22001"},
+  };
+  for (const auto& c : cases) {
+    for (bool atExecution : {false, true}) {
+      SQLHSTMT stmt = statement();
+      ASSERT_EQ(SQLPrepare(stmt, sql(c.statement), SQL_NTS), SQL_SUCCESS) << c.statement;
+      SQLINTEGER length = atExecution ? SQL_DATA_AT_EXEC : static_cast<SQLINTEGER>(c.text->size());
+      SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, static_cast<SQLUINTEGER>(c.text->size()), 0,
+                       const_cast<char*>(c.text->data()), 0, &length);
+      SQLRETURN rc = SQLExecute(stmt);
+      if (atExecution) {
+        SQLPOINTER token = nullptr;
+        ASSERT_EQ(rc, SQL_NEED_DATA) << c.statement;
+        ASSERT_EQ(SQLParamData(stmt, &token), SQL_NEED_DATA) << c.statement;
+        ASSERT_EQ(SQLPutData(stmt, const_cast<char*>(c.text->data()), static_cast<SQLINTEGER>(c.text->size())),
+                  SQL_SUCCESS);
+        rc = SQLParamData(stmt, &token);
+      }
+      const std::string where = std::string(c.statement) + (atExecution ? " (at execution)" : "");
+      if (std::strncmp(c.statement, "UPDATE", 6) == 0) {
+        EXPECT_EQ(rc == SQL_SUCCESS ? "" : firstDiag(nullptr, nullptr, stmt).state, c.expected) << where;
+      } else {
+        EXPECT_EQ(rowsOrState(stmt, rc), c.expected) << where;
+      }
+      SQLFreeStmt(stmt, SQL_DROP);
+    }
+  }
+  SQLHSTMT stmt = statement();
+  EXPECT_EQ(rowsOrState(stmt, SQLExecDirect(stmt, sql("SELECT V FROM LM"), SQL_NTS)), "a");
+  SQLFreeStmt(stmt, SQL_DROP);
+}

@@ -1622,7 +1622,9 @@ TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
       EXPECT_EQ(rejected(select).sqlstate, "42610") << select;
     }
   }
-  EXPECT_EQ(run("SELECT HEX(CAST(? AS VARCHAR(5))), \"HEX\"(? || V), HEX((CAST(? AS CHAR(2)))) FROM HX", {"ab", "c", "d"}),
+  EXPECT_EQ(run("SELECT HEX(CAST(? AS VARCHAR(5))), \"HEX\"(CAST(? AS VARCHAR(3)) || V), HEX((CAST(? AS CHAR(2)))) "
+                "FROM HX",
+                {"ab", "c", "d"}),
             (Rows{{"6162", "636162", "6420"}}));
   // HEX of NULL is NULL, as any function of a NULL string is.
   run("INSERT INTO HX (I) VALUES (2)");
@@ -1643,6 +1645,21 @@ TEST_F(DialectTest, HexShowsTheBytesOfStringsOnly) {
   run("CREATE TABLE HGT (A VARCHAR(24), B VARCHAR(24), E VARCHAR(48))");
   run("INSERT INTO HGT SELECT A, B, E FROM HGV");
   EXPECT_EQ(run("SELECT A, B, LENGTH(E) FROM HGT"), (Rows{{"F09F9880F09F9880F09F9880", "C3A9C3A9C3A9", "48"}}));
+  // An argument of more than 16336 bytes has more digits than a VARCHAR holds: refused when prepared.
+  // A marker's string (a VARCHAR(32672)) is one such.
+  run("CREATE TABLE HL (V VARCHAR(16336), G VARGRAPHIC(4084), VL VARCHAR(16337), GL VARGRAPHIC(4085), CL CLOB(20000))");
+  run("CREATE VIEW HLV AS SELECT HEX(V) AS A, HEX(G) AS B FROM HL");
+  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'HLV' ORDER BY COLNO"),
+            (Rows{{"A", "VARCHAR", "32672"}, {"B", "VARCHAR", "32672"}}));
+  for (const char* argument : {"VL", "GL", "CL", "V || 'x'", "G || G", "TRIM(?)", "UPPER(?)", "? || V", "CHAR(?)"}) {
+    for (const char* form : {"SELECT HEX({}) FROM HL", "SELECT 1 FROM HL WHERE HEX({}) = 'A'",
+                             "CREATE VIEW HLX AS SELECT HEX({}) AS A FROM HL"}) {
+      std::string statement = form;
+      statement.replace(statement.find("{}"), 2, argument);
+      if (std::strchr(argument, '?') && statement.rfind("CREATE", 0) == 0) continue;
+      EXPECT_EQ(rejected(statement).sqlstate, "42815") << statement;
+    }
+  }
 }
 
 // A marker with nothing beside it to take a type from is refused when the statement is prepared: a
@@ -1766,6 +1783,10 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"VALUES (?), (CAST('ab' AS GRAPHIC(3)))", "\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9"},
       {"VALUES (?), (CAST('ab' AS GRAPHIC(3)))", "abcd", "failed 22001"},
       {"SELECT B FROM (VALUES (1, ?), (?, 'ab')) AS Q(A, B)", "xyz", "failed 22001"},
+      // A concatenation with a marker is a character string: no arithmetic, read as a number beside one.
+      {"SELECT Z * 2 FROM (SELECT ? || '' AS Z FROM MK) Q", "5", "refused 42819"},
+      {"SELECT COUNT(*) FROM MK WHERE V || ? > 1", "5", "failed 22018"},
+      {"SELECT COUNT(*) FROM MK WHERE I = ? || ''", "1", "1"},
   };
   for (const auto& c : converted) {
     const auto bindText = [&](sqlite3_stmt* stmt) {
@@ -1776,7 +1797,13 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
   run("CREATE TABLE MC (I INTEGER)");
   run("INSERT INTO MC SELECT ? FROM MK", {"4"});
   run("INSERT INTO MC VALUES (?)", {"5"});
+  EXPECT_EQ(rejected("INSERT INTO MC VALUES ((? || '1') + 0)").sqlstate, "42819");
+  EXPECT_EQ(rejected("UPDATE MC SET I = CHAR(?) + 1").sqlstate, "42819");
   EXPECT_EQ(run("SELECT I FROM MC ORDER BY I"), (Rows{{"4"}, {"5"}}));
+  // A CHAR(4) value concatenated keeps its padding: '5' || '5   ' is the number 55.
+  run("CREATE TABLE MQ (C CHAR(4))");
+  run("INSERT INTO MQ VALUES ('5')");
+  EXPECT_EQ(run("SELECT COUNT(*) FROM MQ WHERE ? || C = 55", {"5"}), (Rows{{"1"}}));
 }
 
 // LIKE compares characters exactly, as = does; UPPER and LOWER map every letter that has a case

@@ -906,7 +906,7 @@ void Translator::checkTypedOperations() {
   // A marker beside a character string: the binder makes a double bound to it the text it is shown as.
   for (size_t m : checks.textMarkers) tokens_[m + queryStart].besideText = true;
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() && (queryStart == 0 || checks.paddedItems.empty()) &&
       checks.fits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() && checks.binary.empty() &&
       checks.byteLengths.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
@@ -998,6 +998,14 @@ void Translator::checkTypedOperations() {
   // (the stored form pads it, the collation disregards the padding): 'M  ' equals 'M'.
   for (const auto& [b, e] : checks.padded) {
     calls.push_back({b + queryStart, e + queryStart, " (", " ) COLLATE RTRIM"});
+  }
+  // A view's column whose trailing blanks are padding (LTRIM or REPLACE of a CHAR(n)) keeps that
+  // collation, which SQLite gives the view's column: read through the view it compares, groups and
+  // joins without them as the expression does in place.
+  if (queryStart != 0) {
+    for (const auto& [b, e] : checks.paddedItems) {
+      calls.push_back({b + queryStart, e + queryStart, " (", " ) COLLATE RTRIM"});
+    }
   }
   // The texts of an IN's query beside a number, read as numbers: the query becomes a common table
   // of its one column, whatever its form (a compound, VALUES rows), and each value is read as "="

@@ -313,7 +313,8 @@ class Typer {
         markersOfColumn(branches, u);
         convertBranches(branches, u, true);
         columns[c].literal = SIZE_MAX;
-        columns[c].paddingKept = false;  // its parts converted, compared as the column's collation says
+        // Its parts converted: a VARCHAR of CHAR(n) values among others compares without their padding.
+        columns[c].paddingKept = fixedBesideVarying(branches, u);
         columns[c].begin = columns[c].end = SIZE_MAX;  // a column of several parts
       }
     }
@@ -2362,6 +2363,8 @@ class Typer {
       if (found) {
         Ty ty = found->type ? Ty::of(*found->type) : Ty();
         ty.tableColumn = s.stored;
+        // A derived table's LTRIM or REPLACE of a CHAR(n) keeps comparing without that padding.
+        ty.paddingKept = found->paddingKept;
         return ty;
       }
     }
@@ -2929,6 +2932,8 @@ class Typer {
     // compares and groups without them, as that value does.
     auto keepsPadding = [&](const OrxType& a, Ty& result) {
       const std::string& n = valueType(a);
+      // Of a VARCHAR whose trailing blanks are such padding already (LTRIM of LTRIM(C)): they stay it.
+      if (argument(0).paddingKept) result.paddingKept = true;
       if ((n != "CHARACTER" && n != "GRAPHIC") || a.metatype != 'S' || a.subtype == 'B') return;
       if (checks_ && a.length > 0) {
         checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, n == "GRAPHIC"});
@@ -3367,7 +3372,9 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   Typer typer(tokens, catalog, currentSchema, readType, 0, &checks);
   if (first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES")) {
     typer.readResults();
-    typer.query(0, end);
+    for (const QueryColumn& c : typer.query(0, end)) {
+      if (c.paddingKept && c.begin < c.end && c.end <= end) checks.paddedItems.emplace_back(c.begin, c.end);
+    }
   } else if (first.is("INSERT")) {
     const size_t body = depthZero(1, [&](size_t i) {
       return tokens[i].is("VALUES") || tokens[i].is("SELECT") || tokens[i].is("WITH") ||

@@ -1597,6 +1597,43 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
   run("CREATE VIEW TPV AS SELECT LTRIM(G) AS L, TRIM(C, 'q') AS T FROM TP");
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'TPV' ORDER BY COLNO"),
             (Rows{{"VARGRAPHIC", "6"}, {"VARCHAR", "6"}}));
+  // Read through a view or a derived table they compare, join and group without that padding all the
+  // same; so does a trim of a column of a compound query whose CHAR(n) values sit beside VARCHARs.
+  run("INSERT INTO TP VALUES ('ab', 'ab')");
+  run("CREATE TABLE TQ (V VARCHAR(6), VG VARGRAPHIC(6))");
+  run("INSERT INTO TQ VALUES ('ab', 'ab'), (' ab', ' ab')");
+  run("CREATE VIEW TPW AS SELECT REPLACE(C, 'q', 'z') AS RC, LTRIM(C) AS LC, REPLACE(G, 'q', 'z') AS RG, "
+      "LTRIM(G) AS LG, TRIM(C, 'q') AS TC FROM TP");
+  const struct {
+    const char* query;
+    const char* expected;
+  } through[] = {
+      {"SELECT COUNT(*) FROM TPW WHERE RC = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPW WHERE LC = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TPW WHERE RG = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPW WHERE 'ab' = LG", "2"},
+      {"SELECT COUNT(*) FROM TPW WHERE TC = ' ab'", "1"},
+      {"SELECT COUNT(*) FROM TPW WHERE LC IN ('ab', 'x')", "2"},
+      {"SELECT COUNT(*) FROM TPW WHERE RC BETWEEN 'ab' AND 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPW A JOIN TQ B ON A.LC = B.V", "2"},
+      {"SELECT COUNT(*) FROM (SELECT LC FROM TPW UNION SELECT 'ab' FROM TP) Q", "1"},
+      {"SELECT COUNT(*) FROM (SELECT 'ab' FROM TP UNION SELECT LG FROM TPW) Q", "1"},
+      {"SELECT COUNT(DISTINCT LC), COUNT(DISTINCT RG) FROM TPW", "1"},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT LG FROM TPW) Q", "1"},
+      {"SELECT COUNT(*) FROM (SELECT LC FROM TPW) Q WHERE LC = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM (SELECT REPLACE(C, 'q', 'z') AS X FROM TP) Q WHERE X = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM (SELECT LTRIM(C) AS X FROM TP) Q WHERE X = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM (SELECT REPLACE(G, 'q', 'z') AS X FROM TP) Q WHERE X IN ('ab')", "1"},
+      {"SELECT COUNT(*) FROM (SELECT LTRIM(C) AS X FROM TP) Q JOIN TQ ON X = V", "2"},
+      {"SELECT COUNT(*) FROM (SELECT REPLACE(LTRIM(C), 'q', 'z') AS X FROM TP) Q WHERE X = 'ab'", "2"},
+      {"SELECT COUNT(DISTINCT LTRIM(X)) FROM (SELECT G AS X FROM TP UNION ALL SELECT VG FROM TQ) Q", "1"},
+      {"SELECT COUNT(DISTINCT LTRIM(X)) FROM (SELECT VG AS X FROM TQ UNION ALL SELECT G FROM TP) Q", "1"},
+      {"SELECT COUNT(DISTINCT X) FROM (SELECT V AS X FROM TQ UNION ALL SELECT C FROM TP) Q", "2"},
+      // VARCHARs alone keep their blanks.
+      {"SELECT COUNT(*) FROM (SELECT LTRIM(V) AS X FROM TQ) Q WHERE X = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TQ WHERE REPLACE(V || ' ', 'q', 'z') = 'ab'", "0"},
+  };
+  for (const auto& c : through) EXPECT_EQ(run(c.query)[0][0], c.expected) << c.query;
 }
 
 // HEX shows the bytes of a character or binary string. Of a number or a datetime the server shows its

@@ -335,6 +335,70 @@ TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
   EXPECT_EQ(run("SELECT '[' || R || ']' FROM P WHERE K = 6"), (Rows{{"[y ]"}}));
 }
 
+// A CHAR(n) or GRAPHIC(n) value compared with a text is taken as padded with blanks to its length, the
+// text too: a character below the blank (a tab, a control character) after a common beginning puts the
+// longer value first ('ab' > 'ab\t', as 'ab    ' > 'ab\t   '), one above it last. ORDER BY, GROUP BY,
+// DISTINCT, MIN and an index on the column follow the same order.
+TEST_F(DialectTest, FixedLengthValuesOrderAsIfPaddedWithBlanks) {
+  run("CREATE TABLE TB (K INTEGER, C CHAR(6), G GRAPHIC(6), V VARCHAR(6))");
+  run("INSERT INTO TB VALUES (1, 'ab', 'ab', 'ab'), (2, 'ab\t', 'ab\t', 'ab\t'), (3, 'ab \x01', 'ab \x01', 'ab'), "
+      "(4, 'ab\x7f', 'ab\x7f', 'ab '), (5, 'ab c', 'ab c', 'ab c'), (6, 'ab  ', 'ab', 'ab  ')");
+  const struct {
+    const char* condition;
+    const char* keys;
+  } cases[] = {
+      {"C > 'ab\t'", "1 3 4 5 6"},
+      {"C < 'ab\t'", ""},
+      {"C = 'ab'", "1 6"},
+      {"C < 'ab'", "2 3"},
+      {"C > 'ab'", "4 5"},
+      {"C < 'ab\x7f'", "1 2 3 5 6"},
+      {"C BETWEEN 'ab\t' AND 'ac'", "1 2 3 4 5 6"},
+      {"C BETWEEN 'ab \x02' AND 'ab'", "1 6"},
+      {"C >= 'ab \x01'", "1 3 4 5 6"},
+      {"G > 'ab\t'", "1 3 4 5 6"},
+      {"G < 'ab'", "2 3"},
+      {"UPPER(C) > 'AB\t'", "1 3 4 5 6"},
+      {"REPLACE(C, 'q', 'z') > 'ab\t'", "1 3 4 5 6"},
+      {"LTRIM(C) > 'ab\t'", "1 3 4 5 6"},
+      {"CAST(V AS CHAR(6)) < 'ab'", "2"},
+      {"V > C", "3"},
+      {"C < V", "3"},
+      {"C IN ('ab', 'ab\t')", "1 2 6"},
+      // A VARCHAR beside a text counts its blanks, as before.
+      {"V > 'ab\t'", "4 5 6"},
+      {"V < 'ab '", "1 2 3"},
+  };
+  for (bool indexed : {false, true}) {
+    if (indexed) run("CREATE INDEX TBC ON TB (C)");
+    for (const auto& c : cases) {
+      const std::string sql = std::string("SELECT K FROM TB WHERE ") + c.condition + " ORDER BY K";
+      std::string keys;
+      for (const auto& row : run(sql)) keys += (keys.empty() ? "" : " ") + row[0];
+      EXPECT_EQ(keys, c.keys) << sql << (indexed ? " (indexed)" : "");
+    }
+    EXPECT_EQ(run("SELECT K FROM TB ORDER BY C, K"), (Rows{{"2"}, {"3"}, {"1"}, {"6"}, {"5"}, {"4"}}));
+    EXPECT_EQ(run("SELECT K FROM TB ORDER BY G DESC, K"), (Rows{{"4"}, {"5"}, {"1"}, {"6"}, {"3"}, {"2"}}));
+    EXPECT_EQ(run("SELECT MIN(K), COUNT(*) FROM TB GROUP BY C ORDER BY C"),
+              (Rows{{"2", "1"}, {"3", "1"}, {"1", "2"}, {"5", "1"}, {"4", "1"}}));
+    EXPECT_EQ(run("SELECT COUNT(DISTINCT C), COUNT(DISTINCT G) FROM TB"), (Rows{{"5", "5"}}));
+    EXPECT_EQ(run("SELECT MIN(C) || '|', MAX(C) || '|' FROM TB"), (Rows{{"ab\t   |", "ab\x7f   |"}}));
+  }
+  // The index is built in that order and serves a range of the column.
+  const auto firstColumn = [&](const std::string& sql, int column) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string value;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    if (sqlite3_step(stmt) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    sqlite3_finalize(stmt);
+    return value;
+  };
+  EXPECT_EQ(firstColumn("PRAGMA integrity_check", 0), "ok");
+  const Translation range = translate(db_, session_, "SELECT K FROM TB WHERE C > 'ab\t'", -1);
+  ASSERT_TRUE(range.ok) << range.message;
+  EXPECT_NE(firstColumn("EXPLAIN QUERY PLAN " + range.statements[range.mainIndex], 3).find("INDEX"), std::string::npos);
+}
+
 // A computed CHAR(n) or GRAPHIC(n) value (a string function of a CHAR column, a CASE or COALESCE of
 // one, a CAST to CHAR) compares blank-padded as the column does: the shorter text is taken as padded
 // with blanks to the longer one's length, so 'M  ' equals 'M' and 'M ' and is below 'M!'. A column and

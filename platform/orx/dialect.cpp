@@ -736,7 +736,9 @@ void Translator::checkTypedOperations() {
                first.is("INSERT") || first.is("UPDATE") || first.is("DELETE"))) {
     return;
   }
-  bool typed = false;
+  // A view's query is typed whatever it holds: a column it takes from another view may be a VARCHAR
+  // whose trailing blanks are padding, which its own column keeps only by its collation.
+  bool typed = queryStart != 0;
   bool rows = tokens_[queryStart].is("VALUES");
   // Whether the statement reads a value as a character string: a LIKE, a string function.
   static const char* const kStringFunctions[] = {"TRIM", "RTRIM", "UPPER", "UCASE", "LOWER", "LCASE", "REPLACE"};

@@ -1171,7 +1171,8 @@ class Typer {
   void inQueryColumn(const Operand& valueLeft, const QueryColumn& only, size_t open, size_t close, bool oneColumn = false) {
     if (!only.type) return;
     const Operand* left = &valueLeft;
-    const Operand values{open, close + 1, Ty::of(*only.type)};
+    Operand values{open, close + 1, Ty::of(*only.type)};
+    values.ty.paddingKept = only.paddingKept;
     // Blank-padded as "=" compares: a computed CHAR(n) on either side under the RTRIM collation.
     // The subquery's item is left as it is when it names a column (of its own FROM list, not known
     // here): a table's column compares blank-padded already.
@@ -1179,8 +1180,9 @@ class Typer {
     const Operand selected{ownItem ? only.begin : 0, ownItem ? only.end : 0, values.ty};
     if (ownItem && !columnName(selected)) blankPadded(selected, left->ty);
     blankPadded(*left, values.ty);
-    // The subquery selects a CHAR(n) or GRAPHIC(n) column: a VARCHAR on the left compares blank-padded.
-    if (ownItem && columnName(selected) && fixedText(values.ty)) unpaddedBesideFixed(*left);
+    // The subquery selects a CHAR(n) or GRAPHIC(n) column (or a view's or derived table's column of
+    // a trim of one): a VARCHAR on the left compares blank-padded.
+    if (ownItem && columnName(selected) && (fixedText(values.ty) || values.ty.paddingKept)) unpaddedBesideFixed(*left);
     const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
     if (kind) comparison(left, &values);
     // A datetime against numbers (a duration among them) equals none of them: refused as "=" is,
@@ -1953,6 +1955,7 @@ class Typer {
   }
 
   void tableColumns(Source& s) {
+    std::optional<std::string> viewText;
     for (const auto& row : catalog_.rows(
              "SELECT COLNAME, TYPESCHEMA, TYPENAME, COLTYPE, LENGTH, SCALE, CODEPAGE, SUBTYPE, KIND FROM "
              "\"SYSORX.COLUMNINFO\" WHERE TABSCHEMA = ? AND TABNAME = ? ORDER BY COLNO",
@@ -1975,8 +1978,22 @@ class Typer {
         continue;
       }
       s.columns.push_back({row[0], type});
+      if (!s.stored && row[1] == kBuiltinSchema && (row[2] == "VARCHAR" || row[2] == "VARGRAPHIC")) {
+        s.columns.back().paddingKept = paddedViewColumn(s, row[0], viewText);
+      }
     }
     s.resolved = !s.columns.empty();
+  }
+
+  // A VARCHAR column of a view whose trailing blanks are a CHAR(n) value's padding: CREATE VIEW gave its
+  // item the RTRIM collation, which the view's text shows (viewText: that text, read once a view).
+  bool paddedViewColumn(const Source& s, const std::string& column, std::optional<std::string>& viewText) {
+    if (!viewText) {
+      const auto rows = catalog_.rows("SELECT sql FROM main.sqlite_schema WHERE type = 'view' AND name = ?",
+                                      {sqliteName(s.schema, s.table)});
+      viewText = rows.empty() || rows[0].empty() ? std::string() : rows[0][0];
+    }
+    return viewText->find(") COLLATE RTRIM AS " + quoteIdentifier(column)) != std::string::npos;
   }
 
   // One select-list item in [b, e): its name and type.

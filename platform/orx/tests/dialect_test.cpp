@@ -1668,6 +1668,7 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
   run("INSERT INTO TQ VALUES ('ab', 'ab'), (' ab', ' ab')");
   run("CREATE VIEW TPW AS SELECT REPLACE(C, 'q', 'z') AS RC, LTRIM(C) AS LC, REPLACE(G, 'q', 'z') AS RG, "
       "LTRIM(G) AS LG, TRIM(C, 'q') AS TC FROM TP");
+  run("CREATE VIEW TPW2 AS SELECT LC AS M, RG FROM TPW");
   const struct {
     const char* query;
     const char* expected;
@@ -1680,6 +1681,12 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
       {"SELECT COUNT(*) FROM TPW WHERE LC IN ('ab', 'x')", "2"},
       {"SELECT COUNT(*) FROM TPW WHERE RC BETWEEN 'ab' AND 'ab'", "1"},
       {"SELECT COUNT(*) FROM TPW A JOIN TQ B ON A.LC = B.V", "2"},
+      {"SELECT COUNT(*) FROM TQ B JOIN TPW A ON B.V = A.LC", "2"},
+      {"SELECT COUNT(*) FROM TQ WHERE VG IN (SELECT LG FROM TPW)", "1"},
+      {"SELECT COUNT(*) FROM TQ WHERE VG IN (SELECT LTRIM(G) FROM TP)", "1"},
+      {"SELECT COUNT(*) FROM TQ WHERE V IN (SELECT X FROM (SELECT REPLACE(C, 'q', 'z') AS X FROM TP) Q)", "2"},
+      {"SELECT COUNT(*) FROM TQ JOIN TPW2 ON V = M", "2"},
+      {"SELECT COUNT(*) FROM TPW2 WHERE LTRIM(M) = 'ab' AND RG = 'ab'", "1"},
       {"SELECT COUNT(*) FROM (SELECT LC FROM TPW UNION SELECT 'ab' FROM TP) Q", "1"},
       {"SELECT COUNT(*) FROM (SELECT 'ab' FROM TP UNION SELECT LG FROM TPW) Q", "1"},
       {"SELECT COUNT(DISTINCT LC), COUNT(DISTINCT RG) FROM TPW", "1"},

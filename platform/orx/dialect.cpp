@@ -908,7 +908,8 @@ void Translator::checkTypedOperations() {
   // A marker beside a character string: the binder makes a double bound to it the text it is shown as.
   for (size_t m : checks.textMarkers) tokens_[m + queryStart].besideText = true;
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
-      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() && (queryStart == 0 || checks.paddedItems.empty()) &&
+      checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
+      (queryStart == 0 || checks.paddedItems.empty()) &&
       checks.fits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() && checks.binary.empty() &&
       checks.byteLengths.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {

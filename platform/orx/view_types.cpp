@@ -1182,7 +1182,9 @@ class Typer {
     blankPadded(*left, values.ty);
     // The subquery selects a CHAR(n) or GRAPHIC(n) column (or a view's or derived table's column of
     // a trim of one): a VARCHAR on the left compares blank-padded.
-    if (ownItem && columnName(selected) && (fixedText(values.ty) || values.ty.paddingKept)) unpaddedBesideFixed(*left);
+    if (ownItem && columnName(selected) && (fixedText(values.ty) || values.ty.paddingKept)) {
+      unpaddedBesideFixed(*left);
+    }
     const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
     if (kind) comparison(left, &values);
     // A datetime against numbers (a duration among them) equals none of them: refused as "=" is,

@@ -744,7 +744,9 @@ void Translator::checkTypedOperations() {
                first.is("INSERT") || first.is("UPDATE") || first.is("DELETE"))) {
     return;
   }
-  bool typed = false;
+  // A view's query is typed whatever it holds: a column it takes from another view may be a VARCHAR
+  // whose trailing blanks are padding, which its own column keeps only by its collation.
+  bool typed = queryStart != 0;
   bool rows = tokens_[queryStart].is("VALUES");
   // Whether the statement reads a value as a character string: a LIKE, a string function.
   static const char* const kStringFunctions[] = {"TRIM", "RTRIM", "UPPER", "UCASE", "LOWER", "LCASE", "REPLACE"};
@@ -918,6 +920,7 @@ void Translator::checkTypedOperations() {
   for (const auto& [m, kind] : checks.longestMarkers) tokens_[m + queryStart].longestString = kind;
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
+      (queryStart == 0 || checks.paddedItems.empty()) &&
       checks.fits.empty() && checks.markerFits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() && checks.binary.empty() &&
       checks.byteLengths.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
@@ -1014,6 +1017,14 @@ void Translator::checkTypedOperations() {
   // (the stored form pads it, the collation disregards the padding): 'M  ' equals 'M'.
   for (const auto& [b, e] : checks.padded) {
     calls.push_back({b + queryStart, e + queryStart, " (", " ) COLLATE RTRIM"});
+  }
+  // A view's column whose trailing blanks are padding (LTRIM or REPLACE of a CHAR(n)) keeps that
+  // collation, which SQLite gives the view's column: read through the view it compares, groups and
+  // joins without them as the expression does in place.
+  if (queryStart != 0) {
+    for (const auto& [b, e] : checks.paddedItems) {
+      calls.push_back({b + queryStart, e + queryStart, " (", " ) COLLATE RTRIM"});
+    }
   }
   // The texts of an IN's query beside a number, read as numbers: the query becomes a common table
   // of its one column, whatever its form (a compound, VALUES rows), and each value is read as "="

@@ -2074,7 +2074,38 @@ const char* sqliteFunctionName(const std::string& orxName) {
   return it == builtinFunctions().end() ? nullptr : it->second;
 }
 
+namespace {
+
+// The order of CHAR(n) and GRAPHIC(n) values and of every value compared as one (the RTRIM collation
+// their columns and the translated comparisons name): the shorter is taken as padded with blanks to the
+// longer's length, so 'ab' equals 'ab  ', is greater than 'ab\t' (a tab is below the blank) and less
+// than 'ab\x7f'. SQLite's own RTRIM cuts the blanks off and takes the shorter as the smaller whatever
+// the longer goes on with. Bytes compare as unsigned, so UTF-8 text orders by its code points.
+int collateBlankPadded(void*, int lengthA, const void* a, int lengthB, const void* b) noexcept {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  const int common = std::min(lengthA, lengthB);
+  if (common > 0) {
+    if (const int order = std::memcmp(x, y, static_cast<size_t>(common)); order != 0) return order;
+  }
+  const unsigned char* rest = lengthA > lengthB ? x : y;
+  const int longer = std::max(lengthA, lengthB);
+  const int sign = lengthA > lengthB ? 1 : -1;
+  for (int i = common; i < longer; ++i) {
+    if (rest[i] != ' ') return rest[i] > ' ' ? sign : -sign;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int registerFunctions(sqlite3* db) {
+  // Takes the place of SQLite's RTRIM, which stored tables' CHAR(n) and GRAPHIC(n) columns name: their
+  // indexes, comparisons, ORDER BY, GROUP BY and DISTINCT all follow the blank-padded order.
+  if (int rc = sqlite3_create_collation_v2(db, "RTRIM", SQLITE_UTF8, nullptr, collateBlankPadded, nullptr);
+      rc != SQLITE_OK) {
+    return rc;
+  }
   // LIKE compares characters exactly, as = does: SQLite's own LIKE would match 'ABC' to 'ab%'.
   if (int rc = sqlite3_exec(db, "PRAGMA case_sensitive_like=1", nullptr, nullptr, nullptr); rc != SQLITE_OK) return rc;
   if (int rc = registerSpecialRegisters(db); rc != SQLITE_OK) return rc;

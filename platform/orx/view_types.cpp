@@ -322,7 +322,8 @@ class Typer {
         markersOfColumn(branches, u);
         convertBranches(branches, u, true);
         columns[c].literal = SIZE_MAX;
-        columns[c].paddingKept = false;  // its parts converted, compared as the column's collation says
+        // Its parts converted: a VARCHAR of CHAR(n) values among others compares without their padding.
+        columns[c].paddingKept = fixedBesideVarying(branches, u);
         columns[c].begin = columns[c].end = SIZE_MAX;  // a column of several parts
       }
     }
@@ -1210,7 +1211,8 @@ class Typer {
   void inQueryColumn(const Operand& valueLeft, const QueryColumn& only, size_t open, size_t close, bool oneColumn = false) {
     if (!only.type) return;
     const Operand* left = &valueLeft;
-    const Operand values{open, close + 1, Ty::of(*only.type)};
+    Operand values{open, close + 1, Ty::of(*only.type)};
+    values.ty.paddingKept = only.paddingKept;
     // Blank-padded as "=" compares: a computed CHAR(n) on either side under the RTRIM collation.
     // The subquery's item is left as it is when it names a column (of its own FROM list, not known
     // here): a table's column compares blank-padded already.
@@ -1218,8 +1220,11 @@ class Typer {
     const Operand selected{ownItem ? only.begin : 0, ownItem ? only.end : 0, values.ty};
     if (ownItem && !columnName(selected)) blankPadded(selected, left->ty);
     blankPadded(*left, values.ty);
-    // The subquery selects a CHAR(n) or GRAPHIC(n) column: a VARCHAR on the left compares blank-padded.
-    if (ownItem && columnName(selected) && fixedText(values.ty)) unpaddedBesideFixed(*left);
+    // The subquery selects a CHAR(n) or GRAPHIC(n) column (or a view's or derived table's column of
+    // a trim of one): a VARCHAR on the left compares blank-padded.
+    if (ownItem && columnName(selected) && (fixedText(values.ty) || values.ty.paddingKept)) {
+      unpaddedBesideFixed(*left);
+    }
     if (refusedBesideBlob(*left, values)) return;
     const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
     if (kind) comparison(left, &values);
@@ -2022,6 +2027,7 @@ class Typer {
   }
 
   void tableColumns(Source& s) {
+    std::optional<std::string> viewText;
     for (const auto& row : catalog_.rows(
              "SELECT COLNAME, TYPESCHEMA, TYPENAME, COLTYPE, LENGTH, SCALE, CODEPAGE, SUBTYPE, KIND FROM "
              "\"SYSORX.COLUMNINFO\" WHERE TABSCHEMA = ? AND TABNAME = ? ORDER BY COLNO",
@@ -2044,8 +2050,22 @@ class Typer {
         continue;
       }
       s.columns.push_back({row[0], type});
+      if (!s.stored && row[1] == kBuiltinSchema && (row[2] == "VARCHAR" || row[2] == "VARGRAPHIC")) {
+        s.columns.back().paddingKept = paddedViewColumn(s, row[0], viewText);
+      }
     }
     s.resolved = !s.columns.empty();
+  }
+
+  // A VARCHAR column of a view whose trailing blanks are a CHAR(n) value's padding: CREATE VIEW gave its
+  // item the RTRIM collation, which the view's text shows (viewText: that text, read once a view).
+  bool paddedViewColumn(const Source& s, const std::string& column, std::optional<std::string>& viewText) {
+    if (!viewText) {
+      const auto rows = catalog_.rows("SELECT sql FROM main.sqlite_schema WHERE type = 'view' AND name = ?",
+                                      {sqliteName(s.schema, s.table)});
+      viewText = rows.empty() || rows[0].empty() ? std::string() : rows[0][0];
+    }
+    return viewText->find(") COLLATE RTRIM AS " + quoteIdentifier(column)) != std::string::npos;
   }
 
   // One select-list item in [b, e): its name and type.
@@ -2451,6 +2471,8 @@ class Typer {
       if (found) {
         Ty ty = found->type ? Ty::of(*found->type) : Ty();
         ty.tableColumn = s.stored;
+        // A derived table's LTRIM or REPLACE of a CHAR(n) keeps comparing without that padding.
+        ty.paddingKept = found->paddingKept;
         return ty;
       }
     }
@@ -3025,6 +3047,8 @@ class Typer {
     // compares and groups without them, as that value does.
     auto keepsPadding = [&](const OrxType& a, Ty& result) {
       const std::string& n = valueType(a);
+      // Of a VARCHAR whose trailing blanks are such padding already (LTRIM of LTRIM(C)): they stay it.
+      if (argument(0).paddingKept) result.paddingKept = true;
       if ((n != "CHARACTER" && n != "GRAPHIC") || a.metatype != 'S' || a.subtype == 'B') return;
       if (checks_ && a.length > 0) {
         checks_->fixedArguments.push_back({args[0].first, args[0].second, a.length, n == "GRAPHIC"});
@@ -3533,7 +3557,9 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   Typer typer(tokens, catalog, currentSchema, readType, 0, &checks);
   if (first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES")) {
     typer.readResults();
-    typer.query(0, end);
+    for (const QueryColumn& c : typer.query(0, end)) {
+      if (c.paddingKept && c.begin < c.end && c.end <= end) checks.paddedItems.emplace_back(c.begin, c.end);
+    }
   } else if (first.is("INSERT")) {
     const size_t body = depthZero(1, [&](size_t i) {
       return tokens[i].is("VALUES") || tokens[i].is("SELECT") || tokens[i].is("WITH") ||

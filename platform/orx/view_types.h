@@ -153,6 +153,9 @@ struct StatementChecks {
   //! Operands [first, second) of comparisons with a text that are computed CHAR(n) or GRAPHIC(n) values:
   //! compared without their trailing blanks, as a column of that type is.
   std::vector<std::pair<size_t, size_t>> padded;
+  //! Items [first, second) of the statement's own select list that are VARCHARs whose trailing blanks are
+  //! a CHAR(n) value's padding (LTRIM or REPLACE of one): a view's column of one compares without them.
+  std::vector<std::pair<size_t, size_t>> paddedItems;
   //! Queries in brackets [begin, end) of an IN whose one column of texts is compared with a number: each
   //! value read as a number, as a text operand of "=" beside that number is (its exact and integer
   //! modes as a NumericOperand's).

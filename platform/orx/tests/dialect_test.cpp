@@ -335,6 +335,70 @@ TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
   EXPECT_EQ(run("SELECT '[' || R || ']' FROM P WHERE K = 6"), (Rows{{"[y ]"}}));
 }
 
+// A CHAR(n) or GRAPHIC(n) value compared with a text is taken as padded with blanks to its length, the
+// text too: a character below the blank (a tab, a control character) after a common beginning puts the
+// longer value first ('ab' > 'ab\t', as 'ab    ' > 'ab\t   '), one above it last. ORDER BY, GROUP BY,
+// DISTINCT, MIN and an index on the column follow the same order.
+TEST_F(DialectTest, FixedLengthValuesOrderAsIfPaddedWithBlanks) {
+  run("CREATE TABLE TB (K INTEGER, C CHAR(6), G GRAPHIC(6), V VARCHAR(6))");
+  run("INSERT INTO TB VALUES (1, 'ab', 'ab', 'ab'), (2, 'ab\t', 'ab\t', 'ab\t'), (3, 'ab \x01', 'ab \x01', 'ab'), "
+      "(4, 'ab\x7f', 'ab\x7f', 'ab '), (5, 'ab c', 'ab c', 'ab c'), (6, 'ab  ', 'ab', 'ab  ')");
+  const struct {
+    const char* condition;
+    const char* keys;
+  } cases[] = {
+      {"C > 'ab\t'", "1 3 4 5 6"},
+      {"C < 'ab\t'", ""},
+      {"C = 'ab'", "1 6"},
+      {"C < 'ab'", "2 3"},
+      {"C > 'ab'", "4 5"},
+      {"C < 'ab\x7f'", "1 2 3 5 6"},
+      {"C BETWEEN 'ab\t' AND 'ac'", "1 2 3 4 5 6"},
+      {"C BETWEEN 'ab \x02' AND 'ab'", "1 6"},
+      {"C >= 'ab \x01'", "1 3 4 5 6"},
+      {"G > 'ab\t'", "1 3 4 5 6"},
+      {"G < 'ab'", "2 3"},
+      {"UPPER(C) > 'AB\t'", "1 3 4 5 6"},
+      {"REPLACE(C, 'q', 'z') > 'ab\t'", "1 3 4 5 6"},
+      {"LTRIM(C) > 'ab\t'", "1 3 4 5 6"},
+      {"CAST(V AS CHAR(6)) < 'ab'", "2"},
+      {"V > C", "3"},
+      {"C < V", "3"},
+      {"C IN ('ab', 'ab\t')", "1 2 6"},
+      // A VARCHAR beside a text counts its blanks, as before.
+      {"V > 'ab\t'", "4 5 6"},
+      {"V < 'ab '", "1 2 3"},
+  };
+  for (bool indexed : {false, true}) {
+    if (indexed) run("CREATE INDEX TBC ON TB (C)");
+    for (const auto& c : cases) {
+      const std::string sql = std::string("SELECT K FROM TB WHERE ") + c.condition + " ORDER BY K";
+      std::string keys;
+      for (const auto& row : run(sql)) keys += (keys.empty() ? "" : " ") + row[0];
+      EXPECT_EQ(keys, c.keys) << sql << (indexed ? " (indexed)" : "");
+    }
+    EXPECT_EQ(run("SELECT K FROM TB ORDER BY C, K"), (Rows{{"2"}, {"3"}, {"1"}, {"6"}, {"5"}, {"4"}}));
+    EXPECT_EQ(run("SELECT K FROM TB ORDER BY G DESC, K"), (Rows{{"4"}, {"5"}, {"1"}, {"6"}, {"3"}, {"2"}}));
+    EXPECT_EQ(run("SELECT MIN(K), COUNT(*) FROM TB GROUP BY C ORDER BY C"),
+              (Rows{{"2", "1"}, {"3", "1"}, {"1", "2"}, {"5", "1"}, {"4", "1"}}));
+    EXPECT_EQ(run("SELECT COUNT(DISTINCT C), COUNT(DISTINCT G) FROM TB"), (Rows{{"5", "5"}}));
+    EXPECT_EQ(run("SELECT MIN(C) || '|', MAX(C) || '|' FROM TB"), (Rows{{"ab\t   |", "ab\x7f   |"}}));
+  }
+  // The index is built in that order and serves a range of the column.
+  const auto firstColumn = [&](const std::string& sql, int column) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string value;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    if (sqlite3_step(stmt) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    sqlite3_finalize(stmt);
+    return value;
+  };
+  EXPECT_EQ(firstColumn("PRAGMA integrity_check", 0), "ok");
+  const Translation range = translate(db_, session_, "SELECT K FROM TB WHERE C > 'ab\t'", -1);
+  ASSERT_TRUE(range.ok) << range.message;
+  EXPECT_NE(firstColumn("EXPLAIN QUERY PLAN " + range.statements[range.mainIndex], 3).find("INDEX"), std::string::npos);
+}
+
 // A computed CHAR(n) or GRAPHIC(n) value (a string function of a CHAR column, a CASE or COALESCE of
 // one, a CAST to CHAR) compares blank-padded as the column does: the shorter text is taken as padded
 // with blanks to the longer one's length, so 'M  ' equals 'M' and 'M ' and is below 'M!'. A column and
@@ -1597,6 +1661,50 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
   run("CREATE VIEW TPV AS SELECT LTRIM(G) AS L, TRIM(C, 'q') AS T FROM TP");
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'TPV' ORDER BY COLNO"),
             (Rows{{"VARGRAPHIC", "6"}, {"VARCHAR", "6"}}));
+  // Read through a view or a derived table they compare, join and group without that padding all the
+  // same; so does a trim of a column of a compound query whose CHAR(n) values sit beside VARCHARs.
+  run("INSERT INTO TP VALUES ('ab', 'ab')");
+  run("CREATE TABLE TQ (V VARCHAR(6), VG VARGRAPHIC(6))");
+  run("INSERT INTO TQ VALUES ('ab', 'ab'), (' ab', ' ab')");
+  run("CREATE VIEW TPW AS SELECT REPLACE(C, 'q', 'z') AS RC, LTRIM(C) AS LC, REPLACE(G, 'q', 'z') AS RG, "
+      "LTRIM(G) AS LG, TRIM(C, 'q') AS TC FROM TP");
+  run("CREATE VIEW TPW2 AS SELECT LC AS M, RG FROM TPW");
+  const struct {
+    const char* query;
+    const char* expected;
+  } through[] = {
+      {"SELECT COUNT(*) FROM TPW WHERE RC = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPW WHERE LC = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TPW WHERE RG = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPW WHERE 'ab' = LG", "2"},
+      {"SELECT COUNT(*) FROM TPW WHERE TC = ' ab'", "1"},
+      {"SELECT COUNT(*) FROM TPW WHERE LC IN ('ab', 'x')", "2"},
+      {"SELECT COUNT(*) FROM TPW WHERE RC BETWEEN 'ab' AND 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPW A JOIN TQ B ON A.LC = B.V", "2"},
+      {"SELECT COUNT(*) FROM TQ B JOIN TPW A ON B.V = A.LC", "2"},
+      {"SELECT COUNT(*) FROM TQ WHERE VG IN (SELECT LG FROM TPW)", "1"},
+      {"SELECT COUNT(*) FROM TQ WHERE VG IN (SELECT LTRIM(G) FROM TP)", "1"},
+      {"SELECT COUNT(*) FROM TQ WHERE V IN (SELECT X FROM (SELECT REPLACE(C, 'q', 'z') AS X FROM TP) Q)", "2"},
+      {"SELECT COUNT(*) FROM TQ JOIN TPW2 ON V = M", "2"},
+      {"SELECT COUNT(*) FROM TPW2 WHERE LTRIM(M) = 'ab' AND RG = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM (SELECT LC FROM TPW UNION SELECT 'ab' FROM TP) Q", "1"},
+      {"SELECT COUNT(*) FROM (SELECT 'ab' FROM TP UNION SELECT LG FROM TPW) Q", "1"},
+      {"SELECT COUNT(DISTINCT LC), COUNT(DISTINCT RG) FROM TPW", "1"},
+      {"SELECT COUNT(*) FROM (SELECT DISTINCT LG FROM TPW) Q", "1"},
+      {"SELECT COUNT(*) FROM (SELECT LC FROM TPW) Q WHERE LC = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM (SELECT REPLACE(C, 'q', 'z') AS X FROM TP) Q WHERE X = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM (SELECT LTRIM(C) AS X FROM TP) Q WHERE X = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM (SELECT REPLACE(G, 'q', 'z') AS X FROM TP) Q WHERE X IN ('ab')", "1"},
+      {"SELECT COUNT(*) FROM (SELECT LTRIM(C) AS X FROM TP) Q JOIN TQ ON X = V", "2"},
+      {"SELECT COUNT(*) FROM (SELECT REPLACE(LTRIM(C), 'q', 'z') AS X FROM TP) Q WHERE X = 'ab'", "2"},
+      {"SELECT COUNT(DISTINCT LTRIM(X)) FROM (SELECT G AS X FROM TP UNION ALL SELECT VG FROM TQ) Q", "1"},
+      {"SELECT COUNT(DISTINCT LTRIM(X)) FROM (SELECT VG AS X FROM TQ UNION ALL SELECT G FROM TP) Q", "1"},
+      {"SELECT COUNT(DISTINCT X) FROM (SELECT V AS X FROM TQ UNION ALL SELECT C FROM TP) Q", "2"},
+      // VARCHARs alone keep their blanks.
+      {"SELECT COUNT(*) FROM (SELECT LTRIM(V) AS X FROM TQ) Q WHERE X = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TQ WHERE REPLACE(V || ' ', 'q', 'z') = 'ab'", "0"},
+  };
+  for (const auto& c : through) EXPECT_EQ(run(c.query)[0][0], c.expected) << c.query;
 }
 
 // HEX shows the bytes of a character or binary string. Of a number or a datetime the server shows its

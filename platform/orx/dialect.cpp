@@ -921,7 +921,8 @@ void Translator::checkTypedOperations() {
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
       (queryStart == 0 || checks.paddedItems.empty()) &&
-      checks.fits.empty() && checks.markerFits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() && checks.binary.empty() &&
+      checks.fits.empty() && checks.markerFits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() &&
+      checks.binary.empty() &&
       checks.byteLengths.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;

@@ -422,6 +422,89 @@ std::optional<size_t> operationWithin(const std::vector<Token>& tokens, const st
   return std::nullopt;
 }
 
+// The spans [a, b) of the values a DECIMAL operation gives as they are, converted to its type: the
+// results of a CASE (after THEN and ELSE, at its own level), the arguments of COALESCE, VALUE or
+// IFNULL, the argument of ABS. Empty for any other operation.
+std::vector<std::pair<size_t, size_t>> convertedValues(const std::vector<Token>& tokens, const std::vector<size_t>& match,
+                                                       const IntegerOperation& o) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  if (o.type != 'D' || o.op != o.begin || o.end - o.begin < 4) return spans;
+  const Token& first = tokens[o.begin];
+  if (first.is("CASE")) {
+    if (!tokens[o.end - 1].is("END")) return spans;
+    size_t start = SIZE_MAX;
+    for (size_t i = o.begin + 1; i + 1 < o.end; ++i) {
+      const Token& t = tokens[i];
+      if (t.isSymbol("(") && match[i] != SIZE_MAX && match[i] < o.end) {
+        i = match[i];
+        continue;
+      }
+      if (t.is("CASE")) {  // a CASE within: up to its END
+        int depth = 1;
+        while (depth > 0 && i + 2 < o.end) {
+          ++i;
+          if (tokens[i].isSymbol("(") && match[i] != SIZE_MAX && match[i] < o.end) i = match[i];
+          else if (tokens[i].is("CASE")) ++depth;
+          else if (tokens[i].is("END")) --depth;
+        }
+        continue;
+      }
+      if (t.is("WHEN") || t.is("ELSE")) {
+        if (start != SIZE_MAX) spans.push_back({start, i});
+        start = SIZE_MAX;
+      }
+      if (t.is("THEN") || t.is("ELSE")) start = i + 1;
+    }
+    if (start != SIZE_MAX) spans.push_back({start, o.end - 1});
+    return spans;
+  }
+  const bool choice = first.isNamed("COALESCE") || first.isNamed("VALUE") || first.isNamed("IFNULL");
+  if (!(choice || first.isNamed("ABS")) || !tokens[o.begin + 1].isSymbol("(") || match[o.begin + 1] != o.end - 1) {
+    return spans;
+  }
+  size_t start = o.begin + 2;
+  for (size_t i = start; i < o.end - 1; ++i) {
+    if (tokens[i].isSymbol("(") && match[i] != SIZE_MAX && match[i] < o.end - 1) {
+      i = match[i];
+    } else if (tokens[i].isSymbol(",")) {
+      spans.push_back({start, i});
+      start = i + 1;
+    }
+  }
+  spans.push_back({start, o.end - 1});
+  if (!choice && spans.size() != 1) spans.clear();
+  return spans;
+}
+
+// Calls mark(c) for each DECIMAL operation c (that eligible takes) standing as a whole, brackets around
+// it allowed, where another DECIMAL operation of the same precision and scale gives it converted (see
+// convertedValues): a CASE, COALESCE or ABS among the results of a CASE, say.
+template <class Operation, class Eligible, class Mark>
+void passedThrough(const std::vector<Token>& tokens, const std::vector<Operation>& operations,
+                   const std::vector<size_t>& match, const OperationSpans& bySpan, const Eligible& eligible, const Mark& mark) {
+  for (size_t j = 0; j < operations.size(); ++j) {
+    const IntegerOperation& parent = operations[j];
+    for (const auto& [a, b] : convertedValues(tokens, match, parent)) {
+      const auto within = [&](size_t c) {
+        const IntegerOperation& o = operations[c];
+        return c != j && o.type == 'D' && o.op == o.begin && tokens[o.begin].isName() && o.precision == parent.precision &&
+               o.scale == parent.scale && eligible(c);
+      };
+      size_t from = a, to = b;
+      while (from < to) {
+        auto it = bySpan.find({from, to});
+        if (it != bySpan.end() && within(it->second)) {
+          mark(it->second);
+          break;
+        }
+        if (to - from < 2 || !tokens[from].isSymbol("(") || match[from] != to - 1) break;
+        ++from;
+        --to;
+      }
+    }
+  }
+}
+
 // The integer operations of a statement become calls of ORX_INTEGER_ARITHMETIC, each over a whole
 // expression of such operations: its first argument the operations in postfix order ("v" a value, then
 // per operation its symbol and its type, S I or B; "n" negates, "c" only checks the value's range), the
@@ -453,6 +536,7 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     bool claimed = false, ownCall = false;
     bool summed = false;  // the argument of an exact SUM or AVG: its program leads that aggregate's arguments
     const char* aggregate = nullptr;  // an exact SUM or AVG of such an argument: the aggregate's name
+    bool passedThrough = false;  // a DECIMAL value its parent converts to the same type (passedThrough)
     size_t values = 0;
   };
   std::vector<Node> nodes(operations.size());
@@ -502,6 +586,14 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     nodes[k].aggregate = tokens[o.begin].isNamed("SUM") ? " ORX_EXACT_SUM" : " ORX_EXACT_AVG";
     nodes[k].brackets.insert(nodes[k].brackets.end(), brackets.begin(), brackets.end());
   }
+  // A DECIMAL CASE, COALESCE or ABS converts whatever it gives to its type: a CASE or COALESCE of the
+  // same type among its results (the argument of ABS) needs no conversion of its own, as converting to
+  // a type twice is converting once, and ABS, a choice and a conversion each give the same whichever
+  // comes first. Only the outermost keeps its call, so that nesting them costs the parser's depth no
+  // more than nesting the same forms over integers.
+  passedThrough(tokens, operations, match, bySpan, [&](size_t c) {
+    return !nodes[c].claimed && !nodes[c].summed && !nodes[c].aggregate;
+  }, [&](size_t c) { nodes[c].passedThrough = true; });
   // Children come before their parents when ordered by span length.
   std::vector<size_t> order(operations.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -557,6 +649,7 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
       calls.push_back({o.end - 1, o.end, std::string(" , '") + o.type + "'", ""});
       continue;
     }
+    if (nodes[k].passedThrough) continue;
     std::string text;
     program(program, k, text);
     if (nodes[k].summed) {

@@ -294,6 +294,18 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       // CASE, COALESCE, concatenation.
       {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
       {"COALESCE(Z, D + E)", "DECIMAL(17,3)", "3.300"},
+      // Nested within one another they keep their types' scales: an inner one of the outer's type, an
+      // inner one of a narrower type (Q a DECIMAL(5,2) 0.05), a CASE or COALESCE within ABS.
+      {"CASE WHEN I > 0 THEN CASE WHEN I > 700 THEN E ELSE D END ELSE Z END", "DECIMAL(16,3)", "1.100"},
+      {"COALESCE(Z, COALESCE(Z, D))", "DECIMAL(16,3)", "1.100"},
+      {"COALESCE(COALESCE(Z, Q), D)", "DECIMAL(16,3)", "0.050"},
+      {"COALESCE(Z, (COALESCE(Q, Q)))", "DECIMAL(16,3)", "0.050"},
+      {"CASE WHEN I > 0 THEN COALESCE(Z, Q) ELSE Q END", "DECIMAL(16,3)", "0.050"},
+      {"CASE WHEN I > 0 THEN ROUND(Q, 1) ELSE ROUND(Q) END", "DECIMAL(6,2)", "0.10"},
+      {"CASE WHEN COALESCE(Z, D) = 1.1 THEN COALESCE(Z, E) ELSE D END", "DECIMAL(16,3)", "2.200"},
+      {"ABS(ABS(D - E))", "DECIMAL(17,3)", "1.100"},
+      {"ABS(CASE WHEN I > 0 THEN -D ELSE E END)", "DECIMAL(16,3)", "1.100"},
+      {"VALUE(Z, ABS(-P))", "DECIMAL(31,3)", "22003"},
       // With a REAL or DOUBLE among them a DECIMAL result or argument is a DOUBLE.
       {"COALESCE(D, F)", "DOUBLE", "1.1000000000000001"},
       {"VALUE(Z, D + E, R)", "DOUBLE", "3.2999999999999998"},

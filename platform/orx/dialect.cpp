@@ -422,12 +422,15 @@ std::optional<size_t> operationWithin(const std::vector<Token>& tokens, const st
   return std::nullopt;
 }
 
-// The spans [a, b) of the values a DECIMAL operation gives as they are, converted to its type: the
-// results of a CASE (after THEN and ELSE, at its own level), the arguments of COALESCE, VALUE or
-// IFNULL, the argument of ABS. Empty for any other operation.
+// The spans [a, b) of the values a DECIMAL operation reads by value and gives converted to its type:
+// the results of a CASE (after THEN and ELSE, at its own level), the arguments of COALESCE, VALUE or
+// IFNULL, the argument of ABS; and the first argument of ROUND, which it reads by value and rounds
+// (passes false: a conversion before the rounding is no conversion after it). Empty for any other
+// operation.
 std::vector<std::pair<size_t, size_t>> convertedValues(const std::vector<Token>& tokens, const std::vector<size_t>& match,
-                                                       const IntegerOperation& o) {
+                                                       const IntegerOperation& o, bool& passes) {
   std::vector<std::pair<size_t, size_t>> spans;
+  passes = true;
   if (o.type != 'D' || o.op != o.begin || o.end - o.begin < 4) return spans;
   const Token& first = tokens[o.begin];
   if (first.is("CASE")) {
@@ -459,7 +462,8 @@ std::vector<std::pair<size_t, size_t>> convertedValues(const std::vector<Token>&
     return spans;
   }
   const bool choice = first.isNamed("COALESCE") || first.isNamed("VALUE") || first.isNamed("IFNULL");
-  if (!(choice || first.isNamed("ABS")) || !tokens[o.begin + 1].isSymbol("(") || match[o.begin + 1] != o.end - 1) {
+  passes = !first.isNamed("ROUND");
+  if (!(choice || first.isNamed("ABS") || !passes) || !tokens[o.begin + 1].isSymbol("(") || match[o.begin + 1] != o.end - 1) {
     return spans;
   }
   size_t start = o.begin + 2;
@@ -472,29 +476,30 @@ std::vector<std::pair<size_t, size_t>> convertedValues(const std::vector<Token>&
     }
   }
   spans.push_back({start, o.end - 1});
-  if (!choice && spans.size() != 1) spans.clear();
+  if (!passes) spans.resize(1);
+  else if (!choice && spans.size() != 1) spans.clear();
   return spans;
 }
 
-// Calls mark(c) for each DECIMAL operation c (that eligible takes) standing as a whole, brackets around
-// it allowed, where another DECIMAL operation of the same precision and scale gives it converted (see
-// convertedValues): a CASE, COALESCE or ABS among the results of a CASE, say.
+// Calls mark(c, same) for each DECIMAL operation c (that eligible takes) standing as a whole, brackets
+// around it allowed, where another DECIMAL operation gives it converted (see convertedValues): a CASE,
+// COALESCE or ABS among the results of a CASE, say; same when c is a call whose type (precision and
+// scale) is that operation's.
 template <class Operation, class Eligible, class Mark>
 void passedThrough(const std::vector<Token>& tokens, const std::vector<Operation>& operations,
                    const std::vector<size_t>& match, const OperationSpans& bySpan, const Eligible& eligible, const Mark& mark) {
   for (size_t j = 0; j < operations.size(); ++j) {
     const IntegerOperation& parent = operations[j];
-    for (const auto& [a, b] : convertedValues(tokens, match, parent)) {
-      const auto within = [&](size_t c) {
-        const IntegerOperation& o = operations[c];
-        return c != j && o.type == 'D' && o.op == o.begin && tokens[o.begin].isName() && o.precision == parent.precision &&
-               o.scale == parent.scale && eligible(c);
-      };
+    bool passes = true;
+    for (const auto& [a, b] : convertedValues(tokens, match, parent, passes)) {
+      const auto within = [&](size_t c) { return c != j && operations[c].type == 'D' && !operations[c].relation && eligible(c); };
       size_t from = a, to = b;
       while (from < to) {
         auto it = bySpan.find({from, to});
         if (it != bySpan.end() && within(it->second)) {
-          mark(it->second);
+          const IntegerOperation& o = operations[it->second];
+          mark(it->second, passes && o.op == o.begin && tokens[o.begin].isName() && o.precision == parent.precision &&
+                               o.scale == parent.scale);
           break;
         }
         if (to - from < 2 || !tokens[from].isSymbol("(") || match[from] != to - 1) break;
@@ -536,7 +541,8 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     bool claimed = false, ownCall = false;
     bool summed = false;  // the argument of an exact SUM or AVG: its program leads that aggregate's arguments
     const char* aggregate = nullptr;  // an exact SUM or AVG of such an argument: the aggregate's name
-    bool passedThrough = false;  // a DECIMAL value its parent converts to the same type (passedThrough)
+    bool converted = false;      // a DECIMAL value its parent reads and converts (passedThrough)
+    bool passedThrough = false;  // ... to its own type: it needs no conversion of its own
     size_t values = 0;
   };
   std::vector<Node> nodes(operations.size());
@@ -586,14 +592,18 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     nodes[k].aggregate = tokens[o.begin].isNamed("SUM") ? " ORX_EXACT_SUM" : " ORX_EXACT_AVG";
     nodes[k].brackets.insert(nodes[k].brackets.end(), brackets.begin(), brackets.end());
   }
-  // A DECIMAL CASE, COALESCE or ABS converts whatever it gives to its type: a CASE or COALESCE of the
-  // same type among its results (the argument of ABS) needs no conversion of its own, as converting to
-  // a type twice is converting once, and ABS, a choice and a conversion each give the same whichever
-  // comes first. Only the outermost keeps its call, so that nesting them costs the parser's depth no
-  // more than nesting the same forms over integers.
+  // A DECIMAL CASE, COALESCE or ABS converts whatever it gives to its type: a DECIMAL expression among
+  // its results (the argument of ABS) is read by value, with no text or collation of its own, and a
+  // call of the same type there needs no conversion of its own either, as converting to a type twice
+  // is converting once, and ABS, a choice and a conversion each give the same whichever comes first.
+  // Only the outermost converts, so that nesting them costs the parser's depth no more than nesting
+  // the same forms over integers.
   passedThrough(tokens, operations, match, bySpan, [&](size_t c) {
     return !nodes[c].claimed && !nodes[c].summed && !nodes[c].aggregate;
-  }, [&](size_t c) { nodes[c].passedThrough = true; });
+  }, [&](size_t c, bool same) {
+    nodes[c].converted = true;
+    nodes[c].passedThrough = same;
+  });
   // Children come before their parents when ordered by span length.
   std::vector<size_t> order(operations.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -650,13 +660,21 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
       continue;
     }
     if (nodes[k].passedThrough) continue;
+    // ABS of a DECIMAL converts its result to the type itself: ORX_ABS(a, 'D0902').
+    if (o.magnitude && o.type == 'D' && !nodes[k].aggregate && !nodes[k].summed && tokens[o.end - 1].isSymbol(")") &&
+        !replacements[o.end - 1]) {
+      calls.push_back({o.end - 1, o.end, " , 'D" + decimalTypeDigits(o.precision, o.scale) + "'", ""});
+      if (!nodes[k].converted) calls.push_back({o.begin, o.end, kExactOpen, kExactClose});
+      continue;
+    }
     std::string text;
     program(program, k, text);
     if (nodes[k].summed) {
       calls.push_back({o.begin, o.end, " '" + text + "' ,", ""});
       continue;
     }
-    const bool exact = o.type == 'D' && !o.relation;
+    // Read by value where its parent converts it: no text of its own, no collation.
+    const bool exact = o.type == 'D' && !o.relation && !nodes[k].converted;
     calls.push_back({o.begin, o.end, std::string(exact ? kExactOpen : "") + " ORX_INTEGER_ARITHMETIC ( '" + text + "' ,",
                      std::string(" )") + (exact ? kExactClose : "")});
   }

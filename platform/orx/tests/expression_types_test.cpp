@@ -1970,6 +1970,55 @@ TEST_F(ExpressionTypesTest, ADecimalColumnEqualToAnIntegerColumnJoinsByValueInEv
   }
 }
 
+// ABS of a DECIMAL converts its result to its type itself (one call, where a conversion around it would
+// cost the parser's depth twice): in every form a DECIMAL value may hold (an earlier release's too: an
+// integer, a double, a text of other digits) it gives what the conversion around ABS gives, the value
+// or the error.
+TEST_F(ExpressionTypesTest, AbsOfADecimalConvertsAsAConversionAroundItDoes) {
+  const struct {
+    const char* argument;
+    const char* type;
+    const char* result;  // the value as SQLite prints it, or the SQLSTATE the error starts with
+  } cases[] = {
+      {"'-1.25'", "D0902", "1.25"},
+      {"'-1.259'", "D0902", "1.25"},
+      {"'  -3 '", "D0902", "3.00"},
+      {"'-1e3'", "D0902", "1000.00"},
+      {"-7", "D0902", "7.00"},
+      {"-1.5", "D0902", "1.50"},
+      {"-0.1 - 0.2", "D3120", "0.30000000000000000000"},
+      {"-0.0", "D0501", "0.0"},
+      {"'-12345678.5'", "D0902", "22003"},
+      {"-9223372036854775808", "D3100", "22003"},
+      {"'x'", "D0902", "22018"},
+      {"x'01'", "D0902", "22018"},
+      {"NULL", "D0902", "<null>"},
+  };
+  const auto first = [&](const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return "prepare: " + sql;
+    std::string result;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      result = text ? reinterpret_cast<const char*>(text) : "<null>";
+    } else {
+      result = std::string(sqlite3_errmsg(db_)).substr(0, 5);
+    }
+    sqlite3_finalize(stmt);
+    return result;
+  };
+  for (const auto& c : cases) {
+    const std::string folded = std::string("SELECT ORX_ABS(") + c.argument + ", '" + c.type + "')";
+    EXPECT_EQ(first(folded), c.result) << folded;
+    const std::string around =
+        std::string("SELECT ORX_INTEGER_ARITHMETIC('vc") + c.type + "', ORX_ABS(" + c.argument + "))";
+    EXPECT_EQ(first(around), c.result) << around;
+  }
+  for (const char* type : {"D", "D090", "D09021", "D3200", "D0203", "E0902", "I1"}) {
+    EXPECT_EQ(first(std::string("SELECT ORX_ABS(-1, '") + type + "')"), "ORX_A") << type;
+  }
+}
+
 // A SUM or AVG of a DECIMAL expression, and a DECIMAL expression compared with a constant, are each
 // computed in one call: NULL operands inside them, a division by zero, a step beyond its precision in
 // the middle, long expressions (split into nested calls), groups, HAVING and ORDER BY, and the same

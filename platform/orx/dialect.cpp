@@ -267,6 +267,8 @@ struct WrappingCall {
 
 // The most values one checked call takes: SQLite refuses a function of more than 127 arguments.
 constexpr size_t kArithmeticValues = 100;
+// The most arguments of a COALESCE merged of nested ones (SQLite takes 127 arguments of a function).
+constexpr size_t kMergedArguments = 100;
 
 // A DECIMAL value computed by the dialect is its exact text with the type's scale; written between
 // these it has the affinity and collation of a DECIMAL column, so that it compares, sorts, groups and
@@ -481,10 +483,11 @@ std::vector<std::pair<size_t, size_t>> convertedValues(const std::vector<Token>&
   return spans;
 }
 
-// Calls mark(c, same) for each DECIMAL operation c (that eligible takes) standing as a whole, brackets
-// around it allowed, where another DECIMAL operation gives it converted (see convertedValues): a CASE,
-// COALESCE or ABS among the results of a CASE, say; same when c is a call whose type (precision and
-// scale) is that operation's.
+// Calls mark(c, same, parent, from, brackets) for each DECIMAL operation c (that eligible takes)
+// standing as a whole, within the brackets (tokens) around it, at from, where operation parent gives it
+// converted (see convertedValues): a CASE, COALESCE or ABS among the results of a CASE, say; same when c
+// is a call whose type (precision and scale) is parent's and parent (that eligible takes) converts it
+// at once, not in the program of an expression around it, whose other values are computed first.
 template <class Operation, class Eligible, class Mark>
 void passedThrough(const std::vector<Token>& tokens, const std::vector<Operation>& operations,
                    const std::vector<size_t>& match, const OperationSpans& bySpan, const Eligible& eligible, const Mark& mark) {
@@ -494,17 +497,18 @@ void passedThrough(const std::vector<Token>& tokens, const std::vector<Operation
     for (const auto& [a, b] : convertedValues(tokens, match, parent, passes)) {
       const auto within = [&](size_t c) { return c != j && operations[c].type == 'D' && !operations[c].relation && eligible(c); };
       size_t from = a, to = b;
+      std::vector<size_t> brackets;
       while (from < to) {
         auto it = bySpan.find({from, to});
         if (it != bySpan.end() && within(it->second)) {
           const IntegerOperation& o = operations[it->second];
-          mark(it->second, passes && o.op == o.begin && tokens[o.begin].isName() && o.precision == parent.precision &&
-                               o.scale == parent.scale);
+          mark(it->second, passes && eligible(j) && o.op == o.begin && tokens[o.begin].isName() &&
+                               o.precision == parent.precision && o.scale == parent.scale, j, a, brackets);
           break;
         }
         if (to - from < 2 || !tokens[from].isSymbol("(") || match[from] != to - 1) break;
-        ++from;
-        --to;
+        brackets.push_back(from++);
+        brackets.push_back(--to);
       }
     }
   }
@@ -528,7 +532,8 @@ struct ArithmeticNode : IntegerOperation {
 };
 
 void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<ArithmeticNode>& operations,
-                     std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements) {
+                     std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements,
+                     std::vector<std::vector<size_t>>& merges) {
   if (operations.empty()) return;
   const std::vector<size_t> match = bracketPairs(tokens);
   OperationSpans bySpan;
@@ -598,12 +603,57 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
   // is converting once, and ABS, a choice and a conversion each give the same whichever comes first.
   // Only the outermost converts, so that nesting them costs the parser's depth no more than nesting
   // the same forms over integers.
+  struct Merge {
+    size_t child, parent;
+    std::vector<size_t> drop;  // the tokens that go
+  };
+  std::vector<Merge> merged;
   passedThrough(tokens, operations, match, bySpan, [&](size_t c) {
     return !nodes[c].claimed && !nodes[c].summed && !nodes[c].aggregate;
-  }, [&](size_t c, bool same) {
+  }, [&](size_t c, bool same, size_t parent, size_t from, const std::vector<size_t>& brackets) {
     nodes[c].converted = true;
     nodes[c].passedThrough = same;
+    if (!same) return;
+    // A COALESCE (VALUE) among the arguments of another is its arguments there, a searched CASE that
+    // is the ELSE of another its WHENs and ELSE: each gives the first of its values that is not null,
+    // the result of the first condition that holds, as the two nested do.
+    const Token &inner = tokens[operations[c].begin], &outer = tokens[operations[parent].begin];
+    const auto choice = [](const Token& t) { return t.is("COALESCE") || t.is("VALUE"); };
+    const auto searched = [&](const ArithmeticNode& o) { return tokens[o.begin].is("CASE") && tokens[o.begin + 1].is("WHEN"); };
+    std::vector<size_t> drop = brackets;
+    if (choice(inner) && choice(outer)) {
+      drop.push_back(operations[c].begin);
+      drop.push_back(operations[c].begin + 1);
+    } else if (searched(operations[c]) && searched(operations[parent]) && from > 0 && tokens[from - 1].is("ELSE")) {
+      drop.push_back(from - 1);
+      drop.push_back(operations[c].begin);
+    } else {
+      return;
+    }
+    drop.push_back(operations[c].end - 1);
+    merged.push_back({c, parent, std::move(drop)});
   });
+  // A COALESCE merged of others takes at most kMergedArguments arguments: those nested within one
+  // first, the rest stay calls of their own.
+  std::stable_sort(merged.begin(), merged.end(), [&](const Merge& a, const Merge& b) {
+    return operations[a.child].end - operations[a.child].begin < operations[b.child].end - operations[b.child].begin;
+  });
+  std::map<size_t, size_t> arguments;
+  const auto argumentsOf = [&](size_t k) -> size_t& {
+    auto it = arguments.find(k);
+    bool passes = true;
+    if (it == arguments.end()) it = arguments.emplace(k, convertedValues(tokens, match, operations[k], passes).size()).first;
+    return it->second;
+  };
+  for (Merge& m : merged) {
+    if (!tokens[operations[m.child].begin].is("CASE")) {
+      const size_t inner = argumentsOf(m.child);
+      size_t& total = argumentsOf(m.parent);
+      if (total - 1 + inner > kMergedArguments) continue;
+      total += inner - 1;
+    }
+    merges.push_back(std::move(m.drop));
+  }
   // Children come before their parents when ordered by span length.
   std::vector<size_t> order(operations.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -1053,7 +1103,8 @@ void Translator::checkTypedOperations() {
                      ", " + std::to_string(f.length) + (f.graphic ? ", 1 )" : " )")});
   }
   exactComparisons(tokens_, operations, checks.numeric, replacements);
-  arithmeticCalls(tokens_, operations, calls, replacements);
+  std::vector<std::vector<size_t>> merges;
+  arithmeticCalls(tokens_, operations, calls, replacements, merges);
   datetimeCalls(checks.datetime, queryStart, calls, replacements);
   std::vector<Token> converted = tokens_;
   for (TemporalOperand& o : checks.temporal) {
@@ -1151,6 +1202,17 @@ void Translator::checkTypedOperations() {
                      {{"", k.integerBegin + queryStart, k.integerEnd + queryStart},
                       {" = ORX_INTEGER_KEY (", k.decimalBegin + queryStart, k.decimalEnd + queryStart},
                       {" ) )", 0, 0}}});
+  }
+  // Nested COALESCEs and CASEs merged into one (see arithmeticCalls) lose their words and brackets,
+  // where no call opens or closes at one of them.
+  std::set<size_t> bounds;
+  for (const Call& c : calls) {
+    bounds.insert(c.begin);
+    bounds.insert(c.end - 1);
+  }
+  for (const std::vector<size_t>& drop : merges) {
+    if (std::any_of(drop.begin(), drop.end(), [&](size_t t) { return bounds.count(t) || replacements[t]; })) continue;
+    for (size_t t : drop) replacements[t] = "";
   }
   if (queryStart) untypedTokens_ = tokens_;
   tokens_ = std::move(converted);

@@ -872,13 +872,15 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
        "SELECT " + within("CASE WHEN K = 1 THEN ", "K", " ELSE 0 END", 19) + " FROM T"},
       {"SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 16) + " FROM TD",
        "SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 17) + " FROM TD"},
-      {"SELECT " + within("CASE WHEN D = 1 THEN D ELSE ", "D", " END", 20) + " FROM TD",
-       "SELECT " + within("CASE WHEN D = 1 THEN D ELSE ", "D", " END", 21) + " FROM TD"},
+      // Nested within one another's ELSE (a DECIMAL CASE) or arguments (a DECIMAL COALESCE) they are one
+      // CASE, one COALESCE (of at most 100 arguments, the rest nested): as deep as an expression is typed.
+      {"SELECT " + within("CASE WHEN D = 1 THEN D ELSE ", "D", " END", 200) + " FROM TD",
+       "SELECT " + within("CASE WHEN D = 1 THEN D ELSE ", "D", " END", 201) + " FROM TD"},
       {"SELECT " + within("COALESCE(", "K", ", K)", 30) + " FROM T", "SELECT " + within("COALESCE(", "K", ", K)", 31) + " FROM T"},
       {"SELECT " + within("COALESCE(S, ", "S", ")", 18) + " FROM T",
        "SELECT " + within("COALESCE(S, ", "S", ")", 19) + " FROM T"},
-      {"SELECT " + within("COALESCE(", "D", ", D)", 28) + " FROM TD", "SELECT " + within("COALESCE(", "D", ", D)", 29) + " FROM TD"},
-      {"SELECT " + within("COALESCE(D, ", "D", ")", 17) + " FROM TD", "SELECT " + within("COALESCE(D, ", "D", ")", 18) + " FROM TD"},
+      {"SELECT " + within("COALESCE(", "D", ", D)", 200) + " FROM TD", "SELECT " + within("COALESCE(", "D", ", D)", 201) + " FROM TD"},
+      {"SELECT " + within("COALESCE(D, ", "D", ")", 200) + " FROM TD", "SELECT " + within("COALESCE(D, ", "D", ")", 201) + " FROM TD"},
       {"SELECT K FROM T WHERE " + within("EXISTS (SELECT 1 FROM T WHERE ", "1 = 1", ")", 12),
        "SELECT K FROM T WHERE " + within("EXISTS (SELECT 1 FROM T WHERE ", "1 = 1", ")", 13)},
   };

@@ -275,6 +275,8 @@ struct WrappingCall {
 
 // The most values one checked call takes: SQLite refuses a function of more than 127 arguments.
 constexpr size_t kArithmeticValues = 100;
+// The most arguments of a COALESCE merged of nested ones (SQLite takes 127 arguments of a function).
+constexpr size_t kMergedArguments = 100;
 
 // A DECIMAL value computed by the dialect is its exact text with the type's scale; written between
 // these it has the affinity and collation of a DECIMAL column, so that it compares, sorts, groups and
@@ -430,6 +432,96 @@ std::optional<size_t> operationWithin(const std::vector<Token>& tokens, const st
   return std::nullopt;
 }
 
+// The spans [a, b) of the values a DECIMAL operation reads by value and gives converted to its type:
+// the results of a CASE (after THEN and ELSE, at its own level), the arguments of COALESCE, VALUE or
+// IFNULL, the argument of ABS; and the first argument of ROUND, which it reads by value and rounds
+// (passes false: a conversion before the rounding is no conversion after it). Empty for any other
+// operation.
+std::vector<std::pair<size_t, size_t>> convertedValues(const std::vector<Token>& tokens, const std::vector<size_t>& match,
+                                                       const IntegerOperation& o, bool& passes) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  passes = true;
+  if (o.type != 'D' || o.op != o.begin || o.end - o.begin < 4) return spans;
+  const Token& first = tokens[o.begin];
+  if (first.is("CASE")) {
+    if (!tokens[o.end - 1].is("END")) return spans;
+    size_t start = SIZE_MAX;
+    for (size_t i = o.begin + 1; i + 1 < o.end; ++i) {
+      const Token& t = tokens[i];
+      if (t.isSymbol("(") && match[i] != SIZE_MAX && match[i] < o.end) {
+        i = match[i];
+        continue;
+      }
+      if (t.is("CASE")) {  // a CASE within: up to its END
+        int depth = 1;
+        while (depth > 0 && i + 2 < o.end) {
+          ++i;
+          if (tokens[i].isSymbol("(") && match[i] != SIZE_MAX && match[i] < o.end) i = match[i];
+          else if (tokens[i].is("CASE")) ++depth;
+          else if (tokens[i].is("END")) --depth;
+        }
+        continue;
+      }
+      if (t.is("WHEN") || t.is("ELSE")) {
+        if (start != SIZE_MAX) spans.push_back({start, i});
+        start = SIZE_MAX;
+      }
+      if (t.is("THEN") || t.is("ELSE")) start = i + 1;
+    }
+    if (start != SIZE_MAX) spans.push_back({start, o.end - 1});
+    return spans;
+  }
+  const bool choice = first.isNamed("COALESCE") || first.isNamed("VALUE") || first.isNamed("IFNULL");
+  passes = !first.isNamed("ROUND");
+  if (!(choice || first.isNamed("ABS") || !passes) || !tokens[o.begin + 1].isSymbol("(") || match[o.begin + 1] != o.end - 1) {
+    return spans;
+  }
+  size_t start = o.begin + 2;
+  for (size_t i = start; i < o.end - 1; ++i) {
+    if (tokens[i].isSymbol("(") && match[i] != SIZE_MAX && match[i] < o.end - 1) {
+      i = match[i];
+    } else if (tokens[i].isSymbol(",")) {
+      spans.push_back({start, i});
+      start = i + 1;
+    }
+  }
+  spans.push_back({start, o.end - 1});
+  if (!passes) spans.resize(1);
+  else if (!choice && spans.size() != 1) spans.clear();
+  return spans;
+}
+
+// Calls mark(c, same, parent, from, brackets) for each DECIMAL operation c (that eligible takes)
+// standing as a whole, within the brackets (tokens) around it, at from, where operation parent gives it
+// converted (see convertedValues): a CASE, COALESCE or ABS among the results of a CASE, say; same when c
+// is a call whose type (precision and scale) is parent's and parent (that eligible takes) converts it
+// at once, not in the program of an expression around it, whose other values are computed first.
+template <class Operation, class Eligible, class Mark>
+void passedThrough(const std::vector<Token>& tokens, const std::vector<Operation>& operations,
+                   const std::vector<size_t>& match, const OperationSpans& bySpan, const Eligible& eligible, const Mark& mark) {
+  for (size_t j = 0; j < operations.size(); ++j) {
+    const IntegerOperation& parent = operations[j];
+    bool passes = true;
+    for (const auto& [a, b] : convertedValues(tokens, match, parent, passes)) {
+      const auto within = [&](size_t c) { return c != j && operations[c].type == 'D' && !operations[c].relation && eligible(c); };
+      size_t from = a, to = b;
+      std::vector<size_t> brackets;
+      while (from < to) {
+        auto it = bySpan.find({from, to});
+        if (it != bySpan.end() && within(it->second)) {
+          const IntegerOperation& o = operations[it->second];
+          mark(it->second, passes && eligible(j) && o.op == o.begin && tokens[o.begin].isName() &&
+                               o.precision == parent.precision && o.scale == parent.scale, j, a, brackets);
+          break;
+        }
+        if (to - from < 2 || !tokens[from].isSymbol("(") || match[from] != to - 1) break;
+        brackets.push_back(from++);
+        brackets.push_back(--to);
+      }
+    }
+  }
+}
+
 // The integer operations of a statement become calls of ORX_INTEGER_ARITHMETIC, each over a whole
 // expression of such operations: its first argument the operations in postfix order ("v" a value, then
 // per operation its symbol and its type, S I or B; "n" negates, "c" only checks the value's range), the
@@ -448,7 +540,8 @@ struct ArithmeticNode : IntegerOperation {
 };
 
 void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<ArithmeticNode>& operations,
-                     std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements) {
+                     std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements,
+                     std::vector<std::vector<size_t>>& merges) {
   if (operations.empty()) return;
   const std::vector<size_t> match = bracketPairs(tokens);
   OperationSpans bySpan;
@@ -461,6 +554,8 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     bool claimed = false, ownCall = false;
     bool summed = false;  // the argument of an exact SUM or AVG: its program leads that aggregate's arguments
     const char* aggregate = nullptr;  // an exact SUM or AVG of such an argument: the aggregate's name
+    bool converted = false;      // a DECIMAL value its parent reads and converts (passedThrough)
+    bool passedThrough = false;  // ... to its own type: it needs no conversion of its own
     size_t values = 0;
   };
   std::vector<Node> nodes(operations.size());
@@ -509,6 +604,63 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     nodes[*argument].summed = true;
     nodes[k].aggregate = tokens[o.begin].isNamed("SUM") ? " ORX_EXACT_SUM" : " ORX_EXACT_AVG";
     nodes[k].brackets.insert(nodes[k].brackets.end(), brackets.begin(), brackets.end());
+  }
+  // A DECIMAL CASE, COALESCE or ABS converts whatever it gives to its type: a DECIMAL expression among
+  // its results (the argument of ABS) is read by value, with no text or collation of its own, and a
+  // call of the same type there needs no conversion of its own either, as converting to a type twice
+  // is converting once, and ABS, a choice and a conversion each give the same whichever comes first.
+  // Only the outermost converts, so that nesting them costs the parser's depth no more than nesting
+  // the same forms over integers.
+  struct Merge {
+    size_t child, parent;
+    std::vector<size_t> drop;  // the tokens that go
+  };
+  std::vector<Merge> merged;
+  passedThrough(tokens, operations, match, bySpan, [&](size_t c) {
+    return !nodes[c].claimed && !nodes[c].summed && !nodes[c].aggregate;
+  }, [&](size_t c, bool same, size_t parent, size_t from, const std::vector<size_t>& brackets) {
+    nodes[c].converted = true;
+    nodes[c].passedThrough = same;
+    if (!same) return;
+    // A COALESCE (VALUE) among the arguments of another is its arguments there, a searched CASE that
+    // is the ELSE of another its WHENs and ELSE: each gives the first of its values that is not null,
+    // the result of the first condition that holds, as the two nested do.
+    const Token &inner = tokens[operations[c].begin], &outer = tokens[operations[parent].begin];
+    const auto choice = [](const Token& t) { return t.is("COALESCE") || t.is("VALUE"); };
+    const auto searched = [&](const ArithmeticNode& o) { return tokens[o.begin].is("CASE") && tokens[o.begin + 1].is("WHEN"); };
+    std::vector<size_t> drop = brackets;
+    if (choice(inner) && choice(outer)) {
+      drop.push_back(operations[c].begin);
+      drop.push_back(operations[c].begin + 1);
+    } else if (searched(operations[c]) && searched(operations[parent]) && from > 0 && tokens[from - 1].is("ELSE")) {
+      drop.push_back(from - 1);
+      drop.push_back(operations[c].begin);
+    } else {
+      return;
+    }
+    drop.push_back(operations[c].end - 1);
+    merged.push_back({c, parent, std::move(drop)});
+  });
+  // A COALESCE merged of others takes at most kMergedArguments arguments: those nested within one
+  // first, the rest stay calls of their own.
+  std::stable_sort(merged.begin(), merged.end(), [&](const Merge& a, const Merge& b) {
+    return operations[a.child].end - operations[a.child].begin < operations[b.child].end - operations[b.child].begin;
+  });
+  std::map<size_t, size_t> arguments;
+  const auto argumentsOf = [&](size_t k) -> size_t& {
+    auto it = arguments.find(k);
+    bool passes = true;
+    if (it == arguments.end()) it = arguments.emplace(k, convertedValues(tokens, match, operations[k], passes).size()).first;
+    return it->second;
+  };
+  for (Merge& m : merged) {
+    if (!tokens[operations[m.child].begin].is("CASE")) {
+      const size_t inner = argumentsOf(m.child);
+      size_t& total = argumentsOf(m.parent);
+      if (total - 1 + inner > kMergedArguments) continue;
+      total += inner - 1;
+    }
+    merges.push_back(std::move(m.drop));
   }
   // Children come before their parents when ordered by span length.
   std::vector<size_t> order(operations.size());
@@ -565,13 +717,22 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
       calls.push_back({o.end - 1, o.end, std::string(" , '") + o.type + "'", ""});
       continue;
     }
+    if (nodes[k].passedThrough) continue;
+    // ABS of a DECIMAL converts its result to the type itself: ORX_ABS(a, 'D0902').
+    if (o.magnitude && o.type == 'D' && !nodes[k].aggregate && !nodes[k].summed && tokens[o.end - 1].isSymbol(")") &&
+        !replacements[o.end - 1]) {
+      calls.push_back({o.end - 1, o.end, " , 'D" + decimalTypeDigits(o.precision, o.scale) + "'", ""});
+      if (!nodes[k].converted) calls.push_back({o.begin, o.end, kExactOpen, kExactClose});
+      continue;
+    }
     std::string text;
     program(program, k, text);
     if (nodes[k].summed) {
       calls.push_back({o.begin, o.end, " '" + text + "' ,", ""});
       continue;
     }
-    const bool exact = o.type == 'D' && !o.relation;
+    // Read by value where its parent converts it: no text of its own, no collation.
+    const bool exact = o.type == 'D' && !o.relation && !nodes[k].converted;
     calls.push_back({o.begin, o.end, std::string(exact ? kExactOpen : "") + " ORX_INTEGER_ARITHMETIC ( '" + text + "' ,",
                      std::string(" )") + (exact ? kExactClose : "")});
   }
@@ -957,7 +1118,8 @@ void Translator::checkTypedOperations() {
                      ", " + std::to_string(f.length) + (f.graphic ? ", 1 )" : " )")});
   }
   exactComparisons(tokens_, operations, checks.numeric, replacements);
-  arithmeticCalls(tokens_, operations, calls, replacements);
+  std::vector<std::vector<size_t>> merges;
+  arithmeticCalls(tokens_, operations, calls, replacements, merges);
   datetimeCalls(checks.datetime, queryStart, calls, replacements);
   std::vector<Token> converted = tokens_;
   for (TemporalOperand& o : checks.temporal) {
@@ -1068,6 +1230,17 @@ void Translator::checkTypedOperations() {
                      {{"", k.integerBegin + queryStart, k.integerEnd + queryStart},
                       {" = ORX_INTEGER_KEY (", k.decimalBegin + queryStart, k.decimalEnd + queryStart},
                       {" ) )", 0, 0}}});
+  }
+  // Nested COALESCEs and CASEs merged into one (see arithmeticCalls) lose their words and brackets,
+  // where no call opens or closes at one of them.
+  std::set<size_t> bounds;
+  for (const Call& c : calls) {
+    bounds.insert(c.begin);
+    bounds.insert(c.end - 1);
+  }
+  for (const std::vector<size_t>& drop : merges) {
+    if (std::any_of(drop.begin(), drop.end(), [&](size_t t) { return bounds.count(t) || replacements[t]; })) continue;
+    for (size_t t : drop) replacements[t] = "";
   }
   if (queryStart) untypedTokens_ = tokens_;
   tokens_ = std::move(converted);

@@ -1225,12 +1225,26 @@ const char* integerCheck(const ArithmeticValue& a, char type, ArithmeticValue& r
   return arithmeticStep(zeroValue(), a, '+', type, r);
 }
 
+// A DECIMAL type as a program writes it: "D" and two digits each of its precision and scale ("D0902").
+bool decimalTypeCode(const char* code, int& precision, int& scale) {
+  if (code[0] != 'D') return false;
+  for (int k = 1; k <= 4; ++k) {
+    if (code[k] < '0' || code[k] > '9') return false;
+  }
+  if (code[5] != '\0') return false;
+  precision = (code[1] - '0') * 10 + (code[2] - '0');
+  scale = (code[3] - '0') * 10 + (code[4] - '0');
+  return precision >= 1 && precision <= 31 && scale <= precision;
+}
+
 // ABS(a, type): ABS of a, checked in the integer type (S, I or B) as 0 + ABS(a) is. Its result is
 // read as a value of ABS's result is read by a check around it: a DECIMAL's digits, a double, an
-// integer.
+// integer. Of a DECIMAL type ("D0902") the result is converted to it, as a DECIMAL operation converts.
 void fnCheckedAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const char* type = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-  if (!type || type[0] == '\0' || type[1] != '\0' || !std::strchr("SIB", type[0])) {
+  int precision = 0, scale = 0;
+  const bool decimal = type && decimalTypeCode(type, precision, scale);
+  if (!decimal && (!type || type[0] == '\0' || type[1] != '\0' || !std::strchr("SIB", type[0]))) {
     return sqlite3_result_error(ctx, "ORX_ABS: no integer type", -1);
   }
   const NumberArgument a = numberArgument(argv[0]);
@@ -1262,6 +1276,15 @@ void fnCheckedAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
       magnitude.d = a.d == 0 ? 0.0 : std::fabs(a.d);
       break;
     default: break;
+  }
+  if (decimal) {
+    // As a DECIMAL operation reads the magnitude and converts it (ORX_INTEGER_ARITHMETIC's "vcD").
+    if (magnitude.kind == ArithmeticValue::Null) return sqlite3_result_null(ctx);
+    ScaledDecimal value, converted;
+    const char* failure = exactOperand(magnitude, value);
+    if (!failure) failure = scaledOperation('c', ScaledDecimal{}, value, precision, scale, converted);
+    if (failure) return sqlite3_result_error(ctx, failure, -1);
+    return exactResult(ctx, converted);
   }
   ArithmeticValue r;
   if (const char* failure = integerCheck(magnitude, type[0], r)) return sqlite3_result_error(ctx, failure, -1);

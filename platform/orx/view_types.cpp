@@ -2927,7 +2927,10 @@ class Typer {
         checks_->operations.push_back({open - 1, open - 1, close + 1, "SIB"[numericRank(a) - 1]});
         checks_->operations.back().magnitude = true;
       }
+      const size_t noted = checks_ ? checks_->operations.size() : 0;
       noteDecimal(open - 1, open - 1, close + 1, Ty::of(a));
+      // ABS of a DECIMAL converts its result to the type itself, as ABS of an integer checks it.
+      if (name == "ABS" && checks_ && checks_->operations.size() > noted) checks_->operations.back().magnitude = true;
       return Ty::of(a);
     }
     if (coalesce) {

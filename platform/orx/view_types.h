@@ -57,7 +57,8 @@ struct IntegerOperation {
   int precision = 0;
   int scale = 0;
   const char* function = nullptr;
-  //! ABS(a): its check may be made by the call of ABS itself, given the type.
+  //! ABS(a): its check (a DECIMAL's conversion to its type) may be made by the call of ABS itself,
+  //! given the type.
   bool magnitude = false;
 };
 

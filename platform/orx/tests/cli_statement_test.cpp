@@ -885,15 +885,18 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       {"SELECT " + within("(SELECT ", "K", " FROM T FETCH FIRST 2 ROWS ONLY)", 5) + " FROM T",
        "SELECT " + within("(SELECT ", "K", " FROM T FETCH FIRST 2 ROWS ONLY)", 6) + " FROM T"},
       {"SELECT " + within("ABS(", "K", ")", 30) + " FROM T", "SELECT " + within("ABS(", "K", ")", 31) + " FROM T"},
-      {"SELECT " + within("ABS(", "D", ")", 9) + " FROM TD", "SELECT " + within("ABS(", "D", ")", 10) + " FROM TD"},
+      {"SELECT " + within("ABS(", "D", ")", 30) + " FROM TD", "SELECT " + within("ABS(", "D", ")", 31) + " FROM TD"},
+      {"SELECT " + within("ABS(", "D", " + D)", 11) + " FROM TD", "SELECT " + within("ABS(", "D", " + D)", 12) + " FROM TD"},
+      {"SELECT " + within("ROUND(", "D", ", 1)", 11) + " FROM TD", "SELECT " + within("ROUND(", "D", ", 1)", 12) + " FROM TD"},
       {"SELECT " + within("CASE WHEN K = 1 THEN ", "K", " ELSE 0 END", 18) + " FROM T",
        "SELECT " + within("CASE WHEN K = 1 THEN ", "K", " ELSE 0 END", 19) + " FROM T"},
-      {"SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 7) + " FROM TD",
-       "SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 8) + " FROM TD"},
+      {"SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 16) + " FROM TD",
+       "SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 17) + " FROM TD"},
+
       {"SELECT " + within("COALESCE(", "K", ", K)", 30) + " FROM T", "SELECT " + within("COALESCE(", "K", ", K)", 31) + " FROM T"},
       {"SELECT " + within("COALESCE(S, ", "S", ")", 18) + " FROM T",
        "SELECT " + within("COALESCE(S, ", "S", ")", 19) + " FROM T"},
-      {"SELECT " + within("COALESCE(", "D", ", D)", 9) + " FROM TD", "SELECT " + within("COALESCE(", "D", ", D)", 10) + " FROM TD"},
+
       {"SELECT K FROM T WHERE " + within("EXISTS (SELECT 1 FROM T WHERE ", "1 = 1", ")", 12),
        "SELECT K FROM T WHERE " + within("EXISTS (SELECT 1 FROM T WHERE ", "1 = 1", ")", 13)},
   };
@@ -901,6 +904,13 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
     EXPECT_EQ(exec(taken.c_str()), SQL_SUCCESS) << taken << ": " << last.text;
     EXPECT_EQ(exec(refused.c_str()), SQL_ERROR) << refused;
     EXPECT_EQ(last.state, "54001") << refused << ": " << last.text;
+  }
+  // Nested within one another's ELSE (a DECIMAL CASE) or arguments (a DECIMAL COALESCE) they are one
+  // CASE, one COALESCE (of at most 100 arguments, the rest nested): far deeper than over integers.
+  for (const std::string& deep : {within("CASE WHEN D = 1 THEN D ELSE ", "D", " END", 60),
+                                  within("COALESCE(", "D", ", D)", 60), within("COALESCE(D, ", "D", ")", 60),
+                                  within("VALUE(D, D, ", "D", ")", 60)}) {
+    EXPECT_EQ(exec(("SELECT " + deep + " FROM TD").c_str()), SQL_SUCCESS) << deep << ": " << last.text;
   }
   // At that depth each subquery still gives its one row, and one of two rows is refused at any level.
   EXPECT_EQ(count(("SELECT " + within("(SELECT ", "K + 6", " FROM T)", 16) + " FROM T").c_str()), 7);

@@ -294,6 +294,23 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       // CASE, COALESCE, concatenation.
       {"CASE WHEN D + E = 3.3 THEN D * 2 ELSE D END", "DECIMAL(27,3)", "2.200"},
       {"COALESCE(Z, D + E)", "DECIMAL(17,3)", "3.300"},
+      // Nested within one another they keep their types' scales: an inner one of the outer's type, an
+      // inner one of a narrower type (Q a DECIMAL(5,2) 0.05), a CASE or COALESCE within ABS.
+      {"CASE WHEN I > 0 THEN CASE WHEN I > 700 THEN E ELSE D END ELSE Z END", "DECIMAL(16,3)", "1.100"},
+      {"COALESCE(Z, COALESCE(Z, D))", "DECIMAL(16,3)", "1.100"},
+      {"COALESCE(COALESCE(Z, Q), D)", "DECIMAL(16,3)", "0.050"},
+      {"COALESCE(Z, (COALESCE(Q, Q)))", "DECIMAL(16,3)", "0.050"},
+      {"CASE WHEN I > 0 THEN COALESCE(Z, Q) ELSE Q END", "DECIMAL(16,3)", "0.050"},
+      {"CASE WHEN I > 0 THEN ROUND(Q, 1) ELSE ROUND(Q) END", "DECIMAL(6,2)", "0.10"},
+      {"CASE WHEN COALESCE(Z, D) = 1.1 THEN COALESCE(Z, E) ELSE D END", "DECIMAL(16,3)", "2.200"},
+      {"CASE WHEN I < 0 THEN D ELSE CASE WHEN I > 700 THEN D ELSE E END END", "DECIMAL(16,3)", "2.200"},
+      {"CASE WHEN I < 0 THEN D ELSE (CASE WHEN I > 0 THEN Q END) END", "DECIMAL(16,3)", "0.050"},
+      {"CASE WHEN I < 0 THEN D ELSE CASE I WHEN 600 THEN E END END", "DECIMAL(16,3)", "2.200"},
+      {"VALUE(Z, (COALESCE(Z, Z, E)), D)", "DECIMAL(16,3)", "2.200"},
+      {"COALESCE(Z, COALESCE(Z, P), D)", "DECIMAL(31,3)", "22003"},
+      {"ABS(ABS(D - E))", "DECIMAL(17,3)", "1.100"},
+      {"ABS(CASE WHEN I > 0 THEN -D ELSE E END)", "DECIMAL(16,3)", "1.100"},
+      {"VALUE(Z, ABS(-P))", "DECIMAL(31,3)", "22003"},
       // With a REAL or DOUBLE among them a DECIMAL result or argument is a DOUBLE.
       {"COALESCE(D, F)", "DOUBLE", "1.1000000000000001"},
       {"VALUE(Z, D + E, R)", "DOUBLE", "3.2999999999999998"},
@@ -1998,6 +2015,55 @@ TEST_F(ExpressionTypesTest, ADecimalColumnEqualToAnIntegerColumnJoinsByValueInEv
               k.result)
         << sql;
     sqlite3_finalize(stmt);
+  }
+}
+
+// ABS of a DECIMAL converts its result to its type itself (one call, where a conversion around it would
+// cost the parser's depth twice): in every form a DECIMAL value may hold (an earlier release's too: an
+// integer, a double, a text of other digits) it gives what the conversion around ABS gives, the value
+// or the error.
+TEST_F(ExpressionTypesTest, AbsOfADecimalConvertsAsAConversionAroundItDoes) {
+  const struct {
+    const char* argument;
+    const char* type;
+    const char* result;  // the value as SQLite prints it, or the SQLSTATE the error starts with
+  } cases[] = {
+      {"'-1.25'", "D0902", "1.25"},
+      {"'-1.259'", "D0902", "1.25"},
+      {"'  -3 '", "D0902", "3.00"},
+      {"'-1e3'", "D0902", "1000.00"},
+      {"-7", "D0902", "7.00"},
+      {"-1.5", "D0902", "1.50"},
+      {"-0.1 - 0.2", "D3120", "0.30000000000000000000"},
+      {"-0.0", "D0501", "0.0"},
+      {"'-12345678.5'", "D0902", "22003"},
+      {"-9223372036854775808", "D3100", "22003"},
+      {"'x'", "D0902", "22018"},
+      {"x'01'", "D0902", "22018"},
+      {"NULL", "D0902", "<null>"},
+  };
+  const auto first = [&](const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return "prepare: " + sql;
+    std::string result;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      result = text ? reinterpret_cast<const char*>(text) : "<null>";
+    } else {
+      result = std::string(sqlite3_errmsg(db_)).substr(0, 5);
+    }
+    sqlite3_finalize(stmt);
+    return result;
+  };
+  for (const auto& c : cases) {
+    const std::string folded = std::string("SELECT ORX_ABS(") + c.argument + ", '" + c.type + "')";
+    EXPECT_EQ(first(folded), c.result) << folded;
+    const std::string around =
+        std::string("SELECT ORX_INTEGER_ARITHMETIC('vc") + c.type + "', ORX_ABS(" + c.argument + "))";
+    EXPECT_EQ(first(around), c.result) << around;
+  }
+  for (const char* type : {"D", "D090", "D09021", "D3200", "D0203", "E0902", "I1"}) {
+    EXPECT_EQ(first(std::string("SELECT ORX_ABS(-1, '") + type + "')"), "ORX_A") << type;
   }
 }
 

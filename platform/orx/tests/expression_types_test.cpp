@@ -882,6 +882,26 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"MOD(D, ?)", "DECIMAL(16,3)", "0.400", "T", "0.7"},
       {"MOD(?, D)", "DECIMAL(16,3)", "0.500", "T", "0.5"},
       {"ROUND(?, 1)", "DECIMAL(16,3)", "42610", "T", "1"},
+      // Nor has one alone summed, averaged or compared by an aggregate, however it is written.
+      {"SUM(?)", "DOUBLE", "42610", "T", "5"},
+      {"AVG((?))", "DOUBLE", "42610", "T", "abc"},
+      {"SUM(DISTINCT ?)", "DOUBLE", "42610", "T", "5"},
+      {"MAX(?)", "DOUBLE", "42610", "T", "5"},
+      {"MIN(ALL (VALUES ?))", "DOUBLE", "42610", "T", "5"},
+      {"SUM(?) * 2", "DOUBLE", "42610", "T", "9"},
+      // A marker alone as the argument of a function of DOUBLEs is a DOUBLE: a text bound to it is read as
+      // a DOUBLE column reads it, refused when it is no number or beyond a double's range.
+      {"SQRT(?)", "DOUBLE", "1.5", "T", "2.25"},
+      {"SQRT(?)", "DOUBLE", "22018", "T", "abc"},
+      {"SQRT(?)", "DOUBLE", "22003", "T", "-4"},
+      {"SQRT(?) + 1", "DOUBLE", "22018", "T", "abc"},
+      {"EXP((?))", "DOUBLE", "22018", "T", "2024-02-29"},
+      {"LN(?)", "DOUBLE", "22018", "T", ""},
+      {"SIN(?)", "DOUBLE", "0", "T", "0"},
+      {"DEGREES(?)", "DOUBLE", "22003", "T", "1e400"},
+      {"POWER(?, 2)", "DOUBLE", "4", "T", " 2e0 "},
+      {"POWER(I, ?)", "DOUBLE", "22018", "T", "abc"},
+      {"ATAN2(?, 1)", "DOUBLE", "0", "T", "0"},
       // A floating-point value has no digits for DIGITS to give.
       {"DIGITS(MF)", "CHARACTER(10)", "42815", "MA"},
       {"DIGITS(MF * 2)", "CHARACTER(10)", "42815", "MA"},

@@ -1,6 +1,7 @@
 // Cost of exact DECIMAL arithmetic through the embedded ORX's call-level interface: an expression of
 // DECIMAL columns in a condition, a SUM of a DECIMAL column and of a DECIMAL expression, each next to
-// the same over DOUBLE columns holding the same values. ORX_BENCH_ROWS overrides the 1,000,000 rows.
+// the same over DOUBLE columns holding the same values, and ROUND and TRUNCATE of each kind.
+// ORX_BENCH_ROWS overrides the 1,000,000 rows.
 // And equality joins of a DECIMAL column with an integer column (or a DECIMAL of another scale) of two
 // tables of 20,000 rows without indexes, inner and LEFT, next to the same join of two integer columns.
 #include "bench/orx_bench_database.h"
@@ -194,6 +195,22 @@ void BM_DoubleConstantCondition(benchmark::State& state) {
   runQuery(state, "SELECT COUNT(*) FROM BENCH.FARES WHERE FARE_D + 0.1 > 20.2");
 }
 BENCHMARK(BM_DoubleConstantCondition)->Unit(benchmark::kMillisecond);
+
+// ROUND and TRUNCATE of a product: of DECIMALs on their digits, of doubles on the doubles' exact values.
+void BM_DecimalRoundSum(benchmark::State& state) {
+  runQuery(state, "SELECT SUM(ROUND(FARE * TIP, 1)) FROM BENCH.FARES");
+}
+BENCHMARK(BM_DecimalRoundSum)->Unit(benchmark::kMillisecond);
+
+void BM_DoubleRoundSum(benchmark::State& state) {
+  runQuery(state, "SELECT SUM(ROUND(FARE_D * TIP_D, 1)) FROM BENCH.FARES");
+}
+BENCHMARK(BM_DoubleRoundSum)->Unit(benchmark::kMillisecond);
+
+void BM_DoubleTruncateSum(benchmark::State& state) {
+  runQuery(state, "SELECT SUM(TRUNCATE(FARE_D * TIP_D, 1)) FROM BENCH.FARES");
+}
+BENCHMARK(BM_DoubleTruncateSum)->Unit(benchmark::kMillisecond);
 
 // An equality join of two integer columns without indexes, 1,000,000 rows against 200,000, where about
 // one row in twenty-five finds a partner: SQLite indexes the smaller table for the query and looks up

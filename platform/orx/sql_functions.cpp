@@ -18,6 +18,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -390,10 +391,64 @@ DecimalUnits wholeUnits(DecimalUnits units, int scale, bool up) {
   return q;
 }
 
+__extension__ typedef unsigned __int128 WideUnits;
+
+// The double nearest q × 10^exponent. Where q and 10^|exponent| are both doubles exactly, their
+// quotient or product is rounded once, to the nearest double; else the decimal text is read.
+double nearestScaled(WideUnits q, int exponent) {
+  static const double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (q <= (WideUnits(1) << 53) && exponent >= -22 && exponent <= 22) {
+    const double d = static_cast<double>(static_cast<uint64_t>(q));
+    return exponent < 0 ? d / kExactTens[-exponent] : d * kExactTens[exponent];
+  }
+  char digits[48];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + static_cast<int>(q % 10));
+    q /= 10;
+  } while (q != 0);
+  char text[64];
+  size_t length = 0;
+  while (n > 0) text[length++] = digits[--n];
+  std::snprintf(text + length, sizeof text - length, "e%d", exponent);
+  return std::strtod(text, nullptr);
+}
+
 // A double rounded to places decimal places (negative: to tens, hundreds, ...), half away from zero,
 // decided on the double's exact value; the double nearest the rounded number.
 double roundReal(double value, long places, bool cut = false) {
   if (!std::isfinite(value) || value == 0 || places > 400) return value;
+  // Its magnitude is m × 2^e exactly, m below 2^53. To at most 27 places, m × 5^places fits 116 bits,
+  // and the magnitude × 10^places is that shifted by e + places: the bits shifted out decide the
+  // rounding (the highest of them is a half). To tens, hundreds, ... of a magnitude below 2^64, its
+  // whole part alone decides it, the unit being even.
+  const bool negative = value < 0;
+  const double magnitude = std::fabs(value);
+  if (places >= 0 && places <= 27) {
+    int binary = 0;
+    const uint64_t m = static_cast<uint64_t>(std::ldexp(std::frexp(magnitude, &binary), 53));
+    const long e = binary - 53;
+    if (e + places >= 0) return value;
+    const long shift = -(e + places);
+    // The magnitude × 10^places is below a half.
+    if (shift >= 117) return 0;
+    WideUnits n = m;
+    for (long i = 0; i < places; ++i) n *= 5;
+    WideUnits q = n >> shift;
+    if (!cut && ((n >> (shift - 1)) & 1) != 0) ++q;
+    const double r = nearestScaled(q, -static_cast<int>(places));
+    return negative ? -r : r;
+  }
+  if (places < 0 && places >= -19 && magnitude < 0x1p64) {
+    uint64_t unit = 1;
+    for (long i = 0; i < -places; ++i) unit *= 10;
+    const uint64_t whole = static_cast<uint64_t>(magnitude);
+    uint64_t q = whole / unit;
+    if (!cut && whole % unit >= unit / 2) ++q;
+    const double r = nearestScaled(q, -static_cast<int>(places));
+    return negative ? -r : r;
+  }
   // The exact binary value in decimal: at most 767 significant digits.
   char text[1100];
   const int n = std::snprintf(text, sizeof text, "%.800e", value);

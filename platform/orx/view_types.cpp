@@ -2644,6 +2644,7 @@ class Typer {
     // typing of its expression tells): COALESCE and NULLIF read their arguments each in their own way.
     auto untypedMarker = [&](size_t k) {
       size_t b = args[k].first, e = args[k].second;
+      if (k == 0 && b < e && (t_[b].is("DISTINCT") || t_[b].is("ALL"))) ++b;
       while (e > b + 2 && t_[b].isSymbol("(") && closing(b, e) == e - 1 && !t_[b + 1].is("SELECT") &&
              !t_[b + 1].is("VALUES") && !t_[b + 1].is("WITH")) {
         ++b;
@@ -2804,6 +2805,12 @@ class Typer {
       if (!args.empty() && untypedMarker(0)) {
         refuse("42610", "The argument of " + name + " cannot be a parameter marker alone: " + shown(open - 1, close + 1));
       }
+    }
+    // Nor has one alone summed, averaged or compared by SUM, AVG, MIN or MAX: SQLite would sum the texts
+    // bound to it as the numbers they begin with. (COUNT counts non-null values of any type.)
+    if ((name == "SUM" || name == "AVG" || ((name == "MIN" || name == "MAX") && args.size() == 1)) && !args.empty() &&
+        untypedMarker(0)) {
+      refuse("42610", "The argument of " + name + " cannot be a parameter marker alone: " + shown(open - 1, close + 1));
     }
     if (name == "COUNT") return type("INTEGER");
     if (name == "COUNT_BIG") return type("BIGINT");
@@ -3229,6 +3236,12 @@ class Typer {
         name == "TANH" || name == "ATANH") {
       if (args.empty()) throw Unreadable();
       for (size_t k = 0; k < args.size(); ++k) {
+        // A marker alone as an argument is a DOUBLE, which the function computes on: a text bound to it
+        // is read as a DOUBLE column reads it (22018 when it is no number), never as no value.
+        if (untypedMarker(k)) {
+          realMarker(args[k].first, args[k].second, 6);
+          continue;
+        }
         if (!numericRank(number(k))) throw Unreadable();
       }
       return type("DOUBLE");

@@ -337,6 +337,8 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       {"SELECT SUBSTR(?, 1, 3) = 0.1, I > 1, V LIKE 'a%', D IS NULL, I IN (1, 2) FROM T",
        {{SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}}},
       {"SELECT I BETWEEN 1 AND 2, I = 2 AND S = 1 FROM T", {{SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}}},
+      // A marker alone given to a function of DOUBLEs is a DOUBLE, and so is the function's result.
+      {"SELECT SQRT(?), POWER(?, 2) FROM T", {{SQL_DOUBLE, 15, 0}, {SQL_DOUBLE, 15, 0}}},
       // Graphic strings concatenated are graphic: GRAPHIC while both are and the sum fits 127.
       {"SELECT G || G, F || F, F || G, FL || FL, G || V FROM GT, T",
        {{SQL_VARGRAPHIC, 20, 0}, {SQL_GRAPHIC, 6, 0}, {SQL_VARGRAPHIC, 13, 0}, {SQL_VARGRAPHIC, 200, 0},
@@ -404,6 +406,7 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
     const char* expected;
   } bound[] = {
       {"SELECT MOD(D, ?) FROM T", false, 0.7, "0.400"},
+      {"SELECT SQRT(?) FROM T", false, 2.25, "1.5"},
       {"SELECT MOD(D, ?) FROM T", false, 0.1234, "0.116"},
       {"SELECT D * ? FROM T", false, 0.1234, "0.135300"},
       {"SELECT D / ? FROM T", false, 0.1234, "8.943089430894308"},
@@ -430,10 +433,10 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
     SQLFreeStmt(stmt, SQL_DROP);
   }
   // A marker alone as the number of ROUND, CEILING and the like, as the string of HEX, as both operands
-  // of MOD, as a result column or tested for NULL has nothing to take a type from: refused as "-?" is.
+  // of MOD, as a result column, tested for NULL or summed has nothing to take a type from: refused as "-?" is.
   for (const char* text : {"SELECT ROUND(?, 1) FROM T", "SELECT CEILING(?) FROM T", "SELECT ABS(?) FROM T",
                            "SELECT MOD(?, ?) FROM T", "VALUES HEX(?)", "SELECT ? FROM T", "VALUES ?",
-                           "SELECT 1 FROM T WHERE ? IS NULL"}) {
+                           "SELECT 1 FROM T WHERE ? IS NULL", "SELECT SUM(?) FROM T", "SELECT AVG(?) FROM T"}) {
     SQLHSTMT refused = nullptr;
     ASSERT_EQ(SQLAllocStmt(dbc, &refused), SQL_SUCCESS);
     EXPECT_EQ(SQLPrepare(refused, sql(text), SQL_NTS), SQL_ERROR) << text;

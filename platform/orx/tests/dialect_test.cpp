@@ -1810,6 +1810,9 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"DELETE FROM MK WHERE ? IS NOT NULL", "\"? IS NOT NULL\""},
       {"SELECT I FROM MK WHERE (?, ?) = (?, ?)", "item 1 of each row of \"( ? , ? ) = ( ? , ? )\""},
       {"SELECT I FROM MK WHERE (I, ?) = (1, ?)", "item 2 of each row of \"( I , ? ) = ( 1 , ? )\""},
+      {"SELECT SUM(?) FROM MK", "\"SUM ( ? )\""},
+      {"SELECT AVG(DISTINCT (?)) FROM MK", "\"AVG ( DISTINCT ( ? ) )\""},
+      {"SELECT COUNT(*) FROM MK HAVING MAX(?) > 10", "\"MAX ( ? )\""},
   };
   for (const auto& c : refused) {
     const Translation t = rejected(c.sql);
@@ -1832,6 +1835,9 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"SELECT ? FROM MK UNION ALL SELECT I FROM MK", {"5"}, {{"5"}, {"1"}}},
       {"SELECT I FROM MK WHERE I IN (VALUES ?)", {"1"}, {{"1"}}},
       {"SELECT I FROM MK WHERE (I, ?) = (1, V)", {"ab"}, {{"1"}}},
+      // COUNT counts a value of any type; a function of DOUBLEs makes its marker one.
+      {"SELECT COUNT(?) FROM MK", {"abc"}, {{"1"}}},
+      {"SELECT SQRT(?) FROM MK", {"2.25"}, {{"1.5"}}},
       // A marker among the parts of a compound or the VALUES rows takes the column's type.
       {"SELECT ? FROM MK UNION SELECT I FROM MK", {"1"}, {{"1"}}},
       {"SELECT I FROM MK INTERSECT SELECT ? FROM MK", {"1"}, {{"1"}}},

@@ -793,6 +793,21 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"CEILING(NF * 0 - 0.5E0)", "DOUBLE", "0", "RN"},
       {"MOD(NF, 1000)", "DOUBLE", "680", "RN"},
       {"ROUND(NF * 0 + 1.7976931348623157E308, -308)", "DOUBLE", "22003", "RN"},
+      // Decided on the exact binary value (2.675E0 lies below 2.675, 0.125E0 is a tie), to fractions, to
+      // tens and hundreds, and where the rounded number has more digits than a double holds exactly.
+      {"ROUND(NF * 0 + 2.675E0, 2)", "DOUBLE", "2.6699999999999999", "RN"},
+      {"ROUND(NF * 0 + 0.125E0, 2)", "DOUBLE", "0.13", "RN"},
+      {"ROUND(NF * 0 - 0.125E0, 2)", "DOUBLE", "-0.13", "RN"},
+      {"ROUND(NF * 0 + 1250E0, -2)", "DOUBLE", "1300", "RN"},
+      {"ROUND(NF * 0 - 1249.99E0, -2)", "DOUBLE", "-1200", "RN"},
+      {"ROUND(NF * 0 - 0.49999999999999994E0, 0)", "DOUBLE", "0", "RN"},
+      {"ROUND(NF * 0 + 4503599627370495.5E0, 0)", "DOUBLE", "4503599627370496", "RN"},
+      {"ROUND(NF * 0 + 5E-324, 27)", "DOUBLE", "0", "RN"},
+      {"ROUND(NF * 0 + 0.1E0, 27)", "DOUBLE", "0.10000000000000001", "RN"},
+      {"ROUND(NF * 0 + 1.0000000000000002E0, 15)", "DOUBLE", "1", "RN"},
+      {"ROUND(NF * 0 + 1.0000000000000002E0, 16)", "DOUBLE", "1.0000000000000002", "RN"},
+      {"ROUND(NF * 0 + 1.2345678901234567E-5, 20) = 1.234567890123457E-5", nullptr, "1", "RN"},
+      {"ROUND(NF * 0 + 12345678901234567890E0, -3) = 12345678901234567000E0", nullptr, "1", "RN"},
       // TRUNCATE (TRUNC) cuts toward zero in its argument's type: a DECIMAL on its digits, keeping its
       // precision and scale; an integer exactly (never beyond its type); a double on its exact value.
       {"TRUNCATE(NE, 9)", "DECIMAL(31,10)", "1234567890123456789.1234567890", "RN"},
@@ -808,6 +823,9 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"TRUNCATE(NS, -1)", "SMALLINT", "-32760", "RN"},
       {"TRUNCATE(NF / 1000000000000, 2)", "DOUBLE", "123456.78", "RN"},
       {"TRUNC(NF * 0 - 2.5E0)", "DOUBLE", "-2", "RN"},
+      {"TRUNCATE(NF * 0 - 0.129E0, 2)", "DOUBLE", "-0.12", "RN"},
+      {"TRUNCATE(NF * 0 - 1299E0, -2)", "DOUBLE", "-1200", "RN"},
+      {"TRUNCATE(NF * 0 + 1E300, -1) = 1E300", nullptr, "1", "RN"},
       {"TRUNCATE(D, C)", "DECIMAL(16,3)", "42815"},
       {"TRUNCATE(?, 1)", "DECIMAL(16,3)", "42610", "T", "1"},
       {"MOD(NQ, NF * 0 + 4)", "DOUBLE", "1.9900000000000002", "RN"},
@@ -921,6 +939,26 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"MOD(D, ?)", "DECIMAL(16,3)", "0.400", "T", "0.7"},
       {"MOD(?, D)", "DECIMAL(16,3)", "0.500", "T", "0.5"},
       {"ROUND(?, 1)", "DECIMAL(16,3)", "42610", "T", "1"},
+      // Nor has one alone summed, averaged or compared by an aggregate, however it is written.
+      {"SUM(?)", "DOUBLE", "42610", "T", "5"},
+      {"AVG((?))", "DOUBLE", "42610", "T", "abc"},
+      {"SUM(DISTINCT ?)", "DOUBLE", "42610", "T", "5"},
+      {"MAX(?)", "DOUBLE", "42610", "T", "5"},
+      {"MIN(ALL (VALUES ?))", "DOUBLE", "42610", "T", "5"},
+      {"SUM(?) * 2", "DOUBLE", "42610", "T", "9"},
+      // A marker alone as the argument of a function of DOUBLEs is a DOUBLE: a text bound to it is read as
+      // a DOUBLE column reads it, refused when it is no number or beyond a double's range.
+      {"SQRT(?)", "DOUBLE", "1.5", "T", "2.25"},
+      {"SQRT(?)", "DOUBLE", "22018", "T", "abc"},
+      {"SQRT(?)", "DOUBLE", "22003", "T", "-4"},
+      {"SQRT(?) + 1", "DOUBLE", "22018", "T", "abc"},
+      {"EXP((?))", "DOUBLE", "22018", "T", "2024-02-29"},
+      {"LN(?)", "DOUBLE", "22018", "T", ""},
+      {"SIN(?)", "DOUBLE", "0", "T", "0"},
+      {"DEGREES(?)", "DOUBLE", "22003", "T", "1e400"},
+      {"POWER(?, 2)", "DOUBLE", "4", "T", " 2e0 "},
+      {"POWER(I, ?)", "DOUBLE", "22018", "T", "abc"},
+      {"ATAN2(?, 1)", "DOUBLE", "0", "T", "0"},
       // A floating-point value has no digits for DIGITS to give.
       {"DIGITS(MF)", "CHARACTER(10)", "42815", "MA"},
       {"DIGITS(MF * 2)", "CHARACTER(10)", "42815", "MA"},

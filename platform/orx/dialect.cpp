@@ -439,6 +439,17 @@ struct ArithmeticNode : IntegerOperation {
   char relation = 0;  // a comparison: its relation as the program writes it
 };
 
+// Whether tokens [b, e) give the same value on every row: constants, operators and calls of functions
+// of them, no column, marker, query or special register.
+bool constantSpan(const std::vector<Token>& tokens, size_t b, size_t e) {
+  for (size_t i = b; i < e; ++i) {
+    const Token& t = tokens[i];
+    if (t.kind == TokenKind::Parameter || t.kind == TokenKind::Delimited || t.kind == TokenKind::Internal) return false;
+    if (t.kind == TokenKind::Word && !(i + 1 < e && tokens[i + 1].isSymbol("(") && !t.is("SELECT"))) return false;
+  }
+  return true;
+}
+
 void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<ArithmeticNode>& operations,
                      std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements) {
   if (operations.empty()) return;
@@ -564,8 +575,17 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
       continue;
     }
     const bool exact = o.type == 'D' && !o.relation;
-    calls.push_back({o.begin, o.end, std::string(exact ? kExactOpen : "") + " ORX_INTEGER_ARITHMETIC ( '" + text + "' ,",
-                     std::string(" )") + (exact ? kExactClose : "")});
+    // A DECIMAL operation of constants alone (MOD(1.5, 0), 1.5 / 0), an argument of a call whose other
+    // arguments are a row's (MOD(D, 1.5 / 0)): SQLite computes such an argument once, before the first
+    // row, unless a function call stands on top of it, which its collation hides. Then its error would
+    // be raised by a statement that computes it for no row (no row read, a CASE branch not taken). In
+    // likely(), which is its argument and costs nothing, it is computed once where a row first needs it;
+    // the CAST around keeps the type and collation it has.
+    const bool constant = exact && constantSpan(tokens, o.begin, o.end);
+    calls.push_back({o.begin, o.end,
+                     std::string(constant ? " CAST ( likely (" : "") + (exact ? kExactOpen : "") +
+                         " ORX_INTEGER_ARITHMETIC ( '" + text + "' ,",
+                     std::string(" )") + (exact ? kExactClose : "") + (constant ? " ) AS TEXT )" : "")});
   }
 }
 

@@ -539,6 +539,17 @@ struct ArithmeticNode : IntegerOperation {
   char relation = 0;  // a comparison: its relation as the program writes it
 };
 
+// Whether tokens [b, e) give the same value on every row: constants, operators and calls of functions
+// of them, no column, marker, query or special register.
+bool constantSpan(const std::vector<Token>& tokens, size_t b, size_t e) {
+  for (size_t i = b; i < e; ++i) {
+    const Token& t = tokens[i];
+    if (t.kind == TokenKind::Parameter || t.kind == TokenKind::Delimited || t.kind == TokenKind::Internal) return false;
+    if (t.kind == TokenKind::Word && !(i + 1 < e && tokens[i + 1].isSymbol("(") && !t.is("SELECT"))) return false;
+  }
+  return true;
+}
+
 void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<ArithmeticNode>& operations,
                      std::vector<WrappingCall>& calls, std::vector<std::optional<std::string>>& replacements,
                      std::vector<std::vector<size_t>>& merges) {
@@ -733,8 +744,17 @@ void arithmeticCalls(const std::vector<Token>& tokens, const std::vector<Arithme
     }
     // Read by value where its parent converts it: no text of its own, no collation.
     const bool exact = o.type == 'D' && !o.relation && !nodes[k].converted;
-    calls.push_back({o.begin, o.end, std::string(exact ? kExactOpen : "") + " ORX_INTEGER_ARITHMETIC ( '" + text + "' ,",
-                     std::string(" )") + (exact ? kExactClose : "")});
+    // A DECIMAL operation of constants alone (MOD(1.5, 0), 1.5 / 0), an argument of a call whose other
+    // arguments are a row's (MOD(D, 1.5 / 0)): SQLite computes such an argument once, before the first
+    // row, unless a function call stands on top of it, which its collation hides. Then its error would
+    // be raised by a statement that computes it for no row (no row read, a CASE branch not taken). In
+    // likely(), which is its argument and costs nothing, it is computed once where a row first needs it;
+    // the CAST around keeps the type and collation it has.
+    const bool constant = exact && constantSpan(tokens, o.begin, o.end);
+    calls.push_back({o.begin, o.end,
+                     std::string(constant ? " CAST ( likely (" : "") + (exact ? kExactOpen : "") +
+                         " ORX_INTEGER_ARITHMETIC ( '" + text + "' ,",
+                     std::string(" )") + (exact ? kExactClose : "") + (constant ? " ) AS TEXT )" : "")});
   }
 }
 
@@ -4620,6 +4640,59 @@ void unwrapGroupingList(std::vector<Token>& tokens) {
   dropMarked(tokens, dropped);
 }
 
+// A decimal constant in brackets is that constant: "(1.50)", "((0.5))", "(-99.)" and "(+99.)" are the
+// DECIMAL of the digits and scale written, wherever they stand (an argument of MOD or DIGITS, a column
+// of a compound's part, a concatenation, an aggregate). The brackets go where they only group an
+// expression (after an operator, a comma, a bracket or a word an expression follows); those of a call,
+// a type, an IN list and a VALUES row stay. Each constant is then typed, and written to the store, as
+// the one without brackets is, in one place rather than in each form that takes a constant.
+void unwrapDecimalConstants(std::vector<Token>& tokens) {
+  const auto decimal = [](const Token& t) {
+    return t.kind == TokenKind::Number && t.text.find('.') != std::string::npos &&
+           t.text.find_first_of("eE") == std::string::npos;
+  };
+  const auto sign = [](const Token& t) { return t.isSymbol("-") || t.isSymbol("+"); };
+  const auto grouping = [](const Token& before) {
+    static const char* const symbols[] = {"(", ",", "+", "-", "*", "/", "||", "=", "<>", "<", ">", "<=", ">=", "!="};
+    static const char* const words[] = {"SELECT", "WHERE", "AND",    "OR",       "NOT",     "THEN",  "ELSE",
+                                        "WHEN",   "CASE",  "HAVING", "DISTINCT", "BETWEEN", "RETURN", "ON"};
+    for (const char* s : symbols) {
+      if (before.isSymbol(s)) return true;
+    }
+    for (const char* w : words) {
+      if (before.is(w)) return true;
+    }
+    return false;
+  };
+  if (std::none_of(tokens.begin(), tokens.end(), decimal)) return;
+  // Per open bracket (and the statement itself): whether a VALUES list's rows stand at that level, so
+  // that a row "(1.50)" after a comma keeps its brackets.
+  std::vector<bool> valuesRows{false};
+  std::vector<Token> out;
+  out.reserve(tokens.size());
+  for (Token& t : tokens) {
+    if (t.isSymbol("(")) {
+      valuesRows.push_back(false);
+    } else if (t.isSymbol(")")) {
+      if (valuesRows.size() > 1) valuesRows.pop_back();
+      const size_t n = out.size();
+      const size_t open = n >= 2 && out[n - 2].isSymbol("(") ? n - 2 : n >= 3 && sign(out[n - 2]) && out[n - 3].isSymbol("(") ? n - 3 : n;
+      if (open < n && open > 0 && decimal(out[n - 1]) && grouping(out[open - 1]) &&
+          !(out[open - 1].isSymbol(",") && valuesRows.back())) {
+        out.erase(out.begin() + static_cast<long>(open));
+        continue;
+      }
+    } else if (t.is("VALUES")) {
+      valuesRows.back() = true;
+    } else if (t.is("SELECT") || t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT") || t.is("ORDER") ||
+               t.is("FETCH") || t.is("FOR") || t.is("OPTIMIZE") || t.is("LIMIT") || t.is("OFFSET")) {
+      valuesRows.back() = false;
+    }
+    out.push_back(std::move(t));
+  }
+  tokens = std::move(out);
+}
+
 // What of the statement the store's parser cannot take, told from its tokens in one pass before any pass
 // of the translation that recurses into its parts or rescans them for each level or part: SQLite's words
 // for it, or null. Only what the translated text would certainly exceed is told here; the parser judges
@@ -4848,6 +4921,7 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   }
   unwrapListedQueries(list.tokens);
   unwrapGroupingList(list.tokens);
+  unwrapDecimalConstants(list.tokens);
   for (Token& t : list.tokens) {
     if (t.kind == TokenKind::Number && tooManyDigits(t.text)) {
       return failure("42820", "The numeric constant \"" + t.text.substr(0, 64) + "\" has more than " +
@@ -4907,6 +4981,7 @@ ResultColumns resultColumns(sqlite3* db, const SessionInfo& session, const char*
   if (!writeQuantifiedComparisons(list.tokens).empty()) return {};
   unwrapListedQueries(list.tokens);
   unwrapGroupingList(list.tokens);
+  unwrapDecimalConstants(list.tokens);
   try {
     Translator translator(db, session, std::move(list.tokens));
     return translator.resultColumns();

@@ -2830,8 +2830,10 @@ class Typer {
       if (name == "AVG" && checks_ && (n == "REAL" || n == "DOUBLE")) {
         checks_->operations.push_back({open - 1, open - 1, close + 1, 'F'});
       }
-      // Of DECIMAL values both are exact, in DECIMAL(31,s) and DECIMAL(31,31-p+s).
+      // Of DECIMAL values both are exact, in DECIMAL(31,s) and DECIMAL(31,31-p+s): a DECIMAL constant
+      // summed is its digits on every row, not the double SQLite would make of it.
       if (n == "DECIMAL") {
+        exactConstant(0);
         const int scale = name == "SUM" ? a.scale : std::max(0, 31 - static_cast<int>(a.length) + a.scale);
         noteDecimal(open - 1, open - 1, close + 1, type("DECIMAL", 31, scale), name == "AVG" ? " ORX_AVG" : nullptr);
       }

@@ -755,6 +755,12 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"MIN(' 8 ', S, B)", "BIGINT", "8"},
       {"ABS(I - 1000)", "INTEGER", "400"},
       {"SUM(W)", "DOUBLE", "30.309999999999999", "A"},
+      // A DECIMAL constant summed is its digits on every row: three times 0.7 is 2.1, where doubles
+      // would sum to 2.0999999999999996.
+      {"SUM(0.7)", "DECIMAL(31,1)", "2.1", "A"},
+      {"SUM(-0.3)", "DECIMAL(31,1)", "-0.9", "A"},
+      {"SUM((4.35))", "DECIMAL(31,2)", "13.05", "A"},
+      {"AVG(4.35)", "DECIMAL(31,30)", "4.350000000000000000000000000000", "A"},
       {"AVG(W)", "DOUBLE", "10.103333333333333", "A"},
       // ABS, ROUND (half away from zero), CEILING, FLOOR, SIGN and MOD of DECIMALs on their digits, of
       // integers in their type; ROUND of DECIMAL(p,s) is DECIMAL(p+1,s), CEILING and FLOOR DECIMAL(p,0),
@@ -929,6 +935,18 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"MOD(MQ, 0.07)", "DECIMAL(3,2)", "0.04", "MA"},
       {"MOD(1.1, MS)", "DECIMAL(2,1)", "0.0", "MA"},
       {"MOD(MD, 921.48) = -712.64", nullptr, "1", "MA"},
+      // ... and so is one in brackets, its sign inside them too: the DECIMAL of the digits written.
+      {"MOD(MD, (921.48))", "DECIMAL(5,2)", "-712.64", "MA"},
+      {"MOD(MD, ((-921.48)))", "DECIMAL(5,2)", "-712.64", "MA"},
+      {"MOD(MD, (+921.480))", "DECIMAL(6,3)", "-712.640", "MA"},
+      {"MOD((1234.56), 99)", "DECIMAL(6,2)", "46.56", "MA"},
+      {"MOD(MD, (921.48)) = (-712.64)", nullptr, "1", "MA"},
+      {"(1.50)", "DECIMAL(3,2)", "1.50", "MA"},
+      {"((-0.10))", "DECIMAL(3,2)", "-0.10", "MA"},
+      {"(1.50) || 'x'", "VARCHAR(6)", "1.50x", "MA"},
+      {"LENGTH((1.50))", "INTEGER", "4", "MA"},
+      {"CAST((1.50) AS VARCHAR(10))", "VARCHAR(10)", "1.50", "MA"},
+      {"2 - (-1.50)", "DECIMAL(14,2)", "3.50", "MA"},
       {"ROUND(12.345, 2)", "DECIMAL(6,3)", "12.350", "MA"},
       {"CEILING(-0.5)", "DECIMAL(2,0)", "0", "MA"},
       {"FLOOR(-0.5)", "DECIMAL(2,0)", "-1", "MA"},
@@ -1326,6 +1344,12 @@ TEST_F(ExpressionTypesTest, CompoundAndCommonTypeValuesCompareByValue) {
        "5"},
       {"SELECT COUNT(DISTINCT X) FROM (SELECT A AS X FROM U1 UNION ALL SELECT I FROM U1) AS Q", "5"},
       {"SELECT COUNT(*) FROM (SELECT D FROM UD UNION SELECT F FROM UD) AS Q", "2"},
+      // A bracketed DECIMAL constant is brought to the column's scale as the constant itself is.
+      {"SELECT COUNT(*) FROM (SELECT A FROM U1 UNION SELECT (2.50) FROM U1) AS Q", "4"},
+      {"SELECT COUNT(*) FROM (SELECT A FROM U1 EXCEPT SELECT ((2.5)) FROM U1) AS Q", "3"},
+      {"SELECT COUNT(DISTINCT X) FROM (SELECT A AS X FROM U1 UNION ALL SELECT (-1.00) FROM U1) AS Q", "4"},
+      {"SELECT COUNT(*) FROM (SELECT X FROM (VALUES ((0.10)), (0.2)) Q (X) UNION SELECT 0.1 FROM U1) AS R", "2"},
+      {"VALUES ((1.50)), (2)", "1.50"},
       // CASE and COALESCE of a DECIMAL and a DOUBLE compare, order and aggregate as DOUBLE values.
       {"SELECT COUNT(*) FROM CM WHERE COALESCE(D, F) > 50", "1"},
       {"SELECT COUNT(*) FROM CM WHERE VALUE(D, F) > 50", "1"},
@@ -2191,6 +2215,8 @@ TEST_F(ExpressionTypesTest, DigitsHaveTheDigitsOfTheirArgumentsType) {
       {"DIGITS(-0.05)", "005"},
       {"DIGITS(1.5)", "15"},
       {"DIGITS(0.001)", "0001"},
+      {"DIGITS((12.34))", "1234"},
+      {"DIGITS(((-7.25)))", "725"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome({std::string("SELECT ") + c.expression + " FROM RN"}), c.digits) << c.expression;

@@ -359,6 +359,15 @@ TEST_F(IntegerArithmeticTest, DivisionByZeroIsRefusedWhereverTheRowIsComputed) {
       {"SELECT MOD(D, E) FROM Z", "22012"},
       {"SELECT MOD(F, H) FROM Z", "22012"},
       {"SELECT MOD(D, 0) FROM Z", "22012"},
+      {"SELECT MOD(D, 1.5 / 0) FROM Z", "22012"},
+      {"SELECT MOD(D, MOD(1.5, 0)) FROM Z", "22012"},
+      // A divisor of constants alone fails only where a row computes it: here none does.
+      {"SELECT MOD(D, 1.5 / 0) FROM Z WHERE K = 2", "<none>"},
+      {"SELECT MOD(D, MOD(1.5, 0)) FROM Z WHERE K = 2", "<none>"},
+      {"SELECT MOD(B, MOD(26623.474, 0)) FROM Z WHERE K = 2", "<none>"},
+      {"SELECT ROUND(D, 1.5 / 0) FROM Z WHERE K = 2", "<none>"},
+      {"SELECT COUNT(CASE WHEN K = 2 THEN MOD(D, 7.5 / 0) END) FROM Z", "0"},
+      {"SELECT COALESCE(D, MOD(D, MOD(1.5, 0))) FROM Z", "1.50"},
       // In a condition, a CASE, an ORDER BY, a view's column.
       {"SELECT COUNT(*) FROM Z WHERE I / J > 0", "22012"},
       {"SELECT COUNT(*) FROM Z WHERE F / H > 0", "22012"},
@@ -400,6 +409,7 @@ TEST_F(IntegerArithmeticTest, DivisionByZeroIsRefusedWhereverTheRowIsComputed) {
       {"INSERT INTO R (X, Y) VALUES (1, 1), (2, 2)", "<none>"},
       {"UPDATE R SET Y = Y / 0", "22012"},
       {"UPDATE R SET Y = MOD(Y, 0)", "22012"},
+      {"UPDATE R SET Y = MOD(Y, MOD(1.5, 0)) WHERE X = 0", "<none>"},
       {"UPDATE R SET Y = 5 WHERE X / (Y - 1) > 0", "22012"},
       {"DELETE FROM R WHERE Y / (X - 2) = 0", "22012"},
       {"SELECT SUM(X * 10 + Y) FROM R", "33"},

@@ -1273,17 +1273,26 @@ struct VEKParallelDeflate::State {
     stream.bytes.clear();
   }
 
-  // With no batch running: makes room for n more bytes, cutting off what is no longer needed and, if
-  // that is not enough, growing the storage.
-  void makeRoom(size_t n) {
-    if (text.capacity() - text.size() >= n)
-      return;
+  // With no batch running and the storage full: cuts off what is no longer needed and, when that
+  // leaves it full, either says that the text holds a batch to parse first (false) or grows the
+  // storage (only what the parse still needs fills it then: a long stretch of symbols not yet coded).
+  bool makeRoom() {
     compact();
-    if (text.capacity() - text.size() < n) {
-      text.reserve(std::max(text.size() + n, text.size() + 2 * batchBytes()));
-      if (now)
-        now->see(text.data(), base, known, false);
-    }
+    if (text.size() < text.capacity())
+      return true;
+    if (known >= batchEnd(nextChunk))
+      return false;
+    text.reserve(text.size() + 2 * batchBytes());
+    if (now)
+      now->see(text.data(), base, known, false);
+    return true;
+  }
+
+  // Starts the next batch in the background on the text added so far (no batch running).
+  void startBatch() {
+    seen = known;
+    view = text.data();
+    batch->start([this] { run(false); });
   }
 
   size_t chunkStart(size_t k) const { return k * shape.chunkBytes; }
@@ -1493,23 +1502,28 @@ void VEKParallelDeflate::add(const uint8_t* bytes, size_t n) {
   for (size_t at = 0; at < n; at += kLargestDeflateCall)
     t.window.pieceEnds(t.known + std::min(n, at + kLargestDeflateCall));
   while (n > 0) {
-    // A batch of chunks at a time: a large piece is never kept whole.
-    const size_t k = std::min(n, t.batchBytes());
-    if (t.text.capacity() - t.text.size() < k) {
+    // The storage is full: the caller waits for the batch running before the text outgrows it, and
+    // a batch whose text is here runs before the storage grows.
+    if (t.text.size() == t.text.capacity()) {
       t.settle();
-      t.makeRoom(k);
+      if (!t.makeRoom()) {
+        t.startBatch();
+        continue;
+      }
     }
+    // A batch of chunks at a time, and no more than there is room for: a large piece is never kept
+    // whole, and while a batch runs late the text kept stays within the storage.
+    const size_t k = std::min({n, t.batchBytes(), t.text.capacity() - t.text.size()});
     t.text.append(bytes, k);
     t.known += k;
     bytes += k;
     n -= k;
-    // The next batch starts when its text is here and the one before has ended.
-    if (t.known >= t.batchEnd(t.nextChunk) && !t.batch->busy()) {
+    // The next batch starts when its text is here and the one before has ended (which is asked
+    // first: the batch running moves nextChunk on).
+    if (!t.batch->busy() && t.known >= t.batchEnd(t.nextChunk)) {
       t.settle();
       t.compact();
-      t.seen = t.known;
-      t.view = t.text.data();
-      t.batch->start([&t] { t.run(false); });
+      t.startBatch();
     }
   }
 }

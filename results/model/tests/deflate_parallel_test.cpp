@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <random>
 #include <string>
@@ -114,23 +116,57 @@ TEST(DeflateParallelTest, MegabytesOfRuleModelText) {
   expectSameAsZlib(text, {3, 300000, 256}, "6 MB of rule-model text, short overlaps");
 }
 
+// A batch held back in the background until the caller has to wait for it: the latest a batch can
+// run, whatever the machine's speed. The caller's wait asks its watch now and then, which lets the
+// batch go.
+namespace late_batch {
+std::mutex m;
+std::condition_variable changed;
+bool callerWaits = false;
+
+void hold(VEKDeflateStep step) {
+  if (step != VEKDeflateStep::Batch)
+    return;
+  std::unique_lock<std::mutex> lock(m);
+  changed.wait(lock, [] { return callerWaits; });
+  callerWaits = false;
+}
+
+bool letGo() {
+  {
+    std::lock_guard<std::mutex> lock(m);
+    callerWaits = true;
+  }
+  changed.notify_all();
+  return false;
+}
+} // namespace late_batch
+
 // The text handed over in pieces of any size gives the same stream, made as the pieces come, while
-// only two batches of chunks and what joins them are kept.
+// only two batches of chunks and what joins them are kept: with batches that run as the threads
+// keep pace, and with every batch running as late as it can (then the caller adds text until the
+// storage is full, and a piece of about a batch must not make it grow).
 TEST(DeflateParallelTest, TextInPiecesKeepsOnlyABatch) {
   std::vector<uint8_t> text = vekRuleModelLikeText(size_t(3) << 20, 14);
   const std::vector<uint8_t> noise = vekRandomBytes(100000, 15);
   text.insert(text.begin() + 1500000, noise.begin(), noise.end());
   const std::vector<uint8_t> expected = zlibDeflate(text);
-  const VEKParallelDeflateShape shape{3, 200000, 5000};
-  for (size_t piece : {size_t(1), size_t(7), size_t(4099), size_t(65539), size_t(1) << 20}) {
-    // A byte at a time is slow; the start of the text shows it.
-    const std::vector<uint8_t> part(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(piece == 1 ? 400000 : text.size()));
-    const std::vector<uint8_t> want = piece == 1 ? zlibDeflate(part) : expected;
-    std::vector<uint8_t> got;
-    const int64_t mostKept = vekDeflateInPieces(part.data(), part.size(), piece, shape, got);
-    EXPECT_TRUE(got == want) << "pieces of " << piece;
-    // Two batches of three chunks (one compressing, one coming) and the little before them.
-    EXPECT_LT(mostKept, 2 * 3 * 200000 + 200000) << "pieces of " << piece;
+  for (const bool late : {false, true}) {
+    const VEKParallelDeflateShape shape{3, 200000, 5000, late ? late_batch::hold : nullptr};
+    for (size_t piece : {size_t(1), size_t(7), size_t(4099), size_t(65539), size_t(400009), size_t(605262),
+                         size_t(1) << 20}) {
+      // A byte at a time is slow; the start of the text shows it.
+      const std::vector<uint8_t> part(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(piece == 1 ? 400000 : text.size()));
+      const std::vector<uint8_t> want = piece == 1 ? zlibDeflate(part) : expected;
+      const std::string what = "pieces of " + std::to_string(piece) + (late ? ", batches late" : "");
+      late_batch::callerWaits = false;
+      std::vector<uint8_t> got;
+      const int64_t mostKept = vekDeflateInPieces(part.data(), part.size(), piece, shape, got,
+                                                  late ? late_batch::letGo : std::function<bool()>());
+      EXPECT_TRUE(got == want) << what;
+      // Two batches of three chunks (one compressing, one coming) and the little before them.
+      EXPECT_LT(mostKept, 2 * 3 * 200000 + 200000) << what;
+    }
   }
 }
 

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "results/model/deflate_parallel.h"
@@ -54,10 +56,12 @@ inline std::vector<uint8_t> vekRuleModelLikeText(size_t n, unsigned seed) {
 }
 
 //! Compresses the n bytes at text handed over in pieces of piece bytes, taking the output as it
-//! comes; returns the most text the compressor kept at any time.
+//! comes; returns the most text the compressor kept at any time. watch, when set, is the
+//! compressor's (see VEKParallelDeflate::watch).
 inline int64_t vekDeflateInPieces(const uint8_t* text, size_t n, size_t piece, const VEKParallelDeflateShape& shape,
-                                  std::vector<uint8_t>& out) {
+                                  std::vector<uint8_t>& out, std::function<bool()> watch = nullptr) {
   VEKParallelDeflate deflate(shape);
+  deflate.watch(std::move(watch));
   int64_t mostKept = 0;
   for (size_t at = 0; at < n; at += piece) {
     deflate.add(text + at, std::min(piece, n - at));

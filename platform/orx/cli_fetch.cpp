@@ -377,13 +377,25 @@ void rowTargets(const Statement& stmt, const ColumnBinding& b, size_t row, char*
   }
 }
 
+// Whether the statement's result columns have types of their own (not a procedure's result set).
+bool typedColumns(const Statement& stmt) {
+  return !stmt.call && stmt.mainIndex < stmt.compiled.size() && stmt.compiled[stmt.mainIndex];
+}
+
+// The place in cache (one entry a result column, unknown until first told) of what is known of
+// result column c: told once per prepared statement.
+template <class T>
+T& knownOfColumn(Statement& stmt, std::vector<T>& cache, size_t c, const T& unknown) {
+  if (cache.size() != stmt.current.size())
+    cache.assign(stmt.current.size(), unknown);
+  return cache[c];
+}
+
 // Whether result column c of the statement is described REAL, told once per prepared statement.
 bool describedReal(Statement& stmt, size_t c) {
-  if (stmt.call || stmt.mainIndex >= stmt.compiled.size() || !stmt.compiled[stmt.mainIndex])
+  if (!typedColumns(stmt))
     return false;
-  if (stmt.realColumns.size() != stmt.current.size())
-    stmt.realColumns.assign(stmt.current.size(), -1);
-  signed char& known = stmt.realColumns[c];
+  signed char& known = knownOfColumn<signed char>(stmt, stmt.realColumns, c, -1);
   if (known < 0)
     known = columnType(stmt, static_cast<int>(c)).sqlType == SQL_REAL ? 1 : 0;
   return known == 1;
@@ -393,11 +405,9 @@ bool describedReal(Statement& stmt, size_t c) {
 // (the value's own digits) for another column or one of a procedure's result set.
 // Told once per prepared statement.
 NumericShape columnShape(Statement& stmt, size_t c) {
-  if (stmt.call || stmt.mainIndex >= stmt.compiled.size() || !stmt.compiled[stmt.mainIndex])
+  if (!typedColumns(stmt))
     return NumericShape{};
-  if (stmt.numericColumns.size() != stmt.current.size())
-    stmt.numericColumns.assign(stmt.current.size(), {-1, 0});
-  std::pair<int, int>& known = stmt.numericColumns[c];
+  std::pair<int, int>& known = knownOfColumn(stmt, stmt.numericColumns, c, std::pair<int, int>(-1, 0));
   if (known.first < 0) {
     const TypeInfo type = columnType(stmt, static_cast<int>(c));
     known = type.sqlType == SQL_DECIMAL ? std::pair<int, int>(static_cast<int>(type.precision), type.scale)
@@ -413,11 +423,9 @@ enum ColumnKind : signed char { kCharacterColumn, kNumberColumn, kBinaryColumn, 
 // The kind of result column c, told once per prepared statement: character data for a procedure's
 // result set and for a column whose type only its value tells.
 ColumnKind columnKind(Statement& stmt, size_t c) {
-  if (stmt.call || stmt.mainIndex >= stmt.compiled.size() || !stmt.compiled[stmt.mainIndex])
+  if (!typedColumns(stmt))
     return kCharacterColumn;
-  if (stmt.columnKinds.size() != stmt.current.size())
-    stmt.columnKinds.assign(stmt.current.size(), -1);
-  signed char& known = stmt.columnKinds[c];
+  signed char& known = knownOfColumn<signed char>(stmt, stmt.columnKinds, c, -1);
   if (known < 0) {
     TypeInfo type;
     known = kCharacterColumn;

@@ -1982,12 +1982,14 @@ TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
   run("CREATE TABLE N (CONCAT INTEGER, REAL REAL, DEC DECIMAL(5,2), B DEC(7,1))");
   run("ALTER TABLE N ADD COLUMN E DECIMAL(9,4)");
   run("INSERT INTO N VALUES (7, 1.5, 2.25, 3.5, 1.25)");
-  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'N' ORDER BY COLNO"),
-            (Rows{{"CONCAT", "INTEGER", "4", "0"},
-                  {"REAL", "REAL", "4", "0"},
-                  {"DEC", "DECIMAL", "5", "2"},
-                  {"B", "DECIMAL", "7", "1"},
-                  {"E", "DECIMAL", "9", "4"}}));
+  const char* const columnsOfN =
+      "SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'N' ORDER BY COLNO";
+  const Rows typesOfN{{"CONCAT", "INTEGER", "4", "0"},
+                      {"REAL", "REAL", "4", "0"},
+                      {"DEC", "DECIMAL", "5", "2"},
+                      {"B", "DECIMAL", "7", "1"},
+                      {"E", "DECIMAL", "9", "4"}};
+  EXPECT_EQ(run(columnsOfN), typesOfN);
   EXPECT_EQ(run("SELECT CONCAT, CONCAT + 1, N.CONCAT CONCAT 'x', CONCAT CONCAT 'y', 'z' CONCAT CONCAT, REAL, DEC, "
                 "REAL(DEC), DEC(REAL, 3, 2), CAST(DEC AS DECIMAL(6,3)) FROM N"),
             (Rows{{"7", "8", "7x", "7y", "z7", "1.5", "2.25", "2.25", "1.50", "2.250"}}));
@@ -1996,12 +1998,8 @@ TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
   EXPECT_EQ(run("SELECT \"CONCAT\"('a', 'b'), \"DECIMAL\"(1.5, 3, 1), \"DECIMAL\"(\"DEC\", 4), \"DEC\"(1.5), "
                 "\"BIGINT\"(7.9), \"SMALLINT\"(7), \"REAL\"(\"DEC\"), \"CLOB\"('ab'), HEX(\"BLOB\"('A')) FROM N"),
             (Rows{{"ab", "1.5", "2", "1", "7", "7", "2.25", "ab", "41"}}));
-  EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'N' ORDER BY COLNO"),
-            (Rows{{"CONCAT", "INTEGER", "4", "0"},
-                  {"REAL", "REAL", "4", "0"},
-                  {"DEC", "DECIMAL", "5", "2"},
-                  {"B", "DECIMAL", "7", "1"},
-                  {"E", "DECIMAL", "9", "4"}}));
+  // Calling the quoted names changed no column.
+  EXPECT_EQ(run(columnsOfN), typesOfN);
   run("CREATE VIEW NQ AS SELECT \"DECIMAL\"(DEC, 6, 3) AS D, \"BIGINT\"(REAL) AS I FROM N");
   EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'NQ' ORDER BY COLNO"),
             (Rows{{"D", "DECIMAL", "6", "3"}, {"I", "BIGINT", "8", "0"}}));

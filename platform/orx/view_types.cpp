@@ -3076,6 +3076,11 @@ class Typer {
       return binaryOf(a, result);
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
+      // A marker for the start or the length is an INTEGER: a text bound to it is read as one (22018
+      // when it is no number), where SQLite would start at the number the text begins with.
+      for (size_t k = 1; k < 3 && k < args.size(); ++k) {
+        if (untypedMarker(k)) integerMarker(args[k].first, args[k].second, builtinType("INTEGER"));
+      }
       OrxType a = stringArgument(0);
       const bool blob = valueType(a) == "BLOB";
       const auto constantAt = [&](size_t k) {

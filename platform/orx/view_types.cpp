@@ -2846,11 +2846,20 @@ class Typer {
       // The scalar form: the common type of its arguments; a parameter marker takes the others'. A
       // character string beside numbers is read as a number (22018 when it is none), as it is compared
       // with one: SQLite would put it after every number.
+      // A binary string constant alone is bit data beside a binary string, as in COALESCE; beside
+      // anything else it stays untyped, and the others are still checked against one another.
+      const auto hexArgument = [&](size_t k) {
+        return args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Hex;
+      };
+      bool besideBinary = false;
+      for (size_t k = 0; k < args.size() && !besideBinary; ++k) {
+        if (!hexArgument(k)) besideBinary = binaryString(argument(k));
+      }
       Ty result{Ty::Null, {}, 0, 0}, numbers{Ty::Null, {}, 0, 0};
       std::vector<size_t> texts, markers;
       std::vector<Ty> types;
       for (size_t k = 0; k < args.size(); ++k) {
-        const Ty ty = argument(k);
+        const Ty ty = !hexArgument(k) ? argument(k) : besideBinary ? hexBytes(t_[args[k].first]) : Ty();
         types.push_back(ty);
         if (ty.kind == Ty::Marker) {
           markers.push_back(k);
@@ -2861,6 +2870,7 @@ class Typer {
         else numbers = commonType(numbers, ty);
       }
       refuseMixed(types, "42815", "The arguments of " + shown(open - 1, close + 1));
+      if (std::any_of(types.begin(), types.end(), [](const Ty& ty) { return ty.kind == Ty::Unknown; })) throw Unreadable();
       // A character string beside a datetime is read as a value of its type, as in COALESCE: compared,
       // and given, as that datetime (hour 24 the next midnight, 22007 when it is none).
       if (std::any_of(types.begin(), types.end(), [](const Ty& ty) { return temporalKind(ty) != 0; })) {

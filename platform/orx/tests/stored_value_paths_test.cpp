@@ -1306,6 +1306,7 @@ TEST_F(StoredValuePathsTest, ALikeOfBinaryStringsMatchesBytes) {
       {"BD LIKE X'61'", "1"},
       {"B LIKE BD", "31"},
       {"X'61' LIKE B", "7"},
+      {"B || X'00' LIKE X'612500'", "1"},
       {"(CASE WHEN B LIKE X'25' THEN 1 ELSE 0 END) = 0", "32"},
   };
   for (const auto& c : cases) {

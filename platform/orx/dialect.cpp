@@ -1036,11 +1036,13 @@ void Translator::checkTypedOperations() {
   // A value of a type its column never takes is refused when the statement is prepared, whether or not
   // a row is written; after what the value's own expression is refused for.
   // A REAL written to a character column is written as the text it is shown as (ORX_REAL_TEXT).
-  std::vector<std::pair<size_t, size_t>> assignedReals;
+  // A binary string computed for a BLOB column is stored as a binary value (CAST AS BLOB).
+  std::vector<std::pair<size_t, size_t>> assignedReals, assignedBinary;
   const bool assigns = first.is("INSERT") || first.is("UPDATE");
   const std::string refusedValue =
-      assigns ? refusedAssignment(tokens_, catalog_, session_.currentSchema, typeReader(), &assignedReals) : std::string();
-  if (!assignedReals.empty()) typed = true;
+      assigns ? refusedAssignment(tokens_, catalog_, session_.currentSchema, typeReader(), &assignedReals, &assignedBinary)
+              : std::string();
+  if (!assignedReals.empty() || !assignedBinary.empty()) typed = true;
   if (!typed) {
     if (!refusedValue.empty()) fail("42821", refusedValue);
     return;
@@ -1068,7 +1070,8 @@ void Translator::checkTypedOperations() {
                              catalog_, session_.currentSchema, readType);
     // The columns written in place of '*' moved the values assigned.
     assignedReals.clear();
-    if (assigns) refusedAssignment(tokens_, catalog_, session_.currentSchema, readType, &assignedReals);
+    assignedBinary.clear();
+    if (assigns) refusedAssignment(tokens_, catalog_, session_.currentSchema, readType, &assignedReals, &assignedBinary);
   }
   for (const StatementChecks::ArgumentPrecision& a : checks.argumentPrecisions) {
     tokens_[a.precision + queryStart].text = std::to_string(a.digits);
@@ -1078,6 +1081,9 @@ void Translator::checkTypedOperations() {
     if (std::find(checks.realTexts.begin(), checks.realTexts.end(), span) == checks.realTexts.end()) {
       checks.realTexts.push_back(span);
     }
+  }
+  for (const auto& span : assignedBinary) {
+    if (std::find(checks.binary.begin(), checks.binary.end(), span) == checks.binary.end()) checks.binary.push_back(span);
   }
   // An operation whose type cannot be told because it names no column or table: the name is refused.
   if (!checks.unknownState.empty() && checks.refusalState == "42816") {
@@ -1104,7 +1110,7 @@ void Translator::checkTypedOperations() {
       (queryStart == 0 || checks.paddedItems.empty()) &&
       checks.fits.empty() && checks.markerFits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() &&
       checks.binary.empty() &&
-      checks.byteLengths.empty() &&
+      checks.byteLengths.empty() && checks.likeBytes.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
   }
@@ -1239,6 +1245,10 @@ void Translator::checkTypedOperations() {
   // A character string measured by LENGTH is measured as its bytes: SQLite counts a text's characters.
   for (const auto& [b, e] : checks.byteLengths) {
     calls.push_back({b + queryStart, e + queryStart, " CAST ( (", " ) AS BLOB )"});
+  }
+  // A LIKE of binary strings matches bytes, each made one character SQLite's LIKE compares.
+  for (const auto& [b, e] : checks.likeBytes) {
+    calls.push_back({b + queryStart, e + queryStart, " ORX_LIKE_BYTES (", " )"});
   }
   // "D = I" of a DECIMAL and an integer column is also "I = ORX_INTEGER_KEY(D)": the one form holds
   // exactly when the other does (NULL when either is), and either column's index may serve it, its

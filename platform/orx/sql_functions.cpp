@@ -1799,6 +1799,31 @@ void fnNotBinary(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_error(ctx, reinterpret_cast<const char*>(refusal), -1);
 }
 
+// ORX_LIKE_BYTES(value): a binary string as a text SQLite's LIKE matches byte by byte: each byte one
+// character, the bytes x'25' and x'5F' the wildcards '%' and '_', every other byte b the character
+// U+0100 + b (no byte is then a letter with a case, nor a NUL that would end the text). The operands
+// and escape of a LIKE all read alike, so a byte matches only itself. NULL stays NULL.
+void fnLikeBytes(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+  const auto n = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  if (!bytes && n) return sqlite3_result_error_nomem(ctx);
+  auto* text = static_cast<char*>(sqlite3_malloc64(2 * static_cast<sqlite3_uint64>(n) + 1));
+  if (!text) return sqlite3_result_error_nomem(ctx);
+  size_t out = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned b = bytes[i];
+    if (b == '%' || b == '_') {
+      text[out++] = static_cast<char>(b);
+      continue;
+    }
+    const unsigned c = 0x100 + b;
+    text[out++] = static_cast<char>(0xC0 | (c >> 6));
+    text[out++] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  sqlite3_result_text64(ctx, text, out, sqlite3_free, SQLITE_UTF8);
+}
+
 // ORX_REAL_TEXT(value): a REAL value as the text it is shown as, the shortest digits that read back
 // as the same single (0.1, where its double's text is 0.100000001490116). Anything else, a double no
 // single holds (kept from an earlier release) too, comes back as it is.
@@ -2046,6 +2071,7 @@ const FunctionEntry kFunctions[] = {
     {"INT", "ORX_INTEGER", 1, true, fnInteger},
     {"CHAR", "ORX_CHAR", 1, true, fnText},  // CHAR(x) is x made a character string
     {nullptr, "ORX_REAL_TEXT", 1, true, fnRealText},
+    {nullptr, "ORX_LIKE_BYTES", 1, true, fnLikeBytes},  // internal: an operand of a LIKE of binary strings
     {nullptr, "ORX_TEXT", 1, true, fnText},  // internal: a value made a character string
     {nullptr, "ORX_TEXT", 2, true, fnText},
     {nullptr, "ORX_NOT_BINARY", 2, true, fnNotBinary},  // internal: a column's value that is no binary string

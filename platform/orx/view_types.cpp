@@ -825,7 +825,8 @@ class Typer {
   // The first assignment of the INSERT or UPDATE in [0, end) whose value is of a type its column never
   // takes (see assignable): its text, empty when there is none. An assignment whose column or value has
   // no type that can be told is left to the checks of each value as it is stored.
-  std::string refusedAssignment(size_t end, std::vector<std::pair<size_t, size_t>>* realTexts) {
+  std::string refusedAssignment(size_t end, std::vector<std::pair<size_t, size_t>>* realTexts,
+                                std::vector<std::pair<size_t, size_t>>* binaryValues) {
     const auto nameAt = [&](size_t& i, Source& s) {
       if (stop(i, end) || !t_[i].isName()) return false;
       s.schema = schema_;
@@ -848,6 +849,17 @@ class Typer {
       if (realTexts && column && column->type && b < e && isText(*column->type) && value.kind == Ty::Known &&
           value.type.metatype == 'S' && valueType(value.type) == "REAL") {
         noteSpan(*realTexts, b, e);
+      }
+      // A binary string computed for a BLOB column (UPPER(B) of a BLOB holding a text, which the
+      // function gives back a text) is stored as its bytes: a BLOB column holds binary values. A
+      // column's own value (B, T.B) is stored as it is held.
+      if (binaryValues && column && column->type && b < e && column->type->metatype == 'S' &&
+          valueType(*column->type) == "BLOB" && binaryString(value)) {
+        bool columnAlone = (e - b) % 2 == 1;
+        for (size_t i = b; i < e && columnAlone; ++i) {
+          columnAlone = (i - b) % 2 == 0 ? t_[i].isName() : t_[i].isSymbol(".");
+        }
+        if (!columnAlone) noteSpan(*binaryValues, b, e);
       }
       // A binary string (a BLOB, bit data, an x'41' constant, which stands untyped alone) goes to no
       // character, graphic, numeric or datetime column.
@@ -1081,7 +1093,7 @@ class Typer {
           note("42610", "The operands of a LIKE cannot all be parameter markers: " + shown(left->begin, right->end));
         }
         // A BLOB is matched only by a binary pattern, and is no pattern for a character string.
-        if (t.is("LIKE") && left && right) refusedBesideBlob(*left, *right);
+        if (t.is("LIKE") && left && right && !refusedBesideBlob(*left, *right)) binaryLike(*left, *right, startingAt);
         if (left) {
           markerBesideText(*left, nullptr);
           concatenatedNumber(*left);
@@ -1321,6 +1333,23 @@ class Typer {
     if (refusedBesideBlob(*a, *b)) return;
     if (ka && !kb) text(*b, ka);
     if (kb && !ka) text(*a, kb);
+  }
+
+  // A LIKE of binary strings (a marker beside one takes its type) matches byte by byte, '%' and '_' the
+  // bytes x'25' and x'5F': its operands and escape are noted to be read as such (SQLite's LIKE matches
+  // no binary value at all, and a text's characters, not its bytes).
+  template <typename StartingAt>
+  void binaryLike(const Operand& value, const Operand& pattern, const StartingAt& startingAt) {
+    const auto hex = [&](const Operand& o) { return o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::Hex; };
+    const auto binary = [&](const Operand& o) { return binaryString(o.ty) || hex(o); };
+    const auto fits = [&](const Operand& o) { return binary(o) || o.ty.kind == Ty::Marker || o.ty.kind == Ty::Null; };
+    if (!checks_ || !(binary(value) || binary(pattern)) || !fits(value) || !fits(pattern)) return;
+    noteSpan(checks_->likeBytes, value.begin, value.end);
+    noteSpan(checks_->likeBytes, pattern.begin, pattern.end);
+    if (pattern.end < t_.size() && t_[pattern.end].is("ESCAPE")) {
+      const Operand* escape = startingAt(pattern.end + 1);
+      if (escape && fits(*escape)) noteSpan(checks_->likeBytes, escape->begin, escape->end);
+    }
   }
 
   // A BLOB compares only with a binary string: beside a character or graphic string, a number or a
@@ -2848,11 +2877,20 @@ class Typer {
       // The scalar form: the common type of its arguments; a parameter marker takes the others'. A
       // character string beside numbers is read as a number (22018 when it is none), as it is compared
       // with one: SQLite would put it after every number.
+      // A binary string constant alone is bit data beside a binary string, as in COALESCE; beside
+      // anything else it stays untyped, and the others are still checked against one another.
+      const auto hexArgument = [&](size_t k) {
+        return args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Hex;
+      };
+      bool besideBinary = false;
+      for (size_t k = 0; k < args.size() && !besideBinary; ++k) {
+        if (!hexArgument(k)) besideBinary = binaryString(argument(k));
+      }
       Ty result{Ty::Null, {}, 0, 0}, numbers{Ty::Null, {}, 0, 0};
       std::vector<size_t> texts, markers;
       std::vector<Ty> types;
       for (size_t k = 0; k < args.size(); ++k) {
-        const Ty ty = argument(k);
+        const Ty ty = !hexArgument(k) ? argument(k) : besideBinary ? hexBytes(t_[args[k].first]) : Ty();
         types.push_back(ty);
         if (ty.kind == Ty::Marker) {
           markers.push_back(k);
@@ -2863,6 +2901,7 @@ class Typer {
         else numbers = commonType(numbers, ty);
       }
       refuseMixed(types, "42815", "The arguments of " + shown(open - 1, close + 1));
+      if (std::any_of(types.begin(), types.end(), [](const Ty& ty) { return ty.kind == Ty::Unknown; })) throw Unreadable();
       // A character string beside a datetime is read as a value of its type, as in COALESCE: compared,
       // and given, as that datetime (hour 24 the next midnight, 22007 when it is none).
       if (std::any_of(types.begin(), types.end(), [](const Ty& ty) { return temporalKind(ty) != 0; })) {
@@ -3078,6 +3117,11 @@ class Typer {
       return binaryOf(a, result);
     }
     if (name == "SUBSTR" || name == "SUBSTRING") {
+      // A marker for the start or the length is an INTEGER: a text bound to it is read as one (22018
+      // when it is no number), where SQLite would start at the number the text begins with.
+      for (size_t k = 1; k < 3 && k < args.size(); ++k) {
+        if (untypedMarker(k)) integerMarker(args[k].first, args[k].second, builtinType("INTEGER"));
+      }
       OrxType a = stringArgument(0);
       const bool blob = valueType(a) == "BLOB";
       const auto constantAt = [&](size_t k) {
@@ -3669,11 +3713,12 @@ std::string writtenColumnName(const std::string& given, const std::string& writt
 
 std::string refusedAssignment(const std::vector<Token>& tokens, const CatalogReader& catalog,
                               const std::string& currentSchema, const TypeReader& readType,
-                              std::vector<std::pair<size_t, size_t>>* realTexts) {
+                              std::vector<std::pair<size_t, size_t>>* realTexts,
+                              std::vector<std::pair<size_t, size_t>>* binaryValues) {
   size_t end = 0;
   while (end < tokens.size() && tokens[end].kind != TokenKind::End && !tokens[end].isSymbol(";")) ++end;
   if (end == 0) return {};
-  return Typer(tokens, catalog, currentSchema, readType, 0).refusedAssignment(end, realTexts);
+  return Typer(tokens, catalog, currentSchema, readType, 0).refusedAssignment(end, realTexts, binaryValues);
 }
 
 std::vector<QueryColumn> queryColumns(const std::vector<Token>& tokens, size_t start, const CatalogReader& catalog,

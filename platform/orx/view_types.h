@@ -205,6 +205,9 @@ struct StatementChecks {
   std::vector<std::pair<size_t, char>> longestMarkers;
   //! Concatenations [first, second) of two binary strings: a binary string, where SQLite gives a text.
   std::vector<std::pair<size_t, size_t>> binary;
+  //! Operands and escape [first, second) of a LIKE of binary strings: read as their bytes, one
+  //! character each, '%' and '_' the bytes x'25' and x'5F'.
+  std::vector<std::pair<size_t, size_t>> likeBytes;
   //! Arguments [first, second) of LENGTH that are character strings: measured in bytes, as their columns
   //! are, where SQLite counts the characters of a text.
   std::vector<std::pair<size_t, size_t>> byteLengths;
@@ -251,10 +254,12 @@ struct StatementChecks {
 //! another datetime type, a binary string to a number, a datetime or a character or graphic column not FOR BIT
 //! DATA): a text naming it, which the statement is refused with (42821).
 //! Empty when there is none; an assignment whose types cannot both be told is not refused. The REAL
-//! values assigned to character columns before it are added to realTexts (token spans), when given.
+//! values assigned to character columns before it are added to realTexts (token spans), when given, and
+//! the binary strings computed for a BLOB column (all but a column's own value) to binaryValues.
 std::string refusedAssignment(const std::vector<Token>& tokens, const CatalogReader& catalog,
                               const std::string& currentSchema, const TypeReader& readType,
-                              std::vector<std::pair<size_t, size_t>>* realTexts = nullptr);
+                              std::vector<std::pair<size_t, size_t>>* realTexts = nullptr,
+                              std::vector<std::pair<size_t, size_t>>* binaryValues = nullptr);
 //! The checks of a query or DML statement (tokens, End last).
 StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogReader& catalog,
                                 const std::string& currentSchema, const TypeReader& readType);

@@ -1901,6 +1901,12 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"SELECT Z * 2 FROM (SELECT ? || '' AS Z FROM MK) Q", "5", "refused 42819"},
       {"SELECT COUNT(*) FROM MK WHERE V || ? > 1", "5", "failed 22018"},
       {"SELECT COUNT(*) FROM MK WHERE I = ? || ''", "1", "1"},
+      // SUBSTR's start and length are INTEGERs: a text bound to either is read as one.
+      {"SELECT SUBSTR(V, ?) FROM MK", "abc", "failed 22018"},
+      {"SELECT SUBSTR(V, 1, (?)) FROM MK", "1x", "failed 22018"},
+      {"SELECT SUBSTR(V, ?) FROM MK", " 2 ", "b"},
+      {"SELECT SUBSTR(V, 1, ?) FROM MK", "2147483648", "failed 22003"},
+      {"SELECT SUBSTRING(V, ?, 1) FROM MK", "1", "a"},
   };
   for (const auto& c : converted) {
     const auto bindText = [&](sqlite3_stmt* stmt) {

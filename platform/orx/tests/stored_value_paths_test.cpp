@@ -1236,6 +1236,9 @@ TEST_F(StoredValuePathsTest, ABinaryStringTheTypesShowIsRefusedWhenPrepared) {
       {"SELECT IFNULL(DT, B) FROM V.BP", "42815"},
       {"SELECT MAX(B, G) FROM V.BP", "42815"},
       {"SELECT MIN(N, 0, B) FROM V.BP", "42815"},
+      {"SELECT MIN(N, X'00', B) FROM V.BP", "42815"},
+      {"SELECT MAX(X'00', B, V) FROM V.BP", "42815"},
+      {"SELECT MIN(B, X'00'), MAX(X'FF', BD) FROM V.BP", ""},
       {"INSERT INTO V.BP (N) SELECT COALESCE(B, 1) FROM V.BP", "42815"},
       {"SELECT B FROM V.BP UNION ALL SELECT N FROM V.BP", "42825"},
       {"SELECT V FROM V.BP EXCEPT SELECT B FROM V.BP", "42825"},
@@ -1275,6 +1278,89 @@ TEST_F(StoredValuePathsTest, ABinaryStringTheTypesShowIsRefusedWhenPrepared) {
   EXPECT_EQ(first("SELECT V || '/' || HEX(B) || '/' || HEX(BD) FROM V.BP"), "v/41/42");
   EXPECT_EQ(state("DELETE FROM V.BP WHERE B > 0"), "42818");
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.BP WHERE B = X'41' AND B < BD AND B IN (X'41', BD)"), "1");
+}
+
+// LIKE of binary strings matches bytes: '%' is the byte x'25', '_' the byte x'5F' (one byte, never a
+// character of several), and every other byte only itself, a zero byte too.
+TEST_F(StoredValuePathsTest, ALikeOfBinaryStringsMatchesBytes) {
+  run("CREATE TABLE V.BL (X INTEGER, B BLOB(10), BD VARCHAR(5) FOR BIT DATA)");
+  // X is a bit of its own: a sum of X names the rows that match.
+  run("INSERT INTO V.BL VALUES (1, X'61', X'61'), (2, X'25', X'25'), (4, X'5F', X'5F'), (8, X'C3A4', X'C3A4'), "
+      "(16, X'006100', X'006100'), (32, NULL, NULL)");
+  const struct {
+    const char* condition;
+    const char* rows;
+  } cases[] = {
+      {"B LIKE X'61'", "1"},
+      {"B LIKE X'41'", "0"},
+      {"B LIKE X'25'", "31"},
+      {"B LIKE X'5F'", "7"},
+      {"B LIKE X'5F5F'", "8"},
+      {"B LIKE X'C325'", "8"},
+      {"B LIKE X'256125'", "17"},
+      {"B LIKE X'0025'", "16"},
+      {"B LIKE X'2125' ESCAPE X'21'", "2"},
+      {"B LIKE X'215F' ESCAPE X'21'", "4"},
+      {"B NOT LIKE X'5F'", "24"},
+      {"BD LIKE X'5F5F'", "8"},
+      {"BD LIKE X'61'", "1"},
+      {"B LIKE BD", "31"},
+      {"X'61' LIKE B", "7"},
+      {"B || X'00' LIKE X'612500'", "1"},
+      {"(CASE WHEN B LIKE X'25' THEN 1 ELSE 0 END) = 0", "32"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first(std::string("SELECT COALESCE(SUM(X), 0) FROM V.BL WHERE ") + c.condition), c.rows) << c.condition;
+  }
+  // A pattern bound as binary to a marker beside a binary string is matched as its bytes.
+  const auto boundPattern = [&](const char* condition, const std::vector<unsigned char>& pattern) {
+    SQLHSTMT stmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    const std::string query = std::string("SELECT COALESCE(SUM(X), 0) FROM V.BL WHERE ") + condition;
+    std::string out = "<none>";
+    SQLINTEGER length = static_cast<SQLINTEGER>(pattern.size());
+    if (SQLPrepare(stmt, sql(query.c_str()), SQL_NTS) != SQL_SUCCESS ||
+        SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY, 0, 0,
+                         const_cast<unsigned char*>(pattern.data()), 0, &length) != SQL_SUCCESS ||
+        SQLExecute(stmt) != SQL_SUCCESS) {
+      out = firstDiag(nullptr, nullptr, stmt).state;
+    } else if (SQLFetch(stmt) == SQL_SUCCESS) {
+      char text[32] = {0};
+      SQLINTEGER got = 0;
+      SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &got);
+      out = text;
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    return out;
+  };
+  EXPECT_EQ(boundPattern("B LIKE ?", {0x5F, 0x5F}), "8");
+  EXPECT_EQ(boundPattern("BD LIKE ?", {0x25, 0x00, 0x25}), "16");
+  EXPECT_EQ(boundPattern("? LIKE B", {0x61}), "7");
+}
+
+// A BLOB column holds binary values: a string function of a binary string is stored as its bytes on every
+// path, of a BLOB holding a text too (a BLOB column takes a text, and the function gives one back of it).
+TEST_F(StoredValuePathsTest, AStringFunctionOfABinaryStringIsStoredBinary) {
+  run("CREATE TABLE V.BT (X INTEGER, B BLOB(10))");
+  run("CREATE TABLE V.BU (B BLOB(10))");
+  run("INSERT INTO V.BU VALUES ('abc')");
+  const char* const paths[] = {
+      "UPDATE V.BT SET B = UPPER((SELECT B FROM V.BU))",
+      "UPDATE V.BT SET (X, B) = (1, UCASE((SELECT B FROM V.BU)))",
+      "INSERT INTO V.BT (X, B) SELECT 1, UPPER(B) FROM V.BU",
+      "INSERT INTO V.BT (X, B) VALUES (1, UPPER((SELECT B FROM V.BU)))",
+      "INSERT INTO V.BT (X, B) VALUES (1, NULL), (2, UPPER((SELECT B FROM V.BU)))",
+      "INSERT INTO V.BT (X, B) VALUES (1, REPLACE((SELECT B FROM V.BU), X'616263', X'414243'))",
+  };
+  for (const char* path : paths) {
+    run("DELETE FROM V.BT");
+    run("INSERT INTO V.BT (X, B) VALUES (0, NULL)");
+    EXPECT_EQ(state(path), "") << path;
+    // A text 'ABC' equals no binary string; the bytes x'414243' do.
+    EXPECT_EQ(first("SELECT COUNT(*) FROM V.BT WHERE B = X'414243'"), "1") << path;
+  }
+  run("UPDATE V.BU SET B = LOWER(B)");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BU WHERE B = X'616263'"), "1");
 }
 
 // A binary string has no cast to a number or a datetime (42846): refused when the statement is prepared

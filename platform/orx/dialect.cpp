@@ -4515,6 +4515,35 @@ void dropMarked(std::vector<Token>& tokens, const std::vector<bool>& dropped) {
   tokens.resize(kept);
 }
 
+// A view's query may stand in parentheses (CREATE VIEW V AS (SELECT ...), AS (VALUES ...)): the same
+// query, typed and catalogued as it is without them. The brackets that enclose the whole of it go.
+void unwrapViewQuery(std::vector<Token>& tokens) {
+  if (tokens.size() < 4 || !tokens[0].is("CREATE") || !tokens[1].is("VIEW")) return;
+  size_t as = 0;
+  for (size_t i = 2, depth = 0; i < tokens.size() && tokens[i].kind != TokenKind::End; ++i) {
+    if (tokens[i].isSymbol("(")) ++depth;
+    else if (tokens[i].isSymbol(")") && depth > 0) --depth;
+    else if (depth == 0 && tokens[i].is("AS")) {
+      as = i;
+      break;
+    }
+  }
+  if (as == 0) return;
+  while (as + 1 < tokens.size() && tokens[as + 1].isSymbol("(")) {
+    size_t close = as + 1;
+    for (size_t depth = 0; close < tokens.size(); ++close) {
+      if (tokens[close].isSymbol("(")) ++depth;
+      else if (tokens[close].isSymbol(")") && --depth == 0) break;
+    }
+    // Only brackets around the whole query, which holds a query: "(SELECT ...) UNION ..." stays.
+    if (close + 1 >= tokens.size() || tokens[close + 1].kind != TokenKind::End) return;
+    const Token& inner = tokens[as + 2];
+    if (!inner.is("SELECT") && !inner.is("WITH") && !inner.is("VALUES") && !inner.isSymbol("(")) return;
+    tokens.erase(tokens.begin() + static_cast<long>(close));
+    tokens.erase(tokens.begin() + static_cast<long>(as) + 1);
+  }
+}
+
 // A fullselect in parentheses is the same fullselect: "x IN ((SELECT ...))" (also "= ANY ((SELECT ...))",
 // which is written as IN above) compares x with every row of the query, as "x IN (SELECT ...)" does.
 // SQLite would read the parenthesised query as a scalar subquery, the only value of a list, and take its
@@ -4848,6 +4877,7 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   }
   unwrapListedQueries(list.tokens);
   unwrapGroupingList(list.tokens);
+  unwrapViewQuery(list.tokens);
   for (Token& t : list.tokens) {
     if (t.kind == TokenKind::Number && tooManyDigits(t.text)) {
       return failure("42820", "The numeric constant \"" + t.text.substr(0, 64) + "\" has more than " +

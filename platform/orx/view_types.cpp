@@ -588,7 +588,7 @@ class Typer {
   // or datetime type u: the value bound to one is converted as a column of that type takes it (an
   // integer's fraction cut, a DECIMAL's scale, the nearest double), so that '1' UNION 1 is one row
   // and the rows compare and order as numbers, not as texts after every number. Of a character or
-  // graphic type, the value bound fits its length as the column's other values do.
+  // graphic type, the value bound fits its length as the column's other values do, a number as its text.
   void markersOfColumn(const std::vector<Branch>& branches, const Ty& u) {
     if (!checks_ || u.kind != Ty::Known || u.type.metatype != 'S') return;
     const int rank = numericRank(u.type);
@@ -596,6 +596,8 @@ class Typer {
     for (const Branch& b : branches) {
       if (b.ty.kind != Ty::Marker || b.begin == SIZE_MAX || b.end <= b.begin) continue;
       if (isText(u.type)) {
+        // A number bound to it is the column's text: its digits, which order and compare as a text.
+        markerBesideText({b.begin, b.end, b.ty}, u);
         if (u.type.length > 0) checks_->markerFits.push_back({b.begin, b.end, u.type.length, isGraphic(u.type)});
       } else if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, u.type);
       else if (rank == 4) decimalMarker(b.begin, b.end, u.type);

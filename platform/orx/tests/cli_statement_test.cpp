@@ -1319,6 +1319,12 @@ TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
       {"SELECT G FROM T4 UNION ALL SELECT ? FROM T4", "\xC3\xA9\xC3\xA9", 0, "ab;\xC3\xA9\xC3\xA9"},
       {"SELECT V FROM T4 UNION ALL SELECT ? FROM T4", nullptr, 123456, "22001"},
       {"SELECT C FROM T4 UNION SELECT ? FROM T4 ORDER BY 1", nullptr, 12, "12 ;ab "},
+      // Beside a VARCHAR a number bound is the column's text: equal to its digits, ordered as a text.
+      {"SELECT V FROM T4 UNION VALUES ('12') UNION SELECT ? FROM T4 ORDER BY 1", nullptr, 12, "12;ab"},
+      {"SELECT V FROM T4 UNION ALL VALUES ('10') UNION ALL SELECT ? FROM T4 ORDER BY 1", nullptr, 9, "10;9;ab"},
+      {"SELECT COUNT(DISTINCT X) FROM (VALUES ('12'), (?)) AS Q(X)", nullptr, 12, "1"},
+      {"SELECT X FROM (VALUES ('10'), (?)) AS Q(X) ORDER BY 1", nullptr, 9, "10;9"},
+      {"SELECT G FROM T4 UNION SELECT ? FROM T4 UNION SELECT '12' FROM T4 ORDER BY 1", nullptr, 12, "12;ab"},
       {"VALUES ('ab'), (?)", "abc", 0, "22001"},
       {"VALUES (1, 'x'), (2.5, ?)", nullptr, 12, "22001"},
       {"SELECT * FROM (VALUES (1, ?), (2, 'ab')) AS Q(A, B)", "xyz", 0, "22001"},

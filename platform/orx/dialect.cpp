@@ -1083,7 +1083,7 @@ void Translator::checkTypedOperations() {
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
       (queryStart == 0 || checks.paddedItems.empty()) &&
       checks.fits.empty() && checks.markerFits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() &&
-      checks.binary.empty() &&
+      checks.binary.empty() && checks.longConcatenations.empty() &&
       checks.byteLengths.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
@@ -1211,6 +1211,11 @@ void Translator::checkTypedOperations() {
   // Added after the REAL's text, so that it measures that text.
   for (const StatementChecks::FittedText& f : checks.fits) {
     calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_FITS (", ", " + std::to_string(f.length) + " )"});
+  }
+  // A concatenation with a marker is no longer than the longest string it is described as.
+  for (const StatementChecks::FixedArgument& f : checks.longConcatenations) {
+    calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_WITHIN (",
+                     ", " + std::to_string(f.length) + (f.graphic ? ", 1 )" : ", 0 )")});
   }
   // SQLite concatenates binary strings as texts: the bytes are kept, the value is made binary again.
   for (const auto& [b, e] : checks.binary) {

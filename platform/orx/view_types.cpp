@@ -2185,7 +2185,13 @@ class Typer {
         if (left.kind == Ty::Marker) longestMarker(begin, at, l);
         if (right.kind == Ty::Marker) longestMarker(at + 1, p, r);
         left = concatenation(l, r);
-        if (marker) left = withinVaryingMaximum(left, l, r);
+        if (marker) {
+          const Ty whole = left;
+          left = withinVaryingMaximum(left, l, r);
+          if (checks_ && left.kind == Ty::Known && valueType(left.type) != valueType(whole.type)) {
+            checks_->longConcatenations.push_back({begin, p, left.type.length, isGraphic(left.type)});
+          }
+        }
         left.markerLength = marker && left.kind == Ty::Known;
         if (binary && checks_) noteSpan(checks_->binary, begin, p);
         continue;
@@ -3621,6 +3627,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   oncePerSpan(checks.stars);
   oncePerSpan(checks.fits);
   oncePerSpan(checks.fixedArguments);
+  oncePerSpan(checks.longConcatenations);
   // A value padded for two purposes (UPPER of a CHAR(3) among the arguments of a COALESCE of CHAR(5)) is
   // padded once, to the longer length.
   std::stable_sort(checks.fixedResults.begin(), checks.fixedResults.end(),

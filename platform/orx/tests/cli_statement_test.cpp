@@ -1408,11 +1408,12 @@ TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
 TEST_F(StatementTest, ATextLongerThanTheStringItsMarkerIsTypedAsIsRefused) {
   run("CREATE TABLE LM (K INTEGER, V VARCHAR(5), G VARGRAPHIC(5))");
   run("INSERT INTO LM VALUES (1, 'a', 'b')");
-  const std::string most(32672, 'x'), longer(32673, 'x');
+  const std::string most(32672, 'x'), longer(32673, 'x'), lessOne(32671, 'x');
   std::string graphicMost;  // 16336 characters of two bytes each
   for (int i = 0; i < 16336; ++i)
     graphicMost += "\xC3\xA9";
   const std::string graphicLonger = graphicMost + "\xC3\xA9";
+  const std::string graphicLessOne = graphicMost.substr(2);
   const struct {
     const char* statement;
     const std::string* text;
@@ -1429,8 +1430,15 @@ TEST_F(StatementTest, ATextLongerThanTheStringItsMarkerIsTypedAsIsRefused) {
       {"SELECT LENGTH(CONCAT(K, ?)) FROM LM", &longer, "22001"},
       {"SELECT LENGTH(CHAR(?)) FROM LM", &longer, "22001"},
       {"SELECT COUNT(*) FROM LM WHERE ? || '' = 'a'", &longer, "22001"},
-      {"SELECT LENGTH(? || G) FROM LM", &graphicMost, "16337"},
+      {"SELECT LENGTH(? || G) FROM LM", &graphicLessOne, "16336"},
       {"SELECT LENGTH(? || G) FROM LM", &graphicLonger, "22001"},
+      // A concatenation with such a marker is no longer than the type it is described as either.
+      {"SELECT LENGTH(? || G) FROM LM", &graphicMost, "22001"},
+      {"SELECT LENGTH(V || ?) FROM LM", &lessOne, "32672"},
+      {"SELECT LENGTH(V || ?) FROM LM", &most, "22001"},
+      {"SELECT LENGTH(CONCAT(?, V)) FROM LM", &most, "22001"},
+      {"SELECT LENGTH((V || ?) || '') FROM LM", &most, "22001"},
+      {"SELECT COUNT(*) FROM LM WHERE V || ? = 'a'", &most, "22001"},
       // A marker compared with a column takes that column's type, whose values it is compared with.
       {"SELECT COUNT(*) FROM LM WHERE V = ?", &longer, "0"},
       {"UPDATE LM SET V = SUBSTR(?, 1, 1)", &longer, "22001"},

@@ -1109,7 +1109,7 @@ void Translator::checkTypedOperations() {
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
       (queryStart == 0 || checks.paddedItems.empty()) &&
       checks.fits.empty() && checks.markerFits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() &&
-      checks.binary.empty() &&
+      checks.binary.empty() && checks.longConcatenations.empty() &&
       checks.byteLengths.empty() && checks.likeBytes.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
     return;
@@ -1237,6 +1237,11 @@ void Translator::checkTypedOperations() {
   // Added after the REAL's text, so that it measures that text.
   for (const StatementChecks::FittedText& f : checks.fits) {
     calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_FITS (", ", " + std::to_string(f.length) + " )"});
+  }
+  // A concatenation with a marker is no longer than the longest string it is described as.
+  for (const StatementChecks::FixedArgument& f : checks.longConcatenations) {
+    calls.push_back({f.begin + queryStart, f.end + queryStart, " ORX_WITHIN (",
+                     ", " + std::to_string(f.length) + (f.graphic ? ", 1 )" : ", 0 )")});
   }
   // SQLite concatenates binary strings as texts: the bytes are kept, the value is made binary again.
   for (const auto& [b, e] : checks.binary) {
@@ -4545,6 +4550,35 @@ void dropMarked(std::vector<Token>& tokens, const std::vector<bool>& dropped) {
   tokens.resize(kept);
 }
 
+// A view's query may stand in parentheses (CREATE VIEW V AS (SELECT ...), AS (VALUES ...)): the same
+// query, typed and catalogued as it is without them. The brackets that enclose the whole of it go.
+void unwrapViewQuery(std::vector<Token>& tokens) {
+  if (tokens.size() < 4 || !tokens[0].is("CREATE") || !tokens[1].is("VIEW")) return;
+  size_t as = 0;
+  for (size_t i = 2, depth = 0; i < tokens.size() && tokens[i].kind != TokenKind::End; ++i) {
+    if (tokens[i].isSymbol("(")) ++depth;
+    else if (tokens[i].isSymbol(")") && depth > 0) --depth;
+    else if (depth == 0 && tokens[i].is("AS")) {
+      as = i;
+      break;
+    }
+  }
+  if (as == 0) return;
+  while (as + 1 < tokens.size() && tokens[as + 1].isSymbol("(")) {
+    size_t close = as + 1;
+    for (size_t depth = 0; close < tokens.size(); ++close) {
+      if (tokens[close].isSymbol("(")) ++depth;
+      else if (tokens[close].isSymbol(")") && --depth == 0) break;
+    }
+    // Only brackets around the whole query, which holds a query: "(SELECT ...) UNION ..." stays.
+    if (close + 1 >= tokens.size() || tokens[close + 1].kind != TokenKind::End) return;
+    const Token& inner = tokens[as + 2];
+    if (!inner.is("SELECT") && !inner.is("WITH") && !inner.is("VALUES") && !inner.isSymbol("(")) return;
+    tokens.erase(tokens.begin() + static_cast<long>(close));
+    tokens.erase(tokens.begin() + static_cast<long>(as) + 1);
+  }
+}
+
 // A fullselect in parentheses is the same fullselect: "x IN ((SELECT ...))" (also "= ANY ((SELECT ...))",
 // which is written as IN above) compares x with every row of the query, as "x IN (SELECT ...)" does.
 // SQLite would read the parenthesised query as a scalar subquery, the only value of a list, and take its
@@ -4931,6 +4965,7 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   }
   unwrapListedQueries(list.tokens);
   unwrapGroupingList(list.tokens);
+  unwrapViewQuery(list.tokens);
   unwrapDecimalConstants(list.tokens);
   for (Token& t : list.tokens) {
     if (t.kind == TokenKind::Number && tooManyDigits(t.text)) {

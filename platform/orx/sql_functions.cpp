@@ -1976,6 +1976,31 @@ void fnFits(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_value(ctx, argv[0]);
 }
 
+// ORX_WITHIN(value, n, graphic): a concatenation with a parameter marker, typed as the longest string of
+// its type (n bytes, or n characters when graphic is 1), given back as it is when it holds no more;
+// refused otherwise (22001), as a value of its described type could not be longer.
+void fnWithin(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+  const unsigned char* text = sqlite3_value_text(argv[0]);
+  if (!text) return sqlite3_result_error_nomem(ctx);
+  const sqlite3_int64 bytes = sqlite3_value_bytes(argv[0]);
+  const sqlite3_int64 limit = sqlite3_value_int64(argv[1]);
+  const bool characters = sqlite3_value_int(argv[2]) == 1;
+  sqlite3_int64 length = bytes;
+  if (characters) {
+    length = 0;
+    for (sqlite3_int64 i = 0; i < bytes; ++i) {
+      if ((text[i] & 0xC0) != 0x80) ++length;
+    }
+  }
+  if (length > limit) {
+    const std::string message = "22001: The concatenation is longer than its type's " + std::to_string(limit) +
+                                (characters ? " characters" : " bytes");
+    return sqlite3_result_error(ctx, message.c_str(), -1);
+  }
+  sqlite3_result_value(ctx, argv[0]);
+}
+
 // A single-node database: every row lives on node 0.
 void fnNodeNumber(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }
 
@@ -2127,6 +2152,7 @@ const FunctionEntry kFunctions[] = {
     {nullptr, "ORX_CUT", 3, true, fnCut},
     {nullptr, "ORX_FITS", 2, true, fnFits},  // internal: a number or datetime's text fits a cast's length
     {nullptr, "ORX_FITS", 3, true, fnFits},  // internal: a marker's value fits its column's length
+    {nullptr, "ORX_WITHIN", 3, true, fnWithin},  // internal: a marker's concatenation within its type
     {nullptr, "ORX_PAD", 2, true, fnPad},  // internal: the dialect's padding of fixed-length values
     {nullptr, "ORX_PAD", 3, true, fnPad},
     {nullptr, "ORX_PAD", 4, true, fnPad},  // internal: a value assigned to a CHAR or GRAPHIC column

@@ -588,7 +588,7 @@ class Typer {
   // or datetime type u: the value bound to one is converted as a column of that type takes it (an
   // integer's fraction cut, a DECIMAL's scale, the nearest double), so that '1' UNION 1 is one row
   // and the rows compare and order as numbers, not as texts after every number. Of a character or
-  // graphic type, the value bound fits its length as the column's other values do.
+  // graphic type, the value bound fits its length as the column's other values do, a number as its text.
   void markersOfColumn(const std::vector<Branch>& branches, const Ty& u) {
     if (!checks_ || u.kind != Ty::Known || u.type.metatype != 'S') return;
     const int rank = numericRank(u.type);
@@ -596,6 +596,8 @@ class Typer {
     for (const Branch& b : branches) {
       if (b.ty.kind != Ty::Marker || b.begin == SIZE_MAX || b.end <= b.begin) continue;
       if (isText(u.type)) {
+        // A number bound to it is the column's text: its digits, which order and compare as a text.
+        markerBesideText({b.begin, b.end, b.ty}, u);
         if (u.type.length > 0) checks_->markerFits.push_back({b.begin, b.end, u.type.length, isGraphic(u.type)});
       } else if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, u.type);
       else if (rank == 4) decimalMarker(b.begin, b.end, u.type);
@@ -2056,7 +2058,7 @@ class Typer {
   }
 
   void tableColumns(Source& s) {
-    std::optional<std::string> viewText;
+    ViewText viewText;
     for (const auto& row : catalog_.rows(
              "SELECT COLNAME, TYPESCHEMA, TYPENAME, COLTYPE, LENGTH, SCALE, CODEPAGE, SUBTYPE, KIND FROM "
              "\"SYSORX.COLUMNINFO\" WHERE TABSCHEMA = ? AND TABNAME = ? ORDER BY COLNO",
@@ -2080,21 +2082,84 @@ class Typer {
       }
       s.columns.push_back({row[0], type});
       if (!s.stored && row[1] == kBuiltinSchema && (row[2] == "VARCHAR" || row[2] == "VARGRAPHIC")) {
-        s.columns.back().paddingKept = paddedViewColumn(s, row[0], viewText);
+        s.columns.back().paddingKept = paddedViewColumn(s, row[0], s.columns.size() - 1, viewText);
       }
     }
     s.resolved = !s.columns.empty();
   }
 
-  // A VARCHAR column of a view whose trailing blanks are a CHAR(n) value's padding: CREATE VIEW gave its
-  // item the RTRIM collation, which the view's text shows (viewText: that text, read once a view).
-  bool paddedViewColumn(const Source& s, const std::string& column, std::optional<std::string>& viewText) {
-    if (!viewText) {
+  // What a view's stored text tells of its columns' collations, read once a view.
+  struct ViewText {
+    bool read = false;
+    std::string text;
+    //! The view names its columns before AS: its items are told by their place, not their names.
+    bool listed = false;
+    //! Of a listed view, whether each item of its select list has the RTRIM collation.
+    std::vector<bool> paddedItems;
+  };
+
+  // A VARCHAR column of a view (the index-th) whose trailing blanks are a CHAR(n) value's padding: CREATE
+  // VIEW gave its item the RTRIM collation, which the view's text shows.
+  bool paddedViewColumn(const Source& s, const std::string& column, size_t index, ViewText& view) {
+    if (!view.read) {
+      view.read = true;
       const auto rows = catalog_.rows("SELECT sql FROM main.sqlite_schema WHERE type = 'view' AND name = ?",
                                       {sqliteName(s.schema, s.table)});
-      viewText = rows.empty() || rows[0].empty() ? std::string() : rows[0][0];
+      view.text = rows.empty() || rows[0].empty() ? std::string() : rows[0][0];
+      view.listed = paddedItemsByPlace(view.text, view.paddedItems);
     }
-    return viewText->find(") COLLATE RTRIM AS " + quoteIdentifier(column)) != std::string::npos;
+    if (view.listed) return index < view.paddedItems.size() && view.paddedItems[index];
+    return view.text.find(") COLLATE RTRIM AS " + quoteIdentifier(column)) != std::string::npos;
+  }
+
+  // Of a view's stored text that lists its columns before AS ("CREATE VIEW W (A) AS SELECT x AS L ..."),
+  // which items of its select list end in the RTRIM collation (the items' own names are not the
+  // columns'). False for a text without such a list; a query of another shape (VALUES, a compound whose
+  // first part is in brackets) has no item told.
+  static bool paddedItemsByPlace(const std::string& text, std::vector<bool>& padded) {
+    const TokenList list = tokenize(text.data(), text.size());
+    if (!list.ok) return false;
+    const std::vector<Token>& t = list.tokens;
+    size_t i = 2;
+    while (i < t.size() && t[i].kind != TokenKind::End && !t[i].isSymbol("(") && !t[i].is("AS")) ++i;
+    if (i >= t.size() || !t[i].isSymbol("(")) return false;
+    for (size_t depth = 0; i < t.size() && t[i].kind != TokenKind::End; ++i) {
+      if (t[i].isSymbol("(")) ++depth;
+      else if (t[i].isSymbol(")") && --depth == 0) break;
+    }
+    if (i + 1 >= t.size() || !t[i + 1].is("AS")) return false;
+    // The first SELECT outside brackets (after the common tables of a WITH).
+    size_t depth = 0;
+    for (i += 2; i < t.size() && t[i].kind != TokenKind::End; ++i) {
+      if (depth == 0 && (t[i].is("SELECT") || t[i].is("VALUES"))) break;
+      if (t[i].isSymbol("(")) ++depth;
+      else if (t[i].isSymbol(")") && depth > 0) --depth;
+    }
+    if (i >= t.size() || !t[i].is("SELECT")) return true;
+    ++i;
+    if (t[i].is("DISTINCT") || t[i].is("ALL")) ++i;
+    static const char* const kAfterItems[] = {"FROM",   "WHERE",     "GROUP", "HAVING", "ORDER", "LIMIT",
+                                              "UNION", "INTERSECT", "EXCEPT", "WINDOW", "FETCH", "OFFSET"};
+    const auto endsItem = [&](size_t k) {
+      return t[k].kind == TokenKind::End ||
+             std::any_of(std::begin(kAfterItems), std::end(kAfterItems), [&](const char* w) { return t[k].is(w); });
+    };
+    size_t begin = i;
+    for (depth = 0; i < t.size(); ++i) {
+      const bool last = depth == 0 && endsItem(i);
+      if (last || (depth == 0 && t[i].isSymbol(","))) {
+        size_t e = i;
+        if (e - begin >= 2 && t[e - 2].is("AS")) e -= 2;
+        else if (e - begin >= 4 && t[e - 1].isName() && t[e - 2].is("RTRIM") && t[e - 3].is("COLLATE")) e -= 1;
+        padded.push_back(e - begin >= 4 && t[e - 1].is("RTRIM") && t[e - 2].is("COLLATE") && t[e - 3].isSymbol(")"));
+        if (last) break;
+        begin = i + 1;
+        continue;
+      }
+      if (t[i].isSymbol("(")) ++depth;
+      else if (t[i].isSymbol(")") && depth > 0) --depth;
+    }
+    return true;
   }
 
   // One select-list item in [b, e): its name and type.
@@ -2212,7 +2277,13 @@ class Typer {
         if (left.kind == Ty::Marker) longestMarker(begin, at, l);
         if (right.kind == Ty::Marker) longestMarker(at + 1, p, r);
         left = concatenation(l, r);
-        if (marker) left = withinVaryingMaximum(left, l, r);
+        if (marker) {
+          const Ty whole = left;
+          left = withinVaryingMaximum(left, l, r);
+          if (checks_ && left.kind == Ty::Known && valueType(left.type) != valueType(whole.type)) {
+            checks_->longConcatenations.push_back({begin, p, left.type.length, isGraphic(left.type)});
+          }
+        }
         left.markerLength = marker && left.kind == Ty::Known;
         if (binary && checks_) noteSpan(checks_->binary, begin, p);
         continue;
@@ -3665,6 +3736,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   oncePerSpan(checks.stars);
   oncePerSpan(checks.fits);
   oncePerSpan(checks.fixedArguments);
+  oncePerSpan(checks.longConcatenations);
   // A value padded for two purposes (UPPER of a CHAR(3) among the arguments of a COALESCE of CHAR(5)) is
   // padded once, to the longer length.
   std::stable_sort(checks.fixedResults.begin(), checks.fixedResults.end(),

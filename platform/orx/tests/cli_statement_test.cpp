@@ -1319,6 +1319,12 @@ TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
       {"SELECT G FROM T4 UNION ALL SELECT ? FROM T4", "\xC3\xA9\xC3\xA9", 0, "ab;\xC3\xA9\xC3\xA9"},
       {"SELECT V FROM T4 UNION ALL SELECT ? FROM T4", nullptr, 123456, "22001"},
       {"SELECT C FROM T4 UNION SELECT ? FROM T4 ORDER BY 1", nullptr, 12, "12 ;ab "},
+      // Beside a VARCHAR a number bound is the column's text: equal to its digits, ordered as a text.
+      {"SELECT V FROM T4 UNION VALUES ('12') UNION SELECT ? FROM T4 ORDER BY 1", nullptr, 12, "12;ab"},
+      {"SELECT V FROM T4 UNION ALL VALUES ('10') UNION ALL SELECT ? FROM T4 ORDER BY 1", nullptr, 9, "10;9;ab"},
+      {"SELECT COUNT(DISTINCT X) FROM (VALUES ('12'), (?)) AS Q(X)", nullptr, 12, "1"},
+      {"SELECT X FROM (VALUES ('10'), (?)) AS Q(X) ORDER BY 1", nullptr, 9, "10;9"},
+      {"SELECT G FROM T4 UNION SELECT ? FROM T4 UNION SELECT '12' FROM T4 ORDER BY 1", nullptr, 12, "12;ab"},
       {"VALUES ('ab'), (?)", "abc", 0, "22001"},
       {"VALUES (1, 'x'), (2.5, ?)", nullptr, 12, "22001"},
       {"SELECT * FROM (VALUES (1, ?), (2, 'ab')) AS Q(A, B)", "xyz", 0, "22001"},
@@ -1402,11 +1408,12 @@ TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
 TEST_F(StatementTest, ATextLongerThanTheStringItsMarkerIsTypedAsIsRefused) {
   run("CREATE TABLE LM (K INTEGER, V VARCHAR(5), G VARGRAPHIC(5))");
   run("INSERT INTO LM VALUES (1, 'a', 'b')");
-  const std::string most(32672, 'x'), longer(32673, 'x');
+  const std::string most(32672, 'x'), longer(32673, 'x'), lessOne(32671, 'x');
   std::string graphicMost;  // 16336 characters of two bytes each
   for (int i = 0; i < 16336; ++i)
     graphicMost += "\xC3\xA9";
   const std::string graphicLonger = graphicMost + "\xC3\xA9";
+  const std::string graphicLessOne = graphicMost.substr(2);
   const struct {
     const char* statement;
     const std::string* text;
@@ -1423,8 +1430,15 @@ TEST_F(StatementTest, ATextLongerThanTheStringItsMarkerIsTypedAsIsRefused) {
       {"SELECT LENGTH(CONCAT(K, ?)) FROM LM", &longer, "22001"},
       {"SELECT LENGTH(CHAR(?)) FROM LM", &longer, "22001"},
       {"SELECT COUNT(*) FROM LM WHERE ? || '' = 'a'", &longer, "22001"},
-      {"SELECT LENGTH(? || G) FROM LM", &graphicMost, "16337"},
+      {"SELECT LENGTH(? || G) FROM LM", &graphicLessOne, "16336"},
       {"SELECT LENGTH(? || G) FROM LM", &graphicLonger, "22001"},
+      // A concatenation with such a marker is no longer than the type it is described as either.
+      {"SELECT LENGTH(? || G) FROM LM", &graphicMost, "22001"},
+      {"SELECT LENGTH(V || ?) FROM LM", &lessOne, "32672"},
+      {"SELECT LENGTH(V || ?) FROM LM", &most, "22001"},
+      {"SELECT LENGTH(CONCAT(?, V)) FROM LM", &most, "22001"},
+      {"SELECT LENGTH((V || ?) || '') FROM LM", &most, "22001"},
+      {"SELECT COUNT(*) FROM LM WHERE V || ? = 'a'", &most, "22001"},
       // A marker compared with a column takes that column's type, whose values it is compared with.
       {"SELECT COUNT(*) FROM LM WHERE V = ?", &longer, "0"},
       {"UPDATE LM SET V = SUBSTR(?, 1, 1)", &longer, "22001"},

@@ -1669,6 +1669,10 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
   run("CREATE VIEW TPW AS SELECT REPLACE(C, 'q', 'z') AS RC, LTRIM(C) AS LC, REPLACE(G, 'q', 'z') AS RG, "
       "LTRIM(G) AS LG, TRIM(C, 'q') AS TC FROM TP");
   run("CREATE VIEW TPW2 AS SELECT LC AS M, RG FROM TPW");
+  // A view that names its columns before AS keeps the rule for each item by its place, not by the
+  // item's own name (here the name of another of its columns).
+  run("CREATE VIEW TPN (A, B) AS SELECT CAST(C AS VARCHAR(6)) AS L, LTRIM(C) AS A FROM TP");
+  run("CREATE VIEW TPN2 (M) AS (SELECT DISTINCT LTRIM(G) L FROM TP)");
   const struct {
     const char* query;
     const char* expected;
@@ -1687,6 +1691,12 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
       {"SELECT COUNT(*) FROM TQ WHERE V IN (SELECT X FROM (SELECT REPLACE(C, 'q', 'z') AS X FROM TP) Q)", "2"},
       {"SELECT COUNT(*) FROM TQ JOIN TPW2 ON V = M", "2"},
       {"SELECT COUNT(*) FROM TPW2 WHERE LTRIM(M) = 'ab' AND RG = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPN WHERE B = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TQ WHERE V IN (SELECT B FROM TPN)", "1"},
+      {"SELECT COUNT(*) FROM TQ JOIN TPN ON V = B", "2"},
+      {"SELECT COUNT(*) FROM TQ JOIN TPN ON V = A", "0"},
+      {"SELECT COUNT(*) FROM TQ WHERE VG IN (SELECT M FROM TPN2)", "1"},
+      {"SELECT COUNT(*) FROM TQ JOIN TPN2 ON VG = M", "1"},
       {"SELECT COUNT(*) FROM (SELECT LC FROM TPW UNION SELECT 'ab' FROM TP) Q", "1"},
       {"SELECT COUNT(*) FROM (SELECT 'ab' FROM TP UNION SELECT LG FROM TPW) Q", "1"},
       {"SELECT COUNT(DISTINCT LC), COUNT(DISTINCT RG) FROM TPW", "1"},

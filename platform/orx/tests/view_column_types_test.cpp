@@ -167,6 +167,10 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
       "MAX(CH) AS MC FROM S GROUP BY C");
   run("CREATE VIEW U AS SELECT N AS X FROM S UNION ALL SELECT D FROM S");
   run("CREATE VIEW UT AS SELECT TS AS X FROM S UNION ALL SELECT '2024-02-29 10:00:00' FROM S");
+  // A query in brackets is the same query.
+  run("CREATE VIEW BQ AS (SELECT CAST(A AS DECIMAL(9,3)) AS A, C FROM S)");
+  run("CREATE VIEW BV AS (VALUES (1, 'ab'))");
+  run("CREATE VIEW BU (X) AS ((SELECT N FROM S UNION ALL SELECT D FROM S))");
   const struct {
     const char* view;
     const char* column;
@@ -179,6 +183,8 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
       {"G", "K", "INTEGER 4 0"},   {"G", "SN", "INTEGER 4 0"},  {"G", "SD", "DECIMAL 31 2"},
       {"G", "AB", "DOUBLE 8 0"},   {"G", "MT", "TIMESTAMP 10 0"}, {"G", "MC", "CHARACTER 3 0"},
       {"U", "X", "DECIMAL 13 2"},   {"UT", "X", "TIMESTAMP 10 0"},
+      {"BQ", "A", "DECIMAL 9 3"},   {"BQ", "C", "VARCHAR 10 0"},  {"BV", "COLUMN1", "INTEGER 4 0"},
+      {"BV", "COLUMN2", "VARCHAR 2 0"}, {"BU", "X", "DECIMAL 13 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(typeOf(c.view, c.column), c.type) << c.view << "." << c.column;
   // A view calling a function that does not exist could never be read: it is refused.
@@ -199,6 +205,10 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
       {"CREATE VIEW W AS SELECT A FROM S UNION SELECT B FROM S ORDER BY 2", "42805"},
       {"CREATE VIEW W (X) AS SELECT A FROM S ORDER BY 2 FETCH FIRST 1 ROW ONLY", "42805"},
       {"CREATE VIEW W AS VALUES (1), (2) ORDER BY 2", "42805"},
+      {"CREATE VIEW W AS (SELECT A FROM S ORDER BY 2)", "42805"},
+      {"CREATE VIEW W AS (SELECT A FROM S", "42601"},
+      {"CREATE VIEW W AS (SELECT A FROM S) X", "42601"},
+      {"CREATE VIEW W AS ()", "42601"},
   };
   for (const auto& r : refused) {
     EXPECT_EQ(exec(r.view), SQL_ERROR) << r.view;

@@ -945,6 +945,8 @@ void Translator::checkTypedOperations() {
     };
     // a text among the numbers of a column of VALUES rows (not an INSERT's, which its columns type)
     if (t.is("VALUES") && !first.is("INSERT")) rows = true;
+    // VALUES rows an INSERT reads through a derived table: typed as in the query alone
+    if (t.is("VALUES") && first.is("INSERT") && before.isSymbol("(")) typed = true;
     if (rows && t.kind == TokenKind::String) typed = true;
     // a column of a derived table, which its query may give twice
     if (before.is("FROM") && t.isSymbol("(") && tokens_[i + 1].is("SELECT")) typed = true;

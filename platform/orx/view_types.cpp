@@ -598,7 +598,7 @@ class Typer {
       if (isText(u.type)) {
         // A number bound to it is the column's text: its digits, which order and compare as a text.
         markerBesideText({b.begin, b.end, b.ty}, u);
-        if (u.type.length > 0) checks_->markerFits.push_back({b.begin, b.end, u.type.length, isGraphic(u.type)});
+        markerFitting(b.begin, b.end, u);
       } else if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, u.type);
       else if (rank == 4) decimalMarker(b.begin, b.end, u.type);
       else if (rank >= 5) checks_->conversions.push_back({b.begin, b.end, valueType(u.type) == "REAL" ? 'R' : 'F', 0, 0, b.name});
@@ -635,6 +635,11 @@ class Typer {
     if (checks_ && result.type.metatype == 'S') {
       const int rank = numericRank(result.type);
       const char kind = temporalTypeCode(valueType(result.type));
+      // Beside a value of a character type's length (not string constants alone, whose length
+      // gives no column's) the marker's value fits that length.
+      const bool sized = std::any_of(branches.begin(), branches.end(), [](const Branch& b) {
+        return b.ty.kind == Ty::Known && b.literal == SIZE_MAX;
+      });
       for (const Branch& b : branches) {
         if (b.ty.kind != Ty::Marker || b.end <= b.begin) continue;
         if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, result.type);
@@ -643,10 +648,42 @@ class Typer {
         else if (rank >= 5) checks_->conversions.push_back({b.begin, b.end, valueType(result.type) == "REAL" ? 'R' : 'F', 0, 0, b.name});
         else if (rank) checks_->numeric.push_back({b.begin, b.end, rank == 4, false});
         else if (kind) checks_->temporal.push_back({b.begin, b.end, kind, false});
-        else markerBesideText({b.begin, b.end, b.ty}, result);
+        else {
+          markerBesideText({b.begin, b.end, b.ty}, result);
+          if (sized) markerFitting(b.begin, b.end, result);
+        }
       }
     }
     return result;
+  }
+
+  // A parameter marker [b, e) that takes the type of the value beside it: the value bound to it is
+  // converted as a column of that type takes it (an integer's fraction cut, a DECIMAL's scale, the
+  // nearest double, a datetime read, a text fitted to the length of a value that is no string constant
+  // (sized) and padded to a CHAR(n)'s).
+  void typedMarker(size_t b, size_t e, const Ty& typed, bool sized) {
+    if (!checks_ || b >= e || typed.kind != Ty::Known || typed.type.metatype != 'S') return;
+    const int rank = numericRank(typed.type);
+    const char kind = temporalTypeCode(valueType(typed.type));
+    if (rank >= 1 && rank <= 3) integerMarker(b, e, typed.type);
+    else if (rank == 4) decimalMarker(b, e, typed.type);
+    else if (rank >= 5) checks_->conversions.push_back({b, e, valueType(typed.type) == "REAL" ? 'R' : 'F', 0, 0, SIZE_MAX});
+    else if (kind) checks_->temporal.push_back({b, e, kind, false});
+    else if (isText(typed.type)) {
+      markerBesideText({b, e, Ty{Ty::Marker, {}, 0, 0}}, typed);
+      if (sized) markerFitting(b, e, typed);
+      if (fixedText(typed) && typed.type.length > 0) {
+        checks_->fixedResults.push_back({b, e, typed.type.length, valueType(typed.type) == "GRAPHIC"});
+      }
+    }
+  }
+
+  // A parameter marker [b, e) that takes a character or graphic type of a length: the value bound to it
+  // fits that length as a column of the type takes it (cut when longer only by trailing blanks, 22001
+  // otherwise), so that the value given back is no longer than the type it is described as.
+  void markerFitting(size_t b, size_t e, const Ty& typed) {
+    if (!checks_ || b >= e || typed.kind != Ty::Known || !isText(typed.type) || typed.type.length <= 0) return;
+    checks_->markerFits.push_back({b, e, typed.type.length, isGraphic(typed.type)});
   }
 
   // Values of one column of a compound query (parts), or the results of a CASE or the arguments of
@@ -3027,7 +3064,14 @@ class Typer {
       // Beside character strings it is one: a number bound to it is the text it is shown as, compared
       // as texts are (SQLite would put any number before every text).
       if (result.kind == Ty::Known && isText(result.type)) {
-        for (size_t k : markers) markerBesideText({args[k].first, args[k].second, types[k]}, result);
+        bool sized = false;
+        for (size_t k = 0; k < args.size(); ++k) {
+          if (types[k].kind == Ty::Known && literalAt(args[k].first, args[k].second) == SIZE_MAX) sized = true;
+        }
+        for (size_t k : markers) {
+          markerBesideText({args[k].first, args[k].second, types[k]}, result);
+          if (sized) markerFitting(args[k].first, args[k].second, result);
+        }
       }
       // Beside a REAL or DOUBLE it takes that type: a BIGINT bound to it is the double nearest it.
       if (checks_ && rank >= 5) {
@@ -3080,6 +3124,12 @@ class Typer {
       if (checks_ && args.size() == 2) {
         Operand a{args[0].first, args[0].second, typeSegment(args[0].first, args[0].second)};
         Operand b{args[1].first, args[1].second, typeSegment(args[1].first, args[1].second)};
+        // A marker as the first argument takes the second's type, as it would among COALESCE's
+        // arguments: the value bound to it is that type's value, compared and given back as one.
+        if (a.ty.kind == Ty::Marker && b.ty.kind == Ty::Known) {
+          a.ty = Ty::of(b.ty.type);
+          typedMarker(a.begin, a.end, a.ty, literalAt(b.begin, b.end) == SIZE_MAX);
+        }
         const size_t noted = checks_->numeric.size();
         const size_t convertedBefore = checks_->conversions.size();
         comparison(&a, &b);
@@ -3148,6 +3198,7 @@ class Typer {
         }
         return a.ty;
       }
+      if (args.size() == 2 && untypedMarker(0)) return Ty::of(arg(1));
       return Ty::of(arg(0));
     }
     if (name == "UPPER" || name == "UCASE" || name == "LOWER" || name == "LCASE") {
@@ -3737,6 +3788,7 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   oncePerSpan(checks.fits);
   oncePerSpan(checks.fixedArguments);
   oncePerSpan(checks.longConcatenations);
+  oncePerSpan(checks.markerFits);
   // A value padded for two purposes (UPPER of a CHAR(3) among the arguments of a COALESCE of CHAR(5)) is
   // padded once, to the longer length.
   std::stable_sort(checks.fixedResults.begin(), checks.fixedResults.end(),

@@ -1333,6 +1333,18 @@ TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
       {"(VALUES (?)) UNION SELECT I FROM T7 ORDER BY 1", "-7.9", 0, "-7;5;7;77"},
       {"(VALUES ?) UNION ALL SELECT I FROM T7", "abc", 0, "22018"},
       {"SELECT SUM(Z) FROM (SELECT I AS Z FROM T7 UNION ALL (VALUES (?))) Q", "0.5", 0, "89"},
+      // Beside a character or graphic value in COALESCE, a CASE, the scalar MIN or MAX or NULLIF alike.
+      {"SELECT COALESCE(?, V) FROM T4", "abcdefgh", 0, "22001"},
+      {"SELECT CASE WHEN I = 7 THEN ? ELSE V END FROM T4", "abcdefgh", 0, "22001"},
+      {"SELECT MAX(?, V) FROM T4", "abcdefgh", 0, "22001"},
+      {"SELECT COALESCE(?, C) FROM T4", "abcd", 0, "22001"},
+      {"SELECT COALESCE(?, C) FROM T4", "x", 0, "x  "},
+      {"SELECT CASE I WHEN 7 THEN ? ELSE G END FROM T4", "abc", 0, "22001"},
+      {"SELECT V FROM T4 UNION ALL SELECT COALESCE(?, V) FROM T4", "abcdefgh", 0, "22001"},
+      {"SELECT COALESCE(?, V) FROM T4", nullptr, 123456, "22001"},
+      {"SELECT NULLIF(?, V) FROM T4", "abcdefgh", 0, "22001"},
+      {"SELECT NULLIF(?, I) + 1 FROM T4", "7.9", 0, ""},  // 7 is I: NULL
+      {"SELECT NULLIF(?, I) + 1 FROM T4", "8.9", 0, "9"},
       // A derived table's column that is a marker alone has no type to take.
       {"SELECT COUNT(*) FROM (SELECT ? AS Z FROM T4) Q WHERE Z = 5", "5", 0, "42610"},
       {"SELECT COUNT(*) FROM (SELECT ? AS Z FROM T7 UNION SELECT ? FROM T7) Q", "5", 0, "42610"},
@@ -1373,6 +1385,11 @@ TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
       {"SELECT ? FROM T4 UNION SELECT C FROM T4", SQL_CHAR, 3},
       {"VALUES (?), ('ab')", SQL_VARCHAR, 2},
       {"SELECT I FROM T7 UNION ALL (VALUES (?))", SQL_INTEGER, 10},
+      {"SELECT COALESCE(?, V) FROM T4", SQL_VARCHAR, 3},
+      {"SELECT MIN(V, ?) FROM T4", SQL_VARCHAR, 3},
+      {"SELECT NULLIF(?, V) FROM T4", SQL_VARCHAR, 3},
+      {"SELECT NULLIF(?, C) FROM T4", SQL_CHAR, 3},
+      {"SELECT NULLIF(?, I) FROM T4", SQL_INTEGER, 10},
   };
   for (const auto& d : described) {
     SQLHSTMT stmt = statement();
@@ -1399,6 +1416,21 @@ TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM T8 WHERE I IS NOT NULL"), 3);
   EXPECT_EQ(count("SELECT COUNT(*) FROM T8 WHERE D = 9.70"), 2);
+  // A derived table of VALUES rows read by INSERT ... SELECT is the column it is in the query alone.
+  run("CREATE TABLE W10 (W VARCHAR(10))");
+  for (const char* insert : {"INSERT INTO W10 SELECT * FROM (VALUES ('ab'), (?)) Q",
+                             "INSERT INTO W10 SELECT X FROM (VALUES ('ab'), (?)) Q(X)",
+                             "INSERT INTO W10 SELECT COALESCE(?, V) FROM T4"}) {
+    SQLHSTMT stmt = statement();
+    ASSERT_EQ(SQLPrepare(stmt, sql(insert), SQL_NTS), SQL_SUCCESS) << insert;
+    char text[] = "abcdefgh";
+    SQLINTEGER nts = SQL_NTS;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, text, sizeof text, &nts);
+    EXPECT_EQ(SQLExecute(stmt), SQL_ERROR) << insert;
+    EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22001") << insert;
+    SQLFreeStmt(stmt, SQL_DROP);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM W10"), 0);
 }
 
 // A marker typed as the longest string of its type (the string of a string function, one concatenated

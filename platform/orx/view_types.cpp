@@ -731,13 +731,16 @@ class Typer {
     }
   }
 
-  // CHAR(n) values (or LTRIMs of them) among string constants and NULLs, the results of a CASE or the
-  // arguments of COALESCE: the whole is a VARCHAR, as a constant is one, but its trailing blanks are
+  // CHAR(n) or GRAPHIC(n) values (or LTRIMs of them) among string constants and NULLs, the results of a
+  // CASE or the arguments of COALESCE or a scalar MIN or MAX: the whole is a VARCHAR (VARGRAPHIC), as a constant is one, but its trailing blanks are
   // padding, so it compares, groups and is DISTINCT without them as those CHAR(n) values do
   // (COALESCE(C, 'none') = 'ab' holds for a CHAR(6) 'ab'). Beside a VARCHAR that is not a constant
   // the blanks count, as they do for that VARCHAR.
   static bool paddingBesideConstants(const std::vector<Branch>& branches, const Ty& result) {
-    if (result.kind != Ty::Known || result.type.subtype == 'B' || valueType(result.type) != "VARCHAR") return false;
+    if (result.kind != Ty::Known || result.type.subtype == 'B' ||
+        (valueType(result.type) != "VARCHAR" && valueType(result.type) != "VARGRAPHIC")) {
+      return false;
+    }
     bool padding = false;
     for (const Branch& b : branches) {
       if (fixedText(b.ty) || b.ty.paddingKept) padding = true;
@@ -3036,6 +3039,15 @@ class Typer {
         std::vector<Branch> values;
         for (size_t k = 0; k < args.size(); ++k) values.push_back({SIZE_MAX, types[k], args[k].first, args[k].second});
         padToResult(values, result);
+      }
+      // CHAR(n) values beside string constants: the padded value chosen compares without its padding,
+      // as COALESCE of the same values does (MAX(C, 'a') = 'ab' holds for a CHAR(6) 'ab').
+      if (markers.empty()) {
+        std::vector<Branch> values;
+        for (size_t k = 0; k < args.size(); ++k) {
+          values.push_back({literalAt(args[k].first, args[k].second), types[k], args[k].first, args[k].second});
+        }
+        if (paddingBesideConstants(values, result)) result.paddingKept = true;
       }
       // SQLite puts every integer and double before any text, and a DECIMAL value (a duration too) is
       // its digits: the arguments are compared by value, as DECIMAL digits or, for a DOUBLE, as numbers.

@@ -451,6 +451,15 @@ TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) 
       {"CASE WHEN K = 1 THEN NAME ELSE 'zz' END = 'm'", true},
       {"CASE K WHEN 2 THEN 'zz' WHEN 1 THEN LTRIM(NAME) END = 'm'", true},
       {"COALESCE(NAME, 'x') = 'x'", false},
+      {"COALESCE(G, 'x') = 'm'", true},
+      // The scalar MIN and MAX of them alike: the value chosen is the padded one.
+      {"MAX(NAME, 'a') = 'm'", true},
+      {"MAX(NAME, 'a') > 'm'", false},
+      {"MIN(NAME, 'zz', NULL) IS NULL", true},
+      {"MIN(UPPER(NAME), 'zz') = 'M '", true},
+      {"MAX(G, 'a') = 'm'", true},
+      {"K IN (SELECT D.K FROM (SELECT K, MIN(NAME, 'zz') AS X FROM P) D WHERE D.X = 'm')", true},
+      {"MIN(NAME, V) = 'm'", false},  // beside a VARCHAR column its blanks count
       // A part of a fixed-length string of a constant length is one, and so is UPPER of a GRAPHIC(n).
       {"SUBSTR(NAME, 1, 2) = 'm'", true},
       {"SUBSTR(NAME, 1) = 'm'", true},
@@ -525,6 +534,7 @@ TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
       {"SELECT COUNT(DISTINCT UPPER(NAME)) FROM GP", {{"1"}}},
       {"SELECT COUNT(DISTINCT SUBSTR(NAME, 1, 2)) FROM GP", {{"2"}}},
       {"SELECT COUNT(DISTINCT COALESCE(NAME, 'x')), COUNT(DISTINCT NAME) FROM GP", {{"2", "2"}}},
+      {"SELECT COUNT(DISTINCT MAX(NAME, 'a')), COUNT(DISTINCT MIN(G, 'zz')) FROM GP", {{"2", "2"}}},
       {"SELECT COUNT(DISTINCT LTRIM(C)), COUNT(DISTINCT C) FROM GL", {{"1", "2"}}},
       {"SELECT COUNT(DISTINCT COALESCE(LTRIM(C), 'ab  ')) FROM GL", {{"1"}}},
       {"SELECT COUNT(DISTINCT UPPER(C)), COUNT(DISTINCT SUBSTR(C, 1, 4)) FROM GL", {{"2", "2"}}},

@@ -979,8 +979,10 @@ void Translator::checkTypedOperations() {
       }
     }
     // the time parts of a DATE; DATE of a DECIMAL number of days; DATE, TIME or TIMESTAMP of a binary
-    // string, refused
-    if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE") || call("TIME") || call("TIMESTAMP")) {
+    // string, or a part of one, refused
+    if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE") || call("TIME") || call("TIMESTAMP") ||
+        call("YEAR") || call("MONTH") || call("DAY") || call("DAYS") || call("MICROSECOND") ||
+        call("MIDNIGHT_SECONDS")) {
       typed = true;
     }
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||

@@ -4898,6 +4898,30 @@ std::string storeRealLiteral(double real, bool product) {
   return shortest;
 }
 
+namespace {
+
+// SYSIBM names the dialect's own functions: SYSIBM.F(...) is the built-in F, the spelled-out cast
+// functions (DECIMAL, BIGINT, BLOB, ...) among them, whatever routine another schema has of the name.
+// The qualifier goes before anything types the call, so that the call is typed and described as the
+// unqualified one is.
+template <class IsBuiltin>
+void unqualifyBuiltinCalls(std::vector<Token>& tokens, const IsBuiltin& builtin) {
+  static const char* const kForms[] = {"CONCAT", "DECIMAL", "DEC", "BIGINT", "SMALLINT", "REAL", "BLOB", "CLOB", "DBCLOB"};
+  for (size_t i = 0; i + 3 < tokens.size(); ++i) {
+    if (!(tokens[i].isName() && tokens[i].text == "SYSIBM" && tokens[i + 1].isSymbol(".") &&
+          tokens[i + 2].isRegularName() && tokens[i + 3].isSymbol("(") && (i == 0 || !tokens[i - 1].isSymbol(".")))) {
+      continue;
+    }
+    const std::string& name = tokens[i + 2].text;
+    const bool form = std::any_of(std::begin(kForms), std::end(kForms), [&](const char* n) { return name == n; });
+    if (form || builtin(name)) {
+      tokens.erase(tokens.begin() + static_cast<long>(i), tokens.begin() + static_cast<long>(i) + 2);
+    }
+  }
+}
+
+}  // namespace
+
 Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
   if (!sql) return failure("42601", "Unexpected end of statement");
   size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
@@ -4915,6 +4939,7 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
     if (const char* beyond = beyondParser(list.tokens, parts > 0 ? static_cast<size_t>(parts) : SIZE_MAX, builtin)) {
       return failure("54001", std::string("The statement is too long or too complex (") + beyond + ")");
     }
+    unqualifyBuiltinCalls(list.tokens, builtin);
   }
   list.tokens = expandFunctionForms(std::move(list.tokens));
   if (list.tokens.size() == 1) return failure("42601", "Unexpected end of statement");
@@ -4979,6 +5004,10 @@ ResultColumns resultColumns(sqlite3* db, const SessionInfo& session, const char*
   size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
   TokenList list = tokenize(sql, n);
   if (!list.ok || list.tokens.size() == 1) return {};
+  {
+    CatalogReader catalog(db);
+    unqualifyBuiltinCalls(list.tokens, [&](const std::string& name) { return builtinFunctionName(catalog, name); });
+  }
   list.tokens = expandFunctionForms(std::move(list.tokens));
   if (!writeQuantifiedComparisons(list.tokens).empty()) return {};
   unwrapListedQueries(list.tokens);

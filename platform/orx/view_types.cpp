@@ -2800,7 +2800,7 @@ class Typer {
       }
     }
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" || name == "ABS" ||
-        name == "TRUNCATE" || name == "TRUNC" || name == "HEX") {
+        name == "TRUNCATE" || name == "TRUNC" || name == "HEX" || name == "DIGITS") {
       // A parameter marker as the number (or HEX's string) has nothing beside it to take a type from.
       if (!args.empty() && untypedMarker(0)) {
         refuse("42610", "The argument of " + name + " cannot be a parameter marker alone: " + shown(open - 1, close + 1));

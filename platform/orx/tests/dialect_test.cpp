@@ -149,6 +149,9 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
       {"DROP SCHEMA NOSUCH RESTRICT", "42704"},
       {"DROP SCHEMA TESTER RESTRICT", "42893"},
       {"CREATE TABLE SYSCAT.TABLES (A INTEGER)", "42939"},
+      // SYSIBM names the built-in functions where they are called, not a routine defined in its name.
+      {"CREATE FUNCTION SYSIBM.ABS (DOUBLE) RETURNS DOUBLE EXTERNAL NAME 'lib!f' LANGUAGE C", "42939"},
+      {"CREATE FUNCTION SYSIBM.DECIMAL (DOUBLE) RETURNS DOUBLE EXTERNAL NAME 'lib!f' LANGUAGE C", "42939"},
       // The schema MAIN holds its tables without a prefix, beside SQLite's own: those are none of its.
       {"SELECT COUNT(*) FROM MAIN.SQLITE_MASTER", "42704"},
       {"SELECT NAME FROM main.sqlite_schema", "42704"},

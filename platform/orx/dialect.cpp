@@ -981,8 +981,10 @@ void Translator::checkTypedOperations() {
       }
     }
     // the time parts of a DATE; DATE of a DECIMAL number of days; DATE, TIME or TIMESTAMP of a binary
-    // string, refused
-    if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE") || call("TIME") || call("TIMESTAMP")) {
+    // string, or a part of one, refused
+    if (call("HOUR") || call("MINUTE") || call("SECOND") || call("DATE") || call("TIME") || call("TIMESTAMP") ||
+        call("YEAR") || call("MONTH") || call("DAY") || call("DAYS") || call("MICROSECOND") ||
+        call("MIDNIGHT_SECONDS")) {
       typed = true;
     }
     if (t.isSymbol("=") || t.isSymbol("<") || t.isSymbol(">") || t.isSymbol("<=") || t.isSymbol(">=") ||
@@ -1818,6 +1820,35 @@ void Translator::shapeQueryParts() {
   groupCompoundParts();
 }
 
+namespace {
+
+// SYSIBM names the dialect's own functions: SYSIBM.F(...) is the built-in F, the spelled-out cast
+// functions (DECIMAL, BIGINT, BLOB, ...) among them, whatever routine another schema has of the name.
+// The qualifier goes before anything types the call, so that the call is typed and described as the
+// unqualified one is.
+template <class IsBuiltin>
+void unqualifyBuiltinCalls(std::vector<Token>& tokens, const IsBuiltin& builtin) {
+  static const char* const kForms[] = {"CONCAT", "DECIMAL", "DEC", "BIGINT", "SMALLINT", "REAL", "BLOB", "CLOB", "DBCLOB"};
+  for (size_t i = 0; i + 3 < tokens.size(); ++i) {
+    if (!(tokens[i].isName() && tokens[i].text == "SYSIBM" && tokens[i + 1].isSymbol(".") &&
+          tokens[i + 2].isRegularName() && tokens[i + 3].isSymbol("(") && (i == 0 || !tokens[i - 1].isSymbol(".")))) {
+      continue;
+    }
+    // A routine's own name in its definition or its dropping is no call.
+    if (i > 0 && (tokens[i - 1].is("FUNCTION") || tokens[i - 1].is("PROCEDURE") || tokens[i - 1].is("SPECIFIC") ||
+                  tokens[i - 1].is("METHOD") || tokens[i - 1].is("ROUTINE"))) {
+      continue;
+    }
+    const std::string& name = tokens[i + 2].text;
+    const bool form = std::any_of(std::begin(kForms), std::end(kForms), [&](const char* n) { return name == n; });
+    if (form || builtin(name)) {
+      tokens.erase(tokens.begin() + static_cast<long>(i), tokens.begin() + static_cast<long>(i) + 2);
+    }
+  }
+}
+
+}  // namespace
+
 Translation Translator::run() {
   for (size_t i = 0; i + 1 < tokens_.size(); ++i) {
     // SQLite keeps no count of duplicate rows across a difference or an intersection.
@@ -1826,15 +1857,7 @@ Translation Translator::run() {
                         " (without duplicates) or a NOT EXISTS / EXISTS condition");
     }
   }
-  // SYSIBM names the dialect's own functions: a call so named is the built-in's, with its rules (its
-  // arguments typed as an unqualified call's), whatever routine another schema has of the name.
-  for (size_t i = 0; i + 3 < tokens_.size(); ++i) {
-    if (tokens_[i].isName() && tokens_[i].text == "SYSIBM" && tokens_[i + 1].isSymbol(".") &&
-        tokens_[i + 2].isRegularName() && tokens_[i + 3].isSymbol("(") &&
-        (i == 0 || !tokens_[i - 1].isSymbol(".")) && builtinFunction(tokens_[i + 2].text)) {
-      tokens_.erase(tokens_.begin() + static_cast<long>(i), tokens_.begin() + static_cast<long>(i) + 2);
-    }
-  }
+  unqualifyBuiltinCalls(tokens_, [this](const std::string& name) { return builtinFunction(name); });
   valuesFirst_ = tokens_.size() > 2 && tokens_[0].isSymbol("(") && tokens_[1].is("VALUES");
   refuseColumnsNamedTwice();
   refuseUngroupedColumns();
@@ -4959,6 +4982,7 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
     if (const char* beyond = beyondParser(list.tokens, parts > 0 ? static_cast<size_t>(parts) : SIZE_MAX, builtin)) {
       return failure("54001", std::string("The statement is too long or too complex (") + beyond + ")");
     }
+    unqualifyBuiltinCalls(list.tokens, builtin);
   }
   list.tokens = expandFunctionForms(std::move(list.tokens));
   if (list.tokens.size() == 1) return failure("42601", "Unexpected end of statement");
@@ -5024,6 +5048,10 @@ ResultColumns resultColumns(sqlite3* db, const SessionInfo& session, const char*
   size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
   TokenList list = tokenize(sql, n);
   if (!list.ok || list.tokens.size() == 1) return {};
+  {
+    CatalogReader catalog(db);
+    unqualifyBuiltinCalls(list.tokens, [&](const std::string& name) { return builtinFunctionName(catalog, name); });
+  }
   list.tokens = expandFunctionForms(std::move(list.tokens));
   if (!writeQuantifiedComparisons(list.tokens).empty()) return {};
   unwrapListedQueries(list.tokens);

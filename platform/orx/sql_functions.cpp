@@ -34,6 +34,11 @@ namespace orx {
 namespace {
 
 bool valueDateTime(sqlite3_context* ctx, sqlite3_value* arg, DateTimeValue& v) {
+  // Binary data (a value bound as binary) spells no datetime, whatever text its bytes would read as.
+  if (sqlite3_value_type(arg) == SQLITE_BLOB) {
+    sqlite3_result_error(ctx, "22007: Binary data is not a date, a time or a timestamp", -1);
+    return false;
+  }
   const unsigned char* text = sqlite3_value_text(arg);
   std::string s(text ? reinterpret_cast<const char*>(text) : "");
   while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -2940,7 +2940,7 @@ class Typer {
       }
     }
     if (name == "ROUND" || name == "CEILING" || name == "CEIL" || name == "FLOOR" || name == "SIGN" || name == "ABS" ||
-        name == "TRUNCATE" || name == "TRUNC" || name == "HEX") {
+        name == "TRUNCATE" || name == "TRUNC" || name == "HEX" || name == "DIGITS") {
       // A parameter marker as the number (or HEX's string) has nothing beside it to take a type from.
       if (!args.empty() && untypedMarker(0)) {
         refuse("42610", "The argument of " + name + " cannot be a parameter marker alone: " + shown(open - 1, close + 1));
@@ -3504,9 +3504,23 @@ class Typer {
       }
     }
     if (name == "DAYS" || name == "MIDNIGHT_SECONDS" || name == "HOUR" || name == "MINUTE" || name == "SECOND" ||
-        name == "NODENUMBER" || name == "YEAR" || name == "MONTH" || name == "DAY" || name == "MICROSECOND") {
+        name == "YEAR" || name == "MONTH" || name == "DAY" || name == "MICROSECOND") {
+      // A part of a date, a time or a timestamp, or of a character string spelling one: a binary string
+      // is none of them, whatever text its bytes would spell.
+      if (args.size() == 1) {
+        bool binary = hexAlone(0);
+        try {
+          binary = binary || binaryString(argument(0));
+        } catch (const Unreadable&) {
+        }
+        if (binary) {
+          refuse("42846", "The binary string " + shown(args[0].first, args[0].second) + " of " + name +
+                              " cannot be cast to a date, a time or a timestamp");
+        }
+      }
       return type("INTEGER");
     }
+    if (name == "NODENUMBER") return type("INTEGER");
     if (checks_ && name == "DATE" && args.size() == 1) {
       // DATE of a DECIMAL is the date of its whole number of days: its value (a text) goes as a BIGINT.
       std::optional<OrxType> a;

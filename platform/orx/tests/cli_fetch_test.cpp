@@ -339,6 +339,9 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
       {"SELECT I BETWEEN 1 AND 2, I = 2 AND S = 1 FROM T", {{SQL_INTEGER, 10, 0}, {SQL_INTEGER, 10, 0}}},
       // A marker alone given to a function of DOUBLEs is a DOUBLE, and so is the function's result.
       {"SELECT SQRT(?), POWER(?, 2) FROM T", {{SQL_DOUBLE, 15, 0}, {SQL_DOUBLE, 15, 0}}},
+      // Named with their schema SYSIBM, the built-in functions are typed as they are unqualified.
+      {"SELECT SYSIBM.SQRT(?), SYSIBM.\"POWER\"(?, 2), SYSIBM.DECIMAL(I, 5, 1), SYSIBM.SMALLINT(D) FROM T",
+       {{SQL_DOUBLE, 15, 0}, {SQL_DOUBLE, 15, 0}, {SQL_DECIMAL, 5, 1}, {SQL_SMALLINT, 5, 0}}},
       // Graphic strings concatenated are graphic: GRAPHIC while both are and the sum fits 127.
       {"SELECT G || G, F || F, F || G, FL || FL, G || V FROM GT, T",
        {{SQL_VARGRAPHIC, 20, 0}, {SQL_GRAPHIC, 6, 0}, {SQL_VARGRAPHIC, 13, 0}, {SQL_VARGRAPHIC, 200, 0},
@@ -436,7 +439,8 @@ TEST_F(FetchTest, ComputedColumnsAreDescribedByTheirDialectType) {
   // of MOD, as a result column, tested for NULL or summed has nothing to take a type from: refused as "-?" is.
   for (const char* text : {"SELECT ROUND(?, 1) FROM T", "SELECT CEILING(?) FROM T", "SELECT ABS(?) FROM T",
                            "SELECT MOD(?, ?) FROM T", "VALUES HEX(?)", "SELECT ? FROM T", "VALUES ?",
-                           "SELECT 1 FROM T WHERE ? IS NULL", "SELECT SUM(?) FROM T", "SELECT AVG(?) FROM T"}) {
+                           "SELECT 1 FROM T WHERE ? IS NULL", "SELECT SUM(?) FROM T", "SELECT AVG(?) FROM T",
+                           "SELECT DIGITS(?) FROM T", "SELECT SYSIBM.DIGITS((?)) FROM T"}) {
     SQLHSTMT refused = nullptr;
     ASSERT_EQ(SQLAllocStmt(dbc, &refused), SQL_SUCCESS);
     EXPECT_EQ(SQLPrepare(refused, sql(text), SQL_NTS), SQL_ERROR) << text;

@@ -149,6 +149,9 @@ TEST_F(DialectTest, UndefinedAndDuplicateObjects) {
       {"DROP SCHEMA NOSUCH RESTRICT", "42704"},
       {"DROP SCHEMA TESTER RESTRICT", "42893"},
       {"CREATE TABLE SYSCAT.TABLES (A INTEGER)", "42939"},
+      // SYSIBM names the built-in functions where they are called, not a routine defined in its name.
+      {"CREATE FUNCTION SYSIBM.ABS (DOUBLE) RETURNS DOUBLE EXTERNAL NAME 'lib!f' LANGUAGE C", "42939"},
+      {"CREATE FUNCTION SYSIBM.DECIMAL (DOUBLE) RETURNS DOUBLE EXTERNAL NAME 'lib!f' LANGUAGE C", "42939"},
       // The schema MAIN holds its tables without a prefix, beside SQLite's own: those are none of its.
       {"SELECT COUNT(*) FROM MAIN.SQLITE_MASTER", "42704"},
       {"SELECT NAME FROM main.sqlite_schema", "42704"},
@@ -2054,13 +2057,20 @@ TEST_F(DialectTest, SpelledOutFormsLeaveNamesAndTypesAsWritten) {
   EXPECT_EQ(run("SELECT \"CONCAT\"('a', 'b'), \"DECIMAL\"(1.5, 3, 1), \"DECIMAL\"(\"DEC\", 4), \"DEC\"(1.5), "
                 "\"BIGINT\"(7.9), \"SMALLINT\"(7), \"REAL\"(\"DEC\"), \"CLOB\"('ab'), HEX(\"BLOB\"('A')) FROM N"),
             (Rows{{"ab", "1.5", "2", "1", "7", "7", "2.25", "ab", "41"}}));
+  // Named with their schema SYSIBM, they are the same functions.
+  EXPECT_EQ(run("SELECT SYSIBM.CONCAT('a', 'b'), SYSIBM.DECIMAL(1.5, 3, 1), SYSIBM.\"DECIMAL\"(\"DEC\", 4), "
+                "SYSIBM.DEC(1.5), SYSIBM.BIGINT(7.9), \"SYSIBM\".SMALLINT(7), SYSIBM.REAL(\"DEC\"), SYSIBM.CLOB('ab'), "
+                "HEX(SYSIBM.BLOB('A')), SYSIBM.INTEGER(7.9), LENGTH(SYSIBM.DBCLOB('ab')) FROM N"),
+            (Rows{{"ab", "1.5", "2", "1", "7", "7", "2.25", "ab", "41", "7", "2"}}));
   // Calling the quoted names changed no column.
   EXPECT_EQ(run(columnsOfN), typesOfN);
-  run("CREATE VIEW NQ AS SELECT \"DECIMAL\"(DEC, 6, 3) AS D, \"BIGINT\"(REAL) AS I FROM N");
+  run("CREATE VIEW NQ AS SELECT \"DECIMAL\"(DEC, 6, 3) AS D, \"BIGINT\"(REAL) AS I, SYSIBM.DECIMAL(DEC, 5, 1) AS S, "
+      "SYSIBM.SMALLINT(REAL) AS M FROM N");
   EXPECT_EQ(run("SELECT COLNAME, TYPENAME, LENGTH, SCALE FROM SYSCAT.COLUMNS WHERE TABNAME = 'NQ' ORDER BY COLNO"),
-            (Rows{{"D", "DECIMAL", "6", "3"}, {"I", "BIGINT", "8", "0"}}));
+            (Rows{{"D", "DECIMAL", "6", "3"}, {"I", "BIGINT", "8", "0"}, {"S", "DECIMAL", "5", "1"},
+                  {"M", "SMALLINT", "2", "0"}}));
   for (const char* refused : {"\"decimal\"(1)", "\"Real\"(1)", "S.CONCAT('a', 'b')", "\"DECIMAL\"(1, 2, 3, 4)",
-                              "\"CONCAT\"('a')"}) {
+                              "\"CONCAT\"('a')", "SYSIBM.DECIMAL(1, 2, 3, 4)"}) {
     const std::string sql = std::string("SELECT ") + refused + " FROM N";
     EXPECT_EQ(rejected(sql).sqlstate, "42884") << sql;
   }

@@ -976,6 +976,8 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"SQRT(?)", "DOUBLE", "22018", "T", "abc"},
       {"SQRT(?)", "DOUBLE", "22003", "T", "-4"},
       {"SQRT(?) + 1", "DOUBLE", "22018", "T", "abc"},
+      {"SYSIBM.SQRT(?)", "DOUBLE", "1.5", "T", "2.25"},
+      {"SYSIBM.\"SQRT\"((?))", "DOUBLE", "22018", "T", "abc"},
       {"EXP((?))", "DOUBLE", "22018", "T", "2024-02-29"},
       {"LN(?)", "DOUBLE", "22018", "T", ""},
       {"SIN(?)", "DOUBLE", "0", "T", "0"},
@@ -986,6 +988,9 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       // A floating-point value has no digits for DIGITS to give.
       {"DIGITS(MF)", "CHARACTER(10)", "42815", "MA"},
       {"DIGITS(MF * 2)", "CHARACTER(10)", "42815", "MA"},
+      // Nor has a marker alone any digits of a type of its own.
+      {"DIGITS(?)", "CHARACTER(10)", "42610", "T", "12"},
+      {"DIGITS((?))", "CHARACTER(10)", "42610", "T", "12.5"},
       // A view's column computed exactly, in an expression of its own.
       {"SD * 2", "DECIMAL(28,3)", "6.600", "TV"},
       // Conditions: the number of rows (or groups) they hold for.

@@ -1386,6 +1386,10 @@ TEST_F(StoredValuePathsTest, ABinaryStringIsCastToNoNumberOrDatetime) {
       "BIGINT(B)",           "DECIMAL(BD, 5, 2)",    "REAL(X'31')",           "DATE(B)",
       "TIME(BD)",            "TIMESTAMP(B)",         "DATE(X'323032342D30322D3239')",
       "TIMESTAMP(CURRENT DATE, BD)",
+      // Nor is it a date, a time or a timestamp to take a part of, whatever text its bytes spell.
+      "YEAR(B)",             "MONTH(BD)",            "DAY(X'323032342D30322D3239')", "DAYS(B)",
+      "HOUR(BD)",            "MINUTE(B)",            "SECOND(X'31323A33343A3536')",  "MICROSECOND(B)",
+      "MIDNIGHT_SECONDS(BD)", "YEAR(COALESCE(B, X'00'))", "DAYS(CAST(BD AS BLOB(5)))",
       // Nor is a number or a datetime cast to a BLOB.
       "CAST(X AS BLOB)",     "BLOB(X)",              "CAST(1.5 AS BLOB(5))",  "BLOB(CURRENT DATE)",
       "CAST(CURRENT TIMESTAMP AS BLOB)",
@@ -1414,6 +1418,19 @@ TEST_F(StoredValuePathsTest, ABinaryStringIsCastToNoNumberOrDatetime) {
     const std::string statement = std::string("UPDATE V.BC SET X = ") + cast;
     EXPECT_EQ(boundTo(statement, SQL_C_BINARY, SQL_VARBINARY, bytes, 1), "42846") << statement;
   }
+  // The bytes of '2024-02-29' and '12:34:56', bound as binary, are no date or time to take a part of.
+  const unsigned char day[] = {'2', '0', '2', '4', '-', '0', '2', '-', '2', '9'};
+  const unsigned char clock[] = {'1', '2', ':', '3', '4', ':', '5', '6'};
+  for (const char* part : {"YEAR(?)", "MONTH(?)", "DAY(?)", "DAYS(?)"}) {
+    const std::string statement = std::string("UPDATE V.BC SET X = ") + part;
+    EXPECT_EQ(boundTo(statement, SQL_C_BINARY, SQL_VARBINARY, day, sizeof day), "22007") << statement;
+  }
+  for (const char* part : {"HOUR(?)", "MINUTE(?)", "SECOND(?)", "MIDNIGHT_SECONDS(?)"}) {
+    const std::string statement = std::string("UPDATE V.BC SET X = ") + part;
+    EXPECT_EQ(boundTo(statement, SQL_C_BINARY, SQL_VARBINARY, clock, sizeof clock), "22007") << statement;
+  }
+  EXPECT_EQ(first("SELECT YEAR('2024-02-29') + HOUR('12:34:56') + YEAR(CHAR(DATE('2024-02-29'))) FROM V.BC"),
+            "4060");
   EXPECT_EQ(first("SELECT X FROM V.BC"), "1");
   EXPECT_EQ(boundTo("UPDATE V.BC SET X = CAST(? AS INTEGER) + 1", SQL_C_CHAR, SQL_VARCHAR, text, 1), "");
   EXPECT_EQ(first("SELECT X FROM V.BC"), "2");

@@ -3476,18 +3476,21 @@ class Typer {
       if (checks_) checks_->digits.push_back({args[0].first, args[0].second, static_cast<int>(precision), scale});
       return type("CHARACTER", precision);
     }
+    // The one argument is a binary string (a BLOB, bit data, an x'..' constant): it spells no number,
+    // date or time, whatever text its bytes would.
+    const auto binaryArgument = [&] {
+      bool binary = hexAlone(0);
+      try {
+        binary = binary || binaryString(argument(0));
+      } catch (const Unreadable&) {
+      }
+      return binary;
+    };
     if (name == "FLOAT" || name == "DOUBLE" || name == "INTEGER" || name == "INT") {
-      // A cast of its argument, which a binary string (a BLOB, bit data, an x'..' constant) has none of.
+      // A cast of its argument, which a binary string has none of.
       const char* to = name == "FLOAT" || name == "DOUBLE" ? "DOUBLE" : "INTEGER";
-      if (args.size() == 1) {
-        bool binary = hexAlone(0);
-        try {
-          binary = binary || binaryString(argument(0));
-        } catch (const Unreadable&) {
-        }
-        if (binary) {
-          refuse("42846", "The binary string " + shown(args[0].first, args[0].second) + " cannot be cast to type " + to);
-        }
+      if (args.size() == 1 && binaryArgument()) {
+        refuse("42846", "The binary string " + shown(args[0].first, args[0].second) + " cannot be cast to type " + to);
       }
       return type(to);
     }
@@ -3507,16 +3510,9 @@ class Typer {
         name == "YEAR" || name == "MONTH" || name == "DAY" || name == "MICROSECOND") {
       // A part of a date, a time or a timestamp, or of a character string spelling one: a binary string
       // is none of them, whatever text its bytes would spell.
-      if (args.size() == 1) {
-        bool binary = hexAlone(0);
-        try {
-          binary = binary || binaryString(argument(0));
-        } catch (const Unreadable&) {
-        }
-        if (binary) {
-          refuse("42846", "The binary string " + shown(args[0].first, args[0].second) + " of " + name +
-                              " cannot be cast to a date, a time or a timestamp");
-        }
+      if (args.size() == 1 && binaryArgument()) {
+        refuse("42846", "The binary string " + shown(args[0].first, args[0].second) + " of " + name +
+                            " cannot be cast to a date, a time or a timestamp");
       }
       return type("INTEGER");
     }

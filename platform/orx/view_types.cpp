@@ -3253,8 +3253,17 @@ class Typer {
     if (name == "SUBSTR" || name == "SUBSTRING") {
       // A marker for the start or the length is an INTEGER: a text bound to it is read as one (22018
       // when it is no number), where SQLite would start at the number the text begins with.
+      // Typed otherwise, so that what they compute is checked as anywhere else (a division by zero is
+      // 22012, where SQLite would give NULL and the part with it).
       for (size_t k = 1; k < 3 && k < args.size(); ++k) {
-        if (untypedMarker(k)) integerMarker(args[k].first, args[k].second, builtinType("INTEGER"));
+        if (untypedMarker(k)) {
+          integerMarker(args[k].first, args[k].second, builtinType("INTEGER"));
+        } else {
+          try {
+            (void)argument(k);
+          } catch (const Unreadable&) {
+          }
+        }
       }
       OrxType a = stringArgument(0);
       const bool blob = valueType(a) == "BLOB";

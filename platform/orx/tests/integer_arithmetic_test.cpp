@@ -352,6 +352,13 @@ TEST_F(IntegerArithmeticTest, DivisionByZeroIsRefusedWhereverTheRowIsComputed) {
       {"SELECT F / E FROM Z", "22012"},
       {"SELECT I / H FROM Z", "22012"},
       {"SELECT (F / 2) / (I - 7) FROM Z", "22012"},
+      // In the start or the length of a part of a string, where SQLite would take NULL for the quotient
+      // and give NULL for the part.
+      {"SELECT SUBSTR('abcdef', 1, 4 / J) FROM Z", "22012"},
+      {"SELECT SUBSTR('abcdef', ABS(D / E)) FROM Z", "22012"},
+      {"SELECT SUBSTRING('abcdef', 1.5 / 0) FROM Z", "22012"},
+      {"SELECT SUBSTR('abcdef', F / H, 2) FROM Z", "22012"},
+      {"SELECT SUBSTR('abcdef', I - 5, 14 / I) FROM Z", "bc"},
       {"SELECT F / -0.0e0 FROM Z", "22012"},
       {"SELECT MOD(I, 0) FROM Z", "22012"},
       {"SELECT MOD(I, J) FROM Z", "22012"},

@@ -4578,15 +4578,29 @@ void dropMarked(std::vector<Token>& tokens, const std::vector<bool>& dropped) {
 // A view's query may stand in parentheses (CREATE VIEW V AS (SELECT ...), AS (VALUES ...)): the same
 // query, typed and catalogued as it is without them. The brackets that enclose the whole of it go.
 void unwrapViewQuery(std::vector<Token>& tokens) {
-  if (tokens.size() < 4 || !tokens[0].is("CREATE") || !tokens[1].is("VIEW")) return;
   size_t as = 0;
-  for (size_t i = 2, depth = 0; i < tokens.size() && tokens[i].kind != TokenKind::End; ++i) {
-    if (tokens[i].isSymbol("(")) ++depth;
-    else if (tokens[i].isSymbol(")") && depth > 0) --depth;
-    else if (depth == 0 && tokens[i].is("AS")) {
-      as = i;
-      break;
+  if (tokens.size() >= 4 && tokens[0].is("CREATE") && tokens[1].is("VIEW")) {
+    for (size_t i = 2, depth = 0; i < tokens.size() && tokens[i].kind != TokenKind::End; ++i) {
+      if (tokens[i].isSymbol("(")) ++depth;
+      else if (tokens[i].isSymbol(")") && depth > 0) --depth;
+      else if (depth == 0 && tokens[i].is("AS")) {
+        as = i;
+        break;
+      }
     }
+  } else if (tokens.size() >= 5 && tokens[0].is("INSERT") && tokens[1].is("INTO")) {
+    // An INSERT's query in brackets, after the table's name and its list of columns, if any.
+    size_t at = 3;
+    while (at + 1 < tokens.size() && tokens[at].isSymbol(".")) at += 2;
+    if (at + 1 < tokens.size() && tokens[at].isSymbol("(") && !tokens[at + 1].is("SELECT") &&
+        !tokens[at + 1].is("VALUES") && !tokens[at + 1].is("WITH") && !tokens[at + 1].isSymbol("(")) {
+      for (size_t depth = 0; at < tokens.size(); ++at) {
+        if (tokens[at].isSymbol("(")) ++depth;
+        else if (tokens[at].isSymbol(")") && --depth == 0) break;
+      }
+      ++at;
+    }
+    as = at - 1;
   }
   if (as == 0) return;
   while (as + 1 < tokens.size() && tokens[as + 1].isSymbol("(")) {

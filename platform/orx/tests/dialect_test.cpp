@@ -2374,5 +2374,16 @@ TEST_F(DialectTest, UpdateOfManyRowsReadsTheirNeighboursBeforeTheStatement) {
     }
   }
 }
+
+// An INSERT's query in brackets, after the table's name or its list of columns, is the same query.
+TEST_F(DialectTest, AnInsertsQueryMayStandInBrackets) {
+  run("CREATE TABLE IB (V VARCHAR(5), I INTEGER)");
+  run("INSERT INTO IB VALUES ('a', 1)");
+  run("INSERT INTO IB (V) (SELECT V FROM IB)");
+  run("INSERT INTO TESTER.IB ((SELECT V, I + 1 FROM IB WHERE I = 1))");
+  run("INSERT INTO IB (V, I) (VALUES ('c', 3))");
+  EXPECT_EQ(run("SELECT V, COALESCE(I, 0) FROM IB ORDER BY 1, 2"),
+            (Rows{{"a", "0"}, {"a", "1"}, {"a", "2"}, {"c", "3"}}));
+}
 }  // namespace
 }  // namespace orx::testing

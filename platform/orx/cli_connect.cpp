@@ -88,8 +88,9 @@ SQLRETURN setConnectOption(Connection& dbc, SQLINTEGER option, uintptr_t value) 
   case SQL_AUTOCOMMIT:
     if (value != SQL_AUTOCOMMIT_OFF && value != SQL_AUTOCOMMIT_ON)
       return dbc.fail("HY024", "invalid autocommit value");
-    if (dbc.attached)
-      return SQL_SUCCESS; // the caller's unit of work decides
+    dbc.autocommitOption = value == SQL_AUTOCOMMIT_ON;
+    if (dbc.attached || !dbc.session)
+      return SQL_SUCCESS; // the caller's unit of work decides, or the connect to come takes it up
     if (value == SQL_AUTOCOMMIT_ON && !dbc.autocommit && dbc.session) {
       SessionError error;
       if (!dbc.session->commit(error)) // switching on ends the open unit of work
@@ -203,7 +204,7 @@ extern "C" SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* server, SQLSMALLINT serve
     if (!dbc->session)
       return dbc->fail(error);
     dbc->attached = false;
-    dbc->autocommit = true;
+    dbc->autocommit = dbc->autocommitOption; // set before the connect, or on an earlier one of this handle
     dbc->session->setIsolation(dbc->isolation);
     return SQL_SUCCESS;
   });

@@ -65,6 +65,7 @@ struct Connection : Handle {
   std::shared_ptr<Session> session;   //!< null while not connected
   bool attached = false;              //!< joined the caller's session (server's own connection)
   bool autocommit = true;             //!< each statement commits itself
+  bool autocommitOption = true;       //!< as the application last set it: taken up again by every connect
   long isolation = SQL_TXN_READ_COMMITTED; //!< option 108: the level of the session's units of work
   std::string dbmsName;               //!< SQLGetInfo 17
   std::string dbmsRelease;            //!< SQLGetInfo 18

@@ -153,6 +153,30 @@ TEST_F(CliTest, ManualCommitUnitsOfWork) {
   EXPECT_EQ(SQLDisconnect(other), SQL_SUCCESS); // uncommitted work ends with the connection
   EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 1);
 
+  // The option outlives the connection and may be set before one: a connect takes it up, so a rollback
+  // after it still undoes the work (a handle set to manual commit before connecting autocommitted).
+  ASSERT_EQ(SQLConnect(other, sql("TESTDB"), SQL_NTS, nullptr, SQL_NTS, nullptr, SQL_NTS), SQL_SUCCESS);
+  run("INSERT INTO T VALUES (3)", other);
+  EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, other, SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 1);
+  SQLHDBC early = nullptr;
+  ASSERT_EQ(SQLAllocConnect(env, &early), SQL_SUCCESS);
+  extra.push_back(early);
+  ASSERT_EQ(SQLSetConnectAttr(early, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_NTS),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLConnect(early, sql("TESTDB"), SQL_NTS, nullptr, SQL_NTS, nullptr, SQL_NTS), SQL_SUCCESS);
+  run("INSERT INTO T VALUES (3)", early);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T", other), 1); // not yet committed
+  EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, early, SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 1);
+  EXPECT_EQ(SQLDisconnect(early), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetConnectOption(early, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON), SQL_SUCCESS); // before the connect too
+  ASSERT_EQ(SQLConnect(early, sql("TESTDB"), SQL_NTS, nullptr, SQL_NTS, nullptr, SQL_NTS), SQL_SUCCESS);
+  run("INSERT INTO T VALUES (5)", early);
+  EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, early, SQL_ROLLBACK), SQL_SUCCESS);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T WHERE A = 5", early), 1); // committed by itself
+  run("DELETE FROM T WHERE A = 5", early);
+
   run("INSERT INTO T VALUES (4)");
   EXPECT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON), SQL_SUCCESS); // commits
   EXPECT_EQ(SQLTransact(env, nullptr, SQL_ROLLBACK), SQL_SUCCESS);

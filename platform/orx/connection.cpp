@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace orx {
@@ -52,8 +53,11 @@ int busyTimeoutMs() {
   return static_cast<int>(value);
 }
 
-// SQLite's busy handler: waits with growing pauses (as SQLite's own timeout does) until the wait that
-// began at count 0 has lasted the timeout (the handler's argument).
+// SQLite's busy handler: tries again every half millisecond until the wait that began at count 0 has
+// lasted the timeout (the handler's argument). Locks are not queued: a waiter gets the lock only when it
+// looks at the moment it is free, and writers that run short units back to back leave it free for
+// microseconds between them. Pauses growing to 100 ms (SQLite's own) let such writers starve a third for
+// the whole timeout; short pauses give it thousands of looks a second.
 int waitForLock(void* timeoutArg, int count) {
   const auto timeout = static_cast<long long>(reinterpret_cast<intptr_t>(timeoutArg));
   if (tlStatementDepth > 0 && tlBusyExpired)
@@ -68,9 +72,8 @@ int waitForLock(void* timeoutArg, int count) {
     ++busyTimeouts;
     return 0;
   }
-  static const int pauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-  const int pause = count < static_cast<int>(sizeof pauses / sizeof pauses[0]) ? pauses[count] : 100;
-  sqlite3_sleep(static_cast<int>(std::min<long long>(pause, timeout - waited)));
+  const auto left = std::chrono::milliseconds(timeout - waited);
+  std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::microseconds(500), left));
   return 1;
 }
 

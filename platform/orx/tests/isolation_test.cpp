@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 using namespace orx_test;
 
@@ -183,6 +185,42 @@ TEST_F(IsolationTest, AWriteThatWaitsOutTheBusyTimeoutFailsWith57033) {
     EXPECT_EQ(SQLTransact(env, holder, SQL_ROLLBACK), SQL_SUCCESS);
   }
   unsetenv("ORX_BUSY_TIMEOUT");
+}
+
+// Two connections write short units back to back, each taking the lock again microseconds after it
+// lets it go; a third connection's writes among them each get their turn within the busy timeout
+// rather than waiting it out with 57033 (its looks at the lock came too seldom to find it free).
+TEST_F(IsolationTest, AWriteAmongWritersRunningBackToBackGetsItsTurn) {
+  SQLHDBC writers[] = {connect(), connect()};
+  SQLHDBC third = connect();
+  std::atomic<bool> stop{false};
+  std::atomic<int> units[2] = {{0}, {0}};
+  std::atomic<int> writerFailures{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 2; ++w)
+    threads.emplace_back([&, w] {
+      SQLHSTMT stmt = nullptr;
+      SQLAllocStmt(writers[w], &stmt);
+      SQLPrepare(stmt, sql("INSERT INTO OTHER VALUES (1)"), SQL_NTS);
+      while (!stop) {
+        if (SQLExecute(stmt) != SQL_SUCCESS)
+          ++writerFailures;
+        ++units[w];
+      }
+      SQLFreeStmt(stmt, SQL_DROP);
+    });
+  while (units[0] < 20 || units[1] < 20) // both are writing back to back
+    std::this_thread::yield();
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(exec(("INSERT INTO T VALUES ('x', " + std::to_string(i) + ")").c_str(), third), SQL_SUCCESS)
+        << last.state << " " << last.text;
+  }
+  stop = true;
+  for (std::thread& t : threads)
+    t.join();
+  EXPECT_EQ(writerFailures, 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM T"), 20);
 }
 
 // FOR UPDATE in autocommit mode reads like any query; a unit that only reads keeps its one state at

@@ -1055,6 +1055,18 @@ void Translator::checkTypedOperations() {
   StatementChecks checks = statementChecks(
       std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
       session_.currentSchema, readType);
+  // A view's '*' standing for a column whose trailing blanks are padding: written as its columns, whose
+  // items keep the collation that makes the view's column compare without them.
+  if (queryStart != 0 && !checks.paddedStars.empty()) {
+    checks.stars.insert(checks.stars.end(), checks.paddedStars.begin(), checks.paddedStars.end());
+    std::sort(checks.stars.begin(), checks.stars.end(),
+              [](const StatementChecks::StarItem& a, const StatementChecks::StarItem& b) { return a.begin < b.begin; });
+    checks.stars.erase(std::unique(checks.stars.begin(), checks.stars.end(),
+                                   [](const StatementChecks::StarItem& a, const StatementChecks::StarItem& b) {
+                                     return a.begin == b.begin;
+                                   }),
+                       checks.stars.end());
+  }
   if (!checks.stars.empty()) {
     // A compound's part selecting '*' whose columns are converted: written as its columns, read again.
     std::vector<Token> expanded;

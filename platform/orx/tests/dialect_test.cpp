@@ -1686,6 +1686,14 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
   // item's own name (here the name of another of its columns).
   run("CREATE VIEW TPN (A, B) AS SELECT CAST(C AS VARCHAR(6)) AS L, LTRIM(C) AS A FROM TP");
   run("CREATE VIEW TPN2 (M) AS (SELECT DISTINCT LTRIM(G) L FROM TP)");
+  // A view's '*' or 'Q.*' hands on the rule of each column it stands for: of a derived table (its
+  // columns unnamed, or two of one name), of a compound, of VALUES rows, of another such view.
+  run("CREATE VIEW TPS AS SELECT * FROM (SELECT LTRIM(C) AS X, REPLACE(G, 'q', 'z') AS Y, C AS Z FROM TP) Q");
+  run("CREATE VIEW TPS2 (A, B) AS SELECT Q.* FROM (SELECT COALESCE(C, 'x'), LTRIM(C) FROM TP) Q");
+  run("CREATE VIEW TPS3 AS SELECT 1 AS K, T.* FROM TPS T");
+  run("CREATE VIEW TPS4 AS SELECT * FROM (SELECT C AS X FROM TP UNION ALL SELECT V FROM TQ) Q");
+  run("CREATE VIEW TPS5 AS SELECT * FROM (VALUES (CAST('ab' AS CHAR(4))), (CAST('cd' AS VARCHAR(4)))) AS Q (K)");
+  run("CREATE VIEW TPS6 (A, B) AS SELECT * FROM (SELECT LTRIM(C) AS A, LTRIM(G) AS A FROM TP) Q");
   const struct {
     const char* query;
     const char* expected;
@@ -1723,6 +1731,17 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
       {"SELECT COUNT(DISTINCT LTRIM(X)) FROM (SELECT G AS X FROM TP UNION ALL SELECT VG FROM TQ) Q", "1"},
       {"SELECT COUNT(DISTINCT LTRIM(X)) FROM (SELECT VG AS X FROM TQ UNION ALL SELECT G FROM TP) Q", "1"},
       {"SELECT COUNT(DISTINCT X) FROM (SELECT V AS X FROM TQ UNION ALL SELECT C FROM TP) Q", "2"},
+      {"SELECT COUNT(*) FROM TPS WHERE X = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TPS WHERE Y = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPS A JOIN TQ B ON A.X = B.V", "2"},
+      {"SELECT COUNT(*) FROM (SELECT X FROM TPS UNION SELECT 'ab' FROM TP) Q", "1"},
+      {"SELECT COUNT(*) FROM TPS2 WHERE A = ' ab'", "1"},
+      {"SELECT COUNT(*) FROM TPS2 WHERE B = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TPS3 WHERE X = 'ab' AND Z = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM (SELECT X FROM TPS3 UNION SELECT 'ab' FROM TP) Q", "1"},
+      {"SELECT COUNT(*) FROM TPS4 WHERE X = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TPS5 WHERE K = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPS6 WHERE A = 'ab' AND B = 'ab'", "2"},
       // VARCHARs alone keep their blanks.
       {"SELECT COUNT(*) FROM (SELECT LTRIM(V) AS X FROM TQ) Q WHERE X = 'ab'", "2"},
       {"SELECT COUNT(*) FROM TQ WHERE REPLACE(V || ' ', 'q', 'z') = 'ab'", "0"},

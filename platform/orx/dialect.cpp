@@ -1734,10 +1734,29 @@ void Translator::groupCompoundParts() {
     return n;
   };
   static const char* const kClauses[] = {"ORDER", "FETCH", "LIMIT", "OFFSET", "FOR", "OPTIMIZE", "WITH"};
+  // Where the statement's own query begins: after the AS of CREATE VIEW, after the table (and its list
+  // of columns) of INSERT. Its first part may be a query in brackets as any other part may.
+  size_t top = 0;
+  if (n > 3 && tokens_[0].is("CREATE") && tokens_[1].is("VIEW")) {
+    for (size_t i = 2, depth = 0; i < n; ++i) {
+      if (tokens_[i].isSymbol("(")) ++depth;
+      else if (tokens_[i].isSymbol(")") && depth > 0) --depth;
+      else if (depth == 0 && tokens_[i].is("AS")) {
+        top = i + 1;
+        break;
+      }
+    }
+  } else if (n > 3 && tokens_[0].is("INSERT") && tokens_[1].is("INTO")) {
+    top = 3;
+    while (top + 1 < n && tokens_[top].isSymbol(".")) top += 2;
+    const auto listed = [&](const Token& t) { return t.isName() && !t.is("SELECT") && !t.is("VALUES") && !t.is("WITH"); };
+    if (top + 1 < n && tokens_[top].isSymbol("(") && listed(tokens_[top + 1])) top = closeOf(top) + 1;
+    if (top >= n) top = 0;
+  }
   // Each level: the statement (level n), and the inside of each parenthesis.
   for (size_t level = 0; level <= n; ++level) {
     if (level < n && !tokens_[level].isSymbol("(")) continue;
-    const size_t begin = level == n ? 0 : level + 1;
+    const size_t begin = level == n ? top : level + 1;
     const size_t end = level == n ? n : closeOf(level);
     std::vector<size_t> operators, starts{begin};
     size_t last = end;
@@ -1759,11 +1778,12 @@ void Translator::groupCompoundParts() {
     }
     if (operators.empty()) {
       // A statement that is a parenthesised query, with the clauses of the whole after it.
-      if (level == n && n > 1 && tokens_[0].isSymbol("(") && (tokens_[1].is("SELECT") || tokens_[1].isSymbol("("))) {
-        const size_t close = closeOf(0);
+      if (level == n && n > begin + 1 && tokens_[begin].isSymbol("(") &&
+          (tokens_[begin + 1].is("SELECT") || tokens_[begin + 1].isSymbol("("))) {
+        const size_t close = closeOf(begin);
         if (close < n && (close + 1 == n || std::any_of(std::begin(kClauses), std::end(kClauses),
                                                          [&](const char* w) { return tokens_[close + 1].is(w); }))) {
-          groups.push_back({0, close + 1, false});
+          groups.push_back({begin, close + 1, false});
         }
       }
       continue;

@@ -3818,9 +3818,12 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
     }
     checks.paddedStars = typer.paddedStars(columns, checks.paddedItems);
   } else if (first.is("INSERT")) {
+    // The query, which may begin with a query in brackets (its list of columns holds names only).
     const size_t body = depthZero(1, [&](size_t i) {
       return tokens[i].is("VALUES") || tokens[i].is("SELECT") || tokens[i].is("WITH") ||
-             (tokens[i].isSymbol("(") && i + 1 < end && (tokens[i + 1].is("SELECT") || tokens[i + 1].is("WITH")));
+             (tokens[i].isSymbol("(") && i + 1 < end &&
+              (tokens[i + 1].is("SELECT") || tokens[i + 1].is("WITH") || tokens[i + 1].is("VALUES") ||
+               tokens[i + 1].isSymbol("(")));
     });
     if (body < end && tokens[body].is("VALUES")) typer.expressions(body + 1, end);
     else if (body < end) typer.query(body, end);

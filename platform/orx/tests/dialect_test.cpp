@@ -2403,6 +2403,22 @@ TEST_F(DialectTest, AnInsertsQueryMayStandInBrackets) {
   run("INSERT INTO IB (V, I) (VALUES ('c', 3))");
   EXPECT_EQ(run("SELECT V, COALESCE(I, 0) FROM IB ORDER BY 1, 2"),
             (Rows{{"a", "0"}, {"a", "1"}, {"a", "2"}, {"c", "3"}}));
+  // So is a compound whose first part is in brackets, in brackets itself or not; and a view's.
+  run("DELETE FROM IB");
+  run("INSERT INTO IB VALUES ('a', 1)");
+  run("INSERT INTO IB (V) (SELECT 'b' FROM IB) UNION ALL SELECT 'c' FROM IB");
+  run("INSERT INTO IB (I, V) ((SELECT 4, 'd' FROM IB WHERE I = 1) UNION ALL (VALUES (5, 'e')))");
+  run("INSERT INTO IB ((SELECT 'f', 6 FROM IB WHERE I = 1)) UNION SELECT 'g', 7 FROM IB WHERE I = 1");
+  run("INSERT INTO IB (V) (SELECT 'h' FROM IB WHERE I = 1) UNION ALL SELECT 'i' FROM IB WHERE I = 1 ORDER BY 1 "
+      "FETCH FIRST 1 ROW ONLY");
+  run("CREATE VIEW IBV AS (SELECT V FROM IB WHERE I = 1) UNION ALL SELECT V FROM IB WHERE I = 4");
+  EXPECT_EQ(run("SELECT V, COALESCE(I, 0) FROM IB ORDER BY 1, 2"),
+            (Rows{{"a", "1"}, {"b", "0"}, {"c", "0"}, {"d", "4"}, {"e", "5"}, {"f", "6"}, {"g", "7"}, {"h", "0"}}));
+  EXPECT_EQ(run("SELECT V FROM IBV ORDER BY 1"), (Rows{{"a"}, {"d"}}));
+  // Its values are checked as those of the query without brackets are.
+  EXPECT_EQ(firstValue("INSERT INTO IB (I) ((SELECT I + 2147483647 FROM IB WHERE I = 1)) UNION ALL SELECT 1 FROM IB",
+                       [](sqlite3_stmt*) {}, "", "failed: "),
+            "failed: 22003");
 }
 }  // namespace
 }  // namespace orx::testing

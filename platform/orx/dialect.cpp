@@ -4607,6 +4607,36 @@ void dropMarked(std::vector<Token>& tokens, const std::vector<bool>& dropped) {
   tokens.resize(kept);
 }
 
+// An ORDER BY or FETCH FIRST ends a query: one before a UNION, EXCEPT or INTERSECT at its own depth
+// would order or limit a part of the compound, which stands in brackets to have its own. The statement
+// is refused as the syntax error it is; the message, empty where the tokens of a query or DML
+// statement (or CREATE VIEW) have none such.
+std::string clauseBeforeSetOperator(const std::vector<Token>& tokens) {
+  if (tokens.empty()) return {};
+  const Token& first = tokens[0];
+  const bool query = first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES") ||
+                     first.is("INSERT") || first.is("UPDATE") || first.is("DELETE") ||
+                     (first.is("CREATE") && tokens.size() > 1 && tokens[1].is("VIEW"));
+  if (!query) return {};
+  // Per depth of brackets: whether an ORDER BY or FETCH FIRST stood at it.
+  std::vector<bool> ended{false};
+  for (size_t i = 0; i + 1 < tokens.size() && tokens[i].kind != TokenKind::End; ++i) {
+    const Token& t = tokens[i];
+    const Token& next = tokens[i + 1];
+    if (t.isSymbol("(")) {
+      ended.push_back(false);
+    } else if (t.isSymbol(")")) {
+      if (ended.size() > 1) ended.pop_back();
+    } else if ((t.is("ORDER") && next.is("BY")) || (t.is("FETCH") && (next.is("FIRST") || next.is("NEXT")))) {
+      ended.back() = true;
+    } else if ((t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT")) && ended.back()) {
+      return "Unexpected token \"" + t.raw + "\": a part of a UNION, EXCEPT or INTERSECT with its own ORDER BY or " +
+             "FETCH FIRST stands in brackets";
+    }
+  }
+  return {};
+}
+
 // A view's query may stand in parentheses (CREATE VIEW V AS (SELECT ...), AS (VALUES ...)): the same
 // query, typed and catalogued as it is without them. The brackets that enclose the whole of it go.
 void unwrapViewQuery(std::vector<Token>& tokens) {
@@ -5033,6 +5063,9 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   list.tokens = expandFunctionForms(std::move(list.tokens));
   if (list.tokens.size() == 1) return failure("42601", "Unexpected end of statement");
   if (const std::string refused = writeQuantifiedComparisons(list.tokens); !refused.empty()) {
+    return failure("42601", refused);
+  }
+  if (const std::string refused = clauseBeforeSetOperator(list.tokens); !refused.empty()) {
     return failure("42601", refused);
   }
   unwrapListedQueries(list.tokens);

@@ -116,6 +116,15 @@ TEST_F(DialectTest, MalformedStatementsNameTheOffendingToken) {
       {"SELECT A FROM T GROUP BY ((), A)", "\"()\""},
       {"SELECT A FROM T GROUP BY (), A", "\"()\""},
       {"SELECT A FROM T GROUP BY A, ( )", "\"()\""},
+      // An ORDER BY or FETCH FIRST of a part of a compound that is not in brackets, at any depth.
+      {"SELECT A FROM T FETCH FIRST 1 ROW ONLY UNION ALL VALUES 10", "\"UNION\""},
+      {"SELECT A FROM T ORDER BY A FETCH FIRST 1 ROW ONLY UNION ALL SELECT 5 FROM T", "\"UNION\""},
+      {"SELECT A FROM T UNION SELECT 5 FROM T ORDER BY 1 UNION SELECT 6 FROM T", "\"UNION\""},
+      {"SELECT * FROM (SELECT A FROM T ORDER BY A INTERSECT SELECT 3 FROM T) Q", "\"INTERSECT\""},
+      {"SELECT A FROM T WHERE A IN (SELECT A FROM T FETCH NEXT 1 ROW ONLY EXCEPT VALUES 1)", "\"EXCEPT\""},
+      {"CREATE VIEW U AS SELECT A FROM T ORDER BY A EXCEPT SELECT 3 FROM T", "\"EXCEPT\""},
+      {"INSERT INTO T SELECT A FROM T FETCH FIRST 1 ROW ONLY UNION ALL SELECT 5 FROM T", "\"UNION\""},
+      {"INSERT INTO T (A) (SELECT A FROM T ORDER BY A UNION SELECT 5 FROM T)", "\"UNION\""},
   };
   for (const Case& c : cases) {
     Translation t = rejected(c.sql);

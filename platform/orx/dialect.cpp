@@ -1055,6 +1055,18 @@ void Translator::checkTypedOperations() {
   StatementChecks checks = statementChecks(
       std::vector<Token>(tokens_.begin() + static_cast<long>(queryStart), tokens_.end()), catalog_,
       session_.currentSchema, readType);
+  // A view's '*' standing for a column whose trailing blanks are padding: written as its columns, whose
+  // items keep the collation that makes the view's column compare without them.
+  if (queryStart != 0 && !checks.paddedStars.empty()) {
+    checks.stars.insert(checks.stars.end(), checks.paddedStars.begin(), checks.paddedStars.end());
+    std::sort(checks.stars.begin(), checks.stars.end(),
+              [](const StatementChecks::StarItem& a, const StatementChecks::StarItem& b) { return a.begin < b.begin; });
+    checks.stars.erase(std::unique(checks.stars.begin(), checks.stars.end(),
+                                   [](const StatementChecks::StarItem& a, const StatementChecks::StarItem& b) {
+                                     return a.begin == b.begin;
+                                   }),
+                       checks.stars.end());
+  }
   if (!checks.stars.empty()) {
     // A compound's part selecting '*' whose columns are converted: written as its columns, read again.
     std::vector<Token> expanded;
@@ -1722,10 +1734,29 @@ void Translator::groupCompoundParts() {
     return n;
   };
   static const char* const kClauses[] = {"ORDER", "FETCH", "LIMIT", "OFFSET", "FOR", "OPTIMIZE", "WITH"};
+  // Where the statement's own query begins: after the AS of CREATE VIEW, after the table (and its list
+  // of columns) of INSERT. Its first part may be a query in brackets as any other part may.
+  size_t top = 0;
+  if (n > 3 && tokens_[0].is("CREATE") && tokens_[1].is("VIEW")) {
+    for (size_t i = 2, depth = 0; i < n; ++i) {
+      if (tokens_[i].isSymbol("(")) ++depth;
+      else if (tokens_[i].isSymbol(")") && depth > 0) --depth;
+      else if (depth == 0 && tokens_[i].is("AS")) {
+        top = i + 1;
+        break;
+      }
+    }
+  } else if (n > 3 && tokens_[0].is("INSERT") && tokens_[1].is("INTO")) {
+    top = 3;
+    while (top + 1 < n && tokens_[top].isSymbol(".")) top += 2;
+    const auto listed = [&](const Token& t) { return t.isName() && !t.is("SELECT") && !t.is("VALUES") && !t.is("WITH"); };
+    if (top + 1 < n && tokens_[top].isSymbol("(") && listed(tokens_[top + 1])) top = closeOf(top) + 1;
+    if (top >= n) top = 0;
+  }
   // Each level: the statement (level n), and the inside of each parenthesis.
   for (size_t level = 0; level <= n; ++level) {
     if (level < n && !tokens_[level].isSymbol("(")) continue;
-    const size_t begin = level == n ? 0 : level + 1;
+    const size_t begin = level == n ? top : level + 1;
     const size_t end = level == n ? n : closeOf(level);
     std::vector<size_t> operators, starts{begin};
     size_t last = end;
@@ -1747,11 +1778,12 @@ void Translator::groupCompoundParts() {
     }
     if (operators.empty()) {
       // A statement that is a parenthesised query, with the clauses of the whole after it.
-      if (level == n && n > 1 && tokens_[0].isSymbol("(") && (tokens_[1].is("SELECT") || tokens_[1].isSymbol("("))) {
-        const size_t close = closeOf(0);
+      if (level == n && n > begin + 1 && tokens_[begin].isSymbol("(") &&
+          (tokens_[begin + 1].is("SELECT") || tokens_[begin + 1].isSymbol("("))) {
+        const size_t close = closeOf(begin);
         if (close < n && (close + 1 == n || std::any_of(std::begin(kClauses), std::end(kClauses),
                                                          [&](const char* w) { return tokens_[close + 1].is(w); }))) {
-          groups.push_back({0, close + 1, false});
+          groups.push_back({begin, close + 1, false});
         }
       }
       continue;
@@ -4575,6 +4607,36 @@ void dropMarked(std::vector<Token>& tokens, const std::vector<bool>& dropped) {
   tokens.resize(kept);
 }
 
+// An ORDER BY or FETCH FIRST ends a query: one before a UNION, EXCEPT or INTERSECT at its own depth
+// would order or limit a part of the compound, which stands in brackets to have its own. The statement
+// is refused as the syntax error it is; the message, empty where the tokens of a query or DML
+// statement (or CREATE VIEW) have none such.
+std::string clauseBeforeSetOperator(const std::vector<Token>& tokens) {
+  if (tokens.empty()) return {};
+  const Token& first = tokens[0];
+  const bool query = first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES") ||
+                     first.is("INSERT") || first.is("UPDATE") || first.is("DELETE") ||
+                     (first.is("CREATE") && tokens.size() > 1 && tokens[1].is("VIEW"));
+  if (!query) return {};
+  // Per depth of brackets: whether an ORDER BY or FETCH FIRST stood at it.
+  std::vector<bool> ended{false};
+  for (size_t i = 0; i + 1 < tokens.size() && tokens[i].kind != TokenKind::End; ++i) {
+    const Token& t = tokens[i];
+    const Token& next = tokens[i + 1];
+    if (t.isSymbol("(")) {
+      ended.push_back(false);
+    } else if (t.isSymbol(")")) {
+      if (ended.size() > 1) ended.pop_back();
+    } else if ((t.is("ORDER") && next.is("BY")) || (t.is("FETCH") && (next.is("FIRST") || next.is("NEXT")))) {
+      ended.back() = true;
+    } else if ((t.is("UNION") || t.is("EXCEPT") || t.is("INTERSECT")) && ended.back()) {
+      return "Unexpected token \"" + t.raw + "\": a part of a UNION, EXCEPT or INTERSECT with its own ORDER BY or " +
+             "FETCH FIRST stands in brackets";
+    }
+  }
+  return {};
+}
+
 // A view's query may stand in parentheses (CREATE VIEW V AS (SELECT ...), AS (VALUES ...)): the same
 // query, typed and catalogued as it is without them. The brackets that enclose the whole of it go.
 void unwrapViewQuery(std::vector<Token>& tokens) {
@@ -5001,6 +5063,9 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   list.tokens = expandFunctionForms(std::move(list.tokens));
   if (list.tokens.size() == 1) return failure("42601", "Unexpected end of statement");
   if (const std::string refused = writeQuantifiedComparisons(list.tokens); !refused.empty()) {
+    return failure("42601", refused);
+  }
+  if (const std::string refused = clauseBeforeSetOperator(list.tokens); !refused.empty()) {
     return failure("42601", refused);
   }
   unwrapListedQueries(list.tokens);

@@ -236,11 +236,39 @@ class Typer {
     derived_ = true;
   }
 
+  //! The '*' and 'Q.*' items of the query read last (columns, its result), when it is one SELECT, that
+  //! stand for a VARCHAR whose trailing blanks are padding: written as their columns, each such column
+  //! is an item of its own, which a view's column keeps the collation of.
+  //! A '*' that cannot be written so (a derived table's column without a name) has the derived table's
+  //! own items of such columns added to innerItems: their collation is the derived column's, which the
+  //! '*' of a view hands on to the view's column.
+  std::vector<StatementChecks::StarItem> paddedStars(const std::vector<QueryColumn>& columns,
+                                                     std::vector<std::pair<size_t, size_t>>& innerItems) const {
+    std::vector<StatementChecks::StarItem> out;
+    const auto found = starItems_.find(onePart_);
+    if (found == starItems_.end()) return out;
+    for (const StarRecord& r : found->second) {
+      bool padded = false;
+      for (size_t c = r.first; c < r.last && c < columns.size(); ++c) padded = padded || columns[c].paddingKept;
+      if (!padded) continue;
+      if (!r.columns.empty()) {
+        out.push_back({r.begin, r.end, r.columns});
+        continue;
+      }
+      for (size_t c = r.first; c < r.last && c < columns.size() && c - r.first < r.spans.size(); ++c) {
+        const auto [b, e] = r.spans[c - r.first];
+        if (columns[c].paddingKept && b < e && e != SIZE_MAX) innerItems.emplace_back(b, e);
+      }
+    }
+    return out;
+  }
+
   // The columns of the query in [begin, end): its SELECT parts joined by set operators.
   std::vector<QueryColumn> query(size_t begin, size_t end) {
     if (depth_ > kMaxDepth) return {};
     std::vector<std::pair<size_t, size_t>> parts;
     splitParts(begin, end, parts, 0);
+    onePart_ = parts.size() == 1 ? parts[0].first : SIZE_MAX;
     std::vector<QueryColumn> columns;
     std::vector<std::vector<QueryColumn>> arms;  // the columns of the parts after the first
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -447,9 +475,14 @@ class Typer {
     size_t begin, end, first, last;
     std::vector<Token> columns;
     bool needed;
+    //! The items [begin, end) of a derived table's own select list that write its columns (SIZE_MAX:
+    //! none, a table's or view's column, or one of several parts).
+    std::vector<std::pair<size_t, size_t>> spans;
   };
-  // Per part of a compound read (by its first token): its '*' items.
+  // Per part of a query read (by its first token): its '*' items.
   std::map<size_t, std::vector<StarRecord>> starItems_;
+  // The first token of the query read last when it is one part, else SIZE_MAX.
+  size_t onePart_ = SIZE_MAX;
   // Per VALUES part read (by the token of its VALUES), per column: the value of each row.
   std::map<size_t, std::vector<std::vector<Branch>>> valuesBranches_;
 
@@ -850,9 +883,12 @@ class Typer {
     for (const auto& [b, e] : items) {
       if (b >= e) return {};
       const size_t first = columns.size();
-      if (!expandStar(b, e, columns)) return {};
+      std::vector<std::pair<size_t, size_t>> spans;
+      if (!expandStar(b, e, columns, &spans)) return {};
       if ((e - b == 1 && t_[b].isSymbol("*")) || (e - b >= 3 && t_[e - 1].isSymbol("*") && t_[e - 2].isSymbol("."))) {
-        if (compound && checks_) starItems_[begin].push_back({b, e, first, columns.size(), starColumns(b, e), false});
+        if (checks_) {
+          starItems_[begin].push_back({b, e, first, columns.size(), starColumns(b, e), false, std::move(spans)});
+        }
         continue;
       }
       columns.push_back(item(b, e, distinct));
@@ -1933,7 +1969,8 @@ class Typer {
   }
 
   // '*' or 'Q.*': the columns of every source or of Q; false when a source's columns are unknown.
-  bool expandStar(size_t b, size_t e, std::vector<QueryColumn>& columns) {
+  bool expandStar(size_t b, size_t e, std::vector<QueryColumn>& columns,
+                  std::vector<std::pair<size_t, size_t>>* spans = nullptr) {
     const bool all = e - b == 1 && t_[b].isSymbol("*");
     const bool qualified = e - b >= 3 && t_[e - 1].isSymbol("*") && t_[e - 2].isSymbol(".");
     if (!all && !qualified) return true;
@@ -1947,6 +1984,7 @@ class Typer {
       if (qualified && !names(s, parts)) continue;
       if (!s.resolved) return false;
       for (QueryColumn c : s.columns) {
+        if (spans) spans->emplace_back(c.begin, c.end);
         c.begin = c.end = SIZE_MAX;  // written by no item here
         c.aliased = false;
         columns.push_back(std::move(c));
@@ -1958,7 +1996,7 @@ class Typer {
 
   // The columns a '*' or 'Q.*' item [b, e) stands for, each qualified by its table's correlation name
   // or name, ',' between them; empty when one cannot be written so (a derived table without a
-  // correlation name, a column without a name).
+  // correlation name, a column without a name or with another's).
   std::vector<Token> starColumns(size_t b, size_t e) const {
     const bool qualified = e - b >= 3;
     std::vector<std::string> parts;
@@ -1987,8 +2025,10 @@ class Typer {
         qualifier = src.qualified ? std::vector<std::string>{src.schema, src.table} : std::vector<std::string>{src.table};
       }
       if (qualifier.front().empty()) return {};
+      std::set<std::string> keys;
       for (const QueryColumn& c : src.columns) {
-        if (c.name.empty()) return {};
+        // A name two columns have reads neither.
+        if (c.name.empty() || !keys.insert(storeNameKey(c.name)).second) return {};
         if (!out.empty()) out.push_back(symbol(","));
         for (const std::string& part : qualifier) {
           out.push_back(name(part));
@@ -3772,13 +3812,18 @@ StatementChecks statementChecks(const std::vector<Token>& tokens, const CatalogR
   Typer typer(tokens, catalog, currentSchema, readType, 0, &checks);
   if (first.is("SELECT") || first.is("WITH") || first.isSymbol("(") || first.is("VALUES")) {
     typer.readResults();
-    for (const QueryColumn& c : typer.query(0, end)) {
+    const std::vector<QueryColumn> columns = typer.query(0, end);
+    for (const QueryColumn& c : columns) {
       if (c.paddingKept && c.begin < c.end && c.end <= end) checks.paddedItems.emplace_back(c.begin, c.end);
     }
+    checks.paddedStars = typer.paddedStars(columns, checks.paddedItems);
   } else if (first.is("INSERT")) {
+    // The query, which may begin with a query in brackets (its list of columns holds names only).
     const size_t body = depthZero(1, [&](size_t i) {
       return tokens[i].is("VALUES") || tokens[i].is("SELECT") || tokens[i].is("WITH") ||
-             (tokens[i].isSymbol("(") && i + 1 < end && (tokens[i + 1].is("SELECT") || tokens[i + 1].is("WITH")));
+             (tokens[i].isSymbol("(") && i + 1 < end &&
+              (tokens[i + 1].is("SELECT") || tokens[i + 1].is("WITH") || tokens[i + 1].is("VALUES") ||
+               tokens[i + 1].isSymbol("(")));
     });
     if (body < end && tokens[body].is("VALUES")) typer.expressions(body + 1, end);
     else if (body < end) typer.query(body, end);

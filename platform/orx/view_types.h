@@ -243,6 +243,10 @@ struct StatementChecks {
     std::vector<Token> columns;
   };
   std::vector<StarItem> stars;
+  //! '*' or 'Q.*' items of the statement's own select list (one SELECT) that stand for a VARCHAR whose
+  //! trailing blanks are padding (see paddedItems): a view's query writes them as their columns, so
+  //! that each is an item its column keeps the collation of.
+  std::vector<StarItem> paddedStars;
   //! The first operation the server refuses (a datetime with an operand or operator that has no
   //! meaning for it): its SQLSTATE and text; empty when there is none.
   std::string refusalState, refusal;

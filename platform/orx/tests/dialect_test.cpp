@@ -116,6 +116,15 @@ TEST_F(DialectTest, MalformedStatementsNameTheOffendingToken) {
       {"SELECT A FROM T GROUP BY ((), A)", "\"()\""},
       {"SELECT A FROM T GROUP BY (), A", "\"()\""},
       {"SELECT A FROM T GROUP BY A, ( )", "\"()\""},
+      // An ORDER BY or FETCH FIRST of a part of a compound that is not in brackets, at any depth.
+      {"SELECT A FROM T FETCH FIRST 1 ROW ONLY UNION ALL VALUES 10", "\"UNION\""},
+      {"SELECT A FROM T ORDER BY A FETCH FIRST 1 ROW ONLY UNION ALL SELECT 5 FROM T", "\"UNION\""},
+      {"SELECT A FROM T UNION SELECT 5 FROM T ORDER BY 1 UNION SELECT 6 FROM T", "\"UNION\""},
+      {"SELECT * FROM (SELECT A FROM T ORDER BY A INTERSECT SELECT 3 FROM T) Q", "\"INTERSECT\""},
+      {"SELECT A FROM T WHERE A IN (SELECT A FROM T FETCH NEXT 1 ROW ONLY EXCEPT VALUES 1)", "\"EXCEPT\""},
+      {"CREATE VIEW U AS SELECT A FROM T ORDER BY A EXCEPT SELECT 3 FROM T", "\"EXCEPT\""},
+      {"INSERT INTO T SELECT A FROM T FETCH FIRST 1 ROW ONLY UNION ALL SELECT 5 FROM T", "\"UNION\""},
+      {"INSERT INTO T (A) (SELECT A FROM T ORDER BY A UNION SELECT 5 FROM T)", "\"UNION\""},
   };
   for (const Case& c : cases) {
     Translation t = rejected(c.sql);
@@ -1686,6 +1695,14 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
   // item's own name (here the name of another of its columns).
   run("CREATE VIEW TPN (A, B) AS SELECT CAST(C AS VARCHAR(6)) AS L, LTRIM(C) AS A FROM TP");
   run("CREATE VIEW TPN2 (M) AS (SELECT DISTINCT LTRIM(G) L FROM TP)");
+  // A view's '*' or 'Q.*' hands on the rule of each column it stands for: of a derived table (its
+  // columns unnamed, or two of one name), of a compound, of VALUES rows, of another such view.
+  run("CREATE VIEW TPS AS SELECT * FROM (SELECT LTRIM(C) AS X, REPLACE(G, 'q', 'z') AS Y, C AS Z FROM TP) Q");
+  run("CREATE VIEW TPS2 (A, B) AS SELECT Q.* FROM (SELECT COALESCE(C, 'x'), LTRIM(C) FROM TP) Q");
+  run("CREATE VIEW TPS3 AS SELECT 1 AS K, T.* FROM TPS T");
+  run("CREATE VIEW TPS4 AS SELECT * FROM (SELECT C AS X FROM TP UNION ALL SELECT V FROM TQ) Q");
+  run("CREATE VIEW TPS5 AS SELECT * FROM (VALUES (CAST('ab' AS CHAR(4))), (CAST('cd' AS VARCHAR(4)))) AS Q (K)");
+  run("CREATE VIEW TPS6 (A, B) AS SELECT * FROM (SELECT LTRIM(C) AS A, LTRIM(G) AS A FROM TP) Q");
   const struct {
     const char* query;
     const char* expected;
@@ -1723,6 +1740,17 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
       {"SELECT COUNT(DISTINCT LTRIM(X)) FROM (SELECT G AS X FROM TP UNION ALL SELECT VG FROM TQ) Q", "1"},
       {"SELECT COUNT(DISTINCT LTRIM(X)) FROM (SELECT VG AS X FROM TQ UNION ALL SELECT G FROM TP) Q", "1"},
       {"SELECT COUNT(DISTINCT X) FROM (SELECT V AS X FROM TQ UNION ALL SELECT C FROM TP) Q", "2"},
+      {"SELECT COUNT(*) FROM TPS WHERE X = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TPS WHERE Y = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPS A JOIN TQ B ON A.X = B.V", "2"},
+      {"SELECT COUNT(*) FROM (SELECT X FROM TPS UNION SELECT 'ab' FROM TP) Q", "1"},
+      {"SELECT COUNT(*) FROM TPS2 WHERE A = ' ab'", "1"},
+      {"SELECT COUNT(*) FROM TPS2 WHERE B = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TPS3 WHERE X = 'ab' AND Z = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM (SELECT X FROM TPS3 UNION SELECT 'ab' FROM TP) Q", "1"},
+      {"SELECT COUNT(*) FROM TPS4 WHERE X = 'ab'", "2"},
+      {"SELECT COUNT(*) FROM TPS5 WHERE K = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TPS6 WHERE A = 'ab' AND B = 'ab'", "2"},
       // VARCHARs alone keep their blanks.
       {"SELECT COUNT(*) FROM (SELECT LTRIM(V) AS X FROM TQ) Q WHERE X = 'ab'", "2"},
       {"SELECT COUNT(*) FROM TQ WHERE REPLACE(V || ' ', 'q', 'z') = 'ab'", "0"},
@@ -2384,6 +2412,22 @@ TEST_F(DialectTest, AnInsertsQueryMayStandInBrackets) {
   run("INSERT INTO IB (V, I) (VALUES ('c', 3))");
   EXPECT_EQ(run("SELECT V, COALESCE(I, 0) FROM IB ORDER BY 1, 2"),
             (Rows{{"a", "0"}, {"a", "1"}, {"a", "2"}, {"c", "3"}}));
+  // So is a compound whose first part is in brackets, in brackets itself or not; and a view's.
+  run("DELETE FROM IB");
+  run("INSERT INTO IB VALUES ('a', 1)");
+  run("INSERT INTO IB (V) (SELECT 'b' FROM IB) UNION ALL SELECT 'c' FROM IB");
+  run("INSERT INTO IB (I, V) ((SELECT 4, 'd' FROM IB WHERE I = 1) UNION ALL (VALUES (5, 'e')))");
+  run("INSERT INTO IB ((SELECT 'f', 6 FROM IB WHERE I = 1)) UNION SELECT 'g', 7 FROM IB WHERE I = 1");
+  run("INSERT INTO IB (V) (SELECT 'h' FROM IB WHERE I = 1) UNION ALL SELECT 'i' FROM IB WHERE I = 1 ORDER BY 1 "
+      "FETCH FIRST 1 ROW ONLY");
+  run("CREATE VIEW IBV AS (SELECT V FROM IB WHERE I = 1) UNION ALL SELECT V FROM IB WHERE I = 4");
+  EXPECT_EQ(run("SELECT V, COALESCE(I, 0) FROM IB ORDER BY 1, 2"),
+            (Rows{{"a", "1"}, {"b", "0"}, {"c", "0"}, {"d", "4"}, {"e", "5"}, {"f", "6"}, {"g", "7"}, {"h", "0"}}));
+  EXPECT_EQ(run("SELECT V FROM IBV ORDER BY 1"), (Rows{{"a"}, {"d"}}));
+  // Its values are checked as those of the query without brackets are.
+  EXPECT_EQ(firstValue("INSERT INTO IB (I) ((SELECT I + 2147483647 FROM IB WHERE I = 1)) UNION ALL SELECT 1 FROM IB",
+                       [](sqlite3_stmt*) {}, "", "failed: "),
+            "failed: 22003");
 }
 }  // namespace
 }  // namespace orx::testing

@@ -251,6 +251,7 @@ TEST_F(OrxsqlTest, FailingStatementsPrintTheirSqlstateAndTheRunGoesOn) {
       {"SELECT ID FROM T WHERE \"NOPE\" = 1", "42703"},
       {"SELECT ID FROM NOTABLE", "42704"},
       {"SELEC ID FROM T", "42601"},
+      {"SELECT ID FROM T FETCH FIRST 1 ROW ONLY UNION ALL VALUES 10", "42601"},  // the part needs brackets
       {"CREATE TABLE T (A INTEGER)", "42710"},
   };
   for (const Case& c : cases) {

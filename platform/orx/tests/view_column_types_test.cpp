@@ -171,6 +171,10 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
   run("CREATE VIEW BQ AS (SELECT CAST(A AS DECIMAL(9,3)) AS A, C FROM S)");
   run("CREATE VIEW BV AS (VALUES (1, 'ab'))");
   run("CREATE VIEW BU (X) AS ((SELECT N FROM S UNION ALL SELECT D FROM S))");
+  // So is a first part of a compound in brackets, the compound in brackets or not.
+  run("CREATE VIEW BF AS (SELECT N FROM S) UNION ALL SELECT D FROM S");
+  run("CREATE VIEW BF2 (X) AS ((SELECT N FROM S) UNION (SELECT D FROM S))");
+  run("CREATE VIEW BF3 (X) AS ((SELECT N FROM S)) UNION ALL (SELECT D FROM S) UNION ALL SELECT N FROM S");
   const struct {
     const char* view;
     const char* column;
@@ -184,7 +188,8 @@ TEST_F(ViewColumnTypesTest, AggregatesAndTheViewsOfTheIssue) {
       {"G", "AB", "DOUBLE 8 0"},   {"G", "MT", "TIMESTAMP 10 0"}, {"G", "MC", "CHARACTER 3 0"},
       {"U", "X", "DECIMAL 13 2"},   {"UT", "X", "TIMESTAMP 10 0"},
       {"BQ", "A", "DECIMAL 9 3"},   {"BQ", "C", "VARCHAR 10 0"},  {"BV", "COLUMN1", "INTEGER 4 0"},
-      {"BV", "COLUMN2", "VARCHAR 2 0"}, {"BU", "X", "DECIMAL 13 2"},
+      {"BV", "COLUMN2", "VARCHAR 2 0"}, {"BU", "X", "DECIMAL 13 2"},  {"BF", "N", "DECIMAL 13 2"},
+      {"BF2", "X", "DECIMAL 13 2"},  {"BF3", "X", "DECIMAL 13 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(typeOf(c.view, c.column), c.type) << c.view << "." << c.column;
   // A view calling a function that does not exist could never be read: it is refused.

@@ -2642,9 +2642,14 @@ class Typer {
     Ty value;
     // DECIMAL(x) without a precision: DECIMAL ( precision , scale ) after the AS.
     const bool ofArgument = as + 7 == close && t_[as + 3].argumentPrecision;
-    // A cast function (DECIMAL(x), BIGINT(x), ...) written as the CAST it stands for: the CAST token
-    // keeps the function's name as written.
-    const bool castFunction = sqlite3_stricmp(t_[p].raw.c_str(), "CAST") != 0;
+    // DECIMAL(x), DEC(x) or BIGINT(x) written as the CAST it stands for: the CAST token keeps the
+    // function's name as written (in upper case, or quoted so).
+    std::string written = t_[p].raw;
+    if (written.size() > 2 && written.front() == '"' && written.back() == '"') written = written.substr(1, written.size() - 2);
+    const bool castFunction = !t_[p].is("CAST") ? false
+                              : sqlite3_stricmp(written.c_str(), "DECIMAL") == 0 ||
+                                    sqlite3_stricmp(written.c_str(), "DEC") == 0 ||
+                                    sqlite3_stricmp(written.c_str(), "BIGINT") == 0;
     if (checks_ || ofArgument || castFunction) {
       try {
         value = whole(p + 2, as);

@@ -497,14 +497,15 @@ bool startsWithSqlstate(const char* text) {
          std::all_of(text, text + 5, [](char c) { return std::isdigit((unsigned char)c) || std::isupper((unsigned char)c); });
 }
 
-// The dialect's unique index (not a primary key) whose key SQLite names as "T.A, T.B" when two rows
-// without NULLs in it collide: the first in the order SQLite checks a table's indexes, or "" when none.
-// SQLite names such a failure by the key's columns, not by its index.
+// The dialect's unique index whose key SQLite names as "T.A, T.B" when two rows without NULLs in it
+// collide: the first in the order SQLite checks a table's indexes, or "" when none. SQLite names such a
+// failure by the key's columns, not by its index. A named primary key or unique constraint is such an
+// index of its name; one SQLite keeps itself (made unnamed with its table) has no name to give.
 std::string uniqueIndexOfKey(sqlite3* db, const std::string& key) {
   static const char query[] =
       "SELECT s.tbl_name, l.name FROM main.sqlite_schema s, pragma_index_list(s.name, 'main') l "
       "JOIN main.\"SYSORX.INDEXES\" m ON m.SQLINDEX = l.name "
-      "WHERE s.type = 'table' AND l.\"unique\" AND m.UNIQUERULE IS NOT 'P' ORDER BY s.name, l.seq";
+      "WHERE s.type = 'table' AND l.\"unique\" ORDER BY s.name, l.seq";
   sqlite3_stmt* indexes = nullptr;
   sqlite3_stmt* columns = nullptr;
   std::string found;

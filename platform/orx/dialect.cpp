@@ -1127,7 +1127,8 @@ void Translator::checkTypedOperations() {
       checks.fits.empty() && checks.markerFits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() &&
       checks.binary.empty() && checks.longConcatenations.empty() &&
       checks.byteLengths.empty() && checks.likeBytes.empty() &&
-      checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty()) {
+      checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty() &&
+      checks.datetimeDigits.empty()) {
     return;
   }
   std::vector<ArithmeticNode> operations;
@@ -1184,6 +1185,14 @@ void Translator::checkTypedOperations() {
   for (const StatementChecks::DigitsArgument& d : checks.digits) {
     calls.push_back({d.begin + queryStart, d.end + queryStart, " (",
                      " ) , " + std::to_string(d.precision) + " , " + std::to_string(d.scale)});
+  }
+  // A datetime made a number (DECIMAL, INTEGER, BIGINT of it): the digits of its value, whatever computes it.
+  // An operand the typing read twice (a VALUES row typed for its column too) is converted once.
+  std::set<std::pair<size_t, size_t>> digitSpans;
+  for (const StatementChecks::DatetimeDigits& d : checks.datetimeDigits) {
+    if (!digitSpans.insert({d.begin, d.end}).second) continue;
+    calls.push_back({d.begin + queryStart, d.end + queryStart, " ORX_DATETIME_DIGITS (",
+                     std::string(", '") + d.kind + "', " + (d.fraction ? "1" : "0") + " )"});
   }
   // A marker's value is fitted to its column's length before the column pads or compares it.
   for (const StatementChecks::FixedArgument& f : checks.markerFits) {

@@ -205,21 +205,30 @@ void Translator::createTable(const QualifiedName& name) {
     if (hasPrimaryKey) fail("42889", "The table \"" + name.schema + "." + name.name + "\" already has a primary key");
     hasPrimaryKey = true;
   };
+  std::vector<NamedKey> namedKeys;
+  namedKeys_ = &namedKeys;
+  struct Reset {
+    std::vector<NamedKey>*& keys;
+    ~Reset() { keys = nullptr; }
+  } reset{namedKeys_};
   do {
+    std::string constraint;
     if (peek().is("CONSTRAINT")) {
       take();
-      takeName("constraint");
+      constraint = takeName("constraint");
     }
     if (accept("PRIMARY")) {
       expect("KEY");
       onePrimaryKey();
       std::vector<std::string> keys = columnList(false, nullptr);
-      definitions.push_back("PRIMARY KEY (" + joined(keys) + ")");
+      if (constraint.empty()) definitions.push_back("PRIMARY KEY (" + joined(keys) + ")");
+      else namedKeys.push_back({constraint, keys, true});
       for (const std::string& key : keys) definitions.push_back(keyNotNull(key));
       keyable.insert(keys.begin(), keys.end());
     } else if (accept("UNIQUE")) {
       std::vector<std::string> keys = columnList(false, nullptr);
-      definitions.push_back("UNIQUE (" + joined(keys) + ")");
+      if (constraint.empty()) definitions.push_back("UNIQUE (" + joined(keys) + ")");
+      else namedKeys.push_back({constraint, keys, false});
       uniqueColumns.insert(uniqueColumns.end(), keys.begin(), keys.end());
     } else {
       columns.push_back(peek().text);
@@ -235,9 +244,22 @@ void Translator::createTable(const QualifiedName& name) {
   std::set<std::string> unique;
   for (const std::string& column : columns) unique.insert(storeNameKey(column));
   if (unique.size() != columns.size()) fail("42711", "A column name is used twice in \"" + name.name + "\"");
+  for (size_t k = 0; k < namedKeys.size(); ++k) {
+    for (size_t j = 0; j < k; ++j) {
+      if (namedKeys[j].name == namedKeys[k].name) {
+        fail("42710", "The constraint name \"" + namedKeys[k].name + "\" is used twice in \"" + name.name + "\"");
+      }
+    }
+  }
   tablePlacement(name, columns, metadata);
   expectEnd();
   add("CREATE TABLE " + table(name) + " (" + joined(definitions) + ")");
+  for (const NamedKey& key : namedKeys) {
+    // The table itself is no object of the catalog yet: a constraint of its name leaves that name to it.
+    const std::string index = key.name == name.name ? sqliteName(name.schema, generatedName(name.schema))
+                                                    : constraintIndexName(name, key.name);
+    addKeyIndex(name, index, joined(key.columns), key.primary);
+  }
   add("DELETE FROM " + std::string(kMetaColumns) + whereTable(name));
   add("DELETE FROM main.\"SYSORX.COMMENTS\" WHERE OBJSCHEMA = " + quoteLiteral(name.schema) +
       " AND OBJNAME = " + quoteLiteral(name.name) + " AND OBJTYPE IN ('TABLE', 'COLUMN')");
@@ -409,7 +431,10 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   if (temporalTypeCode(type.builtinName)) sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DATETIME";
   addNormalizedColumn(column, type);
   bool notNull = false, nullDefault = false, primary = false, unique = false;
+  std::string constraint;  // the name CONSTRAINT gave the clause that follows it
   while (true) {
+    std::string named;
+    named.swap(constraint);
     if (peek().is("NOT") && peek(1).is("NULL")) {
       pos_ += 2;
       sql += " NOT NULL";
@@ -429,13 +454,19 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
     } else if (accept("PRIMARY")) {
       expect("KEY");
       if (primary) fail("42889", "The column \"" + column + "\" is declared a primary key twice");
-      sql += " PRIMARY KEY " + keyNotNull(quoteIdentifier(column));
+      if (!named.empty() && namedKeys_) {
+        namedKeys_->push_back({named, {quoteIdentifier(column)}, true});
+        sql += " " + keyNotNull(quoteIdentifier(column));
+      } else {
+        sql += " PRIMARY KEY " + keyNotNull(quoteIdentifier(column));
+      }
       primary = true;
     } else if (accept("UNIQUE")) {
-      sql += " UNIQUE";
+      if (!named.empty() && namedKeys_) namedKeys_->push_back({named, {quoteIdentifier(column)}, false});
+      else sql += " UNIQUE";
       unique = true;
     } else if (accept("CONSTRAINT")) {
-      takeName("constraint");
+      constraint = takeName("constraint");
     } else {
       break;
     }
@@ -926,13 +957,19 @@ void Translator::nullKeyIndex(const std::string& sqlIndex, const QualifiedName& 
 
 // A primary key or a unique constraint added to a table: a unique index over columns that cannot be null.
 // A table has one primary key at most (42889).
-void Translator::addPrimaryKey(const QualifiedName& target, bool primary) {
+void Translator::addPrimaryKey(const QualifiedName& target, bool primary, const std::string& constraint) {
   std::string keys;
   const std::vector<std::string> names = columnList(false, &keys);
   expectEnd();
   const std::string object = sqliteName(target.schema, target.name);
+  // A column of the primary key cannot be null, whether SQLite keys it or a unique index of the
+  // constraint's name does.
   for (const std::string& column : names) {
-    const auto found = catalog_.rows("SELECT \"notnull\" OR pk > 0 FROM pragma_table_info(?, 'main') WHERE name = ?", {object, column});
+    const auto found = catalog_.rows(
+        "SELECT \"notnull\" OR pk > 0 OR EXISTS (SELECT 1 FROM pragma_index_list(?1, 'main') l JOIN "
+        "main.\"SYSORX.INDEXES\" m ON m.SQLINDEX = l.name JOIN pragma_index_info(l.name, 'main') i "
+        "WHERE m.UNIQUERULE = 'P' AND i.name = ?2) FROM pragma_table_info(?1, 'main') WHERE name = ?2",
+        {object, column});
     if (!found.empty() && found[0][0] == "0") nullableKey(column);
   }
   if (primary && (!catalog_.rows("SELECT 1 FROM pragma_table_info(?, 'main') WHERE pk > 0", {object}).empty() ||
@@ -940,10 +977,28 @@ void Translator::addPrimaryKey(const QualifiedName& target, bool primary) {
                                  "ON m.SQLINDEX = l.name WHERE m.UNIQUERULE = 'P'", {object}).empty())) {
     fail("42889", "The table \"" + target.schema + "." + target.name + "\" already has a primary key");
   }
-  std::string sqlIndex = sqliteName(target.schema, generatedName(target.schema));
+  const std::string sqlIndex = constraint.empty() ? sqliteName(target.schema, generatedName(target.schema))
+                                                  : constraintIndexName(target, constraint);
   refuseDuplicateKeys(target, names);
-  add("CREATE UNIQUE INDEX " + quoteIdentifier(sqlIndex) + " ON " + table(target) + " (" + keys + ")");
-  add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) + (primary ? ", 'P'" : ", NULL") +
+  addKeyIndex(target, sqlIndex, keys, primary);
+}
+
+// The store's name of the unique index that keys a named primary key or unique constraint: the
+// constraint's name in its table's schema, which the catalog lists and a 23505 names; a generated name
+// when an object (another table's constraint among them) has that name, or the store reserves it.
+std::string Translator::constraintIndexName(const QualifiedName& table, const std::string& constraint) const {
+  const std::string named = sqliteName(table.schema, constraint);
+  const bool reserved = table.schema == kDefaultSqliteSchema && sqlite3_strnicmp(constraint.c_str(), "SQLITE_", 7) == 0;
+  if (!reserved && catalog_.objectKind(named).empty()) return named;
+  return sqliteName(table.schema, generatedName(table.schema));
+}
+
+// A unique index over keys (quoted column names, joined) that a primary key (unique rule 'P') or a unique
+// constraint ('C', listed as unique, 'U') is: it goes with its table only, not by DROP INDEX.
+void Translator::addKeyIndex(const QualifiedName& table, const std::string& sqlIndex, const std::string& keys,
+                             bool primary) {
+  add("CREATE UNIQUE INDEX " + quoteIdentifier(sqlIndex) + " ON " + this->table(table) + " (" + keys + ")");
+  add("INSERT OR REPLACE INTO main.\"SYSORX.INDEXES\" VALUES (" + quoteLiteral(sqlIndex) + (primary ? ", 'P'" : ", 'C'") +
       ", 'REG', 10, 0, 'N', NULL, 0)");
 }
 
@@ -1056,6 +1111,12 @@ void Translator::dropIndex() {
   if (catalog_.objectKind(object) != "index" || !indexOfNullKeyIndex(object).empty()) {
     fail("42704", "\"" + name.schema + "." + name.name + "\" is an undefined name");
   }
+  // The index of a primary key or unique constraint is the constraint itself: the table keeps it.
+  if (!catalog_.rows("SELECT 1 FROM main.\"SYSORX.INDEXES\" WHERE SQLINDEX = ? AND UNIQUERULE IN ('P', 'C')", {object})
+           .empty()) {
+    fail("42917", "The index \"" + name.schema + "." + name.name +
+                      "\" keys a primary key or unique constraint and cannot be dropped");
+  }
   add("DROP INDEX " + quoteIdentifier(object));
   add("DROP INDEX IF EXISTS " + quoteIdentifier(nullKeyIndexName(object)));
   add("DELETE FROM main.\"SYSORX.INDEXES\" WHERE SQLINDEX = " + quoteLiteral(object));
@@ -1140,12 +1201,13 @@ void Translator::translateAlter() {
     return addPrimaryKey(name, true);
   }
   expect("ADD");
-  if (accept("CONSTRAINT")) takeName("constraint");
+  std::string constraint;
+  if (accept("CONSTRAINT")) constraint = takeName("constraint");
   if (accept("PRIMARY")) {
     expect("KEY");
-    return addPrimaryKey(name, true);
+    return addPrimaryKey(name, true, constraint);
   }
-  if (accept("UNIQUE")) return addPrimaryKey(name, false);
+  if (accept("UNIQUE")) return addPrimaryKey(name, false, constraint);
   accept("COLUMN");
   std::string column = peek().text;
   if (!catalog_.rows("SELECT 1 FROM pragma_table_info(?, 'main') WHERE name = ? COLLATE NOCASE", {object, column}).empty()) {

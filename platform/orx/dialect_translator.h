@@ -194,7 +194,9 @@ class Translator {
   void dropIndex();
   void dropTablespace();
   void dropSchema();
-  void addPrimaryKey(const QualifiedName& table, bool primary);
+  void addPrimaryKey(const QualifiedName& table, bool primary, const std::string& constraint = "");
+  std::string constraintIndexName(const QualifiedName& table, const std::string& constraint) const;
+  void addKeyIndex(const QualifiedName& table, const std::string& sqlIndex, const std::string& keys, bool primary);
   void refuseDuplicateKeys(const QualifiedName& table, const std::vector<std::string>& columns, bool nullsEqual = false);
   void normalizeStoredValues(const QualifiedName& table);
   void addNormalizedColumn(const std::string& column, const OrxType& type);
@@ -390,6 +392,15 @@ class Translator {
   bool keyable_ = false;
   // The column columnDefinition read last is declared PRIMARY KEY.
   bool columnPrimary_ = false;
+  // A named primary key or unique constraint of the table being made: its columns (quoted) are keyed by a
+  // unique index of the constraint's name, made with the table, where SQLite would name its own.
+  struct NamedKey {
+    std::string name;
+    std::vector<std::string> columns;
+    bool primary = false;
+  };
+  // Where createTable collects them; null elsewhere (a column added keeps its constraint as written).
+  std::vector<NamedKey>* namedKeys_ = nullptr;
   size_t pos_ = 0;
   Translation result_;
   std::string callPrefix_;            //!< hidden arguments written right after the next '('

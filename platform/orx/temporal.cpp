@@ -119,6 +119,32 @@ void fnDatetime(sqlite3_context* ctx, int, sqlite3_value** argv) {
   temporalResult(ctx, argv[0], name && (*name == 'D' || *name == 'T') ? static_cast<char>(*name) : 'S');
 }
 
+// ORX_DATETIME_DIGITS(value, kind, fraction): the digits of a DATE (yyyymmdd), TIME (hhmmss) or
+// TIMESTAMP (yyyymmddhhmmss, with fraction 1 followed by ".nnnnnn") as a text a number is read from;
+// NULL stays NULL, a value that is no datetime of the kind fails as ORX_DATETIME does.
+void fnDatetimeDigits(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const unsigned char* name = sqlite3_value_text(argv[1]);
+  const char kind = name && (*name == 'D' || *name == 'T') ? static_cast<char>(*name) : 'S';
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return temporalResult(ctx, argv[0], kind);
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  if (!text) return sqlite3_result_error_nomem(ctx);
+  const size_t length = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  std::string stored;
+  if (const char* failure = readTemporalText(kind, text, length, stored)) {
+    const std::string message =
+        std::string(failure) + ": " + temporalFailureText(failure, shownTemporalText(text, length), kind);
+    return sqlite3_result_error(ctx, message.c_str(), -1);
+  }
+  // The stored form's digits: "yyyy-mm-dd", "hh.mm.ss", "yyyy-mm-dd-hh.mm.ss.ffffff".
+  const bool fraction = sqlite3_value_int(argv[2]) != 0;
+  std::string digits;
+  const size_t whole = kind == 'S' ? 19 : stored.size();
+  for (size_t i = 0; i < whole && i < stored.size(); ++i) {
+    if (stored[i] >= '0' && stored[i] <= '9') digits += stored[i];
+  }
+  if (kind == 'S' && fraction && stored.size() > 19) digits += stored.substr(19);
+  sqlite3_result_text(ctx, digits.data(), static_cast<int>(digits.size()), SQLITE_TRANSIENT);
+}
 
 // The fields of a text in one of the stored forms (fixed positions, no blanks) that is a real value;
 // false for any other text, which parseFields reads.
@@ -252,6 +278,10 @@ int registerTemporalFunctions(sqlite3* db) {
   if (rc == SQLITE_OK)
     rc = sqlite3_create_collation_v2(db, "ORX_DATETIME", SQLITE_UTF8, nullptr, guardedCollation<collateDatetime>,
                                      nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_create_function_v2(db, "ORX_DATETIME_DIGITS", 3, flags, nullptr, guardedFunction<fnDatetimeDigits>,
+                                    nullptr, nullptr, nullptr);
+  }
   if (rc == SQLITE_OK) rc = registerTemporalArithmetic(db);
   return rc;
 }

@@ -2682,12 +2682,23 @@ class Typer {
     Ty value;
     // DECIMAL(x) without a precision: DECIMAL ( precision , scale ) after the AS.
     const bool ofArgument = as + 7 == close && t_[as + 3].argumentPrecision;
-    if (checks_ || ofArgument) {
+    // DECIMAL(x), DEC(x) or BIGINT(x) written as the CAST it stands for: the CAST token keeps the
+    // function's name as written (in upper case, or quoted so).
+    std::string written = t_[p].raw;
+    if (written.size() > 2 && written.front() == '"' && written.back() == '"') written = written.substr(1, written.size() - 2);
+    const bool castFunction = !t_[p].is("CAST") ? false
+                              : sqlite3_stricmp(written.c_str(), "DECIMAL") == 0 ||
+                                    sqlite3_stricmp(written.c_str(), "DEC") == 0 ||
+                                    sqlite3_stricmp(written.c_str(), "BIGINT") == 0;
+    if (checks_ || ofArgument || castFunction) {
       try {
         value = whole(p + 2, as);
       } catch (const Unreadable&) {
       }
     }
+    // DECIMAL and BIGINT of a date, time or timestamp are the number its digits spell (a CAST of one to
+    // a number is none).
+    const char datetime = castFunction ? temporalKind(value) : 0;
     std::vector<Token> typeTokens(t_.begin() + static_cast<long>(as) + 1, t_.begin() + static_cast<long>(close));
     if (ofArgument) {
       // The precision is an integer's digits (5, 11, 19), 15 for any other argument (a DECIMAL, a REAL,
@@ -2696,6 +2707,11 @@ class Typer {
       int scale = 0;
       const int rank = value.kind == Ty::Known && value.type.metatype == 'S' ? numericRank(value.type) : 0;
       if (rank >= 1 && rank <= 3) asDecimal(value.type, precision, scale);
+      // yyyymmdd, hhmmss, yyyymmddhhmmss.nnnnnn
+      if (datetime) {
+        precision = datetime == 'D' ? 8 : datetime == 'T' ? 6 : 20;
+        scale = datetime == 'S' ? 6 : 0;
+      }
       typeTokens[2].text = std::to_string(precision);
       typeTokens[4].text = std::to_string(scale);
       if (checks_) checks_->argumentPrecisions.push_back({as + 3, as + 5, static_cast<int>(precision), scale});
@@ -2706,6 +2722,10 @@ class Typer {
     p = close + 1;
     std::optional<OrxType> type = readType_(std::move(typeTokens));
     if (!type) throw Unreadable();
+    if (datetime && checks_ && type->metatype == 'S' &&
+        (valueType(*type) == "DECIMAL" || valueType(*type) == "BIGINT")) {
+      checks_->datetimeDigits.push_back({operand, as, datetime, valueType(*type) == "DECIMAL"});
+    }
     // A binary string (a BLOB, bit data, an x'..' constant) is cast to no number and no datetime.
     const bool hex = as == operand + 1 && t_[operand].kind == TokenKind::Hex;
     if ((hex || binaryString(value)) && type->metatype == 'S' &&
@@ -3540,6 +3560,20 @@ class Typer {
       const char* to = name == "FLOAT" || name == "DOUBLE" ? "DOUBLE" : "INTEGER";
       if (args.size() == 1 && binaryArgument()) {
         refuse("42846", "The binary string " + shown(args[0].first, args[0].second) + " cannot be cast to type " + to);
+      }
+      // INTEGER of a date or a time is the number its digits spell (yyyymmdd, hhmmss); a timestamp's
+      // would pass an INTEGER, and the function takes none.
+      if (args.size() == 1 && std::string(to) == "INTEGER") {
+        char kind = 0;
+        try {
+          kind = temporalKind(argument(0));
+        } catch (const Unreadable&) {
+        }
+        if (kind == 'S') {
+          refuse("42884", "No function " + name + " takes an argument of type TIMESTAMP: " +
+                              shown(args[0].first, args[0].second));
+        }
+        if (kind && checks_) checks_->datetimeDigits.push_back({args[0].first, args[0].second, kind, false});
       }
       return type(to);
     }

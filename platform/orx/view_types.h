@@ -234,6 +234,16 @@ struct StatementChecks {
     int scaleDigits = 0;
   };
   std::vector<ArgumentPrecision> argumentPrecisions;
+  //! Dates, times and timestamps [begin, end) that DECIMAL, DEC, INTEGER or BIGINT make a number of: their
+  //! digits (yyyymmdd, hhmmss, yyyymmddhhmmss; with fraction, a timestamp's ".nnnnnn" too), which the
+  //! number is read from. kind: 'D', 'T' or 'S'.
+  struct DatetimeDigits {
+    size_t begin = 0;
+    size_t end = 0;
+    char kind = 'D';
+    bool fraction = false;
+  };
+  std::vector<DatetimeDigits> datetimeDigits;
   //! A '*' or 'Q.*' item [begin, end) of a compound query's part whose columns are converted to the
   //! compound's types: it is written as its columns (columns, each qualified, ',' between them) first,
   //! and the statement read again.

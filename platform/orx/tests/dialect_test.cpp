@@ -1136,6 +1136,13 @@ TEST_F(DialectTest, CastsGiveTheStoredFormOfTheirType) {
       {"SELECT COUNT(*) FROM DV WHERE CAST(A AS DECIMAL(9, 3)) = 10", {{"1"}}},
   };
   for (const auto& c : ordered) EXPECT_EQ(run(c.query), c.rows) << c.query;
+  // The number a cast function makes of a datetime, in the VALUES rows of an INSERT (typed for their
+  // columns as well as alone): the datetime's digits, read once.
+  run("CREATE TABLE DN (N DECIMAL(20, 6), I INTEGER, B BIGINT)");
+  run("INSERT INTO DN VALUES (DECIMAL(TIMESTAMP('2024-02-29-13.45.30.000001')), INTEGER(TIME('13:45:30')), "
+      "BIGINT(DATE('2024-02-29'))), (DEC(DATE('2000-01-01'), 9, 1), INT(DATE('1999-12-31')), BIGINT(TIME('00:00:01')))");
+  EXPECT_EQ(run("SELECT N, I, B FROM DN ORDER BY I"),
+            (Rows{{"20240229134530.000001", "134530", "20240229"}, {"20000101.000000", "19991231", "1"}}));
 }
 
 // Every condition of a searched CASE compares as it would alone, those after the first WHEN too: a

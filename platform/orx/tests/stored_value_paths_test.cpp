@@ -2044,6 +2044,79 @@ TEST_F(StoredValuePathsTest, AUniqueIndexKeepsItsNullsRuleOutOfSight) {
   sqlite3_close(raw);
 }
 
+// A named primary key or unique constraint is the unique index of its name: the catalog lists it so,
+// every path that breaks it names it in its 23505, and DROP INDEX leaves it to its table (as the store's
+// own index of an unnamed one is). A name another object has (another table's constraint among them)
+// gives the index a generated name. An unnamed constraint, as a table made by an earlier release holds
+// every constraint, keeps the store's index and is told by its columns.
+TEST_F(StoredValuePathsTest, ANamedKeyConstraintIsItsIndexOfThatName) {
+  run("CREATE TABLE V.UC (A INTEGER NOT NULL, B INTEGER, C INTEGER NOT NULL CONSTRAINT UCC UNIQUE, "
+      "CONSTRAINT UCK UNIQUE (A))");
+  run("CREATE TABLE V.UP (A INTEGER NOT NULL, B INTEGER NOT NULL, CONSTRAINT UPK PRIMARY KEY (A, B))");
+  run("CREATE TABLE V.UQ (A INTEGER CONSTRAINT UQK PRIMARY KEY, B INTEGER NOT NULL, UNIQUE (B))");
+  run("CREATE TABLE V.UR (A INTEGER NOT NULL, CONSTRAINT UPK PRIMARY KEY (A))");
+  run("CREATE TABLE V.US (A INTEGER NOT NULL, B INTEGER NOT NULL)");
+  run("ALTER TABLE V.US ADD CONSTRAINT USK UNIQUE (B)");
+  run("ALTER TABLE V.US ADD CONSTRAINT USP PRIMARY KEY (A)");
+  const std::pair<const char*, const char*> listed[] = {{"UCC", "UC:U+C"}, {"UCK", "UC:U+A"}, {"UPK", "UP:P+A+B"},
+                                                        {"UQK", "UQ:P+A"}, {"USK", "US:U+B"},  {"USP", "US:P+A"}};
+  for (const auto& [index, row] : listed) {
+    EXPECT_EQ(first(std::string("SELECT TABNAME || ':' || UNIQUERULE || COLNAMES FROM SYSCAT.INDEXES WHERE "
+                                "INDSCHEMA = 'V' AND INDNAME = '") + index + "'"),
+              row)
+        << index;
+  }
+  EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME IN ('UC', 'UP', 'UQ', 'US')"), "7");
+  EXPECT_EQ(first("SELECT UNIQUERULE || COLNAMES FROM SYSCAT.INDEXES WHERE TABNAME = 'UR'"), "P+A");
+  EXPECT_EQ(first("SELECT UNIQUERULE || COLNAMES FROM SYSZEL.SYSINDEXES WHERE NAME = 'UPK'"), "P+A+B");
+  run("INSERT INTO V.UC VALUES (1, 1, 1)");
+  run("INSERT INTO V.UP VALUES (1, 1)");
+  run("INSERT INTO V.UQ VALUES (1, 1)");
+  run("INSERT INTO V.US VALUES (1, 1)");
+  struct Broken {
+    const char* statement;
+    const char* named;  // what the message names
+  } const broken[] = {
+      {"INSERT INTO V.UC VALUES (1, 2, 2)", "index \"V.UCK\""},
+      {"INSERT INTO V.UC VALUES (2, 2, 1)", "index \"V.UCC\""},
+      {"INSERT INTO V.UC SELECT A, 3, 3 FROM V.UC", "index \"V.UCK\""},
+      {"INSERT INTO V.UP VALUES (1, 1)", "index \"V.UPK\""},
+      {"INSERT INTO V.UP VALUES (2, 1), (2, 1)", "index \"V.UPK\""},
+      {"INSERT INTO V.UQ VALUES (1, 2)", "index \"V.UQK\""},
+      {"INSERT INTO V.US VALUES (2, 1)", "index \"V.USK\""},
+      {"INSERT INTO V.US VALUES (1, 2)", "index \"V.USP\""},
+      // Unnamed: by its columns, as before.
+      {"INSERT INTO V.UQ VALUES (2, 1)", "failed: V.UQ.B"},
+  };
+  for (const Broken& b : broken) {
+    EXPECT_EQ(state(b.statement), "23505") << b.statement;
+    EXPECT_NE(last.text.find(b.named), std::string::npos) << b.statement << ": " << last.text;
+  }
+  run("INSERT INTO V.UC VALUES (2, 2, 2)");
+  EXPECT_EQ(state("UPDATE V.UC SET A = 1 WHERE A = 2"), "23505");
+  EXPECT_NE(last.text.find("\"V.UCK\""), std::string::npos) << last.text;
+  const int two = 2;
+  EXPECT_EQ(boundTo("UPDATE V.UC SET C = ? WHERE A = 1", SQL_C_LONG, SQL_INTEGER, &two, 0), "23505");
+  EXPECT_EQ(load("V.UP", "A,B", "1,1"), "23505");
+  EXPECT_NE(shell("LOAD '" + dir + "/value.csv' INTO V.UP HEADER").find("\"V.UPK\""), std::string::npos);
+  // A NULL in a key column is 23502, named or not.
+  EXPECT_EQ(state("INSERT INTO V.UQ VALUES (NULL, 5)"), "23502");
+  // Two constraints of a table of one name; a column of a named primary key cannot be null.
+  EXPECT_EQ(state("CREATE TABLE V.UD (A INTEGER NOT NULL, CONSTRAINT K UNIQUE (A), CONSTRAINT K PRIMARY KEY (A))"),
+            "42710");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABNAME = 'UD'"), "0");
+  run("ALTER TABLE V.UQ ADD CONSTRAINT UQ2 UNIQUE (A, B)");
+  EXPECT_EQ(state("ALTER TABLE V.UQ ADD CONSTRAINT UQ3 PRIMARY KEY (B)"), "42889");
+  for (const char* index : {"V.UCK", "V.UPK", "V.UQK", "V.USK", "V.USP", "V.UQ2"})
+    EXPECT_EQ(state(std::string("DROP INDEX ") + index), "42917") << index;
+  run("DROP TABLE V.UC");
+  run("DROP TABLE V.UP");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM SYSCAT.INDEXES WHERE TABNAME IN ('UC', 'UP')"), "0");
+  // The name is free again for another table's constraint.
+  run("CREATE TABLE V.UT (A INTEGER NOT NULL, CONSTRAINT UCK PRIMARY KEY (A))");
+  EXPECT_EQ(first("SELECT INDNAME FROM SYSCAT.INDEXES WHERE TABNAME = 'UT'"), "UCK");
+}
+
 // A graphic column's length counts characters, on every path: LOAD stores the text an INSERT stores
 // (25,000 CJK characters, 75,000 bytes of UTF-8, in a VARGRAPHIC(30000); 400,000 in a DBCLOB(1M)), and
 // both refuse one character more than the length.

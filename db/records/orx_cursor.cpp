@@ -712,7 +712,7 @@ int VEKORXDataCursorCS::DbFetchRecords() {
   char sqlstate[SQL_SQLSTATE_SIZE + 1] = {0};
   ivDbDescr->getSqlErrorMsg(ivHstmt, sqlstate);
   bool rowError = std::strcmp(sqlstate, "22003") == 0 || std::strcmp(sqlstate, "22005") == 0 ||
-                  std::strcmp(sqlstate, "22018") == 0 || std::strcmp(sqlstate, "01004") == 0;
+                  std::strcmp(sqlstate, "01004") == 0;
   if (!rowError)
     ivState = VEK_FAIL;
   return 0;

@@ -3,11 +3,13 @@
 
 #include "platform/orx/decimal.h"
 #include "platform/orx/shortest_real.h"
+#include "platform/orx/sql_functions.h"
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -28,13 +30,23 @@ std::string realText(double value) {
   return std::string(buffer, shownRealText(value, buffer));
 }
 
-// The value as a real number; false when it is text that is not a number or binary data.
+// The outcome of a number text that failed to read with the SQLSTATE failure: beyond the type or no number.
+Outcome textFailure(const char* failure) {
+  return std::strcmp(failure, "22003") == 0 ? Outcome::OutOfRange : Outcome::NotANumber;
+}
+
+// The value as a real number: text that is no number and binary data are none, a text beyond a double
+// is out of its range.
 Outcome asReal(const Value& value, double& out) {
   switch (value.type) {
   case SQLITE_INTEGER: out = static_cast<double>(value.integer); return Outcome::Ok;
   case SQLITE_FLOAT: out = value.real; return Outcome::Ok;
-  case SQLITE_TEXT: return parseReal(std::string(value.data()), out) ? Outcome::Ok : Outcome::BadValue;
-  default: return Outcome::BadValue;
+  case SQLITE_TEXT: {
+    const std::string_view text = value.data();
+    const char* failure = readRealText(text.data(), text.size(), out);
+    return failure ? textFailure(failure) : Outcome::Ok;
+  }
+  default: return Outcome::NotANumber;
   }
 }
 
@@ -62,9 +74,7 @@ Outcome decimalOf(const Value& value, Decimal& out) {
   case SQLITE_TEXT: {
     const std::string_view text = value.data();
     const char* failure = readDecimalText(text.data(), text.size(), out);
-    if (!failure)
-      return Outcome::Ok;
-    return std::strcmp(failure, "22003") == 0 ? Outcome::OutOfRange : Outcome::NotANumber;
+    return failure ? textFailure(failure) : Outcome::Ok;
   }
   default: return Outcome::NotANumber;
   }
@@ -236,7 +246,6 @@ const char* outcomeSqlstate(Outcome outcome) {
   case Outcome::Truncated: return "01004";
   case Outcome::FractionCut: return "01S07";
   case Outcome::OutOfRange: return "22003";
-  case Outcome::BadValue: return "22005";
   case Outcome::NotANumber: return "22018";
   case Outcome::BadDatetime: return "22007";
   case Outcome::Unsupported: return "HYC00";
@@ -281,6 +290,25 @@ bool knownCType(SQLSMALLINT cType) {
 }
 
 bool knownParameterCType(SQLSMALLINT cType) { return knownCType(cType); }
+
+SQLSMALLINT defaultCType(SQLSMALLINT sqlType) {
+  switch (sqlType) {
+  case SQL_SMALLINT: return SQL_C_SHORT;
+  case SQL_INTEGER: return SQL_C_LONG;
+  case SQL_BIGINT: return SQL_C_SBIGINT;
+  case SQL_REAL: return SQL_C_FLOAT;
+  case SQL_FLOAT:
+  case SQL_DOUBLE: return SQL_C_DOUBLE;
+  case SQL_DATE: return SQL_C_DATE;
+  case SQL_TIME: return SQL_C_TIME;
+  case SQL_TIMESTAMP: return SQL_C_TIMESTAMP;
+  case SQL_BINARY:
+  case SQL_VARBINARY:
+  case SQL_LONGVARBINARY:
+  case SQL_BLOB: return SQL_C_BINARY;
+  default: return SQL_C_CHAR;
+  }
+}
 
 std::string valueText(const Value& value) {
   static const char hex[] = "0123456789ABCDEF";
@@ -395,11 +423,9 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
   const bool isInteger = integerRange(kind, low, high);
   if (isInteger) {
     outcome = asInteger(value, low, high, integer);
-    // int and short have always taken a fraction cut off without a word, and told text that is no
-    // number with 22005, which their callers check for a row to leave out.
-    if (kind == SQL_C_LONG || kind == SQL_C_SHORT) {
-      outcome = outcome == Outcome::FractionCut ? Outcome::Ok : outcome == Outcome::NotANumber ? Outcome::BadValue : outcome;
-    }
+    // int and short have always taken a fraction cut off without a word.
+    if ((kind == SQL_C_LONG || kind == SQL_C_SHORT) && outcome == Outcome::FractionCut)
+      outcome = Outcome::Ok;
   }
   switch (kind) {
   case SQL_C_DOUBLE:
@@ -407,6 +433,16 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
   case SQL_C_NUMERIC: outcome = asNumeric(value, shape, numeric); break;
   case SQL_C_TIMESTAMP:
     outcome = value.type == SQLITE_TEXT && parseTimestamp(std::string(value.data()), stamp) ? Outcome::Ok : Outcome::BadDatetime;
+    // A time is that time of today, with no fraction of a second (24.00.00 tomorrow's midnight).
+    if (outcome == Outcome::BadDatetime && value.type == SQLITE_TEXT &&
+        !parseTemporal(value.data().data(), value.data().size(), fields) && fields.hasTime && !fields.hasDate) {
+      int year = 0, month = 0, day = 0;
+      currentLocalDate(year, month, day);
+      char today[40];
+      std::snprintf(today, sizeof today, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, fields.hour,
+                    fields.minute, fields.second);
+      outcome = parseTimestamp(today, stamp) ? Outcome::Ok : Outcome::BadDatetime;
+    }
     break;
   case SQL_C_DATE:
   case SQL_C_TIME: {
@@ -428,7 +464,7 @@ Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEG
                           : withinReal(real)         ? nullptr
                                                      : "22003";
     if (failure)
-      outcome = std::strcmp(failure, "22003") == 0 ? Outcome::OutOfRange : Outcome::BadValue;
+      outcome = textFailure(failure);
     else
       real = nearestReal(real);
   }

@@ -15,8 +15,8 @@ enum class Outcome {
   Truncated,    //!< character or binary data cut to the buffer (01004)
   FractionCut,  //!< a number's fraction or a timestamp's time cut off, the rest written (01S07)
   OutOfRange,   //!< number does not fit the C type (22003)
-  BadValue,     //!< text is not a number, as the C types int, short, float and double tell it (22005)
-  NotANumber,   //!< text or binary data is not a number, as the other numeric C types tell it (22018)
+  Refused,      //!< refused before any conversion, its diagnostic already given (no null indicator, 07006)
+  NotANumber,   //!< text or binary data is not a number, whatever the numeric C type (22018)
   BadDatetime,  //!< text is not a timestamp (22007)
   Unsupported   //!< C type not handled (HYC00)
 };
@@ -31,6 +31,10 @@ size_t fixedSize(SQLSMALLINT cType);
 bool knownCType(SQLSMALLINT cType);
 //! True for C types a marker takes: the same as knownCType.
 bool knownParameterCType(SQLSMALLINT cType);
+//! The C type SQL_C_DEFAULT stands for beside a value of sqlType: an integer's, float's or double's of
+//! its width, a date's, time's or timestamp's structure, binary data for a binary string, character data
+//! for every other type (a DECIMAL, character and graphic strings).
+SQLSMALLINT defaultCType(SQLSMALLINT sqlType);
 //! Precision and scale a numeric structure is written with: a DECIMAL column's or marker's. With no
 //! precision the structure takes the value's own digits and scale.
 struct NumericShape {
@@ -42,6 +46,7 @@ std::string valueText(const Value& value);
 //! Writes value into buffer as cType from byte offset on (character and binary data in pieces);
 //! *indicator receives -1 for null, else the bytes from offset on (fixed size for fixed types).
 //! offset advances by the bytes written. A numeric structure takes the precision and scale of shape.
+//! A time as a timestamp structure has the date the CURRENT DATE register's clock reads at the call.
 Outcome writeValue(const Value& value, SQLSMALLINT cType, void* buffer, SQLINTEGER bufferLength,
                    SQLINTEGER* indicator, size_t& offset, NumericShape shape = {});
 //! Parses an ORX timestamp text ("YYYY-MM-DD-HH.MM.SS.FFFFFF", also with ' ' and ':' or a date alone).

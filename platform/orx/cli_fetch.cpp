@@ -363,15 +363,17 @@ bool writeWholeCharacters(const Value& value, char* base, SQLINTEGER bufferLengt
   return false;
 }
 
-// Where column binding b puts row-set row `row`: its value and its indicator (null when not bound).
-void rowTargets(const Statement& stmt, const ColumnBinding& b, size_t row, char*& base, SQLINTEGER*& indicator) {
+// Where column binding b, taking C type cType, puts row-set row `row`: its value and its indicator (null
+// when not bound).
+void rowTargets(const Statement& stmt, const ColumnBinding& b, SQLSMALLINT cType, size_t row, char*& base,
+                SQLINTEGER*& indicator) {
   base = static_cast<char*>(b.value);
   indicator = b.indicator;
   if (stmt.bindType > 0) {
     base = base ? base + row * stmt.bindType : nullptr;
     indicator = indicator ? reinterpret_cast<SQLINTEGER*>(reinterpret_cast<char*>(indicator) + row * stmt.bindType) : nullptr;
   } else {
-    size_t element = fixedSize(b.cType) ? fixedSize(b.cType) : static_cast<size_t>(b.bufferLength);
+    size_t element = fixedSize(cType) ? fixedSize(cType) : static_cast<size_t>(b.bufferLength);
     base = base ? base + row * element : nullptr;
     indicator = indicator ? indicator + row : nullptr;
   }
@@ -414,6 +416,20 @@ NumericShape columnShape(Statement& stmt, size_t c) {
                                         : std::pair<int, int>(0, 0);
   }
   return NumericShape{known.first, known.second};
+}
+
+// The C type result column c goes into when asked for as cType: SQL_C_DEFAULT stands for the C type of
+// the column's described SQL type (character data for a procedure's result set), told once per
+// prepared statement; any other C type is itself.
+SQLSMALLINT targetCType(Statement& stmt, size_t c, SQLSMALLINT cType) {
+  if (cType != SQL_C_DEFAULT)
+    return cType;
+  if (!typedColumns(stmt))
+    return SQL_C_CHAR;
+  SQLSMALLINT& known = knownOfColumn<SQLSMALLINT>(stmt, stmt.defaultCTypes, c, 0);
+  if (known == 0)
+    known = defaultCType(columnType(stmt, static_cast<int>(c)).sqlType);
+  return known;
 }
 
 // What a result column's described type holds, as far as the C types it can go into go: a type of
@@ -501,28 +517,29 @@ Outcome deliverRow(Statement& stmt, size_t row) {
     }
     if (!b.value && !b.indicator)
       continue;
+    const SQLSMALLINT cType = targetCType(stmt, c, b.cType);
     char* base;
     SQLINTEGER* indicator;
-    rowTargets(stmt, b, row, base, indicator);
+    rowTargets(stmt, b, cType, row, base, indicator);
     if (value.type == SQLITE_NULL && !indicator) {
       stmt.fail("22002", "indicator variable required but not supplied (column " + std::to_string(c + 1) + ")");
-      worst = Outcome::BadValue;
+      worst = Outcome::Refused;
       continue;
     }
     // A null has no value to convert: only a value the column's type cannot give as cType is refused.
-    if (value.type != SQLITE_NULL && cannotTake(stmt, c, b.cType)) {
-      failCannotTake(stmt, c, b.cType);
-      worst = Outcome::BadValue;
+    if (value.type != SQLITE_NULL && cannotTake(stmt, c, cType)) {
+      failCannotTake(stmt, c, cType);
+      worst = Outcome::Refused;
       continue;
     }
     Value single;
-    const bool shownAsSingle = b.cType == SQL_C_CHAR && realShownAsSingle(stmt, c, value, single);
-    if (b.cType == SQL_C_CHAR && !shownAsSingle &&
+    const bool shownAsSingle = cType == SQL_C_CHAR && realShownAsSingle(stmt, c, value, single);
+    if (cType == SQL_C_CHAR && !shownAsSingle &&
         writeWholeCharacters(value, base, b.bufferLength, indicator, b.lastDigits))
       continue;
     size_t offset = 0;
-    const NumericShape shape = b.cType == SQL_C_NUMERIC ? columnShape(stmt, c) : NumericShape{};
-    outcome = writeValue(shownAsSingle ? single : value, b.cType, base, b.bufferLength, indicator, offset, shape);
+    const NumericShape shape = cType == SQL_C_NUMERIC ? columnShape(stmt, c) : NumericShape{};
+    outcome = writeValue(shownAsSingle ? single : value, cType, base, b.bufferLength, indicator, offset, shape);
     if (outcome == Outcome::Truncated || outcome == Outcome::FractionCut) {
       stmt.warn(outcomeSqlstate(outcome), std::string(outcome == Outcome::Truncated ? "data" : "fractional part") +
                                               " truncated in column " + std::to_string(c + 1));
@@ -557,11 +574,10 @@ void startRow(Statement& stmt) {
   stmt.getDataDone.assign(stmt.current.size(), false);
 }
 
-// Checks the C type and buffer length of SQLBindCol and SQLGetData; the default type is character.
-SQLRETURN checkTarget(Statement& stmt, SQLSMALLINT& cType, SQLINTEGER bufferLength) {
-  if (cType == SQL_C_DEFAULT)
-    cType = SQL_C_CHAR;
-  if (!knownCType(cType))
+// Checks the C type and buffer length of SQLBindCol and SQLGetData; the default type stands for the
+// column's own (targetCType), told when a value goes into it.
+SQLRETURN checkTarget(Statement& stmt, SQLSMALLINT cType, SQLINTEGER bufferLength) {
+  if (cType != SQL_C_DEFAULT && !knownCType(cType))
     return stmt.fail("HY003", "invalid application buffer type: " + std::to_string(cType));
   if (bufferLength < 0)
     return stmt.fail("HY090", "invalid buffer length");
@@ -576,6 +592,7 @@ const std::vector<CharacterTarget>* characterTargets(Statement& stmt, size_t cou
   const size_t n = std::min(stmt.columns.size(), count);
   for (size_t c = 0; c < n; ++c) {
     ColumnBinding& b = stmt.columns[c];
+    // A column bound with the default C type is told its C type with a row at hand, by deliverRow.
     if (b.toFile || b.cType != SQL_C_CHAR)
       return nullptr;
     if (!b.value && !b.indicator)
@@ -894,6 +911,7 @@ extern "C" SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT c
     if ((rc = checkTarget(*stmt, cType, bufferLength)) != SQL_SUCCESS)
       return rc;
     size_t index = icol - 1;
+    cType = targetCType(*stmt, index, cType);
     if (stmt->getDataDone[index])
       return SQL_NO_DATA_FOUND;
     const Value& current = stmt->current[index];

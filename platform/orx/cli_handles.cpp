@@ -167,6 +167,7 @@ void Statement::clearStatements() {
   realColumns.clear();
   numericColumns.clear();
   columnKinds.clear();
+  defaultCTypes.clear();
   prepared = false;
   call.reset();
   isQuery = false;

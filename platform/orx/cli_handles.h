@@ -262,6 +262,9 @@ struct Statement : Handle, PendingCursor {
   std::vector<std::pair<int, int>> numericColumns;
   //! Per result column: the kind of value its described type holds (columnKind), -1 until first asked.
   std::vector<signed char> columnKinds;
+  //! Per result column: the C type SQL_C_DEFAULT stands for (defaultCType of its described type), 0
+  //! until first asked.
+  std::vector<SQLSMALLINT> defaultCTypes;
   std::shared_ptr<const CallStatement> call; //!< CALL: the procedure run instead of the SQLite statements
   // cursor
   bool cursorOpen = false;                //!< rows may be fetched

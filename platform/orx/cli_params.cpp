@@ -680,26 +680,6 @@ ParamBinding* markerSlot(Statement& stmt, SQLUSMALLINT ipar, SQLRETURN& rc) {
   return freshBinding(stmt.params, ipar);
 }
 
-// The buffer a parameter bound with the default C type holds: the C type of its SQL type, characters
-// for the types no C type of this interface holds exactly (BIGINT, DECIMAL, NUMERIC and the strings).
-SQLSMALLINT defaultCType(SQLSMALLINT sqlType) {
-  switch (sqlType) {
-  case SQL_SMALLINT: return SQL_C_SHORT;
-  case SQL_INTEGER: return SQL_C_LONG;
-  case SQL_REAL: return SQL_C_FLOAT;
-  case SQL_FLOAT:
-  case SQL_DOUBLE: return SQL_C_DOUBLE;
-  case SQL_DATE: return SQL_C_DATE;
-  case SQL_TIME: return SQL_C_TIME;
-  case SQL_TIMESTAMP: return SQL_C_TIMESTAMP;
-  case SQL_BINARY:
-  case SQL_VARBINARY:
-  case SQL_LONGVARBINARY:
-  case SQL_BLOB: return SQL_C_BINARY;
-  default: return SQL_C_CHAR;
-  }
-}
-
 } // namespace
 
 extern "C" SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT ioType, SQLSMALLINT cType,

@@ -2269,6 +2269,11 @@ int registerFunctions(sqlite3* db) {
 
 void setRealtimeClock(RealtimeClock clock) { realtimeClock.store(clock ? clock : realtime); }
 
+void currentLocalDate(int& year, int& month, int& day) {
+  const DateTimeValue now = localTime(realtimeClock.load()());
+  year = now.year, month = now.month, day = now.day;
+}
+
 std::string formatTimestamp(int year, int month, int day, int hour, int minute, int second, long fractionNanos) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d.%02d.%02d.%06ld", year, month, day, hour, minute, second,

@@ -54,5 +54,7 @@ int registerFunctions(sqlite3* db);
 //! test's); null sets the system's back. Each statement execution reads it once.
 using RealtimeClock = timespec (*)();
 void setRealtimeClock(RealtimeClock clock);
+//! Today's local date by that clock, read at the call.
+void currentLocalDate(int& year, int& month, int& day);
 
 }  // namespace orx

@@ -1,6 +1,7 @@
 // Result sets of the call-level interface: row-wise and column-wise row sets with per-row status,
 // truncation, SQLGetData in pieces, describing columns, file binding, and cursors across commits.
 #include "platform/orx/cli_handles.h"
+#include "platform/orx/sql_functions.h"
 #include "platform/orx/tests/cli_fixture.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ TEST_F(FetchTest, RowWiseRowSetsWithRowStatus) {
   EXPECT_EQ(status[1], SQL_ROW_ERROR);
   EXPECT_EQ(status[2], SQL_ROW_SUCCESS);
   EXPECT_EQ(rows[2].c, 50.0);
-  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22005");
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22018");
 
   // The last set is short; the unused entries say so.
   EXPECT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS);
@@ -1240,10 +1241,24 @@ TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
       {"V", "'12.9'", SQL_C_SLONG, "12", "01S07"},
       {"V", "' -7 '", SQL_C_STINYINT, "-7", ""},
       {"V", "'1e3'", SQL_C_USHORT, "1000", ""},
+      // A text that is no number is 22018 and one beyond the C type 22003, whatever the numeric C type.
       {"V", "'abc'", SQL_C_SBIGINT, "22018", ""},
-      // int and short keep what their callers rely on: a fraction goes silently, no number is 22005.
+      {"V", "'abc'", SQL_C_LONG, "22018", ""},
+      {"V", "'abc'", SQL_C_SHORT, "22018", ""},
+      {"V", "'1.2.3'", SQL_C_TINYINT, "22018", ""},
+      {"V", "'abc'", SQL_C_BIT, "22018", ""},
+      {"V", "'abc'", SQL_C_DOUBLE, "22018", ""},
+      {"V", "' '", SQL_C_FLOAT, "22018", ""},
+      {"V", "'9999999999'", SQL_C_LONG, "22003", ""},
+      {"V", "'-32769'", SQL_C_SHORT, "22003", ""},
+      {"V", "'1e400'", SQL_C_SBIGINT, "22003", ""},
+      {"V", "'1e400'", SQL_C_DOUBLE, "22003", ""},
+      {"V", "'-1e400'", SQL_C_DOUBLE, "22003", ""},
+      {"V", "'1e39'", SQL_C_FLOAT, "22003", ""},
+      {"V", "'1e400'", SQL_C_FLOAT, "22003", ""},
+      // int and short keep what their callers rely on: a fraction goes silently.
       {"D", "2.5", SQL_C_LONG, "2", ""},
-      {"V", "'abc'", SQL_C_SHORT, "22005", ""},
+      {"V", "'-7.9'", SQL_C_SHORT, "-7", ""},
       // Numeric structures: a DECIMAL by its column's precision and scale, little-endian magnitude.
       {"C", "12345678901234567890123456.78", SQL_C_NUMERIC, "31 2 1 1234567890123456789012345678", ""},
       {"C", "-0.01", SQL_C_NUMERIC, "31 2 0 1", ""},
@@ -1267,6 +1282,12 @@ TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
       {"TS", "'2024-02-29-18.05.01.000000'", SQL_C_TYPE_DATE, "2024-02-29", "01S07"},
       {"TS", "'2024-02-29-00.00.00.000001'", SQL_C_DATE, "2024-02-29", "01S07"},
       {"DT", "'2024-02-29'", SQL_C_TYPE_TIMESTAMP, "2024-02-29 00:00:00.000000000", ""},
+      {"DT", "'2024-02-29'", SQL_C_TIMESTAMP, "2024-02-29 00:00:00.000000000", ""},
+      // A time as a timestamp is that time of the day the statement's CURRENT DATE names.
+      {"TM", "'13.45.30'", SQL_C_TYPE_TIMESTAMP, "TODAY 13:45:30.000000000", ""},
+      {"TM", "'00.00.00'", SQL_C_TIMESTAMP, "TODAY 00:00:00.000000000", ""},
+      {"TM", "'24.00.00'", SQL_C_TYPE_TIMESTAMP, "TOMORROW 00:00:00.000000000", ""},
+      {"V", "'13:45:30'", SQL_C_TYPE_TIMESTAMP, "TODAY 13:45:30.000000000", ""},
       {"TS", "'2024-02-29-18.05.01.123456'", SQL_C_TYPE_TIMESTAMP, "2024-02-29 18:05:01.123456000", ""},
       {"TM", "'18.05.01'", SQL_C_TYPE_TIME, "18:05:01", ""},
       {"TS", "'2024-02-29-18.05.01.000000'", SQL_C_TYPE_TIME, "18:05:01", ""},
@@ -1294,6 +1315,22 @@ TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
       {"C", "NULL", SQL_C_NUMERIC, "null", ""},
       {"TS", "NULL", SQL_C_TYPE_TIMESTAMP, "null", ""},
   };
+  // The clock stands still, so that today is the same day for every statement of the test.
+  struct StillClock {
+    StillClock() { orx::setRealtimeClock([] { return timespec{1718452800, 0}; }); }
+    ~StillClock() { orx::setRealtimeClock(nullptr); }
+  } still;
+  auto shownDate = [&](const char* text) {
+    SQLHSTMT stmt = query(text);
+    DATE_STRUCT date{};
+    SQLINTEGER indicator = 0;
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_TYPE_DATE, &date, sizeof date, &indicator), SQL_SUCCESS);
+    SQLFreeStmt(stmt, SQL_DROP);
+    return shownCValue(SQL_C_TYPE_DATE, &date);
+  };
+  const std::string today = shownDate("VALUES CURRENT DATE");
+  const std::string tomorrow = shownDate("VALUES CURRENT DATE + 1 DAY");
   int key = 0;
   for (const Case& c : cases) {
     ++key;
@@ -1305,8 +1342,11 @@ TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
     ++key;
     SCOPED_TRACE(std::string(c.column) + " " + c.literal + " as " + std::to_string(c.cType));
     const std::string text = "SELECT " + std::string(c.column) + " FROM S WHERE K = " + std::to_string(key);
-    const std::string expected = c.expected;
-    const bool failure = expected == "22003" || expected == "22018" || expected == "22005" || expected == "22007" ||
+    std::string expected = c.expected;
+    for (const auto& [word, day] : {std::pair<std::string, std::string>{"TOMORROW", tomorrow}, {"TODAY", today}})
+      if (expected.compare(0, word.size(), word) == 0)
+        expected = day + expected.substr(word.size());
+    const bool failure = expected == "22003" || expected == "22018" || expected == "22007" ||
                          expected == "07006";
     for (const bool bound : {true, false}) {
       SCOPED_TRACE(bound ? "SQLBindCol" : "SQLGetData");
@@ -1351,6 +1391,117 @@ TEST_F(FetchTest, IntegerNumericAndDatetimeCTypesTakeResultColumns) {
   ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
   EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_SBIGINT, &big, 0, nullptr), SQL_ERROR);
   EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "22002");
+  SQLFreeStmt(stmt, SQL_DROP);
+}
+
+// SQL_C_DEFAULT stands for the C type of the column's described SQL type, through SQLBindCol and
+// SQLGetData alike: the bytes and the length are those the C type itself gives. A DECIMAL, a character
+// and a graphic string are character data, a binary string binary data.
+TEST_F(FetchTest, TheDefaultCTypeIsTheOneOfTheColumnsType) {
+  run("CREATE TABLE DF (S SMALLINT, I INTEGER, B BIGINT, R REAL, D DOUBLE, F FLOAT, M DECIMAL(7, 2), C CHAR(4), "
+      "V VARCHAR(8), G VARGRAPHIC(4), X BLOB(8), BD VARCHAR(4) FOR BIT DATA, DT DATE, TM TIME, TS TIMESTAMP)");
+  run("INSERT INTO DF VALUES (-7, 123456, 9007199254740993, 0.1, 2.5, 1e300, -12345.67, 'ab', 'xyz', 'gg', "
+      "BLOB(X'00FF'), X'0102', '2024-02-29', '13.45.30', '2024-02-29-13.45.30.123456')");
+  struct Case {
+    const char* expression;
+    SQLSMALLINT cType;     // the C type SQL_C_DEFAULT stands for
+    const char* expected;  // the value read as that C type
+  };
+  const Case cases[] = {
+      {"S", SQL_C_SHORT, "-7"},
+      {"I", SQL_C_LONG, "123456"},
+      {"I + 1", SQL_C_LONG, "123457"},
+      {"1", SQL_C_LONG, "1"},
+      {"2.5E0", SQL_C_DOUBLE, "2.5"},
+      {"CAST(S AS BIGINT) - 1", SQL_C_SBIGINT, "-8"},
+      {"B", SQL_C_SBIGINT, "9007199254740993"},
+      {"R", SQL_C_FLOAT, "0.100000001"},
+      {"D", SQL_C_DOUBLE, "2.5"},
+      {"F", SQL_C_DOUBLE, "1e+300"},
+      {"M", SQL_C_CHAR, "-12345.67"},
+      {"C", SQL_C_CHAR, "ab  "},
+      {"V", SQL_C_CHAR, "xyz"},
+      {"G", SQL_C_CHAR, "gg"},
+      {"X", SQL_C_BINARY, "00FF"},
+      {"BD", SQL_C_BINARY, "0102"},
+      {"DT", SQL_C_TYPE_DATE, "2024-02-29"},
+      {"TM", SQL_C_TYPE_TIME, "13:45:30"},
+      {"TS", SQL_C_TYPE_TIMESTAMP, "2024-02-29 13:45:30.123456000"},
+  };
+  // The value in buffer, of length bytes, read as cType.
+  auto shown = [](SQLSMALLINT cType, const unsigned char* buffer, SQLINTEGER length) -> std::string {
+    switch (cType) {
+    case SQL_C_CHAR: return std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+    case SQL_C_BINARY: {
+      std::string hex;
+      char digits[3];
+      for (SQLINTEGER i = 0; i < length; ++i) {
+        std::snprintf(digits, sizeof digits, "%02X", buffer[i]);
+        hex += digits;
+      }
+      return hex;
+    }
+    case SQL_C_FLOAT: {
+      float v;
+      std::memcpy(&v, buffer, sizeof v);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+      return text;
+    }
+    case SQL_C_DOUBLE: {
+      double v;
+      std::memcpy(&v, buffer, sizeof v);
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", v);
+      return text;
+    }
+    default: return shownCValue(cType, buffer);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    const std::string text = std::string("SELECT ") + c.expression + " FROM DF";
+    for (const bool bound : {true, false}) {
+      SCOPED_TRACE(bound ? "SQLBindCol" : "SQLGetData");
+      // The same column read with SQL_C_DEFAULT and with the C type it stands for.
+      std::array<std::array<unsigned char, 40>, 2> buffers{};
+      std::array<SQLINTEGER, 2> lengths{-99, -99};
+      for (size_t k = 0; k < 2; ++k) {
+        const SQLSMALLINT cType = k == 0 ? SQL_C_DEFAULT : c.cType;
+        std::memset(buffers[k].data(), 0xAB, buffers[k].size());
+        SQLHSTMT stmt = query(text.c_str());
+        if (bound) {
+          ASSERT_EQ(SQLBindCol(stmt, 1, cType, buffers[k].data(), buffers[k].size(), &lengths[k]), SQL_SUCCESS);
+          EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS) << firstDiag(nullptr, nullptr, stmt).text;
+        } else {
+          ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+          EXPECT_EQ(SQLGetData(stmt, 1, cType, buffers[k].data(), buffers[k].size(), &lengths[k]), SQL_SUCCESS)
+              << firstDiag(nullptr, nullptr, stmt).text;
+        }
+        SQLFreeStmt(stmt, SQL_DROP);
+      }
+      EXPECT_EQ(lengths[0], lengths[1]);
+      EXPECT_EQ(buffers[0], buffers[1]);
+      EXPECT_EQ(shown(c.cType, buffers[0].data(), lengths[0]), c.expected);
+    }
+  }
+  // Bound column-wise in a row set, each row of an integer column takes an int of its own.
+  run("INSERT INTO DF (I) VALUES (7), (-8)");
+  SQLHSTMT stmt = query("SELECT I FROM DF ORDER BY I");
+  ASSERT_EQ(SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, 3), SQL_SUCCESS);
+  SQLINTEGER values[3] = {0, 0, 0}, indicators[3] = {0, 0, 0};
+  ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_DEFAULT, values, 0, indicators), SQL_SUCCESS);
+  SQLUINTEGER fetched = 0;
+  SQLUSMALLINT status[3];
+  ASSERT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &fetched, status), SQL_SUCCESS);
+  EXPECT_EQ(fetched, 3u);
+  EXPECT_EQ(std::vector<SQLINTEGER>(values, values + 3), (std::vector<SQLINTEGER>{-8, 7, 123456}));
+  EXPECT_EQ(std::vector<SQLINTEGER>(indicators, indicators + 3), (std::vector<SQLINTEGER>(3, 4)));
+  SQLFreeStmt(stmt, SQL_DROP);
+  // A type that is none of the C types is still refused.
+  stmt = query("SELECT I FROM DF");
+  EXPECT_EQ(SQLBindCol(stmt, 1, 12345, values, 4, indicators), SQL_ERROR);
+  EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "HY003");
   SQLFreeStmt(stmt, SQL_DROP);
 }
 

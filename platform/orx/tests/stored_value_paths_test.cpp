@@ -13,6 +13,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <fstream>
@@ -1439,8 +1440,9 @@ TEST_F(StoredValuePathsTest, ABinaryStringIsCastToNoNumberOrDatetime) {
 // A marker bound with the default C type reads its buffer as the C type of the SQL type it is bound as,
 // and is checked against the column like any other.
 TEST_F(StoredValuePathsTest, TheDefaultCTypeIsTheOneOfTheSqlType) {
-  run("CREATE TABLE V.DC (S SMALLINT, I INTEGER, R REAL, D DOUBLE, V VARCHAR(10))");
+  run("CREATE TABLE V.DC (S SMALLINT, I INTEGER, R REAL, D DOUBLE, V VARCHAR(10), B BIGINT)");
   SQLSMALLINT small = -32768;
+  const long long big = 9007199254740993LL, least = INT64_MIN, beyondSmall = 32768;
   SQLINTEGER wide = 70000, fits = -2147483647;
   SQLREAL real = 0.5f;
   SQLDOUBLE dbl = 1e300;
@@ -1452,7 +1454,12 @@ TEST_F(StoredValuePathsTest, TheDefaultCTypeIsTheOneOfTheSqlType) {
   EXPECT_EQ(bound("V.DC", "R", SQL_C_DEFAULT, SQL_DOUBLE, &dbl, 0), "22003");
   EXPECT_EQ(bound("V.DC", "D", SQL_C_DEFAULT, SQL_DOUBLE, &dbl, 0), "");
   EXPECT_EQ(bound("V.DC", "V", SQL_C_DEFAULT, SQL_VARCHAR, text, 3), "");
-  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC"), "5");
+  // A BIGINT's C type is the 64-bit integer.
+  EXPECT_EQ(bound("V.DC", "B", SQL_C_DEFAULT, SQL_BIGINT, &big, 0), "");
+  EXPECT_EQ(bound("V.DC", "B", SQL_C_DEFAULT, SQL_BIGINT, &least, 0), "");
+  EXPECT_EQ(bound("V.DC", "S", SQL_C_DEFAULT, SQL_BIGINT, &beyondSmall, 0), "22003");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC WHERE B = 9007199254740993 OR B = -9223372036854775807 - 1"), "2");
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC"), "7");
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC WHERE S = -32768 OR I = -2147483647 OR V = 'abc'"), "3");
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.DC WHERE R = 0.5 OR D = 1e300"), "2");
 }

@@ -635,11 +635,6 @@ class Typer {
     if (checks_ && result.type.metatype == 'S') {
       const int rank = numericRank(result.type);
       const char kind = temporalTypeCode(valueType(result.type));
-      // Beside a value of a character type's length (not string constants alone, whose length
-      // gives no column's) the marker's value fits that length.
-      const bool sized = std::any_of(branches.begin(), branches.end(), [](const Branch& b) {
-        return b.ty.kind == Ty::Known && b.literal == SIZE_MAX;
-      });
       for (const Branch& b : branches) {
         if (b.ty.kind != Ty::Marker || b.end <= b.begin) continue;
         if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, result.type);
@@ -649,8 +644,10 @@ class Typer {
         else if (rank) checks_->numeric.push_back({b.begin, b.end, rank == 4, false});
         else if (kind) checks_->temporal.push_back({b.begin, b.end, kind, false});
         else {
+          // The marker's value fits the length of the others' type, string constants' too ('a' is a
+          // VARCHAR(1)), so that the result is no longer than the type it is described as.
           markerBesideText({b.begin, b.end, b.ty}, result);
-          if (sized) markerFitting(b.begin, b.end, result);
+          markerFitting(b.begin, b.end, result);
         }
       }
     }
@@ -659,9 +656,8 @@ class Typer {
 
   // A parameter marker [b, e) that takes the type of the value beside it: the value bound to it is
   // converted as a column of that type takes it (an integer's fraction cut, a DECIMAL's scale, the
-  // nearest double, a datetime read, a text fitted to the length of a value that is no string constant
-  // (sized) and padded to a CHAR(n)'s).
-  void typedMarker(size_t b, size_t e, const Ty& typed, bool sized) {
+  // nearest double, a datetime read, a text fitted to the length of its type and padded to a CHAR(n)'s).
+  void typedMarker(size_t b, size_t e, const Ty& typed) {
     if (!checks_ || b >= e || typed.kind != Ty::Known || typed.type.metatype != 'S') return;
     const int rank = numericRank(typed.type);
     const char kind = temporalTypeCode(valueType(typed.type));
@@ -671,7 +667,7 @@ class Typer {
     else if (kind) checks_->temporal.push_back({b, e, kind, false});
     else if (isText(typed.type)) {
       markerBesideText({b, e, Ty{Ty::Marker, {}, 0, 0}}, typed);
-      if (sized) markerFitting(b, e, typed);
+      markerFitting(b, e, typed);
       if (fixedText(typed) && typed.type.length > 0) {
         checks_->fixedResults.push_back({b, e, typed.type.length, valueType(typed.type) == "GRAPHIC"});
       }
@@ -3076,13 +3072,9 @@ class Typer {
       // Beside character strings it is one: a number bound to it is the text it is shown as, compared
       // as texts are (SQLite would put any number before every text).
       if (result.kind == Ty::Known && isText(result.type)) {
-        bool sized = false;
-        for (size_t k = 0; k < args.size(); ++k) {
-          if (types[k].kind == Ty::Known && literalAt(args[k].first, args[k].second) == SIZE_MAX) sized = true;
-        }
         for (size_t k : markers) {
           markerBesideText({args[k].first, args[k].second, types[k]}, result);
-          if (sized) markerFitting(args[k].first, args[k].second, result);
+          markerFitting(args[k].first, args[k].second, result);
         }
       }
       // Beside a REAL or DOUBLE it takes that type: a BIGINT bound to it is the double nearest it.
@@ -3137,10 +3129,14 @@ class Typer {
         Operand a{args[0].first, args[0].second, typeSegment(args[0].first, args[0].second)};
         Operand b{args[1].first, args[1].second, typeSegment(args[1].first, args[1].second)};
         // A marker as the first argument takes the second's type, as it would among COALESCE's
-        // arguments: the value bound to it is that type's value, compared and given back as one.
+        // arguments: the value bound to it is that type's value, compared and given back as one. As the
+        // second it takes the first's: NULLIF(I, ?) compares I with the INTEGER made of the value bound.
         if (a.ty.kind == Ty::Marker && b.ty.kind == Ty::Known) {
           a.ty = Ty::of(b.ty.type);
-          typedMarker(a.begin, a.end, a.ty, literalAt(b.begin, b.end) == SIZE_MAX);
+          typedMarker(a.begin, a.end, a.ty);
+        } else if (b.ty.kind == Ty::Marker && a.ty.kind == Ty::Known) {
+          b.ty = Ty::of(a.ty.type);
+          typedMarker(b.begin, b.end, b.ty);
         }
         const size_t noted = checks_->numeric.size();
         const size_t convertedBefore = checks_->conversions.size();

@@ -553,6 +553,19 @@ class Typer {
   void refuseMixed(const std::vector<Ty>& types, const char* state, const std::string& what) {
     if (const char* why = noCommonType(types)) refuse(state, what + " have no common type: " + why);
   }
+  // An x'..' constant among values none of which is a binary string (beside one it is bit data) is a
+  // binary string all the same: it has no common type with a number or a datetime, as a BLOB has none.
+  // (SQLite would give back whichever came first, and order the bytes after every number.)
+  void refuseHexBesideTyped(const std::vector<Branch>& values, const char* state, const std::string& what) {
+    const auto hex = [&](const Branch& v) { return v.end == v.begin + 1 && v.begin < t_.size() && t_[v.begin].kind == TokenKind::Hex; };
+    if (std::none_of(values.begin(), values.end(), hex)) return;
+    if (std::any_of(values.begin(), values.end(), [](const Branch& v) { return binaryString(v.ty); })) return;
+    for (const Branch& v : values) {
+      if (hex(v)) continue;
+      if (numberRank(v.ty)) refuse(state, what + " have no common type: a binary string constant stands beside a number");
+      if (temporalKind(v.ty)) refuse(state, what + " have no common type: a binary string constant stands beside a datetime value");
+    }
+  }
 
   // Whether a value of type value is assigned to a column of type column: not a number (a decimal
   // duration too) or a binary string (a BLOB, bit data) to a DATE, TIME or TIMESTAMP, nor a datetime of
@@ -2695,8 +2708,15 @@ class Typer {
     size_t resultBegin = 0, conditionBegin = 0;
     // A simple CASE compares its operand with each WHEN's value as the operands of an "=" are.
     std::optional<Operand> operand;
+    // A binary string constant alone, untyped, is read once every result is known (refuseHexBesideTyped).
+    bool hexResult = false;
     auto finish = [&](size_t at) {
-      if (resultBegin) results.push_back({literalAt(resultBegin, at), whole(resultBegin, at), resultBegin, at});
+      if (resultBegin && at == resultBegin + 1 && t_[resultBegin].kind == TokenKind::Hex) {
+        results.push_back({literalAt(resultBegin, at), Ty(), resultBegin, at});
+        hexResult = true;
+      } else if (resultBegin) {
+        results.push_back({literalAt(resultBegin, at), whole(resultBegin, at), resultBegin, at});
+      }
       resultBegin = 0;
     };
     for (int depth = 0, nested = 0; i < e; ++i) {
@@ -2714,6 +2734,8 @@ class Typer {
         if (t.is("WHEN") || t.is("END")) finish(i);
         if (t.is("WHEN")) conditionBegin = i + 1;
         if (t.is("THEN") && conditionBegin) {
+          // Past a binary string constant the CASE stays untyped: its conditions are left as they were.
+          if (hexResult) conditionBegin = i;
           if (operand && conditionBegin < i) {
             const Operand value{conditionBegin, i, typeSegment(conditionBegin, i)};
             comparison(&*operand, &value);
@@ -2733,6 +2755,10 @@ class Typer {
     if (i >= e || results.empty()) throw Unreadable();
     const size_t begin = p;
     p = i + 1;
+    if (hexResult) {
+      refuseHexBesideTyped(results, "42804", "The results of " + shown(begin, p));
+      throw Unreadable();
+    }
     refuseMixed(typesOf(results), "42804", "The results of " + shown(begin, p));
     // Results that are all parameter markers (or NULL) give none of them a type to take.
     const auto untyped = [](const Branch& b) { return b.ty.kind == Ty::Marker || b.ty.kind == Ty::Null; };
@@ -3008,6 +3034,11 @@ class Typer {
         else numbers = commonType(numbers, ty);
       }
       refuseMixed(types, "42815", "The arguments of " + shown(open - 1, close + 1));
+      {
+        std::vector<Branch> values;
+        for (size_t k = 0; k < args.size(); ++k) values.push_back({SIZE_MAX, types[k], args[k].first, args[k].second});
+        refuseHexBesideTyped(values, "42815", "The arguments of " + shown(open - 1, close + 1));
+      }
       if (std::any_of(types.begin(), types.end(), [](const Ty& ty) { return ty.kind == Ty::Unknown; })) throw Unreadable();
       // A character string beside a datetime is read as a value of its type, as in COALESCE: compared,
       // and given, as that datetime (hour 24 the next midnight, 22007 when it is none).
@@ -3111,6 +3142,7 @@ class Typer {
           if (hex(v.begin, v.end)) v.ty = hexBytes(t_[v.begin]);
         }
       } else {
+        refuseHexBesideTyped(values, "42815", "The arguments of " + shown(open - 1, close + 1));
         for (Branch& v : values) {
           if (hex(v.begin, v.end)) v.ty = whole(v.begin, v.end);
         }

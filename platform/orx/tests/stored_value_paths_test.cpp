@@ -1244,6 +1244,17 @@ TEST_F(StoredValuePathsTest, ABinaryStringTheTypesShowIsRefusedWhenPrepared) {
       {"SELECT V FROM V.BP EXCEPT SELECT B FROM V.BP", "42825"},
       {"SELECT B FROM V.BP INTERSECT SELECT DT FROM V.BP", "42825"},
       {"SELECT COALESCE(B, BD, X'00'), VALUE(CB, B), MAX(B, UPPER(B)) FROM V.BP", ""},
+      // So is an x'..' constant beside a number or a datetime, where no binary string makes it bit data.
+      {"SELECT MAX(N, X'00') FROM V.BP", "42815"},
+      {"SELECT MIN(X'00', 5, N) FROM V.BP", "42815"},
+      {"SELECT COALESCE(N, X'00') FROM V.BP", "42815"},
+      {"SELECT VALUE(N + 1.5, X'00') FROM V.BP", "42815"},
+      {"SELECT IFNULL(DT, X'00') FROM V.BP", "42815"},
+      {"INSERT INTO V.BP (N) SELECT COALESCE(N, X'00') FROM V.BP", "42815"},
+      {"SELECT CASE WHEN X = 1 THEN N ELSE X'00' END FROM V.BP", "42804"},
+      {"SELECT CASE X WHEN 1 THEN X'00' ELSE DT END FROM V.BP", "42804"},
+      {"SELECT COALESCE(BD, X'00'), MAX(X'01', CB), CASE WHEN X = 1 THEN X'00' ELSE BD END FROM V.BP", ""},
+      {"SELECT COALESCE(NULL, X'00'), CASE WHEN X = 1 THEN X'00' END FROM V.BP", ""},
       {"SELECT B FROM V.BP UNION SELECT BD FROM V.BP UNION SELECT NULL FROM V.BP", ""},
       // A BLOB compares only with a binary string, wherever the comparison stands; NULLIF compares too.
       {"SELECT X FROM V.BP WHERE B = 5", "42818"},

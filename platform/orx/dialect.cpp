@@ -1109,6 +1109,17 @@ void Translator::checkTypedOperations() {
   for (size_t m : checks.textMarkers) tokens_[m + queryStart].besideText = true;
   // A marker typed as the longest string of its type: the binder refuses a longer text for it.
   for (const auto& [m, kind] : checks.longestMarkers) tokens_[m + queryStart].longestString = kind;
+  // A marker read as a datetime, alone, in brackets or as (VALUES ?): the binder refuses binary data for it.
+  for (size_t m : checks.datetimeMarkers) tokens_[m + queryStart].datetimeMarker = true;
+  for (const TemporalOperand& o : checks.temporal) {
+    if (o.literal) continue;
+    size_t b = o.begin + queryStart, e = std::min(o.end + queryStart, tokens_.size());
+    while (e > b + 2 && tokens_[b].isSymbol("(") && tokens_[e - 1].isSymbol(")")) {
+      ++b, --e;
+      if (e > b + 1 && tokens_[b].is("VALUES")) ++b;
+    }
+    if (e == b + 1 && tokens_[b].kind == TokenKind::Parameter) tokens_[b].datetimeMarker = true;
+  }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
       (queryStart == 0 || checks.paddedItems.empty()) &&
@@ -2063,6 +2074,11 @@ std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) 
     result_.markerLongest.resize(std::max(result_.markerLongest.size(), base + m + 1));
     result_.markerLongest[base + m] = part.result_.markerLongest[m];
   }
+  for (size_t m = 0; m < part.result_.markerDatetime.size(); ++m) {
+    if (part.result_.markerDatetime[m] == 0) continue;
+    result_.markerDatetime.resize(std::max(result_.markerDatetime.size(), base + m + 1));
+    result_.markerDatetime[base + m] = part.result_.markerDatetime[m];
+  }
   result_.parameterCount += part.result_.parameterCount;
   return text;
 }
@@ -2760,6 +2776,7 @@ void Translator::translateInsert() {
     result_.markerPadding.clear();
     result_.markerNumber.clear();
     result_.markerLongest.clear();
+    result_.markerDatetime.clear();
     std::string query, names, values;
     emitRest(query);
     for (size_t i = 0; i < normalized.size(); ++i) {
@@ -3672,6 +3689,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       if (t.longestString) {
         result_.markerLongest.resize(std::max(result_.markerLongest.size(), static_cast<size_t>(result_.parameterCount) + 1));
         result_.markerLongest[static_cast<size_t>(result_.parameterCount)] = t.longestString;
+      }
+      if (t.datetimeMarker) {
+        result_.markerDatetime.resize(std::max(result_.markerDatetime.size(), static_cast<size_t>(result_.parameterCount) + 1));
+        result_.markerDatetime[static_cast<size_t>(result_.parameterCount)] = 1;
       }
       take();
       // A marker of a condition a derived table copies is written with its number: the copy then reads

@@ -3543,8 +3543,20 @@ class Typer {
                             " is a DATE, where a time or a timestamp is required");
       }
     }
+    // A marker alone as the argument of a part of a date, a time or a timestamp, or of DATE, TIME or
+    // TIMESTAMP, is read as one: binary data bound to it is refused as the value is bound.
+    const auto datetimeMarker = [&](size_t k) {
+      if (!checks_ || k >= args.size() || !untypedMarker(k)) return;
+      for (size_t i = args[k].first; i < args[k].second; ++i) {
+        if (t_[i].kind == TokenKind::Parameter) {
+          checks_->datetimeMarkers.push_back(i);
+          return;
+        }
+      }
+    };
     if (name == "DAYS" || name == "MIDNIGHT_SECONDS" || name == "HOUR" || name == "MINUTE" || name == "SECOND" ||
         name == "YEAR" || name == "MONTH" || name == "DAY" || name == "MICROSECOND") {
+      if (args.size() == 1) datetimeMarker(0);
       // A part of a date, a time or a timestamp, or of a character string spelling one: a binary string
       // is none of them, whatever text its bytes would spell.
       if (args.size() == 1 && binaryArgument()) {
@@ -3566,6 +3578,7 @@ class Typer {
     if (name == "TIMESTAMP" || name == "DATE" || name == "TIME") {
       // A cast of its arguments, as CAST to the type is: a binary string has none.
       for (size_t k = 0; k < args.size(); ++k) {
+        datetimeMarker(k);
         bool binary = hexAlone(k);
         try {
           binary = binary || binaryString(argument(k));

@@ -3386,6 +3386,23 @@ void Translator::findSortListEnds() {
     // reads as one (from 2^31 up) it would take for a constant and leave the rows unsorted.
     for (size_t k = i + 2, level = 0, key = 1; k < tokens_.size() && tokens_[k].kind != TokenKind::End; ++k) {
       const Token& u = tokens_[k];
+      // A parameter marker alone as a key, in brackets or not, has no type to sort by: SQLite would sort
+      // by the one value bound, which orders nothing.
+      if (level == 0 && (tokens_[k - 1].is("BY") || tokens_[k - 1].isSymbol(","))) {
+        size_t b = k, brackets = 0;
+        while (b < tokens_.size() && tokens_[b].isSymbol("(")) ++b, ++brackets;
+        size_t e = b + 1;
+        bool marker = b < tokens_.size() && tokens_[b].kind == TokenKind::Parameter;
+        for (size_t m = 0; marker && m < brackets; ++m, ++e) marker = e < tokens_.size() && tokens_[e].isSymbol(")");
+        if (marker && e < tokens_.size()) {
+          const Token& after = tokens_[e];
+          if (after.kind == TokenKind::End || after.isSymbol(",") || closes(after) || after.isSymbol(";") ||
+              after.is("ASC") || after.is("DESC") || after.is("FETCH") || after.is("LIMIT") || after.is("OFFSET") ||
+              after.is("FOR") || after.is("OPTIMIZE") || after.is("WITH") || after.is("NULLS") || isSetOperator(after)) {
+            fail("42610", "The ORDER BY key " + std::to_string(key) + " cannot be a parameter marker alone");
+          }
+        }
+      }
       if (opens(u)) ++level;
       if (closes(u) && level-- == 0) break;
       if (level > 0) continue;

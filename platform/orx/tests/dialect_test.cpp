@@ -1836,6 +1836,10 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"SELECT SUM(?) FROM MK", "\"SUM ( ? )\""},
       {"SELECT AVG(DISTINCT (?)) FROM MK", "\"AVG ( DISTINCT ( ? ) )\""},
       {"SELECT COUNT(*) FROM MK HAVING MAX(?) > 10", "\"MAX ( ? )\""},
+      // Nor has one alone as a sort key.
+      {"SELECT I FROM MK ORDER BY ?", "ORDER BY key 1 "},
+      {"SELECT I FROM MK ORDER BY I, ((?)) DESC", "ORDER BY key 2 "},
+      {"SELECT I FROM MK UNION SELECT I FROM MK ORDER BY ? FETCH FIRST 1 ROW ONLY", "ORDER BY key 1 "},
   };
   for (const auto& c : refused) {
     const Translation t = rejected(c.sql);
@@ -1861,6 +1865,7 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       // COUNT counts a value of any type; a function of DOUBLEs makes its marker one.
       {"SELECT COUNT(?) FROM MK", {"abc"}, {{"1"}}},
       {"SELECT SQRT(?) FROM MK", {"2.25"}, {{"1.5"}}},
+      {"SELECT I FROM MK ORDER BY CAST(? AS INTEGER), ? + I", {"2", "1"}, {{"1"}}},
       // A marker among the parts of a compound or the VALUES rows takes the column's type.
       {"SELECT ? FROM MK UNION SELECT I FROM MK", {"1"}, {{"1"}}},
       {"SELECT I FROM MK INTERSECT SELECT ? FROM MK", {"1"}, {{"1"}}},

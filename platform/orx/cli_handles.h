@@ -248,6 +248,7 @@ struct Statement : Handle, PendingCursor {
   std::vector<long long> markerPadding;   //!< per marker: CHAR length its values are padded to (0: none)
   std::vector<char> markerNumber;         //!< per marker: numeric column type text is read as (0: none)
   std::vector<char> markerLongest;        //!< per marker: 'C' at most 32672 bytes, 'G' 16336 characters
+  std::vector<char> markerDatetime;       //!< per marker: 1 when read as a date, time or timestamp
   std::vector<std::string> paddedValues;  //!< per marker: the padded value of the row being bound
   std::string newSchema;                  //!< SET SCHEMA: current schema once the statement ran
   Translation::UpdateAgain updateAgain;   //!< a searched UPDATE's second way past a unique key's conflict

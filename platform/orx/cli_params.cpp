@@ -300,6 +300,14 @@ bool numberForColumn(Value& value, char type, BindError& error) {
   return true;
 }
 
+bool isDatetimeSqlType(SQLSMALLINT sqlType) {
+  return sqlType == SQL_DATE || sqlType == SQL_TIME || sqlType == SQL_TIMESTAMP;
+}
+// Binary data spells no date, time or timestamp, whatever text its bytes would read as: for a marker of
+// such an SQL type, or one the statement reads as such, it is a conversion the interface does not make.
+const BindError kBinaryForDatetimeMarker{"07006", "restricted data type attribute violation: binary data for a "
+                                                  "date, time or timestamp marker"};
+
 // The C value converted to the family of the marker's SQL type.
 bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
   if (value.type == SQLITE_NULL)
@@ -308,6 +316,10 @@ bool convertToSqlType(Value& value, SQLSMALLINT sqlType, BindError& error) {
   bool isBytes = value.type == SQLITE_TEXT || value.type == SQLITE_BLOB;
   switch (family) {
   case SqlFamily::Character:
+    if (value.type == SQLITE_BLOB && isDatetimeSqlType(sqlType)) {
+      error = kBinaryForDatetimeMarker;
+      return false;
+    }
     if (!isBytes) {
       value.bytes = valueText(value);
       value.type = SQLITE_TEXT;
@@ -605,6 +617,7 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     const ParamBinding& p = stmt.params[i];
     const char number = static_cast<size_t>(i) < stmt.markerNumber.size() ? stmt.markerNumber[i] : 0;
     const char longest = static_cast<size_t>(i) < stmt.markerLongest.size() ? stmt.markerLongest[i] : 0;
+    const bool datetime = static_cast<size_t>(i) < stmt.markerDatetime.size() && stmt.markerDatetime[i];
     if (p.atExecution && !p.nullReceived && p.ioType != SQL_PARAM_OUTPUT && p.pieces.size() > 0 &&
         bindsBytes(p.sqlType) && !number) {
       // The collected block goes to SQLite as it is, which frees it; a marker is bound once per
@@ -614,6 +627,8 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
       long long width = static_cast<size_t>(i) < stmt.markerPadding.size() ? stmt.markerPadding[i] : 0;
       if (!text && forCharacterColumn(width))
         return failParameter(stmt, static_cast<size_t>(i), kBinaryForCharacterColumn);
+      if (!text && (datetime || isDatetimeSqlType(p.sqlType)))
+        return failParameter(stmt, static_cast<size_t>(i), kBinaryForDatetimeMarker);
       size_t kept = pieces.size();
       if (text && width > 0 && assignedText(pieces.data() ? pieces.data() : "", pieces.size(), width, false, kept))
         return failParameter(stmt, static_cast<size_t>(i), kNoUtf8);
@@ -648,6 +663,8 @@ bool bindParameterRow(Statement& stmt, sqlite3_stmt* target, size_t row) {
     // form does, whose markers are not padded).
     if (value.type == SQLITE_BLOB && forCharacterColumn(width))
       return failParameter(stmt, static_cast<size_t>(i), kBinaryForCharacterColumn);
+    if (value.type == SQLITE_BLOB && datetime)
+      return failParameter(stmt, static_cast<size_t>(i), kBinaryForDatetimeMarker);
     if (width > 0 && value.type == SQLITE_TEXT && !fixedText(value, width))
       return failParameter(stmt, static_cast<size_t>(i), kNoUtf8);
     if (width != 0)

@@ -151,6 +151,7 @@ SQLRETURN prepareText(Statement& stmt, SQLCHAR* text, SQLINTEGER length, const s
   stmt.paddedValues.assign(stmt.markerPadding.size(), std::string());
   stmt.markerNumber = std::move(translation.markerNumber);
   stmt.markerLongest = std::move(translation.markerLongest);
+  stmt.markerDatetime = std::move(translation.markerDatetime);
   // Only INSERT, UPDATE and DELETE count rows: DDL that the dialect writes as metadata inserts does not.
   stmt.countsRows = !stmt.sql.empty() && !stmt.isQuery &&
                     (startsWithKeyword(start, "INSERT") || startsWithKeyword(start, "UPDATE") ||

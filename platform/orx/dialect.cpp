@@ -1121,6 +1121,17 @@ void Translator::checkTypedOperations() {
   for (size_t m : checks.textMarkers) tokens_[m + queryStart].besideText = true;
   // A marker typed as the longest string of its type: the binder refuses a longer text for it.
   for (const auto& [m, kind] : checks.longestMarkers) tokens_[m + queryStart].longestString = kind;
+  // A marker read as a datetime, alone, in brackets or as (VALUES ?): the binder refuses binary data for it.
+  for (size_t m : checks.datetimeMarkers) tokens_[m + queryStart].datetimeMarker = true;
+  for (const TemporalOperand& o : checks.temporal) {
+    if (o.literal) continue;
+    size_t b = o.begin + queryStart, e = std::min(o.end + queryStart, tokens_.size());
+    while (e > b + 2 && tokens_[b].isSymbol("(") && tokens_[e - 1].isSymbol(")")) {
+      ++b, --e;
+      if (e > b + 1 && tokens_[b].is("VALUES")) ++b;
+    }
+    if (e == b + 1 && tokens_[b].kind == TokenKind::Parameter) tokens_[b].datetimeMarker = true;
+  }
   if (checks.operations.empty() && checks.temporal.empty() && checks.numeric.empty() && checks.datetime.empty() &&
       checks.conversions.empty() && checks.keyed.empty() && checks.digits.empty() && checks.padded.empty() &&
       (queryStart == 0 || checks.paddedItems.empty()) &&
@@ -2104,6 +2115,11 @@ std::string Translator::emitTokens(std::vector<Token> tokens, size_t endOffset) 
     result_.markerLongest.resize(std::max(result_.markerLongest.size(), base + m + 1));
     result_.markerLongest[base + m] = part.result_.markerLongest[m];
   }
+  for (size_t m = 0; m < part.result_.markerDatetime.size(); ++m) {
+    if (part.result_.markerDatetime[m] == 0) continue;
+    result_.markerDatetime.resize(std::max(result_.markerDatetime.size(), base + m + 1));
+    result_.markerDatetime[base + m] = part.result_.markerDatetime[m];
+  }
   result_.parameterCount += part.result_.parameterCount;
   return text;
 }
@@ -2801,6 +2817,7 @@ void Translator::translateInsert() {
     result_.markerPadding.clear();
     result_.markerNumber.clear();
     result_.markerLongest.clear();
+    result_.markerDatetime.clear();
     std::string query, names, values;
     emitRest(query);
     for (size_t i = 0; i < normalized.size(); ++i) {
@@ -3410,6 +3427,23 @@ void Translator::findSortListEnds() {
     // reads as one (from 2^31 up) it would take for a constant and leave the rows unsorted.
     for (size_t k = i + 2, level = 0, key = 1; k < tokens_.size() && tokens_[k].kind != TokenKind::End; ++k) {
       const Token& u = tokens_[k];
+      // A parameter marker alone as a key, in brackets or not, has no type to sort by: SQLite would sort
+      // by the one value bound, which orders nothing.
+      if (level == 0 && (tokens_[k - 1].is("BY") || tokens_[k - 1].isSymbol(","))) {
+        size_t b = k, brackets = 0;
+        while (b < tokens_.size() && tokens_[b].isSymbol("(")) ++b, ++brackets;
+        size_t e = b + 1;
+        bool marker = b < tokens_.size() && tokens_[b].kind == TokenKind::Parameter;
+        for (size_t m = 0; marker && m < brackets; ++m, ++e) marker = e < tokens_.size() && tokens_[e].isSymbol(")");
+        if (marker && e < tokens_.size()) {
+          const Token& after = tokens_[e];
+          if (after.kind == TokenKind::End || after.isSymbol(",") || closes(after) || after.isSymbol(";") ||
+              after.is("ASC") || after.is("DESC") || after.is("FETCH") || after.is("LIMIT") || after.is("OFFSET") ||
+              after.is("FOR") || after.is("OPTIMIZE") || after.is("WITH") || after.is("NULLS") || isSetOperator(after)) {
+            fail("42610", "The ORDER BY key " + std::to_string(key) + " cannot be a parameter marker alone");
+          }
+        }
+      }
       if (opens(u)) ++level;
       if (closes(u) && level-- == 0) break;
       if (level > 0) continue;
@@ -3713,6 +3747,10 @@ void Translator::emitRest(std::string& out, SelectListNamer* namer) {
       if (t.longestString) {
         result_.markerLongest.resize(std::max(result_.markerLongest.size(), static_cast<size_t>(result_.parameterCount) + 1));
         result_.markerLongest[static_cast<size_t>(result_.parameterCount)] = t.longestString;
+      }
+      if (t.datetimeMarker) {
+        result_.markerDatetime.resize(std::max(result_.markerDatetime.size(), static_cast<size_t>(result_.parameterCount) + 1));
+        result_.markerDatetime[static_cast<size_t>(result_.parameterCount)] = 1;
       }
       take();
       // A marker of a condition a derived table copies is written with its number: the copy then reads

@@ -54,6 +54,9 @@ struct Translation {
   //! Per marker (shorter: 0 for the rest): 'C' for one typed VARCHAR(32672), 'G' for one typed
   //! VARGRAPHIC(16336); whoever binds a longer text to it refuses it (22001).
   std::vector<char> markerLongest;
+  //! Per marker (shorter: 0 for the rest): 1 for one read as a date, a time or a timestamp; whoever
+  //! binds binary data to it refuses it (07006).
+  std::vector<char> markerDatetime;
   std::string newCurrentSchema;         //!< when not empty: the session's current schema after SET SCHEMA
   std::shared_ptr<const CallStatement> call;  //!< CALL: the procedure and its arguments (run by the caller)
   //! A searched UPDATE: SQLite checks a unique key as it writes each row, so rows whose keys shift or

@@ -25,6 +25,9 @@ struct Token {
   //! A parameter marker typed as a string of the longest its type allows: 'C' a VARCHAR(32672), 'G' a
   //! VARGRAPHIC(16336); 0 for any other.
   char longestString = 0;
+  //! A parameter marker read as a date, a time or a timestamp: a value bound to it as binary is refused
+  //! (07006), as binary data for a numeric marker is.
+  bool datetimeMarker = false;
   //! Added where a function form is written as the form it stands for (the brackets around an
   //! operand): left out of the text a message shows.
   bool unseen = false;

@@ -586,6 +586,19 @@ class Typer {
   void refuseMixed(const std::vector<Ty>& types, const char* state, const std::string& what) {
     if (const char* why = noCommonType(types)) refuse(state, what + " have no common type: " + why);
   }
+  // An x'..' constant among values none of which is a binary string (beside one it is bit data) is a
+  // binary string all the same: it has no common type with a number or a datetime, as a BLOB has none.
+  // (SQLite would give back whichever came first, and order the bytes after every number.)
+  void refuseHexBesideTyped(const std::vector<Branch>& values, const char* state, const std::string& what) {
+    const auto hex = [&](const Branch& v) { return v.end == v.begin + 1 && v.begin < t_.size() && t_[v.begin].kind == TokenKind::Hex; };
+    if (std::none_of(values.begin(), values.end(), hex)) return;
+    if (std::any_of(values.begin(), values.end(), [](const Branch& v) { return binaryString(v.ty); })) return;
+    for (const Branch& v : values) {
+      if (hex(v)) continue;
+      if (numberRank(v.ty)) refuse(state, what + " have no common type: a binary string constant stands beside a number");
+      if (temporalKind(v.ty)) refuse(state, what + " have no common type: a binary string constant stands beside a datetime value");
+    }
+  }
 
   // Whether a value of type value is assigned to a column of type column: not a number (a decimal
   // duration too) or a binary string (a BLOB, bit data) to a DATE, TIME or TIMESTAMP, nor a datetime of
@@ -668,11 +681,6 @@ class Typer {
     if (checks_ && result.type.metatype == 'S') {
       const int rank = numericRank(result.type);
       const char kind = temporalTypeCode(valueType(result.type));
-      // Beside a value of a character type's length (not string constants alone, whose length
-      // gives no column's) the marker's value fits that length.
-      const bool sized = std::any_of(branches.begin(), branches.end(), [](const Branch& b) {
-        return b.ty.kind == Ty::Known && b.literal == SIZE_MAX;
-      });
       for (const Branch& b : branches) {
         if (b.ty.kind != Ty::Marker || b.end <= b.begin) continue;
         if (rank >= 1 && rank <= 3) integerMarker(b.begin, b.end, result.type);
@@ -682,8 +690,10 @@ class Typer {
         else if (rank) checks_->numeric.push_back({b.begin, b.end, rank == 4, false});
         else if (kind) checks_->temporal.push_back({b.begin, b.end, kind, false});
         else {
+          // The marker's value fits the length of the others' type, string constants' too ('a' is a
+          // VARCHAR(1)), so that the result is no longer than the type it is described as.
           markerBesideText({b.begin, b.end, b.ty}, result);
-          if (sized) markerFitting(b.begin, b.end, result);
+          markerFitting(b.begin, b.end, result);
         }
       }
     }
@@ -692,9 +702,8 @@ class Typer {
 
   // A parameter marker [b, e) that takes the type of the value beside it: the value bound to it is
   // converted as a column of that type takes it (an integer's fraction cut, a DECIMAL's scale, the
-  // nearest double, a datetime read, a text fitted to the length of a value that is no string constant
-  // (sized) and padded to a CHAR(n)'s).
-  void typedMarker(size_t b, size_t e, const Ty& typed, bool sized) {
+  // nearest double, a datetime read, a text fitted to the length of its type and padded to a CHAR(n)'s).
+  void typedMarker(size_t b, size_t e, const Ty& typed) {
     if (!checks_ || b >= e || typed.kind != Ty::Known || typed.type.metatype != 'S') return;
     const int rank = numericRank(typed.type);
     const char kind = temporalTypeCode(valueType(typed.type));
@@ -704,7 +713,7 @@ class Typer {
     else if (kind) checks_->temporal.push_back({b, e, kind, false});
     else if (isText(typed.type)) {
       markerBesideText({b, e, Ty{Ty::Marker, {}, 0, 0}}, typed);
-      if (sized) markerFitting(b, e, typed);
+      markerFitting(b, e, typed);
       if (fixedText(typed) && typed.type.length > 0) {
         checks_->fixedResults.push_back({b, e, typed.type.length, valueType(typed.type) == "GRAPHIC"});
       }
@@ -2787,8 +2796,15 @@ class Typer {
     size_t resultBegin = 0, conditionBegin = 0;
     // A simple CASE compares its operand with each WHEN's value as the operands of an "=" are.
     std::optional<Operand> operand;
+    // A binary string constant alone, untyped, is read once every result is known (refuseHexBesideTyped).
+    bool hexResult = false;
     auto finish = [&](size_t at) {
-      if (resultBegin) results.push_back({literalAt(resultBegin, at), whole(resultBegin, at), resultBegin, at});
+      if (resultBegin && at == resultBegin + 1 && t_[resultBegin].kind == TokenKind::Hex) {
+        results.push_back({literalAt(resultBegin, at), Ty(), resultBegin, at});
+        hexResult = true;
+      } else if (resultBegin) {
+        results.push_back({literalAt(resultBegin, at), whole(resultBegin, at), resultBegin, at});
+      }
       resultBegin = 0;
     };
     for (int depth = 0, nested = 0; i < e; ++i) {
@@ -2806,6 +2822,8 @@ class Typer {
         if (t.is("WHEN") || t.is("END")) finish(i);
         if (t.is("WHEN")) conditionBegin = i + 1;
         if (t.is("THEN") && conditionBegin) {
+          // Past a binary string constant the CASE stays untyped: its conditions are left as they were.
+          if (hexResult) conditionBegin = i;
           if (operand && conditionBegin < i) {
             const Operand value{conditionBegin, i, typeSegment(conditionBegin, i)};
             comparison(&*operand, &value);
@@ -2825,6 +2843,10 @@ class Typer {
     if (i >= e || results.empty()) throw Unreadable();
     const size_t begin = p;
     p = i + 1;
+    if (hexResult) {
+      refuseHexBesideTyped(results, "42804", "The results of " + shown(begin, p));
+      throw Unreadable();
+    }
     refuseMixed(typesOf(results), "42804", "The results of " + shown(begin, p));
     // Results that are all parameter markers (or NULL) give none of them a type to take.
     const auto untyped = [](const Branch& b) { return b.ty.kind == Ty::Marker || b.ty.kind == Ty::Null; };
@@ -3100,6 +3122,11 @@ class Typer {
         else numbers = commonType(numbers, ty);
       }
       refuseMixed(types, "42815", "The arguments of " + shown(open - 1, close + 1));
+      {
+        std::vector<Branch> values;
+        for (size_t k = 0; k < args.size(); ++k) values.push_back({SIZE_MAX, types[k], args[k].first, args[k].second});
+        refuseHexBesideTyped(values, "42815", "The arguments of " + shown(open - 1, close + 1));
+      }
       if (std::any_of(types.begin(), types.end(), [](const Ty& ty) { return ty.kind == Ty::Unknown; })) throw Unreadable();
       // A character string beside a datetime is read as a value of its type, as in COALESCE: compared,
       // and given, as that datetime (hour 24 the next midnight, 22007 when it is none).
@@ -3164,13 +3191,9 @@ class Typer {
       // Beside character strings it is one: a number bound to it is the text it is shown as, compared
       // as texts are (SQLite would put any number before every text).
       if (result.kind == Ty::Known && isText(result.type)) {
-        bool sized = false;
-        for (size_t k = 0; k < args.size(); ++k) {
-          if (types[k].kind == Ty::Known && literalAt(args[k].first, args[k].second) == SIZE_MAX) sized = true;
-        }
         for (size_t k : markers) {
           markerBesideText({args[k].first, args[k].second, types[k]}, result);
-          if (sized) markerFitting(args[k].first, args[k].second, result);
+          markerFitting(args[k].first, args[k].second, result);
         }
       }
       // Beside a REAL or DOUBLE it takes that type: a BIGINT bound to it is the double nearest it.
@@ -3214,6 +3237,7 @@ class Typer {
           if (hex(v.begin, v.end)) v.ty = hexBytes(t_[v.begin]);
         }
       } else {
+        refuseHexBesideTyped(values, "42815", "The arguments of " + shown(open - 1, close + 1));
         for (Branch& v : values) {
           if (hex(v.begin, v.end)) v.ty = whole(v.begin, v.end);
         }
@@ -3232,10 +3256,14 @@ class Typer {
         Operand a{args[0].first, args[0].second, typeSegment(args[0].first, args[0].second)};
         Operand b{args[1].first, args[1].second, typeSegment(args[1].first, args[1].second)};
         // A marker as the first argument takes the second's type, as it would among COALESCE's
-        // arguments: the value bound to it is that type's value, compared and given back as one.
+        // arguments: the value bound to it is that type's value, compared and given back as one. As the
+        // second it takes the first's: NULLIF(I, ?) compares I with the INTEGER made of the value bound.
         if (a.ty.kind == Ty::Marker && b.ty.kind == Ty::Known) {
           a.ty = Ty::of(b.ty.type);
-          typedMarker(a.begin, a.end, a.ty, literalAt(b.begin, b.end) == SIZE_MAX);
+          typedMarker(a.begin, a.end, a.ty);
+        } else if (b.ty.kind == Ty::Marker && a.ty.kind == Ty::Known) {
+          b.ty = Ty::of(a.ty.type);
+          typedMarker(b.begin, b.end, b.ty);
         }
         const size_t noted = checks_->numeric.size();
         const size_t convertedBefore = checks_->conversions.size();
@@ -3624,8 +3652,20 @@ class Typer {
                             " is a DATE, where a time or a timestamp is required");
       }
     }
+    // A marker alone as the argument of a part of a date, a time or a timestamp, or of DATE, TIME or
+    // TIMESTAMP, is read as one: binary data bound to it is refused as the value is bound.
+    const auto datetimeMarker = [&](size_t k) {
+      if (!checks_ || k >= args.size() || !untypedMarker(k)) return;
+      for (size_t i = args[k].first; i < args[k].second; ++i) {
+        if (t_[i].kind == TokenKind::Parameter) {
+          checks_->datetimeMarkers.push_back(i);
+          return;
+        }
+      }
+    };
     if (name == "DAYS" || name == "MIDNIGHT_SECONDS" || name == "HOUR" || name == "MINUTE" || name == "SECOND" ||
         name == "YEAR" || name == "MONTH" || name == "DAY" || name == "MICROSECOND") {
+      if (args.size() == 1) datetimeMarker(0);
       // A part of a date, a time or a timestamp, or of a character string spelling one: a binary string
       // is none of them, whatever text its bytes would spell.
       if (args.size() == 1 && binaryArgument()) {
@@ -3647,6 +3687,7 @@ class Typer {
     if (name == "TIMESTAMP" || name == "DATE" || name == "TIME") {
       // A cast of its arguments, as CAST to the type is: a binary string has none.
       for (size_t k = 0; k < args.size(); ++k) {
+        datetimeMarker(k);
         bool binary = hexAlone(k);
         try {
           binary = binary || binaryString(argument(k));

@@ -203,6 +203,8 @@ struct StatementChecks {
   //! Parameter markers (their token) typed as the longest string of their type: 'C' a VARCHAR(32672)
   //! (the string of a string function, concatenated with a character string), 'G' a VARGRAPHIC(16336).
   std::vector<std::pair<size_t, char>> longestMarkers;
+  //! Parameter markers (their token) read as a date, a time or a timestamp.
+  std::vector<size_t> datetimeMarkers;
   //! Concatenations [begin, end) with a parameter marker whose lengths together pass the longest VARCHAR
   //! or VARGRAPHIC, the type they are given: a longer result is refused (22001), not longer than described.
   std::vector<FixedArgument> longConcatenations;

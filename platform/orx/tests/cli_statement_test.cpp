@@ -1201,7 +1201,7 @@ TEST_F(StatementTest, AFloatBoundAsRealIsItsSinglesShortestTextInEveryCharacterF
                {1.17549435e-38f, "1.1754944e-38"}, {1.4e-45f, "1e-45"}, {-2.5f, "-2.5"}};
   run("CREATE TABLE ONE (K INTEGER)");
   run("INSERT INTO ONE VALUES (1)");
-  const std::string items = "CAST(? AS VARCHAR(30)), ? || '', COALESCE(?, 'x'), RTRIM(CAST(? AS CHAR(20))), "
+  const std::string items = "CAST(? AS VARCHAR(30)), ? || '', COALESCE(?, CAST(NULL AS VARCHAR(20))), RTRIM(CAST(? AS CHAR(20))), "
                             "CAST(? AS VARGRAPHIC(20)), CAST(? AS CLOB(1K)), SUBSTR(?, 1)";
   for (const std::string& query : {"SELECT " + items + " FROM ONE", "VALUES (" + items + ")"}) {
     SQLHSTMT stmt = statement();
@@ -1345,6 +1345,22 @@ TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
       {"SELECT NULLIF(?, V) FROM T4", "abcdefgh", 0, "22001"},
       {"SELECT NULLIF(?, I) + 1 FROM T4", "7.9", 0, ""},  // 7 is I: NULL
       {"SELECT NULLIF(?, I) + 1 FROM T4", "8.9", 0, "9"},
+      // As the second argument of NULLIF it takes the first's type: '7.9' beside an INTEGER is 7.
+      {"SELECT NULLIF(I, ?) FROM T4", "7.9", 0, ""},
+      {"SELECT NULLIF(I, ?) FROM T4", "6.9", 0, "7"},
+      {"SELECT NULLIF(I, ?) FROM T4", "abc", 0, "22018"},
+      {"SELECT NULLIF(V, ?) FROM T4", "abcd", 0, "22001"},
+      // Beside string constants alone the marker is of their type and length: 'a' is a VARCHAR(1).
+      {"SELECT COALESCE(?, 'a') FROM T4", "abcdefgh", 0, "22001"},
+      {"SELECT COALESCE(?, 'a') || 'b' FROM T4", "ab", 0, "22001"},
+      {"SELECT CASE WHEN I = 7 THEN ? ELSE 'a' END FROM T4", "ab", 0, "22001"},
+      {"SELECT MAX(?, 'a') FROM T4", "ab", 0, "22001"},
+      {"SELECT MIN('a', ?) FROM T4", "ab", 0, "22001"},
+      {"SELECT NULLIF(?, 'a') FROM T4", "ab", 0, "22001"},
+      {"SELECT COALESCE(?, 'a') FROM T4", nullptr, 12, "22001"},
+      {"SELECT COALESCE(?, 'a', 'xyz') FROM T4", "abc", 0, "abc"},
+      {"SELECT COALESCE(?, 'xyz') || 'b' FROM T4", "ab     ", 0, "ab b"},  // cut to its 3 bytes
+      {"SELECT COALESCE(?, 'xy') FROM T4", nullptr, 12, "12"},
       // A derived table's column that is a marker alone has no type to take.
       {"SELECT COUNT(*) FROM (SELECT ? AS Z FROM T4) Q WHERE Z = 5", "5", 0, "42610"},
       {"SELECT COUNT(*) FROM (SELECT ? AS Z FROM T7 UNION SELECT ? FROM T7) Q", "5", 0, "42610"},
@@ -1390,6 +1406,10 @@ TEST_F(StatementTest, AValueBoundInACompoundTakesItsColumnsTypeAndLength) {
       {"SELECT NULLIF(?, V) FROM T4", SQL_VARCHAR, 3},
       {"SELECT NULLIF(?, C) FROM T4", SQL_CHAR, 3},
       {"SELECT NULLIF(?, I) FROM T4", SQL_INTEGER, 10},
+      {"SELECT NULLIF(I, ?) FROM T4", SQL_INTEGER, 10},
+      {"SELECT COALESCE(?, 'a') FROM T4", SQL_VARCHAR, 1},
+      {"SELECT COALESCE(?, 'a') || 'b' FROM T4", SQL_VARCHAR, 2},
+      {"SELECT MAX(?, 'a', 'abc') FROM T4", SQL_VARCHAR, 3},
   };
   for (const auto& d : described) {
     SQLHSTMT stmt = statement();
@@ -1471,6 +1491,8 @@ TEST_F(StatementTest, ATextLongerThanTheStringItsMarkerIsTypedAsIsRefused) {
       {"SELECT LENGTH(CONCAT(?, V)) FROM LM", &most, "22001"},
       {"SELECT LENGTH((V || ?) || '') FROM LM", &most, "22001"},
       {"SELECT COUNT(*) FROM LM WHERE V || ? = 'a'", &most, "22001"},
+      // Beside a string constant the marker is of the constant's length, and so is what it gives.
+      {"SELECT LENGTH(COALESCE(?, 'a') || 'b') FROM LM", &most, "22001"},
       // A marker compared with a column takes that column's type, whose values it is compared with.
       {"SELECT COUNT(*) FROM LM WHERE V = ?", &longer, "0"},
       {"UPDATE LM SET V = SUBSTR(?, 1, 1)", &longer, "22001"},

@@ -1947,6 +1947,10 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"SELECT SUM(?) FROM MK", "\"SUM ( ? )\""},
       {"SELECT AVG(DISTINCT (?)) FROM MK", "\"AVG ( DISTINCT ( ? ) )\""},
       {"SELECT COUNT(*) FROM MK HAVING MAX(?) > 10", "\"MAX ( ? )\""},
+      // Nor has one alone as a sort key.
+      {"SELECT I FROM MK ORDER BY ?", "ORDER BY key 1 "},
+      {"SELECT I FROM MK ORDER BY I, ((?)) DESC", "ORDER BY key 2 "},
+      {"SELECT I FROM MK UNION SELECT I FROM MK ORDER BY ? FETCH FIRST 1 ROW ONLY", "ORDER BY key 1 "},
   };
   for (const auto& c : refused) {
     const Translation t = rejected(c.sql);
@@ -1972,6 +1976,7 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       // COUNT counts a value of any type; a function of DOUBLEs makes its marker one.
       {"SELECT COUNT(?) FROM MK", {"abc"}, {{"1"}}},
       {"SELECT SQRT(?) FROM MK", {"2.25"}, {{"1.5"}}},
+      {"SELECT I FROM MK ORDER BY CAST(? AS INTEGER), ? + I", {"2", "1"}, {{"1"}}},
       // A marker among the parts of a compound or the VALUES rows takes the column's type.
       {"SELECT ? FROM MK UNION SELECT I FROM MK", {"1"}, {{"1"}}},
       {"SELECT I FROM MK INTERSECT SELECT ? FROM MK", {"1"}, {{"1"}}},
@@ -2045,6 +2050,15 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"SELECT COALESCE(?, CAST(V AS GRAPHIC(2))) FROM MK", "abc", "failed 22001"},
       {"SELECT COALESCE(?, CAST(V AS GRAPHIC(2))) FROM MK", "\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9"},
       {"SELECT COUNT(*) FROM MK WHERE COALESCE(?, V) = 'abcdefgh'", "abcdefgh", "failed 22001"},
+      // Beside string constants alone, the type of the constants: a VARCHAR of the longest one's length.
+      {"SELECT COALESCE(?, 'x') FROM MK", "ab", "failed 22001"},
+      {"SELECT COALESCE(?, 'x') FROM MK", "a  ", "a"},
+      {"SELECT COALESCE(?, 'x', 'xyz') FROM MK", "abc", "abc"},
+      {"SELECT IFNULL(?, 'x') || 'y' FROM MK", "ab", "failed 22001"},
+      {"SELECT CASE I WHEN 1 THEN ? ELSE 'x' END FROM MK", "ab", "failed 22001"},
+      {"SELECT MAX('x', ?) FROM MK", "ab", "failed 22001"},
+      {"SELECT NULLIF(?, 'x') FROM MK", "ab", "failed 22001"},
+      {"SELECT COALESCE(?, 'xy') FROM MK", "ab", "ab"},
       // NULLIF's first argument takes the second's type as COALESCE's does; the result is of that type.
       {"SELECT NULLIF(?, I) + 1 FROM MK", "7.9", "8"},
       {"SELECT COUNT(*) FROM MK WHERE NULLIF(?, I) > 10", "9", "0"},
@@ -2061,6 +2075,14 @@ TEST_F(DialectTest, AMarkerWithNothingToTypeItIsRefused) {
       {"SELECT COUNT(*) FROM MK WHERE NULLIF(?, CAST(V AS CHAR(3))) IS NULL", "ab", "1"},
       {"SELECT NULLIF(?, DATE('2024-01-31')) FROM MK", "2024-02-01", "2024-02-01"},
       {"SELECT NULLIF(?, DATE('2024-01-31')) FROM MK", "2024-02-30", "failed 22008"},
+      // And its second argument takes the first's type: I is compared with the INTEGER made of the text.
+      {"SELECT COUNT(*) FROM MK WHERE NULLIF(I, ?) IS NULL", "1.9", "1"},
+      {"SELECT COUNT(*) FROM MK WHERE NULLIF(I, ?) IS NULL", "0.9", "0"},
+      {"SELECT NULLIF(I, ?) FROM MK", "2147483648", "failed 22003"},
+      {"SELECT COUNT(*) FROM MK WHERE NULLIF(CAST(I AS DECIMAL(5,2)), ?) IS NULL", "1.009", "1"},
+      {"SELECT NULLIF(CAST(I AS DECIMAL(5,2)), ?) FROM MK", "1234.567", "failed 22003"},
+      {"SELECT NULLIF(V, ?) FROM MK", "abcdef", "failed 22001"},
+      {"SELECT NULLIF(DATE('2024-01-31'), ?) FROM MK", "2024-02-30", "failed 22008"},
       // A concatenation with a marker is a character string: no arithmetic, read as a number beside one.
       {"SELECT Z * 2 FROM (SELECT ? || '' AS Z FROM MK) Q", "5", "refused 42819"},
       {"SELECT COUNT(*) FROM MK WHERE V || ? > 1", "5", "failed 22018"},

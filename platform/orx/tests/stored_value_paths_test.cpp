@@ -1245,6 +1245,17 @@ TEST_F(StoredValuePathsTest, ABinaryStringTheTypesShowIsRefusedWhenPrepared) {
       {"SELECT V FROM V.BP EXCEPT SELECT B FROM V.BP", "42825"},
       {"SELECT B FROM V.BP INTERSECT SELECT DT FROM V.BP", "42825"},
       {"SELECT COALESCE(B, BD, X'00'), VALUE(CB, B), MAX(B, UPPER(B)) FROM V.BP", ""},
+      // So is an x'..' constant beside a number or a datetime, where no binary string makes it bit data.
+      {"SELECT MAX(N, X'00') FROM V.BP", "42815"},
+      {"SELECT MIN(X'00', 5, N) FROM V.BP", "42815"},
+      {"SELECT COALESCE(N, X'00') FROM V.BP", "42815"},
+      {"SELECT VALUE(N + 1.5, X'00') FROM V.BP", "42815"},
+      {"SELECT IFNULL(DT, X'00') FROM V.BP", "42815"},
+      {"INSERT INTO V.BP (N) SELECT COALESCE(N, X'00') FROM V.BP", "42815"},
+      {"SELECT CASE WHEN X = 1 THEN N ELSE X'00' END FROM V.BP", "42804"},
+      {"SELECT CASE X WHEN 1 THEN X'00' ELSE DT END FROM V.BP", "42804"},
+      {"SELECT COALESCE(BD, X'00'), MAX(X'01', CB), CASE WHEN X = 1 THEN X'00' ELSE BD END FROM V.BP", ""},
+      {"SELECT COALESCE(NULL, X'00'), CASE WHEN X = 1 THEN X'00' END FROM V.BP", ""},
       {"SELECT B FROM V.BP UNION SELECT BD FROM V.BP UNION SELECT NULL FROM V.BP", ""},
       // A BLOB compares only with a binary string, wherever the comparison stands; NULLIF compares too.
       {"SELECT X FROM V.BP WHERE B = 5", "42818"},
@@ -1419,16 +1430,66 @@ TEST_F(StoredValuePathsTest, ABinaryStringIsCastToNoNumberOrDatetime) {
     const std::string statement = std::string("UPDATE V.BC SET X = ") + cast;
     EXPECT_EQ(boundTo(statement, SQL_C_BINARY, SQL_VARBINARY, bytes, 1), "42846") << statement;
   }
-  // The bytes of '2024-02-29' and '12:34:56', bound as binary, are no date or time to take a part of.
+  // The bytes of '2024-02-29' and '12:34:56', bound as binary, are no date or time to take a part of,
+  // compare with or give to DATE, TIME or TIMESTAMP: binary data for a marker read as a datetime is a
+  // conversion the interface does not make (07006), as it is for a marker bound as SQL type DATE, TIME
+  // or TIMESTAMP. Bound as texts, the same characters are the date and the time.
   const unsigned char day[] = {'2', '0', '2', '4', '-', '0', '2', '-', '2', '9'};
   const unsigned char clock[] = {'1', '2', ':', '3', '4', ':', '5', '6'};
-  for (const char* part : {"YEAR(?)", "MONTH(?)", "DAY(?)", "DAYS(?)"}) {
-    const std::string statement = std::string("UPDATE V.BC SET X = ") + part;
-    EXPECT_EQ(boundTo(statement, SQL_C_BINARY, SQL_VARBINARY, day, sizeof day), "22007") << statement;
+  const struct {
+    const char* statement;
+    const unsigned char* bytes;
+    size_t length;
+    SQLSMALLINT sqlType;
+    const char* state;
+  } datetimes[] = {
+      {"UPDATE V.BC SET X = YEAR(?)", day, sizeof day, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = MONTH((?))", day, sizeof day, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = DAY(?)", day, sizeof day, SQL_BLOB, "07006"},
+      {"UPDATE V.BC SET X = DAYS(?)", day, sizeof day, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = HOUR(?)", clock, sizeof clock, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = MINUTE(?)", clock, sizeof clock, SQL_BINARY, "07006"},
+      {"UPDATE V.BC SET X = SECOND(?)", clock, sizeof clock, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = MIDNIGHT_SECONDS(?)", clock, sizeof clock, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = X WHERE DATE(?) IS NOT NULL", day, sizeof day, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = X WHERE TIMESTAMP(DATE('2024-02-29'), ?) IS NOT NULL", clock, sizeof clock, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = X WHERE ? = DATE('2024-02-29')", day, sizeof day, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = X WHERE TIME('12:34:56') BETWEEN ? AND TIME('13:00:00')", clock, sizeof clock, SQL_VARBINARY,
+       "07006"},
+      {"UPDATE V.BC SET X = X WHERE DATE('2024-02-29') IN ((?), DATE('2000-01-01'))", day, sizeof day, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = X WHERE DATE('2024-02-29') = (VALUES ?)", day, sizeof day, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = X WHERE COALESCE(?, TIME('00:00:00')) IS NOT NULL", clock, sizeof clock, SQL_VARBINARY, "07006"},
+      {"UPDATE V.BC SET X = X WHERE NULLIF(DATE('2000-01-01'), ?) IS NOT NULL", day, sizeof day, SQL_VARBINARY, "07006"},
+      // Bound as SQL type DATE, TIME or TIMESTAMP, binary data is refused wherever the marker stands.
+      {"UPDATE V.BC SET X = LENGTH(?)", day, sizeof day, SQL_DATE, "07006"},
+      {"UPDATE V.BC SET X = LENGTH(?)", clock, sizeof clock, SQL_TIME, "07006"},
+      {"UPDATE V.BC SET X = X WHERE LENGTH(?) > 0", day, sizeof day, SQL_TIMESTAMP, "07006"},
+      {"UPDATE V.BC SET X = X WHERE LENGTH(?) > 0", day, sizeof day, SQL_VARBINARY, ""},
+  };
+  for (const auto& d : datetimes) {
+    EXPECT_EQ(boundTo(d.statement, SQL_C_BINARY, d.sqlType, d.bytes, static_cast<SQLINTEGER>(d.length)), d.state)
+        << d.statement << " (SQL type " << d.sqlType << ")";
+    const std::string text(reinterpret_cast<const char*>(d.bytes), d.length);
+    if (d.sqlType == SQL_VARBINARY && std::strncmp(d.statement, "UPDATE V.BC SET X = X ", 22) == 0) {
+      EXPECT_EQ(boundTo(d.statement, SQL_C_CHAR, SQL_VARCHAR, text.c_str(), static_cast<SQLINTEGER>(d.length)), "")
+          << d.statement << " (bound as text)";
+    }
   }
-  for (const char* part : {"HOUR(?)", "MINUTE(?)", "SECOND(?)", "MIDNIGHT_SECONDS(?)"}) {
-    const std::string statement = std::string("UPDATE V.BC SET X = ") + part;
-    EXPECT_EQ(boundTo(statement, SQL_C_BINARY, SQL_VARBINARY, clock, sizeof clock), "22007") << statement;
+  // Sent at execution in pieces, the same.
+  for (SQLSMALLINT sqlType : {SQL_VARBINARY, SQL_TIMESTAMP}) {
+    SQLHSTMT stmt = nullptr;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    const char* statement = sqlType == SQL_VARBINARY ? "UPDATE V.BC SET X = YEAR(?)" : "UPDATE V.BC SET X = LENGTH(?)";
+    ASSERT_EQ(SQLPrepare(stmt, sql(statement), SQL_NTS), SQL_SUCCESS);
+    SQLINTEGER length = SQL_DATA_AT_EXEC;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_BINARY, sqlType, 0, 0, const_cast<unsigned char*>(day), 0, &length);
+    ASSERT_EQ(SQLExecute(stmt), SQL_NEED_DATA);
+    SQLPOINTER token = nullptr;
+    ASSERT_EQ(SQLParamData(stmt, &token), SQL_NEED_DATA);
+    ASSERT_EQ(SQLPutData(stmt, const_cast<unsigned char*>(day), sizeof day), SQL_SUCCESS);
+    EXPECT_EQ(SQLParamData(stmt, &token), SQL_ERROR) << statement;
+    EXPECT_EQ(firstDiag(nullptr, nullptr, stmt).state, "07006") << statement;
+    SQLFreeStmt(stmt, SQL_DROP);
   }
   EXPECT_EQ(first("SELECT YEAR('2024-02-29') + HOUR('12:34:56') + YEAR(CHAR(DATE('2024-02-29'))) FROM V.BC"),
             "4060");

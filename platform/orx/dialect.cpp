@@ -9,6 +9,7 @@
 #include "platform/orx/dialect_translator.h"
 #include "platform/orx/shortest_real.h"
 #include "platform/orx/sql_functions.h"
+#include "platform/orx/stack_budget.h"
 #include "platform/orx/temporal.h"
 #include "platform/orx/view_types.h"
 
@@ -5088,8 +5089,9 @@ std::string storeRealLiteral(double real, bool product) {
   return shortest;
 }
 
-Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
-  if (!sql) return failure("42601", "Unexpected end of statement");
+namespace {
+
+Translation translateStatement(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
   size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
   TokenList list = tokenize(sql, n);
   if (!list.ok) return failure("42601", "Unexpected token \"" + list.error + "\"");
@@ -5135,6 +5137,20 @@ Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, 
   }
 }
 
+}  // namespace
+
+Translation translate(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
+  if (!sql) return failure("42601", "Unexpected end of statement");
+  // What the count of levels before the translation lets through may still take more stack than the
+  // thread has where frames are large: the recursions over the statement measure the stack they use.
+  const StackBudget budget;
+  try {
+    return translateStatement(db, session, sql, length);
+  } catch (const StackExhausted&) {
+    return failure("54001", "The statement is too long or too complex (nested too deeply)");
+  }
+}
+
 TypeReader Translator::typeReader() {
   // A type written in the statement's own words (a CAST's target, a catalog's declaration), read by a
   // translator of its own; nullopt where it is none.
@@ -5171,22 +5187,25 @@ ResultColumns Translator::resultColumns() {
 
 ResultColumns resultColumns(sqlite3* db, const SessionInfo& session, const char* sql, long length) {
   if (!sql) return {};
-  size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
-  TokenList list = tokenize(sql, n);
-  if (!list.ok || list.tokens.size() == 1) return {};
-  {
-    CatalogReader catalog(db);
-    unqualifyBuiltinCalls(list.tokens, [&](const std::string& name) { return builtinFunctionName(catalog, name); });
-  }
-  list.tokens = expandFunctionForms(std::move(list.tokens));
-  if (!writeQuantifiedComparisons(list.tokens).empty()) return {};
-  unwrapListedQueries(list.tokens);
-  unwrapGroupingList(list.tokens);
-  unwrapDecimalConstants(list.tokens);
+  const StackBudget budget;
   try {
+    size_t n = length < 0 ? std::strlen(sql) : static_cast<size_t>(length);
+    TokenList list = tokenize(sql, n);
+    if (!list.ok || list.tokens.size() == 1) return {};
+    {
+      CatalogReader catalog(db);
+      unqualifyBuiltinCalls(list.tokens, [&](const std::string& name) { return builtinFunctionName(catalog, name); });
+    }
+    list.tokens = expandFunctionForms(std::move(list.tokens));
+    if (!writeQuantifiedComparisons(list.tokens).empty()) return {};
+    unwrapListedQueries(list.tokens);
+    unwrapGroupingList(list.tokens);
+    unwrapDecimalConstants(list.tokens);
     Translator translator(db, session, std::move(list.tokens));
     return translator.resultColumns();
   } catch (const TranslationError&) {
+    return {};
+  } catch (const StackExhausted&) {
     return {};
   }
 }

@@ -1,6 +1,8 @@
 // Hand-written tokenizer of the ORX dialect: one pass over the text, no allocation beyond the tokens.
 #include "platform/orx/dialect_lexer.h"
 
+#include "platform/orx/stack_budget.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -341,6 +343,7 @@ class FormExpander {
   // The function form at at (its name, then "("), when it is one: false leaves it as written.
   bool expandCall(size_t at, size_t end, std::vector<Token>& out) {
     if (depth_ >= kDeepest) return false;
+    StackBudget::check();
     ++depth_;
     const bool expanded = expandForm(at, end, out);
     --depth_;

@@ -4,6 +4,7 @@
 #include "platform/orx/view_types.h"
 
 #include "platform/orx/decimal.h"
+#include "platform/orx/stack_budget.h"
 #include "platform/orx/temporal.h"
 
 #include <algorithm>
@@ -443,6 +444,7 @@ class Typer {
       }
       if (own.size() > 1 && nesting < kMaxNesting && b < e && t_[b].isSymbol("(") && closing(b, e) == e - 1 &&
           compound(b + 1, e - 1)) {
+        StackBudget::check();
         splitParts(b + 1, e - 1, parts, nesting + 1);
       } else {
         parts.emplace_back(b, e);
@@ -1583,6 +1585,7 @@ class Typer {
       // A parenthesised part that is no expression (a row, a condition): its own parts.
       if (t_[b].isSymbol("(") && closing(b, e) == e - 1 && !(b + 1 < e && (t_[b + 1].is("SELECT") || t_[b + 1].is("WITH")))) {
         if (nesting_ < kMaxNesting) {
+          StackBudget::check();
           ++nesting_;
           expressions(b + 1, e - 1);
           --nesting_;
@@ -2428,6 +2431,7 @@ class Typer {
       if (operand.kind == Ty::Duration) return operand;
       return text.find_first_of(".eE") == std::string::npos ? Ty::of(numberConstant(text, true)) : operand;
     }
+    StackBudget::check();
     if (nesting_ >= kMaxNesting) throw Unreadable();
     ++nesting_;
     Ty operand;
@@ -2473,8 +2477,10 @@ class Typer {
   }
 
   // The type of the whole range [b, e) as one expression. Nesting deeper than any prepared data
-  // needs stays untyped rather than deepening the stack.
+  // needs stays untyped rather than deepening the stack; a statement whose nesting takes the stack
+  // the translation may use is refused, whatever the depth.
   Ty whole(size_t b, size_t e) {
+    StackBudget::check();
     if (b >= e || nesting_ >= kMaxNesting) throw Unreadable();
     ++nesting_;
     size_t p = b;

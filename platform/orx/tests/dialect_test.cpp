@@ -6,6 +6,8 @@
 #include "platform/orx/sql_functions.h"
 #include "platform/orx/tests/dialect_fixture.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -258,6 +260,66 @@ TEST_F(DialectTest, NestedDatetimeFunctionsTranslateLinearly) {
     }
     for (size_t d = 3; d < sizes.size(); ++d) {
       EXPECT_EQ(sizes[d] - sizes[d - 1], sizes[2] - sizes[1]) << n.open << " at depth " << d + 1;
+    }
+  }
+}
+
+// A statement nested as deep as the count of levels lets through is translated on a thread of a small
+// stack too, or refused as too complex (54001) where its recursion would take more of the stack than
+// the thread has (frames of an instrumented build are many times larger): never a stack overflow. A
+// shallow nesting translates there.
+TEST_F(DialectTest, DeepNestingOnASmallStackIsRefusedNotOverflowed) {
+  run("CREATE TABLE DN (D DECIMAL(9,2), K INTEGER, S VARCHAR(10))");
+  const auto within = [](const std::string& open, const std::string& inner, const std::string& close, int times) {
+    std::string out = inner;
+    for (int i = 0; i < times; ++i) out = open + out + close;
+    return out;
+  };
+  struct Case {
+    std::string text;
+    bool taken;  // translates on any stack of the thread's size
+  };
+  const std::vector<Case> cases = {
+      {"SELECT " + within("ABS(", "D", ")", 5) + " FROM DN", true},
+      {"SELECT " + within("(", "D", " + D)", 5) + " FROM DN", true},
+      {"SELECT " + within("ABS(", "D", ")", 200) + " FROM DN", false},
+      {"SELECT " + within("ABS(", "D", " + D)", 200) + " FROM DN", false},
+      {"SELECT " + within("ROUND(", "D", ", 1)", 200) + " FROM DN", false},
+      {"SELECT " + within("COALESCE(", "D", ", D)", 200) + " FROM DN", false},
+      {"SELECT " + within("DECIMAL(", "D", ")", 200) + " FROM DN", false},
+      {"SELECT " + within("(", "D", " + D)", 200) + " FROM DN", false},
+      {"SELECT COUNT(*) FROM DN WHERE " + within("(", "K", " + 1)", 200) + " > 0", false},
+      {"SELECT " + within("- ", "K", "", 200) + " FROM DN", false},
+      {"SELECT " + within("CASE WHEN D = 1 THEN ", "D", " ELSE D END", 200) + " FROM DN", false},
+      {"SELECT " + within("CONCAT(", "S", ", 'x')", 200) + " FROM DN", false},
+  };
+  struct Work {
+    sqlite3* db;
+    SessionInfo session;
+    const std::vector<Case>* cases;
+    std::vector<Translation> results;
+  } work{db_, session_, &cases, {}};
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t{1} << 20), 0);
+  pthread_t thread;
+  const auto body = [](void* argument) -> void* {
+    Work& w = *static_cast<Work*>(argument);
+    for (const Case& c : *w.cases) w.results.push_back(translate(w.db, w.session, c.text.c_str(), -1));
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, body, &work), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attributes);
+  ASSERT_EQ(work.results.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Translation& t = work.results[i];
+    const std::string shown = cases[i].text.substr(0, 40);
+    if (cases[i].taken) {
+      EXPECT_TRUE(t.ok) << shown << ": " << t.message;
+    } else if (!t.ok) {
+      EXPECT_EQ(t.sqlstate, "54001") << shown << ": " << t.message;
+      EXPECT_NE(t.message.find("too long or too complex"), std::string::npos) << t.message;
     }
   }
 }

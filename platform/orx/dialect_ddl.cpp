@@ -106,7 +106,7 @@ std::string whereView(const QualifiedName& n) {
 
 }  // namespace
 
-// Bit data is stored as BLOB and keeps its bytes as written.
+// Bit data is stored as BLOB, padded with x'20' by its own form (see normalForm), not as a text is.
 bool isBlankPadded(const OrxType& type) { return type.builtinName == "CHARACTER" && type.affinity != "BLOB"; }
 
 bool isGraphicPadded(const OrxType& type) { return type.builtinName == "GRAPHIC" && type.affinity != "BLOB"; }
@@ -247,10 +247,9 @@ void Translator::createTable(const QualifiedName& name) {
 
 // Values of some types are stored in one normal form, whichever statement wrote them (VALUES,
 // INSERT ... SELECT, UPDATE, parameters): fixed-length character values blank-padded to their length
-// (the column compares with the RTRIM collation, so trailing blanks never decide a comparison; bit data
-// keeps its bytes as written), DECIMAL values as their exact text with the column's scale, the other
-// numbers as numbers of their type (text that is no number fails with 22018 instead of being stored as
-// text). The form is an SQL call around the value ("ORX_PAD(%, 10)", % the value), empty for other
+// (the column compares with the RTRIM collation, so trailing blanks never decide a comparison), DECIMAL
+// values as their exact text with the column's scale, the other numbers as numbers of their type (text
+// that is no number fails with 22018 instead of being stored as text), bit data as a BLOB of its bytes. The form is an SQL call around the value ("ORX_PAD(%, 10)", % the value), empty for other
 // types; a value out of range fails the statement.
 char numberTypeCode(const OrxType& type) {
   const std::string& name = type.builtinName;

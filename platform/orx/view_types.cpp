@@ -3039,9 +3039,13 @@ class Typer {
       const auto hexArgument = [&](size_t k) {
         return args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Hex;
       };
+      // Beside a character string it is bit data too, compared as bytes with it.
       bool besideBinary = false;
       for (size_t k = 0; k < args.size() && !besideBinary; ++k) {
-        if (!hexArgument(k)) besideBinary = binaryString(argument(k));
+        if (!hexArgument(k)) {
+          const Ty ty = argument(k);
+          besideBinary = binaryString(ty) || (ty.kind == Ty::Known && characterBesideBits(ty));
+        }
       }
       Ty result{Ty::Null, {}, 0, 0}, numbers{Ty::Null, {}, 0, 0};
       std::vector<size_t> texts, markers;
@@ -3165,7 +3169,10 @@ class Typer {
       // a BLOB, never a character string. (Beside anything else it stays untyped.)
       const auto hex = [&](size_t b, size_t e) { return e == b + 1 && t_[b].kind == TokenKind::Hex; };
       for (const auto& [b, e] : args) values.push_back({literalAt(b, e), hex(b, e) ? Ty() : whole(b, e), b, e});
-      if (std::any_of(values.begin(), values.end(), [](const Branch& v) { return binaryString(v.ty); })) {
+      // Beside a character string it is bit data too, the string then its bytes.
+      if (std::any_of(values.begin(), values.end(), [](const Branch& v) {
+            return binaryString(v.ty) || (v.ty.kind == Ty::Known && characterBesideBits(v.ty));
+          })) {
         for (Branch& v : values) {
           if (hex(v.begin, v.end)) v.ty = hexBytes(t_[v.begin]);
         }

@@ -1228,7 +1228,7 @@ void Translator::checkTypedOperations() {
   for (const StatementChecks::NumberList& l : checks.numberLists) {
     if (l.bytes) {
       calls.push_back({l.begin + queryStart, l.end + queryStart, " ( WITH \"ORX_IN\" ( \"ORX_IN_V\" ) AS",
-                       " SELECT CAST ( \"ORX_IN_V\" AS BLOB ) FROM \"ORX_IN\" )"});
+                       " SELECT CAST ( RTRIM ( \"ORX_IN_V\" ) AS BLOB ) FROM \"ORX_IN\" )"});
       continue;
     }
     const char* mode = l.exact ? ", 1 )" : l.integer ? ", 2 )" : ", 0 )";
@@ -1263,9 +1263,11 @@ void Translator::checkTypedOperations() {
   for (const auto& [b, e] : checks.byteLengths) {
     calls.push_back({b + queryStart, e + queryStart, " CAST ( (", " ) AS BLOB )"});
   }
-  // Bit data compared with a character string: both compared as bytes, as SQLite compares two BLOBs.
+  // Bit data compared with a character string: both compared as bytes, as SQLite compares two BLOBs,
+  // without their trailing blanks (x'20'), as the dialect compares strings blank-padded: a CHAR(3) FOR
+  // BIT DATA x'372020' equals '7'.
   for (const auto& [b, e] : checks.bytes) {
-    calls.push_back({b + queryStart, e + queryStart, " CAST ( (", " ) AS BLOB )"});
+    calls.push_back({b + queryStart, e + queryStart, " CAST ( RTRIM (", " ) AS BLOB )"});
   }
   // A LIKE of binary strings matches bytes, each made one character SQLite's LIKE compares.
   for (const auto& [b, e] : checks.likeBytes) {

@@ -1350,6 +1350,7 @@ TEST_F(StoredValuePathsTest, BitDataComparesAsBytesBesideACharacterString) {
     const char* rows;
   } cases[] = {
       {"BD = '5'", "1"},
+      {"BD = '5  '", "1"},
       {"'7' = BD", "2"},
       {"BD = X'37'", "2"},
       {"BD < '6'", "5"},
@@ -2330,6 +2331,8 @@ TEST_F(StoredValuePathsTest, BitDataIsItsBytesOnEveryPath) {
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.BD WHERE B = x'37'"), "10");
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.BD WHERE B = '7'"), "10");
   EXPECT_EQ(first("SELECT COUNT(*) FROM V.BD WHERE C = x'372020' AND D = x'3720'"), "10");
+  // Beside a character string the padding counts no more than a CHAR(n)'s does.
+  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BD WHERE C = '7' AND D = '7 ' AND C IN ('7', 'x') AND C < '70'"), "10");
   EXPECT_EQ(first("SELECT COUNT(DISTINCT B) || ' ' || COUNT(DISTINCT C) || ' ' || COUNT(DISTINCT D) FROM V.BD"),
             "1 1 1");
   EXPECT_EQ(first("SELECT COUNT(*) FROM (SELECT B FROM V.BD GROUP BY B) AS Q"), "1");

@@ -2815,6 +2815,16 @@ class Typer {
         (valueType(*type) == "DECIMAL" || valueType(*type) == "BIGINT")) {
       checks_->datetimeDigits.push_back({operand, as, datetime, valueType(*type) == "DECIMAL"});
     }
+    // A date, a time or a timestamp is cast to no number: only DECIMAL, DEC and BIGINT written as
+    // functions read its digits (INTEGER(x) is typed as a function). SMALLINT and REAL written so are
+    // functions without a datetime signature; as a CAST it is no cast at all.
+    if (temporalKind(value) && !castFunction && type->metatype == 'S' && numericRank(*type)) {
+      if (!written.empty() && sqlite3_stricmp(written.c_str(), "CAST") != 0) {
+        refuse("42884", "No function " + valueType(*type) + " takes an argument of type " + valueType(value.type) + ": " +
+                            shown(operand, as));
+      }
+      refuse("42846", "The datetime " + shown(operand, as) + " cannot be cast to type " + valueType(*type));
+    }
     // A binary string (a BLOB, bit data, an x'..' constant) is cast to no number and no datetime.
     const bool hex = as == operand + 1 && t_[operand].kind == TokenKind::Hex;
     if ((hex || binaryString(value)) && type->metatype == 'S' &&
@@ -3446,9 +3456,17 @@ class Typer {
         if (untypedMarker(k)) {
           integerMarker(args[k].first, args[k].second, builtinType("INTEGER"));
         } else {
+          Ty position;
           try {
-            (void)argument(k);
+            position = argument(k);
           } catch (const Unreadable&) {
+          }
+          // A date, a time or a timestamp is no position or length (SQLite would take the number its
+          // text begins with).
+          if (const char kind = temporalKind(position)) {
+            refuse("42884", "No function " + name + " takes a " +
+                                (kind == 'D' ? "DATE" : kind == 'T' ? "TIME" : "TIMESTAMP") + " as its " +
+                                (k == 1 ? "start" : "length") + ": " + shown(args[k].first, args[k].second));
           }
         }
       }
@@ -3657,6 +3675,10 @@ class Typer {
     }
     if (name == "DIGITS") {
       OrxType a = arg(0);
+      if (a.metatype == 'S' && temporalTypeCode(valueType(a))) {
+        refuse("42884", "No function DIGITS takes an argument of type " + valueType(a) + ": " +
+                            shown(args[0].first, args[0].second));
+      }
       long long precision = 0;
       int scale = 0;
       asDecimal(a, precision, scale);
@@ -3689,15 +3711,16 @@ class Typer {
         refuse("42846", "The binary string " + shown(args[0].first, args[0].second) + " cannot be cast to type " + to);
       }
       // INTEGER of a date or a time is the number its digits spell (yyyymmdd, hhmmss); a timestamp's
-      // would pass an INTEGER, and the function takes none.
-      if (args.size() == 1 && std::string(to) == "INTEGER") {
-        char kind = 0;
+      // would pass an INTEGER, and the function takes none. DOUBLE (FLOAT) takes no datetime at all.
+      if (args.size() == 1) {
+        Ty a;
         try {
-          kind = temporalKind(argument(0));
+          a = argument(0);
         } catch (const Unreadable&) {
         }
-        if (kind == 'S') {
-          refuse("42884", "No function " + name + " takes an argument of type TIMESTAMP: " +
+        const char kind = temporalKind(a);
+        if (kind == 'S' || (kind && std::string(to) == "DOUBLE")) {
+          refuse("42884", "No function " + name + " takes an argument of type " + valueType(a.type) + ": " +
                               shown(args[0].first, args[0].second));
         }
         if (kind && checks_) checks_->datetimeDigits.push_back({args[0].first, args[0].second, kind, false});

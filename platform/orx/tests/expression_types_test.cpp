@@ -23,7 +23,7 @@ const std::map<std::string, std::string>& sourceColumns() {
             "P DECIMAL(31,0), Q DECIMAL(5,2), K DECIMAL(31,2), U DECIMAL(31,31), R REAL, F DOUBLE, C VARCHAR(10), "
             "H CHAR(5), Z DECIMAL(16,3), TS TIMESTAMP"},
       {"A", "N INTEGER, V DECIMAL(7,2), W DOUBLE, L DECIMAL(31,0)"},
-      {"TV", "M2 INTEGER, SD DECIMAL(17,3), HR INTEGER, AB INTEGER"},
+      {"TV", "M2 INTEGER, SD DECIMAL(17,3), HR INTEGER, AB INTEGER, DN DATE"},
       {"E", "BK BIGINT, BD DECIMAL(17,1), BF DOUBLE"},
       {"GR", "GV VARGRAPHIC(10), GC GRAPHIC(3), GD DBCLOB(1K), GL CLOB(1K)"},
       {"RN", "NA DECIMAL(25,0), NE DECIMAL(31,10), NB BIGINT, ND DECIMAL(31,6), NF DOUBLE, NQ DECIMAL(5,2), "
@@ -69,7 +69,7 @@ class ExpressionTypesTest : public DialectDatabase {
     // Operands of MOD whose remainder a double cannot tell.
     run("CREATE TABLE MA (" + sourceColumns().at("MA") + ")");
     run("INSERT INTO MA VALUES (9007199254740993, -728300953342344.8, 999.99, 0.1, 1.5E0)");
-    run("CREATE VIEW TV AS SELECT I * 2 AS M2, D + E AS SD, HOUR(TS) AS HR, ABS(I - 1000) AS AB FROM T");
+    run("CREATE VIEW TV AS SELECT I * 2 AS M2, D + E AS SD, HOUR(TS) AS HR, ABS(I - 1000) AS AB, DATE(TS) + 1 DAY AS DN FROM T");
     // Doubles whose digits a text with a fraction names only approximately, and the smallest BIGINT.
     run("CREATE TABLE FD (" + sourceColumns().at("FD") + ")");
     run("INSERT INTO FD VALUES (1, 1200.0, 5), (2, 0.2, 0.25), (3, 2.0, NULL)");
@@ -966,6 +966,30 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"BIGINT(TS + 123456 MICROSECONDS)", "BIGINT", "20240101103000"},
       {"BIGINT(DATE(TS))", "BIGINT", "20240101"},
       {"BIGINT(TIME(TS))", "BIGINT", "103000"},
+      // No CAST makes a number of a date, a time or a timestamp, whatever computes it (a view's column, a
+      // special register, a NULL of the type), and SMALLINT, REAL, DOUBLE (FLOAT) and DIGITS take none,
+      // nor SUBSTR as its start or length: refused when prepared, not computed on the value's text.
+      {"CAST(TS AS INTEGER)", "INTEGER", "42846"},
+      {"CAST(DATE(TS) AS SMALLINT)", "SMALLINT", "42846"},
+      {"CAST(TIME(TS) AS BIGINT)", "BIGINT", "42846"},
+      {"CAST(TS AS DECIMAL(20,6))", "DECIMAL(20,6)", "42846"},
+      {"CAST(TIME(TS) AS NUMERIC(6,0))", "DECIMAL(6,0)", "42846"},
+      {"CAST(DATE(TS) + 1 DAY AS REAL)", "REAL", "42846"},
+      {"CAST(TS AS DOUBLE)", "DOUBLE", "42846"},
+      {"CAST(CURRENT DATE AS INTEGER)", "INTEGER", "42846"},
+      {"CAST(CAST(NULL AS TIME) AS INTEGER)", "INTEGER", "42846"},
+      {"CAST(DN AS INTEGER)", "INTEGER", "42846", "TV"},
+      {"CAST(TS AS BIGINT) > 0", nullptr, "42846"},
+      {"SMALLINT(TIME(TS))", "SMALLINT", "42884"},
+      {"REAL(DATE(TS))", "REAL", "42884"},
+      {"DOUBLE(TS)", "DOUBLE", "42884"},
+      {"FLOAT(DN)", "DOUBLE", "42884", "TV"},
+      {"SMALLINT(CURRENT TIME) = 0", nullptr, "42884"},
+      {"DIGITS(DATE(TS))", "VARCHAR(10)", "42884"},
+      {"SUBSTR(C, DATE(TS))", "VARCHAR(10)", "42884"},
+      {"SUBSTRING('abc', 1, DN)", "VARCHAR(10)", "42884", "TV"},
+      {"INTEGER(DN)", "INTEGER", "20240102", "TV"},
+      {"CAST(CAST(DATE(TS) AS CHAR(10)) AS INTEGER)", "INTEGER", "22018"},
       {"ROUND(NE, 9) = 1234567890123456789.12345679", nullptr, "1", "RN"},
       {"CEILING(NE) > 1234567890123456789", nullptr, "1", "RN"},
       {"MOD(NE, 7) = 5.1234567895", nullptr, "1", "RN"},

@@ -1,9 +1,7 @@
 // Cost of the order CHAR(n) and GRAPHIC(n) columns compare in (the RTRIM collation their columns name,
 // blank-padded by the dialect's functions) next to SQLite's own RTRIM on the same rows: sorting a
 // padded CHAR(20) column, grouping it, and range lookups through an index on it. Argument 0 runs on a
-// plain connection (SQLite's RTRIM), 1 on one with the dialect's functions registered. Arguments 2 and 3
-// hold the same values unpadded, as a VARCHAR(20) column keeps them: 2 compared byte by byte (SQLite's
-// BINARY, as such columns compared before), 3 blank-padded (the dialect's RTRIM, as they compare now).
+// plain connection (SQLite's RTRIM), 1 on one with the dialect's functions registered.
 // ORX_BENCH_ROWS overrides the 200,000 rows.
 #include "bench/orx_bench_database.h"
 #include "platform/orx/sql_functions.h"
@@ -19,20 +17,17 @@ namespace {
 
 size_t rowCount() { return orx_bench::rowCount(200000); }
 
-// An in-memory table of CHAR(20) values as the dialect stores them (padded to 20 bytes), or of the same
-// values unpadded (a VARCHAR(20)'s), with an index.
-sqlite3* fixedTextDatabase(int64_t variant) {
-  const bool dialect = variant == 1 || variant == 3, varying = variant >= 2;
+// An in-memory table of CHAR(20) values as the dialect stores them (padded to 20 bytes), with an index.
+sqlite3* fixedTextDatabase(bool dialect) {
   sqlite3* db = nullptr;
   if (sqlite3_open(":memory:", &db) != SQLITE_OK || (dialect && orx::registerFunctions(db) != SQLITE_OK)) std::abort();
-  sqlite3_exec(db, variant == 2 ? "CREATE TABLE T (C TEXT, K INTEGER); BEGIN" : "CREATE TABLE T (C TEXT COLLATE RTRIM, K INTEGER); BEGIN",
-               nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE T (C TEXT COLLATE RTRIM, K INTEGER); BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?, ?)", -1, &insert, nullptr);
   for (size_t row = 0, n = rowCount(); row < n; ++row) {
     char text[32];
     // Values of several lengths, most sharing a long beginning, all padded to 20 bytes.
-    std::snprintf(text, sizeof text, varying ? "%.*s" : "%-20.*s", static_cast<int>(8 + row % 7),
+    std::snprintf(text, sizeof text, "%-20.*s", static_cast<int>(8 + row % 7),
                   (std::string("name-") + std::to_string(row * 7919 % 100003) + "xyzxyz").c_str());
     sqlite3_bind_text(insert, 1, text, -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert, 2, static_cast<sqlite3_int64>(row));
@@ -46,7 +41,7 @@ sqlite3* fixedTextDatabase(int64_t variant) {
 
 // Steps sql to its end per iteration; the rows it gave.
 void runQuery(benchmark::State& state, const char* sql) {
-  sqlite3* db = fixedTextDatabase(state.range(0));
+  sqlite3* db = fixedTextDatabase(state.range(0) != 0);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) std::abort();
   int64_t rows = 0;
@@ -60,17 +55,17 @@ void runQuery(benchmark::State& state, const char* sql) {
 }
 
 void BM_SortFixedText(benchmark::State& state) { runQuery(state, "SELECT C, K FROM T NOT INDEXED ORDER BY C, K"); }
-BENCHMARK(BM_SortFixedText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortFixedText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GroupFixedText(benchmark::State& state) {
   runQuery(state, "SELECT COUNT(*) FROM T NOT INDEXED GROUP BY C");
 }
-BENCHMARK(BM_GroupFixedText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupFixedText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_IndexedRangesOfFixedText(benchmark::State& state) {
   runQuery(state, "SELECT COUNT(*) FROM (SELECT K AS J FROM T NOT INDEXED WHERE K % 50 = 0) CROSS JOIN T "
                   "ON C BETWEEN 'name-' || J AND 'name-' || J || 'z'");
 }
-BENCHMARK(BM_IndexedRangesOfFixedText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedRangesOfFixedText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

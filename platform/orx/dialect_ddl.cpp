@@ -111,13 +111,6 @@ bool isBlankPadded(const OrxType& type) { return type.builtinName == "CHARACTER"
 
 bool isGraphicPadded(const OrxType& type) { return type.builtinName == "GRAPHIC" && type.affinity != "BLOB"; }
 
-bool comparesBlankPadded(const OrxType& type) {
-  static const char* const kCharacter[] = {"CHARACTER",  "VARCHAR",         "LONG VARCHAR", "CLOB",
-                                           "GRAPHIC",    "VARGRAPHIC",      "LONG VARGRAPHIC", "DBCLOB"};
-  return type.affinity == "TEXT" &&
-         std::find(std::begin(kCharacter), std::end(kCharacter), type.builtinName) != std::end(kCharacter);
-}
-
 bool castKeepsBlob(const OrxType& type) {
   return type.affinity == "BLOB" && type.builtinName != "DECIMAL" && !isBlankPadded(type) && !numberTypeCode(type);
 }
@@ -443,9 +436,7 @@ std::string Translator::columnDefinition(const QualifiedName& tableName, std::ve
   // and makes up a key for a row that gives none (or NULL), past the column's type too. INT has the
   // same affinity; the catalog keeps the column's ORX type.
   std::string sql = quoteIdentifier(column) + " " + (type.affinity == "INTEGER" ? "INT" : type.affinity);
-  // Every character and graphic column compares blank-padded (bit data byte by byte): 'ab' equals
-  // 'ab  ' in a comparison, a sort, a grouping and a unique index alike.
-  if (comparesBlankPadded(type)) sql += " COLLATE RTRIM";
+  if (isBlankPadded(type) || isGraphicPadded(type)) sql += " COLLATE RTRIM";
   if (type.builtinName == "DECIMAL") sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DECIMAL";
   // Datetime values are stored in one form and compare with a text of any spelling as values.
   if (temporalTypeCode(type.builtinName)) sql = quoteIdentifier(column) + " TEXT COLLATE ORX_DATETIME";

@@ -509,9 +509,6 @@ bool beginsValues(const std::vector<Token>& t, size_t i);
 bool isBlankPadded(const OrxType& type);
 //! GRAPHIC(n): values padded with blanks to n characters, as CHAR(n) values are to n bytes.
 bool isGraphicPadded(const OrxType& type);
-//! True for the character and graphic types (not bit data), fixed or varying: their values compare as
-//! if the shorter were padded with blanks to the longer's length (their columns name the RTRIM collation).
-bool comparesBlankPadded(const OrxType& type);
 //! True for the types a CAST to which keeps a binary value as it is (CAST ... AS BLOB, see emitCast).
 bool castKeepsBlob(const OrxType& type);
 //! The letter ORX_NUMBER knows a numeric type by ('S', 'I', 'B', 'R', 'D'); 0 for other types.

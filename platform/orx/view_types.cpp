@@ -747,7 +747,7 @@ class Typer {
       }
       return;
     }
-    if (!(parts && (fixedText(result) || characterText(result)))) {
+    if (!(parts && fixedText(result))) {
       if (result.type.metatype != 'S') return;
       const int rank = numericRank(result.type);
       if (rank < 4 || (rank == 5 && valueType(result.type) == "REAL")) return;
@@ -813,13 +813,6 @@ class Typer {
   // type, precision and scale).
   static bool converted(const Ty& own, const Ty& result, bool parts, ValueConversion& c) {
     if (parts && fixedBesideVarying({Branch{SIZE_MAX, own}}, result)) {
-      c.type = 'C';
-      c.precision = 0;
-      return true;
-    }
-    // A column of varying character or graphic strings compares blank-padded (UNION, INTERSECT and
-    // EXCEPT find 'ab' and 'ab  ' the same row) whichever part's value SQLite takes the order of.
-    if (parts && !fixedText(result) && characterText(result) && characterText(own)) {
       c.type = 'C';
       c.precision = 0;
       return true;
@@ -907,14 +900,6 @@ class Typer {
     // table's name there is no column of a query around this one.
     std::vector<std::pair<size_t, size_t>> conditions;
     if (from != end && !readFrom(from + 1, end, &conditions)) return {};
-    // A query ordered by its own items (by their names or places too) sorts a computed character
-    // string blank-padded: such an item takes the RTRIM collation, as in a SELECT DISTINCT.
-    bool ordered = false;
-    for (size_t k = i, depth = 0; !compound && !stop(k, end) && k + 1 < end; ++k) {
-      if (t_[k].isSymbol("(")) ++depth;
-      else if (t_[k].isSymbol(")") && depth > 0) --depth;
-      else if (depth == 0 && t_[k].is("ORDER") && t_[k + 1].is("BY")) ordered = true;
-    }
     std::vector<QueryColumn> columns;
     for (const auto& [b, e] : items) {
       if (b >= e) return {};
@@ -927,7 +912,7 @@ class Typer {
         }
         continue;
       }
-      columns.push_back(item(b, e, distinct || ordered));
+      columns.push_back(item(b, e, distinct));
     }
     if (checks_ && from != end) {
       for (const auto& [b, e] : conditions) expressions(b, e);
@@ -1153,14 +1138,14 @@ class Typer {
       const Token& t = t_[s];
       if (t.is("SET")) assigning = true;
       if (t.is("WHERE")) assigning = false;
-      // The items of a GROUP BY or an ORDER BY, each up to the next ',', direction or clause.
-      if (t.is("BY") && s > 0 && (t_[s - 1].is("GROUP") || t_[s - 1].is("ORDER"))) grouping = true;
-      else if (!t.isSymbol(",") && !t.is("ASC") && !t.is("DESC")) grouping = false;
-      if (grouping && !t.is("ASC") && !t.is("DESC")) {
+      // The items of a GROUP BY, each up to the next ',' or clause.
+      if (t.is("BY") && s > 0 && t_[s - 1].is("GROUP")) grouping = true;
+      else if (!t.isSymbol(",")) grouping = false;
+      if (grouping) {
         const Operand* item = startingAt(s + 1);
         const size_t next = item ? item->end : 0;
         if (item && (next >= t_.size() || stop(next, t_.size()) || t_[next].isSymbol(",") || isClauseWord(t_[next]) ||
-                     t_[next].isSymbol(")") || t_[next].is("ASC") || t_[next].is("DESC"))) {
+                     t_[next].isSymbol(")"))) {
           grouped(*item);
         }
       }
@@ -1344,7 +1329,7 @@ class Typer {
     // here): a table's column compares blank-padded already.
     const bool ownItem = only.begin < only.end && only.end != SIZE_MAX;
     const Operand selected{ownItem ? only.begin : 0, ownItem ? only.end : 0, values.ty};
-    if (ownItem && !columnName(selected)) blankPadded(selected, left->ty, left);
+    if (ownItem && !columnName(selected)) blankPadded(selected, left->ty);
     blankPadded(*left, values.ty);
     // The subquery selects a CHAR(n) or GRAPHIC(n) column (or a view's or derived table's column of
     // a trim of one): a VARCHAR on the left compares blank-padded.
@@ -1441,8 +1426,8 @@ class Typer {
     numberBesideText(*a, *b);
     markerBesideText(*a, b->ty);
     markerBesideText(*b, a->ty);
-    blankPadded(*a, b->ty, b);
-    blankPadded(*b, a->ty, a);
+    blankPadded(*a, b->ty);
+    blankPadded(*b, a->ty);
     besideFixedColumn(*a, *b);
     besideFixedColumn(*b, *a);
     const char ka = kindOf(a->ty), kb = kindOf(b->ty);
@@ -1512,18 +1497,11 @@ class Typer {
     return true;
   }
 
-  // A computed character or graphic string (a constant too) compared with a text compares blank-padded,
-  // as a column of its type would: it is noted for the RTRIM collation, which SQLite gives a function's
-  // or CASE's result no more than any other. A column of a table has its collation already. Beside
-  // such a column (otherOperand) a VARCHAR value takes that column's collation, so that an index of
-  // the column serves the comparison (a table made by an earlier release compares its VARCHAR column
-  // byte by byte there, as its index orders); a computed CHAR(n) value is padded whatever it meets.
-  void blankPadded(const Operand& o, const Ty& other, const Operand* otherOperand = nullptr) {
-    if (o.ty.tableColumn && columnName(o)) return;
-    if (!fixedText(o.ty) && !o.ty.paddingKept &&
-        (!characterText(o.ty) || (otherOperand && otherOperand->ty.tableColumn && columnName(*otherOperand)))) {
-      return;
-    }
+  // A computed CHAR(n) or GRAPHIC(n) value compared with a text compares blank-padded, as its column
+  // would: it is noted for the RTRIM collation, which SQLite gives a function's or CASE's result no
+  // more than any other. A column of a table has that collation already, and a VARCHAR none to take.
+  void blankPadded(const Operand& o, const Ty& other) {
+    if ((!fixedText(o.ty) && !o.ty.paddingKept) || (o.ty.tableColumn && columnName(o))) return;
     if (other.kind == Ty::Known ? !isText(other.type) : other.kind != Ty::Marker && other.kind != Ty::Null) return;
     padded(o.begin, o.end);
   }
@@ -1574,11 +1552,11 @@ class Typer {
     if (std::find(spans.begin(), spans.end(), std::make_pair(b, e)) == spans.end()) spans.emplace_back(b, e);
   }
 
-  // A computed character or graphic string grouped (GROUP BY, SELECT DISTINCT), sorted (ORDER BY) or
-  // chosen by MIN or MAX without its trailing blanks, as its column groups: 'm' and 'm  ' make one
-  // group. It is noted for the RTRIM collation, which SQLite groups and sorts by as it compares by.
+  // A computed CHAR(n) or GRAPHIC(n) value grouped (GROUP BY, SELECT DISTINCT) without its trailing
+  // blanks, as its column groups: 'm' and 'm  ' make one group. It is noted for the RTRIM collation,
+  // which SQLite groups by as it compares by.
   void grouped(const Operand& o) {
-    if (!checks_ || (!characterText(o.ty) && !o.ty.paddingKept) || (o.ty.tableColumn && columnName(o))) return;
+    if (!checks_ || (!fixedText(o.ty) && !o.ty.paddingKept) || (o.ty.tableColumn && columnName(o))) return;
     padded(o.begin, o.end);
   }
 
@@ -1601,12 +1579,6 @@ class Typer {
     if (ty.kind != Ty::Known || ty.type.metatype == 'R' || ty.type.affinity == "BLOB" || ty.type.subtype == 'B') return false;
     const std::string& n = valueType(ty.type);
     return n == "CHARACTER" || n == "GRAPHIC";
-  }
-
-  // A character or graphic string of any length, fixed or varying, that is no bit data: compared,
-  // sorted and grouped blank-padded.
-  static bool characterText(const Ty& ty) {
-    return ty.kind == Ty::Known && isText(ty.type) && ty.type.affinity != "BLOB";
   }
 
   void padded(size_t b, size_t e) {
@@ -3277,13 +3249,6 @@ class Typer {
     }
     if (name == "MIN" || name == "MAX" || name == "ABS") {
       OrxType a = name == "ABS" ? number(0) : arg(0);
-      // The smallest or largest of computed character strings by the order they sort in, blank-padded
-      // (a table's column by its own collation, which its index serves).
-      if (name != "ABS" && checks_ && args.size() == 1) {
-        size_t b = args[0].first;
-        if (b < args[0].second && (t_[b].is("DISTINCT") || t_[b].is("ALL"))) ++b;
-        grouped({b, args[0].second, argument(0)});
-      }
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
       if (name == "ABS") exactConstant(0);
       // ABS of the smallest integer of its type leaves the type: it is checked as 0 + ABS(a).

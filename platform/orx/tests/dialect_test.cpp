@@ -376,8 +376,8 @@ TEST_F(DialectTest, EachQualifiedNameIsOneTableOfItsOwn) {
 }
 
 // CHAR(n) values are stored blank-padded to n bytes whichever way they are written, and compare, sort,
-// group and stay unique ignoring trailing blanks; VARCHAR keeps exactly what was written, and compares
-// blank-padded all the same; CHAR(n) FOR BIT DATA is its bytes padded with x'20' to n.
+// group and stay unique ignoring trailing blanks; VARCHAR keeps exactly what was written; CHAR(n) FOR BIT
+// DATA is its bytes padded with x'20' to n.
 TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
   run("CREATE TABLE P (K INTEGER, NAME CHAR(10), V VARCHAR(10), B CHAR(4) FOR BIT DATA, U CHAR(3) NOT NULL UNIQUE)");
   run("INSERT INTO P VALUES (1, 'ann', 'ann  ', x'6100', 'a')");
@@ -394,25 +394,12 @@ TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
   EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || U || ']' FROM P WHERE K = 2"), (Rows{{"[zed       ]", "[z  ]"}}));
   EXPECT_EQ(run("SELECT K FROM P WHERE NAME = 'ann' ORDER BY K"), (Rows{{"1"}, {"11"}}));
   EXPECT_EQ(run("SELECT K FROM P WHERE NAME = ? ORDER BY K", {"ann   "}), (Rows{{"1"}, {"11"}}));
-  EXPECT_EQ(run("SELECT K FROM P WHERE V = 'ann'"), (Rows{{"1"}}));
+  EXPECT_EQ(run("SELECT K FROM P WHERE V = 'ann'"), Rows{});
   EXPECT_EQ(run("SELECT COUNT(*) FROM P GROUP BY NAME HAVING COUNT(*) > 1"), (Rows{{"2"}}));
   EXPECT_EQ(run("SELECT K FROM P WHERE NAME < 'ann!' AND NAME > 'an'"), (Rows{{"1"}, {"11"}}));
   Translation duplicate = translate(db_, session_, "INSERT INTO P (K, U) VALUES (9, 'a ')", -1);
   ASSERT_TRUE(duplicate.ok);
   EXPECT_NE(sqlite3_exec(db_, duplicate.statements[0].c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  // A key or unique VARCHAR or VARGRAPHIC refuses a value that differs from one it holds only by
-  // trailing blanks; a tab is no blank.
-  run("CREATE TABLE PU (V VARCHAR(5) NOT NULL PRIMARY KEY, W VARGRAPHIC(4) NOT NULL UNIQUE)");
-  run("INSERT INTO PU VALUES ('ab', 'x')");
-  for (const char* insert : {"INSERT INTO PU VALUES ('ab  ', 'y')", "INSERT INTO PU VALUES ('c', 'x ')",
-                             "INSERT INTO PU VALUES ('ab\t', 'p'), ('ab\t ', 'q')"}) {
-    Translation refused = translate(db_, session_, insert, -1);
-    ASSERT_TRUE(refused.ok) << insert;
-    EXPECT_NE(sqlite3_exec(db_, refused.statements[0].c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << insert;
-    EXPECT_EQ(sqlstateFor(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)), "23505") << insert;
-  }
-  run("INSERT INTO PU VALUES ('ab\t', 'x\t')");
-  EXPECT_EQ(run("SELECT COUNT(*) FROM PU"), (Rows{{"2"}}));
 
   // A column added later pads its default for the rows already there, and then pads like the others.
   run("ALTER TABLE P ADD COLUMN R CHAR(2) NOT NULL WITH DEFAULT 'x'");
@@ -453,18 +440,12 @@ TEST_F(DialectTest, FixedLengthValuesOrderAsIfPaddedWithBlanks) {
       {"V > C", "3"},
       {"C < V", "3"},
       {"C IN ('ab', 'ab\t')", "1 2 6"},
-      // A VARCHAR alike: 'ab', 'ab ' and 'ab  ' are one value, above 'ab\t'.
-      {"V > 'ab\t'", "1 3 4 5 6"},
-      {"V < 'ab '", "2"},
-      {"V = 'ab'", "1 3 4 6"},
-      {"V BETWEEN 'ab\t' AND 'ab'", "1 2 3 4 6"},
-      {"V || '' > 'ab\t'", "1 3 4 5 6"},
-      {"'ab' || '' = V", "1 3 4 6"},
-      {"V IN ('ab', 'ab c')", "1 3 4 5 6"},
+      // A VARCHAR beside a text counts its blanks, as before.
+      {"V > 'ab\t'", "4 5 6"},
+      {"V < 'ab '", "1 2 3"},
   };
   for (bool indexed : {false, true}) {
     if (indexed) run("CREATE INDEX TBC ON TB (C)");
-    if (indexed) run("CREATE INDEX TBV ON TB (V)");
     for (const auto& c : cases) {
       const std::string sql = std::string("SELECT K FROM TB WHERE ") + c.condition + " ORDER BY K";
       std::string keys;
@@ -477,21 +458,6 @@ TEST_F(DialectTest, FixedLengthValuesOrderAsIfPaddedWithBlanks) {
               (Rows{{"2", "1"}, {"3", "1"}, {"1", "2"}, {"5", "1"}, {"4", "1"}}));
     EXPECT_EQ(run("SELECT COUNT(DISTINCT C), COUNT(DISTINCT G) FROM TB"), (Rows{{"5", "5"}}));
     EXPECT_EQ(run("SELECT MIN(C) || '|', MAX(C) || '|' FROM TB"), (Rows{{"ab\t   |", "ab\x7f   |"}}));
-    // A VARCHAR's values as written ('ab', 'ab ', 'ab  ' one value) in that order too.
-    EXPECT_EQ(run("SELECT K FROM TB ORDER BY V, K"), (Rows{{"2"}, {"1"}, {"3"}, {"4"}, {"6"}, {"5"}}));
-    EXPECT_EQ(run("SELECT MIN(K), COUNT(*) FROM TB GROUP BY V ORDER BY V"), (Rows{{"2", "1"}, {"1", "4"}, {"5", "1"}}));
-    EXPECT_EQ(run("SELECT COUNT(DISTINCT V) FROM TB"), (Rows{{"3"}}));
-    EXPECT_EQ(run("SELECT COUNT(*) FROM (SELECT DISTINCT V FROM TB) Q"), (Rows{{"3"}}));
-    EXPECT_EQ(run("SELECT MIN(V) || '|', MAX(V) || '|' FROM TB"), (Rows{{"ab\t|", "ab c|"}}));
-    EXPECT_EQ(run("SELECT K FROM TB ORDER BY V || '', K"), (Rows{{"2"}, {"1"}, {"3"}, {"4"}, {"6"}, {"5"}}));
-    EXPECT_EQ(run("SELECT K FROM TB ORDER BY UPPER(V) DESC, K"), (Rows{{"5"}, {"1"}, {"3"}, {"4"}, {"6"}, {"2"}}));
-    EXPECT_EQ(run("SELECT MIN(V || '') || '|', MAX(LOWER(V)) || '|' FROM TB"), (Rows{{"ab\t|", "ab c|"}}));
-    // By an item's name or place alike.
-    EXPECT_EQ(run("SELECT K, V || '' AS X FROM TB ORDER BY X, K"),
-              (Rows{{"2", "ab\t"}, {"1", "ab"}, {"3", "ab"}, {"4", "ab "}, {"6", "ab  "}, {"5", "ab c"}}));
-    EXPECT_EQ(run("SELECT K, LOWER(V) FROM TB ORDER BY 2 DESC, 1"),
-              (Rows{{"5", "ab c"}, {"1", "ab"}, {"3", "ab"}, {"4", "ab "}, {"6", "ab  "}, {"2", "ab\t"}}));
-    EXPECT_EQ(run("SELECT COUNT(*) FROM TB X JOIN TB Y ON X.V = Y.V"), (Rows{{"18"}}));
   }
   // The index is built in that order and serves a range of the column.
   const auto firstColumn = [&](const std::string& sql, int column) {
@@ -506,31 +472,13 @@ TEST_F(DialectTest, FixedLengthValuesOrderAsIfPaddedWithBlanks) {
   const Translation range = translate(db_, session_, "SELECT K FROM TB WHERE C > 'ab\t'", -1);
   ASSERT_TRUE(range.ok) << range.message;
   EXPECT_NE(firstColumn("EXPLAIN QUERY PLAN " + range.statements[range.mainIndex], 3).find("INDEX"), std::string::npos);
-  // An index of a VARCHAR serves an equality with a constant or a computed value.
-  for (const char* sql : {"SELECT K FROM TB WHERE V = 'ab'", "SELECT K FROM TB WHERE 'ab' || '' = V"}) {
-    const Translation equal = translate(db_, session_, sql, -1);
-    ASSERT_TRUE(equal.ok) << equal.message;
-    const std::string plan = firstColumn("EXPLAIN QUERY PLAN " + equal.statements[equal.mainIndex], 3);
-    EXPECT_NE(plan.find("TBV"), std::string::npos) << sql << ": " << plan;
-  }
-  // A VARCHAR column of a table made by an earlier release (no collation of its own) keeps comparing
-  // its trailing blanks, beside a constant or a computed value, and its index keeps serving it.
-  run("CREATE TABLE TOLD (K INTEGER, V VARCHAR(6))");
-  exec("DROP TABLE \"TESTER.TOLD\"; CREATE TABLE \"TESTER.TOLD\" (\"K\" INT, \"V\" TEXT); "
-       "CREATE INDEX \"TESTER.TOLDV\" ON \"TESTER.TOLD\" (\"V\")");
-  run("INSERT INTO TOLD VALUES (1, 'ab'), (2, 'ab ')");
-  EXPECT_EQ(run("SELECT K FROM TOLD WHERE V = 'ab'"), (Rows{{"1"}}));
-  EXPECT_EQ(run("SELECT K FROM TOLD WHERE V = 'a' || 'b '"), (Rows{{"2"}}));
-  EXPECT_EQ(run("SELECT K FROM TOLD WHERE V || '' = 'ab'"), (Rows{{"1"}, {"2"}}));
-  const Translation old = translate(db_, session_, "SELECT K FROM TOLD WHERE V = 'ab'", -1);
-  ASSERT_TRUE(old.ok) << old.message;
-  EXPECT_NE(firstColumn("EXPLAIN QUERY PLAN " + old.statements[old.mainIndex], 3).find("INDEX"), std::string::npos);
 }
 
 // A computed CHAR(n) or GRAPHIC(n) value (a string function of a CHAR column, a CASE or COALESCE of
 // one, a CAST to CHAR) compares blank-padded as the column does: the shorter text is taken as padded
-// with blanks to the longer one's length, so 'M  ' equals 'M' and 'M ' and is below 'M!'. A VARCHAR
-// column or value (a constant too) compares so as well; LIKE does not pad.
+// with blanks to the longer one's length, so 'M  ' equals 'M' and 'M ' and is below 'M!'. A column and
+// a VARCHAR value compare as they did: the column is padded and has its collation, a VARCHAR value's
+// trailing blanks count.
 TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) {
   run("CREATE TABLE P (K INTEGER, NAME CHAR(3), V VARCHAR(3), G GRAPHIC(3), VG VARGRAPHIC(3))");
   run("INSERT INTO P VALUES (1, 'm', 'm ', 'm', 'm ')");
@@ -586,7 +534,7 @@ TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) 
       {"MIN(UPPER(NAME), 'zz') = 'M '", true},
       {"MAX(G, 'a') = 'm'", true},
       {"K IN (SELECT D.K FROM (SELECT K, MIN(NAME, 'zz') AS X FROM P) D WHERE D.X = 'm')", true},
-      {"MIN(NAME, V) = 'm'", true},
+      {"MIN(NAME, V) = 'm'", false},  // beside a VARCHAR column its blanks count
       // A part of a fixed-length string of a constant length is one, and so is UPPER of a GRAPHIC(n).
       {"SUBSTR(NAME, 1, 2) = 'm'", true},
       {"SUBSTR(NAME, 1) = 'm'", true},
@@ -595,34 +543,19 @@ TEST_F(DialectTest, ComputedFixedLengthValuesCompareWithoutTheirTrailingBlanks) 
       {"UPPER(G) = 'M'", true},
       {"LOWER(G) <> 'm'", false},
       {"SUBSTR(G, 1, 2) = 'm'", true},
-      {"SUBSTR(NAME, 1, K + 1) = 'm'", true},  // its length not constant: a VARCHAR 'm '
-      {"SUBSTR(V, 1, 2) = 'm'", true},
+      {"SUBSTR(NAME, 1, K + 1) = 'm'", false},  // its length not constant: a VARCHAR 'm '
+      {"SUBSTR(V, 1, 2) = 'm'", false},
       {"CAST(G AS GRAPHIC(4)) = 'm'", true},
       {"K IN (SELECT K FROM PV WHERE UG = 'm')", true},
-      // A column and a VARCHAR or VARGRAPHIC value (a constant too) compare blank-padded alike.
+      // A column compares as before; a VARCHAR value with its blanks.
       {"NAME = 'm'", true},
-      {"V = 'm'", true},
-      {"UPPER(V) = 'M'", true},
-      {"COALESCE(NAME, V) = 'm'", true},  // CHAR(3) and a VARCHAR(3) column: a VARCHAR(3)
-      {"CASE WHEN K = 1 THEN NAME ELSE V END = 'm'", true},
+      {"V = 'm'", false},
+      {"UPPER(V) = 'M'", false},
+      {"COALESCE(NAME, V) = 'm'", false},  // CHAR(3) and a VARCHAR(3) column: a VARCHAR(3)
+      {"CASE WHEN K = 1 THEN NAME ELSE V END = 'm'", false},
       {"UPPER(V) = 'M '", true},
-      {"UPPER(V) < 'M!'", true},
-      {"UPPER(V) > 'M\t'", true},
-      {"V || '' = 'm'", true},
-      {"V || '' IN ('x', 'm')", true},
-      {"V || '' BETWEEN 'm' AND 'm'", true},
-      {"'M' || ' ' = UPPER(V) || ''", true},
-      {"'m ' = 'm'", true},
-      {"'m' < 'm '", false},
-      {"'m\t' < 'm'", true},
-      {"TRIM(V) || '  ' = V", true},
-      {"VG = 'm'", true},
-      {"UPPER(VG) = 'M'", true},
-      {"VG || '' = 'm'", true},
-      // LIKE matches the characters as they are: no padding.
-      {"V LIKE 'm'", false},
-      {"V LIKE 'm '", true},
-      {"V || '' LIKE 'm'", false},
+      {"VG = 'm'", false},
+      {"UPPER(VG) = 'M'", false},
       {"CAST(NAME AS VARCHAR(5)) = 'm'", true},
   };
   for (const Case& c : cases) {
@@ -662,11 +595,8 @@ TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
       {"SELECT COUNT(*) FROM (SELECT DISTINCT CAST(V AS CHAR(3)) FROM GP) Q", {{"2"}}},
       // UPPER of a CHAR(3) is a CHAR(3): three bytes, whatever an earlier release stored.
       {"SELECT DISTINCT UPPER(NAME) || '|' FROM GP ORDER BY 1", {{"M  |"}}},
-      // A VARCHAR value groups without its trailing blanks, as its column does.
-      {"SELECT COUNT(*) FROM GP GROUP BY UPPER(V)", {{"3"}}},
-      {"SELECT COUNT(*) FROM GP GROUP BY V ORDER BY 1", {{"1"}, {"2"}}},
-      {"SELECT COUNT(*) FROM GP GROUP BY V || '' ORDER BY 1", {{"1"}, {"2"}}},
-      {"SELECT COUNT(*) FROM (SELECT DISTINCT LOWER(V) FROM GP) Q", {{"1"}}},
+      // A VARCHAR value groups with its blanks, as its column does.
+      {"SELECT COUNT(*) FROM GP GROUP BY UPPER(V)", {{"1"}, {"1"}, {"1"}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.query), c.rows) << c.query << "\n -> " << translate(db_, session_, c.query, -1).statements.back();
@@ -684,8 +614,8 @@ TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
       {"SELECT COUNT(DISTINCT COALESCE(LTRIM(C), 'ab  ')) FROM GL", {{"1"}}},
       {"SELECT COUNT(DISTINCT UPPER(C)), COUNT(DISTINCT SUBSTR(C, 1, 4)) FROM GL", {{"2", "2"}}},
       {"SELECT COUNT(DISTINCT LTRIM(C)) FROM GL GROUP BY LTRIM(C)", {{"1"}}},
-      // A VARCHAR value counts without its trailing blanks.
-      {"SELECT COUNT(DISTINCT UPPER(V)), COUNT(DISTINCT V), COUNT(DISTINCT V || '') FROM GP", {{"1", "2", "2"}}},
+      // A VARCHAR value counts with its blanks.
+      {"SELECT COUNT(DISTINCT UPPER(V)) FROM GP", {{"3"}}},
   };
   for (const Case& c : counts) {
     EXPECT_EQ(run(c.query), c.rows) << c.query << "\n -> " << translate(db_, session_, c.query, -1).statements.back();
@@ -857,15 +787,11 @@ TEST_F(DialectTest, SetOperationsCompareComputedFixedLengthValuesWithoutTheirTra
       {"SELECT COALESCE(UPPER(C), 'Q') AS X FROM SO UNION SELECT 'AB' FROM SO", {{"AB"}, {"ABC"}}},
       {"SELECT CASE WHEN I = 1 THEN C ELSE 'zz' END AS X FROM SO UNION SELECT 'ab' FROM SO", {{"ab"}, {"zz"}}},
       {"SELECT 'abc' AS X FROM SO INTERSECT SELECT COALESCE(C, 'x') FROM SO", {{"abc"}}},
-      // Beside a VARCHAR too.
-      {"SELECT COALESCE(C, V) AS X FROM SO UNION SELECT 'ab' FROM SO", {{"ab"}, {"abc"}}},
-      {"SELECT V || '' AS X FROM SO UNION SELECT 'ab ' FROM SO", {{"ab"}, {"abc"}}},
-      {"SELECT 'ab ' AS X FROM SO INTERSECT SELECT UPPER(V) FROM SO", {}},
-      {"SELECT LOWER(V) AS X FROM SO EXCEPT SELECT 'ab' FROM SO", {{"abc"}}},
-      // UNION ALL keeps every row; VARCHAR values compare blank-padded too.
+      // Beside a VARCHAR column the blanks count, as that column's do.
+      {"SELECT COALESCE(C, V) AS X FROM SO UNION SELECT 'ab' FROM SO", {{"ab"}, {"ab"}, {"abc"}}},
+      // UNION ALL keeps every row; VARCHAR values compare with their blanks.
       {"SELECT S AS X FROM SOV UNION ALL SELECT 'abc' FROM SO", {{"ab"}, {"ab"}, {"abc"}, {"abc"}, {"abc"}, {"abc"}}},
-      {"SELECT V AS X FROM SO UNION SELECT 'ab' FROM SO", {{"ab"}, {"abc"}}},
-      {"SELECT V AS X FROM SO INTERSECT SELECT 'ab ' FROM SO", {{"ab"}}},
+      {"SELECT V AS X FROM SO UNION SELECT 'ab' FROM SO", {{"ab"}, {"ab"}, {"abc"}}},
   };
   for (const Case& c : cases) {
     const std::string sql = std::string("SELECT RTRIM(X) FROM (") + c.compound + ") Q ORDER BY 1";
@@ -1067,10 +993,9 @@ TEST_F(DialectTest, TextBesideAFixedLengthColumnComparesBlankPaddedOnEitherSide)
       {"G = VG", both},
       {"VG <> G", third},
       {"VG IN (SELECT G FROM CV)", both},
-      // A VARCHAR beside a text or another VARCHAR compares blank-padded too, as a CHAR column does.
-      {"V = 'ab'", both},
-      {"V = V || ' '", all},
-      {"VG = 'ab'", both},
+      // A VARCHAR beside a text or another VARCHAR, and a CHAR column beside a text, as before.
+      {"V = 'ab'", Rows{{"1"}}},
+      {"V = V || ' '", none},
       {"C = 'ab'", both},
       {"'ab' = C", both},
       {"C = C", all},
@@ -1795,7 +1720,7 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
   EXPECT_EQ(run("SELECT COUNT(*) FROM TR WHERE LTRIM(C) = 'ab'"), (Rows{{"3"}}));
   EXPECT_EQ(run("SELECT K FROM TR WHERE LTRIM(C) = V"), (Rows{{"2"}}));
   EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY LTRIM(C)"), (Rows{{"3"}}));
-  EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY LTRIM(V) ORDER BY 1"), (Rows{{"3"}}));  // a VARCHAR alike
+  EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY LTRIM(V) ORDER BY 1"), (Rows{{"1"}, {"2"}}));
   EXPECT_EQ(run("SELECT COUNT(*) FROM TR GROUP BY TRIM(C)"), (Rows{{"3"}}));
   run("CREATE VIEW TRV AS SELECT LTRIM(C) AS L FROM TR");
   EXPECT_EQ(run("SELECT TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABNAME = 'TRV'"), (Rows{{"VARCHAR", "6"}}));
@@ -1869,7 +1794,7 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
       {"SELECT COUNT(*) FROM TPN WHERE B = 'ab'", "2"},
       {"SELECT COUNT(*) FROM TQ WHERE V IN (SELECT B FROM TPN)", "1"},
       {"SELECT COUNT(*) FROM TQ JOIN TPN ON V = B", "2"},
-      {"SELECT COUNT(*) FROM TQ JOIN TPN ON V = A", "2"},
+      {"SELECT COUNT(*) FROM TQ JOIN TPN ON V = A", "0"},
       {"SELECT COUNT(*) FROM TQ WHERE VG IN (SELECT M FROM TPN2)", "1"},
       {"SELECT COUNT(*) FROM TQ JOIN TPN2 ON VG = M", "1"},
       {"SELECT COUNT(*) FROM (SELECT LC FROM TPW UNION SELECT 'ab' FROM TP) Q", "1"},
@@ -1896,9 +1821,9 @@ TEST_F(DialectTest, TrimmingAFixedLengthValueTrimsItsPaddedValue) {
       {"SELECT COUNT(*) FROM TPS4 WHERE X = 'ab'", "2"},
       {"SELECT COUNT(*) FROM TPS5 WHERE K = 'ab'", "1"},
       {"SELECT COUNT(*) FROM TPS6 WHERE A = 'ab' AND B = 'ab'", "2"},
-      // VARCHARs alone compare without their trailing blanks too.
+      // VARCHARs alone keep their blanks.
       {"SELECT COUNT(*) FROM (SELECT LTRIM(V) AS X FROM TQ) Q WHERE X = 'ab'", "2"},
-      {"SELECT COUNT(*) FROM TQ WHERE REPLACE(V || ' ', 'q', 'z') = 'ab'", "1"},
+      {"SELECT COUNT(*) FROM TQ WHERE REPLACE(V || ' ', 'q', 'z') = 'ab'", "0"},
   };
   for (const auto& c : through) EXPECT_EQ(run(c.query)[0][0], c.expected) << c.query;
 }

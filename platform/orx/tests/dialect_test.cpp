@@ -797,6 +797,19 @@ TEST_F(DialectTest, SetOperationsCompareComputedFixedLengthValuesWithoutTheirTra
     const std::string sql = std::string("SELECT RTRIM(X) FROM (") + c.compound + ") Q ORDER BY 1";
     EXPECT_EQ(run(sql), c.rows) << sql << "\n -> " << translate(db_, session_, sql.c_str(), -1).statements.back();
   }
+  // An empty string and a blank are two VARCHAR values, in either order (a blank met first too) in the
+  // temporary index a compound or an IN list is built on.
+  run("CREATE TABLE SE (C CHAR(1), V VARCHAR(3))");
+  run("INSERT INTO SE VALUES (' ', ' '), (' ', ''), (' ', ' ')");
+  const std::pair<const char*, const char*> blanks[] = {
+      {"SELECT COUNT(*) FROM (SELECT V FROM SE UNION SELECT V FROM SE) Q", "2"},
+      {"SELECT COUNT(*) FROM (SELECT V FROM SE INTERSECT SELECT V FROM SE) Q", "2"},
+      {"SELECT COUNT(*) FROM (SELECT V FROM SE EXCEPT SELECT V FROM SE) Q", "0"},
+      {"SELECT COUNT(*) FROM SE WHERE V IN (' ', '', 'a', 'b', 'c', 'd')", "3"},
+      {"SELECT COUNT(*) FROM SE WHERE V IN (SELECT V FROM SE)", "3"},
+  };
+  for (const auto& [query, count] : blanks) EXPECT_EQ(run(query), (Rows{{count}})) << query;
+  EXPECT_EQ(run("VALUES ' ', '' UNION VALUES ' ', ''").size(), 2u);
   EXPECT_EQ(run("SELECT RTRIM(S), I FROM SOV UNION SELECT 'ab', 1 FROM SO ORDER BY 2"),
             (Rows{{"ab", "1"}, {"ab", "2"}, {"abc", "3"}}));
   EXPECT_EQ(run("SELECT COUNT(*) FROM (SELECT * FROM SOV UNION SELECT 'ab', 1 FROM SO) Q"), (Rows{{"3"}}));

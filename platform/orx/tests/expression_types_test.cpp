@@ -1188,6 +1188,8 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"D * 2 > REPLACE(C, '1000', '-1.8e308')", nullptr, "22003"},
       {"Q IN (C || 'e400', 7)", nullptr, "22003"},
       {"D IN (SELECT C || 'e400' FROM T)", nullptr, "22003"},
+      {"D < ?", nullptr, "22003", "T", "1e400"},
+      {"D + 1 < ?", nullptr, "22003", "T", "-1e400"},
       // One below every type's smallest magnitude is compared by value beside an integer or a DECIMAL
       // (Decimal('1e-400') > 0), and beside a DOUBLE is the double nearest it, 0.
       {"I * 0 < '1e-400'", nullptr, "1"},
@@ -1198,6 +1200,9 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"D * 0 < C || 'e-400'", nullptr, "1"},
       {"D * 0 > '-' || C || 'e-400'", nullptr, "1"},
       {"I * 0 IN (SELECT C || 'e-400' FROM T)", nullptr, "0"},
+      {"I * 0 < ?", nullptr, "1", "T", "1e-400"},
+      {"D * 0 > ?", nullptr, "1", "T", "-1e-400"},
+      {"F * 1 = ?", nullptr, "1", "T", "1.0000000000000000000001e-1"},
       {"F * 0 = '1e-400'", nullptr, "1"},
       {"F * 0 = C || 'e-400'", nullptr, "1"},
       {longWhole.c_str(), nullptr, "22003"},

@@ -747,6 +747,17 @@ bool decimalText(const Decimal& value, int precision, int scale, std::string& te
   return true;
 }
 
+const char* belowEveryType(const char* text, size_t length) {
+  Decimal value;
+  if (!text || !parseDecimal(text, length, value) || !value.digits.empty()) return nullptr;
+  bool negative = false;
+  for (size_t i = 0; i < length && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '-') negative = true;
+    if (text[i] >= '1' && text[i] <= '9') return negative ? "-1e-339" : "1e-339";
+  }
+  return nullptr;
+}
+
 bool needsExactLiteral(const std::string& literal) {
   if (literal.find_first_of("eE") != std::string::npos) return false;
   std::string digits;

@@ -40,6 +40,10 @@ Decimal addDecimal(const Decimal& a, const Decimal& b);
 std::string formatDecimal(const Decimal& value, int scale);
 //! Text of a DECIMAL(precision, scale) value: false with a "xxxxx: text" error when it does not fit.
 bool decimalText(const Decimal& value, int precision, int scale, std::string& text, std::string& error);
+//! A number text whose magnitude lies below every numeric type's smallest (parseDecimal reads it as 0,
+//! "1e-400"): "1e-339" or "-1e-339", which no type's value lies between either and 0, so that it compares
+//! with every DECIMAL and integer as its own value does. Null for any other text.
+const char* belowEveryType(const char* text, size_t length);
 //! True for a numeric literal the dialect must keep as written because a double cannot hold it exactly
 //! (a fraction or an integer beyond 64 bits, with more than 15 significant digits).
 bool needsExactLiteral(const std::string& literal);

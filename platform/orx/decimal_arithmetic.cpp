@@ -156,6 +156,11 @@ bool readTextNumber(sqlite3_value* value, const char* text, size_t length, int m
     message = "22018: The value \"" + shown + "\" used as a number is not a valid number";
     return false;
   }
+  if (const char* tiny = mode == 2 ? belowEveryType(text, length) : nullptr) {
+    // Beside an integer a value below every type's smallest magnitude lies between 0 and ±1.
+    out.real = tiny[0] == '-' ? -0.5 : 0.5;
+    return true;
+  }
   ScaledDecimal scaled;
   if (mode == 2 && !scaledFromValue(value, scaled) && scaled.scale > 0) {
     // Beside an integer, a value with a fraction compares with every integer as any number between its
@@ -186,6 +191,18 @@ bool readTextNumber(sqlite3_value* value, const char* text, size_t length, int m
     message = std::string(failure) + ": The value used as a number is out of range";
     return false;
   }
+  // A value below the BIGINT range that rounds to -2^63 would equal the smallest BIGINT: the next double
+  // below it compares with every integer as the value does. (Above the range the nearest double is 2^63
+  // or more, already above every BIGINT.)
+  constexpr double kLowestBigint = -9223372036854775808.0;
+  if (out.real == kLowestBigint && digits.negative) {
+    static const Decimal lowest = [] {
+      Decimal d;
+      parseDecimal("-9223372036854775808", 20, d);
+      return d;
+    }();
+    if (compareDecimal(digits, lowest) < 0) out.real = std::nextafter(kLowestBigint, -HUGE_VAL);
+  }
   return true;
 }
 
@@ -215,7 +232,17 @@ void fnAsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
   std::string message;
   if (mode == 1 || mode == 3) {
     Decimal digits;
-    if (text && parseDecimal(text, length, digits)) return sqlite3_result_value(ctx, argv[0]);
+    if (text && parseDecimal(text, length, digits)) {
+      // Compared by its digits, but a number beyond every numeric type (a double's range) is refused
+      // beside a DECIMAL as it is beside any other number.
+      double ignored = 0;
+      if (digits.integerDigits() > 308 && readRealText(text, length, ignored)) {
+        return sqlite3_result_error(ctx, "22003: The value used as a number is out of range", -1);
+      }
+      // One below every type's smallest magnitude is compared by its value, not as the 0 it is read as.
+      if (const char* tiny = belowEveryType(text, length)) return sqlite3_result_text(ctx, tiny, -1, SQLITE_STATIC);
+      return sqlite3_result_value(ctx, argv[0]);
+    }
   }
   ReadNumber number;
   if (!readTextNumber(argv[0], text, length, mode == 2 ? 2 : 0, number, message)) {

@@ -341,12 +341,12 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
       // NULLIF(a, b) of a text a read as a number: ORX_NULLIF_NUMBER(a, b, mode) compares it so and
       // gives a back unchanged.
       replacements[o.nullif] = " ORX_NULLIF_NUMBER";
-      calls.push_back({o.begin, o.nullifClose, "", o.nullifDouble ? ", 4" : o.integer ? ", 2" : ", 0"});
+      calls.push_back({o.begin, o.nullifClose, "", o.nullifDouble || o.real ? ", 4" : o.integer ? ", 2" : ", 0"});
       continue;
     }
     if (!o.literal) {
       calls.push_back({o.begin, o.end, std::string(o.exact ? kExactOpen : "") + " ORX_AS_NUMBER (",
-                       std::string(o.shortest ? ", 3 )" : o.exact ? ", 1 )" : o.integer ? ", 2 )" : ", 0 )") +
+                       std::string(o.shortest ? ", 3 )" : o.exact ? ", 1 )" : o.real ? ", 4 )" : o.integer ? ", 2 )" : ", 0 )") +
                            (o.exact ? kExactClose : "")});
       continue;
     }
@@ -378,11 +378,16 @@ void numericOperands(std::vector<Token>& tokens, const std::vector<NumericOperan
                                           "\" used as a number is out of range"};
     }
     if (o.exact) {
+      // A text below every type's smallest magnitude, compared by value: a stand-in of that value.
+      if (const char* tiny = belowEveryType(literal.text.data(), literal.text.size())) {
+        if (!replacements[o.begin]) replacements[o.begin] = quoteLiteral(tiny);
+      }
       calls.push_back({o.begin, o.begin + 1, kExactOpen, kExactClose});
       continue;
     }
     std::string number;
-    if (value.exponent >= 0 && value.integerDigits() <= 18) {
+    // Beside a REAL or DOUBLE a whole number of more digits than a double holds is the double nearest it.
+    if (value.exponent >= 0 && value.integerDigits() <= (o.real ? 15 : 18)) {
       number = formatDecimal(value, 0);
     } else {
       // The double's shortest digits with an exponent: SQLite reads them as that double, and a number
@@ -1264,7 +1269,7 @@ void Translator::checkTypedOperations() {
                        " SELECT CAST ( RTRIM ( \"ORX_IN_V\" ) AS BLOB ) FROM \"ORX_IN\" )"});
       continue;
     }
-    const char* mode = l.exact ? ", 1 )" : l.integer ? ", 2 )" : ", 0 )";
+    const char* mode = l.exact ? ", 1 )" : l.integer ? ", 2 )" : l.real ? ", 4 )" : ", 0 )";
     calls.push_back({l.begin + queryStart, l.end + queryStart, " ( WITH \"ORX_IN\" ( \"ORX_IN_V\" ) AS",
                      std::string(" SELECT ") + (l.exact ? kExactOpen : "") + " ORX_AS_NUMBER ( \"ORX_IN_V\"" + mode +
                          (l.exact ? kExactClose : "") + " FROM \"ORX_IN\" )"});
@@ -2341,7 +2346,8 @@ void Translator::refuseUngroupedColumns() {
       for (size_t k = first; k < end; ++k) {
         if (t[k].isSymbol("(") && (subquery(k) || (k > first && t[k - 1].isName()))) {
           k = std::min(closing(k), end);
-        } else if (t[k].isSymbol("*") && (k == first || !operandEnded(t[k - 1]))) {
+        } else if (t[k].isSymbol("*") && (k == first || !(operandEnded(t[k - 1]) || t[k - 1].is("NULL")))) {
+          // NULL is a value: NULL * B is a product, as B * NULL is.
           fail("42601", "Unexpected token \"*\"");
         }
       }

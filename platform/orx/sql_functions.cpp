@@ -1305,7 +1305,8 @@ void fnCheckedAbs(sqlite3_context* ctx, int, sqlite3_value** argv) {
   int precision = 0, scale = 0;
   const bool decimal = type && decimalTypeCode(type, precision, scale);
   if (!decimal && (!type || type[0] == '\0' || type[1] != '\0' || !std::strchr("SIB", type[0]))) {
-    return sqlite3_result_error(ctx, "ORX_ABS: no integer type", -1);
+    // Only a call the translator writes gives the type: any other is ABS with two arguments.
+    return sqlite3_result_error(ctx, "42884: No function \"ABS\" takes this number of arguments", -1);
   }
   const NumberArgument a = numberArgument(argv[0]);
   if (a.failure) return numberArgumentError(ctx, a, "ABS");

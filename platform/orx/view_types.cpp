@@ -1360,19 +1360,21 @@ class Typer {
     // a text with it as texts), a DECIMAL with the integers of the subquery as their digits.
     const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
     const int own = rank(left->ty), theirs = rank(values.ty);
-    if (theirs == 4 && own == 0) numberText(*left, true, false);
+    if (theirs == 4 && own == 0) numberText(*left, true, false, false);
     if (theirs == 4 && own >= 1 && own <= 3) exactOperand(*left);
     if (own == 4 && theirs >= 1 && theirs <= 3 && ownItem) exactOperand(selected);
     // A text beside numbers is read as a number, as with "=" (22018 when it is none): the value on the
     // left, or a text constant the subquery selects. A text column of the subquery stays a text: of a
     // compound, only its first part's item would be converted.
-    if (theirs && theirs != 4 && own == 0) numberText(*left, theirs <= 3 && exactBesideInteger(*left), theirs <= 3);
+    if (theirs && theirs != 4 && own == 0) numberText(*left, theirs <= 3 && exactBesideInteger(*left), theirs <= 3, theirs >= 5);
     const bool constant = ownItem && only.end == only.begin + 1 && t_[only.begin].kind == TokenKind::String;
-    if (own && theirs == 0 && constant) numberText(selected, own == 4 || (own <= 3 && exactBesideInteger(selected)), own <= 3);
+    if (own && theirs == 0 && constant) {
+      numberText(selected, own == 4 || (own <= 3 && exactBesideInteger(selected)), own <= 3, own >= 5);
+    }
     // Any other texts (a column, the parts of a compound, VALUES rows) are read as numbers as they
     // come: the query is wrapped, its one column read as "=" reads a text column beside the number.
     if (oneColumn && own && theirs == 0 && !constant && isText(values.ty.type)) {
-      const StatementChecks::NumberList list{open, close + 1, own == 4, own <= 3};
+      const StatementChecks::NumberList list{open, close + 1, own == 4, own <= 3, own >= 5};
       auto& lists = checks_->numberLists;
       if (std::none_of(lists.begin(), lists.end(), [&](const auto& l) { return l.begin == list.begin && l.end == list.end; })) {
         lists.push_back(list);
@@ -1825,10 +1827,10 @@ class Typer {
     if (marker(a) && rb >= 5) return nearestDouble(a);
     if (marker(b) && ra >= 5) return nearestDouble(b);
     size_t noted = checks_->numeric.size();
-    if (ra && !rb) numberText(b, ra == 4 || (ra <= 3 && exactBesideInteger(b)), ra <= 3);
+    if (ra && !rb) numberText(b, ra == 4 || (ra <= 3 && exactBesideInteger(b)), ra <= 3, ra >= 5);
     if (ra == 4 && checks_->numeric.size() > noted && numberConstant(a)) checks_->numeric.push_back({a.begin, a.end, true, true});
     noted = checks_->numeric.size();
-    if (rb && !ra) numberText(a, rb == 4 || (rb <= 3 && exactBesideInteger(a)), rb <= 3);
+    if (rb && !ra) numberText(a, rb == 4 || (rb <= 3 && exactBesideInteger(a)), rb <= 3, rb >= 5);
     if (rb == 4 && checks_->numeric.size() > noted && numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
     // A number constant beside a DECIMAL is compared as the DECIMAL's text once, not converted per row.
     if (ra == 4 && numberConstant(b)) checks_->numeric.push_back({b.begin, b.end, true, true});
@@ -1878,7 +1880,8 @@ class Typer {
     if (t.kind == TokenKind::Number) return needsExactLiteral(t.text);
     if (t.kind != TokenKind::String) return false;
     Decimal value;
-    return parseDecimal(t.text.data(), t.text.size(), value) && (value.exponent < 0 || value.digits.size() > 15);
+    return parseDecimal(t.text.data(), t.text.size(), value) &&
+           (value.exponent < 0 || value.digits.size() > 15 || belowEveryType(t.text.data(), t.text.size()));
   }
 
   // A numeric operand compared as its text, by value (the DECIMAL collation).
@@ -2018,11 +2021,13 @@ class Typer {
     return o.end == b + 1 && t_[b].kind == TokenKind::Number && t_[b].text.find_first_of("eE") == std::string::npos;
   }
 
-  void numberText(const Operand& o, bool exact, bool integer) {
+  void numberText(const Operand& o, bool exact, bool integer, bool real) {
     const bool literal = o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String;
     if (literal || o.ty.kind == Ty::Marker ||
         (o.ty.kind == Ty::Known && isText(o.ty.type))) {
-      checks_->numeric.push_back({o.begin, o.end, exact, literal, integer && !exact});
+      NumericOperand text{o.begin, o.end, exact, literal, integer && !exact};
+      text.real = real && !exact && !integer;
+      checks_->numeric.push_back(text);
     }
   }
 
@@ -3248,6 +3253,8 @@ class Typer {
       return result;
     }
     if (name == "MIN" || name == "MAX" || name == "ABS") {
+      // ABS has one argument; its store's form of two is internal, never reached by a statement.
+      if (name == "ABS" && args.size() != 1) refuse("42884", "No function \"ABS\" takes this number of arguments");
       OrxType a = name == "ABS" ? number(0) : arg(0);
       if (name == "ABS" && !numericRank(a)) throw Unreadable();
       if (name == "ABS") exactConstant(0);

@@ -84,6 +84,9 @@ struct NumericOperand {
   //! That first argument is an integer compared with a REAL or DOUBLE as the double nearest it, as
   //! "=" compares them.
   bool nullifDouble = false;
+  //! Compared with a REAL or DOUBLE: a text is the double its digits name (9007199254740993 is
+  //! 9007199254740992E0), as a DOUBLE column stores it.
+  bool real = false;
 };
 
 //! An operand of a comparison whose other operand is a DATE, TIME or TIMESTAMP: it is read as a value
@@ -166,6 +169,7 @@ struct StatementChecks {
     bool exact = false;
     bool integer = false;
     bool bytes = false;  //!< instead: each value read as bytes, beside bit data
+    bool real = false;
   };
   std::vector<NumberList> numberLists;
   //! REAL values [first, second) made character strings (a CAST, CHAR): the text they are shown as.

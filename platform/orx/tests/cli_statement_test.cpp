@@ -771,6 +771,9 @@ TEST_F(StatementTest, FailuresCarryTheirSqlstate) {
       // A built-in function of another number of arguments, named as the statement names it.
       {"SELECT TIMESTAMP(K, K, K) FROM T", "42884", "\"TIMESTAMP\""},
       {"SELECT HOUR(K, K) FROM T", "42884", "\"HOUR\""},
+      {"SELECT ABS(K * 1E0, 2) FROM T", "42884", "No function \"ABS\" takes this number of arguments"},
+      {"SELECT ABS(K, 2) FROM T", "42884", "No function \"ABS\" takes this number of arguments"},
+      {"SELECT ABS(K, 'S') FROM T", "42884", "\"ABS\""},
       // A column added to a table with rows has a constant default.
       {"ALTER TABLE T ADD COLUMN W TIMESTAMP DEFAULT CURRENT TIMESTAMP", "42894", ""},
       {"ALTER TABLE T ADD COLUMN W INTEGER NOT NULL", "42601", "\"W\""},

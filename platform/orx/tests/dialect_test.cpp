@@ -590,6 +590,9 @@ TEST_F(DialectTest, ComputedFixedLengthValuesGroupWithoutTheirTrailingBlanks) {
       {"SELECT COUNT(*) FROM GP GROUP BY CASE WHEN K > 0 THEN NAME END ORDER BY 1", {{"1"}, {"2"}}},
       {"SELECT COUNT(*) FROM GP GROUP BY COALESCE(NAME, NAME), K - K ORDER BY 1", {{"1"}, {"2"}}},
       {"SELECT COUNT(*) FROM GP GROUP BY K / 10, UPPER(NAME) HAVING COUNT(*) > 1", {{"3"}}},
+      // NULL * K is a product as K * NULL is.
+      {"SELECT COUNT(*) FROM GP GROUP BY NULL * K", {{"3"}}},
+      {"SELECT COUNT(*) FROM GP GROUP BY (NULL * K), NAME ORDER BY 1", {{"1"}, {"2"}}},
       {"SELECT COUNT(*) FROM (SELECT DISTINCT UPPER(NAME) FROM GP) Q", {{"1"}}},
       {"SELECT COUNT(*) FROM (SELECT DISTINCT LCASE(NAME) AS L, K / 10 FROM GP) Q", {{"1"}}},
       {"SELECT COUNT(*) FROM (SELECT DISTINCT CAST(V AS CHAR(3)) FROM GP) Q", {{"2"}}},

@@ -1220,6 +1220,27 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"F * 1 < '1e400'", nullptr, "22003"},
       {"D + 0 > '1e400'", nullptr, "22003"},
       {"D + 0 < '1e999999999999999999999'", nullptr, "22003"},
+      {"D < TRIM(' 1e400 ')", nullptr, "22003"},
+      {"D * 2 > REPLACE(C, '1000', '-1.8e308')", nullptr, "22003"},
+      {"Q IN (C || 'e400', 7)", nullptr, "22003"},
+      {"D IN (SELECT C || 'e400' FROM T)", nullptr, "22003"},
+      {"D < ?", nullptr, "22003", "T", "1e400"},
+      {"D + 1 < ?", nullptr, "22003", "T", "-1e400"},
+      // One below every type's smallest magnitude is compared by value beside an integer or a DECIMAL
+      // (Decimal('1e-400') > 0), and beside a DOUBLE is the double nearest it, 0.
+      {"I * 0 < '1e-400'", nullptr, "1"},
+      {"I * 0 = '1e-400'", nullptr, "0"},
+      {"I - I > '-1e-400'", nullptr, "1"},
+      {"D - D < '1e-400'", nullptr, "1"},
+      {"I * 0 < C || 'e-400'", nullptr, "1"},
+      {"D * 0 < C || 'e-400'", nullptr, "1"},
+      {"D * 0 > '-' || C || 'e-400'", nullptr, "1"},
+      {"I * 0 IN (SELECT C || 'e-400' FROM T)", nullptr, "0"},
+      {"I * 0 < ?", nullptr, "1", "T", "1e-400"},
+      {"D * 0 > ?", nullptr, "1", "T", "-1e-400"},
+      {"F * 1 = ?", nullptr, "1", "T", "1.0000000000000000000001e-1"},
+      {"F * 0 = '1e-400'", nullptr, "1"},
+      {"F * 0 = C || 'e-400'", nullptr, "1"},
       {longWhole.c_str(), nullptr, "22003"},
       // A floating-point constant beyond the doubles is refused wherever it stands, as a column refuses
       // it; one that rounds to the largest or the smallest double is that double (Python's float()), one
@@ -1952,6 +1973,22 @@ TEST_F(ExpressionTypesTest, ABigintBeyondADoublesDigitsComparesAndComputesExactl
       {"NULLIF(B, 9007199254740992E0) IS NULL", "1"},
       {"NULLIF(B, 9.223372036854775807E18) IS NULL", "1"},
       {"NULLIF(B, CAST(F AS REAL)) IS NULL", "3"},
+      // A text just beyond the BIGINT range (a string function of a column, read as it is computed) is
+      // compared by value, below -2^63 as above 2^63 - 1.
+      {"B = REPLACE(C, '808', '809')", "0"},
+      {"B > REPLACE(C, '808', '809')", "2"},
+      {"B IN (REPLACE(C, '808', '809'), NULL)", "0"},
+      {"B > REPLACE(C, '808', '808.5')", "2"},
+      {"B = REPLACE(C, '808', '808.5')", "0"},
+      // Beside a DOUBLE a text is the double its digits name, whatever its spelling:
+      // float('9007199254740993') == 9007199254740992.0.
+      {"F = '9007199254740993'", "1"},
+      {"F = '9.007199254740993e15'", "1"},
+      {"F < '9007199254740993'", "1"},
+      {"F = REPLACE(C, '2.5', '3')", "3"},
+      {"F * 1 IN (REPLACE(C, '2.5', '3'), '1')", "3"},
+      {"F IN (SELECT REPLACE(X.C, '2.5', '3') FROM BF X)", "3"},
+      {"NULLIF(REPLACE(C, '2.5', '3'), F) IS NULL", "3"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(outcome({std::string("SELECT COUNT(*) FROM BF WHERE ") + c.condition}), c.count) << c.condition;
@@ -2197,7 +2234,7 @@ TEST_F(ExpressionTypesTest, AbsOfADecimalConvertsAsAConversionAroundItDoes) {
     EXPECT_EQ(first(around), c.result) << around;
   }
   for (const char* type : {"D", "D090", "D09021", "D3200", "D0203", "E0902", "I1"}) {
-    EXPECT_EQ(first(std::string("SELECT ORX_ABS(-1, '") + type + "')"), "ORX_A") << type;
+    EXPECT_EQ(first(std::string("SELECT ORX_ABS(-1, '") + type + "')"), "42884") << type;
   }
 }
 

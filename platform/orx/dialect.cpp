@@ -1143,7 +1143,7 @@ void Translator::checkTypedOperations() {
       (queryStart == 0 || checks.paddedItems.empty()) &&
       checks.fits.empty() && checks.markerFits.empty() && checks.fixedArguments.empty() && checks.fixedResults.empty() &&
       checks.binary.empty() && checks.longConcatenations.empty() &&
-      checks.byteLengths.empty() && checks.likeBytes.empty() && checks.bytes.empty() &&
+      checks.byteLengths.empty() && checks.likeBytes.empty() &&
       checks.realTexts.empty() && checks.doubleTexts.empty() && checks.numberLists.empty() &&
       checks.datetimeDigits.empty()) {
     return;
@@ -1234,9 +1234,6 @@ void Translator::checkTypedOperations() {
                        ", " + std::to_string(c.precision) + ", " + std::to_string(c.scale) +
                            " ) AS TEXT ) COLLATE ORX_DECIMAL )",
                        name});
-    } else if (c.type == 'X') {
-      // A character string among bit data: its bytes.
-      calls.push_back({c.begin + queryStart, c.end + queryStart, " CAST ( (", " ) AS BLOB )", name});
     } else if (c.type == 'd' || c.type == 'r') {
       // A marker computed with a DOUBLE or a REAL: its text read as a number of that type, a number kept.
       calls.push_back({c.begin + queryStart, c.end + queryStart, " ORX_AS_NUMBER (", c.type == 'r' ? ", 5 )" : ", 4 )",
@@ -1264,11 +1261,6 @@ void Translator::checkTypedOperations() {
   // of its one column, whatever its form (a compound, VALUES rows), and each value is read as "="
   // reads a text beside that number.
   for (const StatementChecks::NumberList& l : checks.numberLists) {
-    if (l.bytes) {
-      calls.push_back({l.begin + queryStart, l.end + queryStart, " ( WITH \"ORX_IN\" ( \"ORX_IN_V\" ) AS",
-                       " SELECT CAST ( RTRIM ( \"ORX_IN_V\" ) AS BLOB ) FROM \"ORX_IN\" )"});
-      continue;
-    }
     const char* mode = l.exact ? ", 1 )" : l.integer ? ", 2 )" : l.real ? ", 4 )" : ", 0 )";
     calls.push_back({l.begin + queryStart, l.end + queryStart, " ( WITH \"ORX_IN\" ( \"ORX_IN_V\" ) AS",
                      std::string(" SELECT ") + (l.exact ? kExactOpen : "") + " ORX_AS_NUMBER ( \"ORX_IN_V\"" + mode +
@@ -1300,12 +1292,6 @@ void Translator::checkTypedOperations() {
   // A character string measured by LENGTH is measured as its bytes: SQLite counts a text's characters.
   for (const auto& [b, e] : checks.byteLengths) {
     calls.push_back({b + queryStart, e + queryStart, " CAST ( (", " ) AS BLOB )"});
-  }
-  // Bit data compared with a character string: both compared as bytes, as SQLite compares two BLOBs,
-  // without their trailing blanks (x'20'), as the dialect compares strings blank-padded: a CHAR(3) FOR
-  // BIT DATA x'372020' equals '7'.
-  for (const auto& [b, e] : checks.bytes) {
-    calls.push_back({b + queryStart, e + queryStart, " CAST ( RTRIM (", " ) AS BLOB )"});
   }
   // A LIKE of binary strings matches bytes, each made one character SQLite's LIKE compares.
   for (const auto& [b, e] : checks.likeBytes) {
@@ -2985,7 +2971,7 @@ void Translator::translateUpdate() {
   // A DECIMAL column too: SQLite would make a double's text of 15 digits for it before the trigger.
   // A character column too: SQLite would make a double a text of 15 digits for it.
   const auto writesItself = [](const NormalizedColumn& c) {
-    return c.number || isDecimalForm(c.form) || c.text || isPaddedForm(c.form) || isBitsForm(c.form);
+    return c.number || isDecimalForm(c.form) || c.text || isPaddedForm(c.form);
   };
   // The column's form, when it writes its values itself (null: the trigger does).
   auto targetOf = [&](const std::string& column) {
@@ -3042,7 +3028,7 @@ void Translator::translateUpdate() {
     }
     // A DECIMAL constant for a column not numeric, as in an INSERT's VALUES.
     std::optional<std::string> exact;
-    if (!target || target->text || isPaddedForm(target->form) || isBitsForm(target->form)) exact = exactDecimalConstant(value);
+    if (!target || target->text || isPaddedForm(target->form)) exact = exactDecimalConstant(value);
     // A binary string is refused as it is written; a marker alone for a numeric or character column is
     // refused one by the binder.
     const NormalizedColumn* typed = typedColumn(column);

@@ -106,7 +106,7 @@ std::string whereView(const QualifiedName& n) {
 
 }  // namespace
 
-// Bit data is stored as BLOB, padded with x'20' by its own form (see normalForm), not as a text is.
+// Bit data is stored as BLOB and keeps its bytes as written.
 bool isBlankPadded(const OrxType& type) { return type.builtinName == "CHARACTER" && type.affinity != "BLOB"; }
 
 bool isGraphicPadded(const OrxType& type) { return type.builtinName == "GRAPHIC" && type.affinity != "BLOB"; }
@@ -269,9 +269,10 @@ void Translator::createTable(const QualifiedName& name) {
 
 // Values of some types are stored in one normal form, whichever statement wrote them (VALUES,
 // INSERT ... SELECT, UPDATE, parameters): fixed-length character values blank-padded to their length
-// (the column compares with the RTRIM collation, so trailing blanks never decide a comparison), DECIMAL
-// values as their exact text with the column's scale, the other numbers as numbers of their type (text
-// that is no number fails with 22018 instead of being stored as text), bit data as a BLOB of its bytes. The form is an SQL call around the value ("ORX_PAD(%, 10)", % the value), empty for other
+// (the column compares with the RTRIM collation, so trailing blanks never decide a comparison; bit data
+// keeps its bytes as written), DECIMAL values as their exact text with the column's scale, the other
+// numbers as numbers of their type (text that is no number fails with 22018 instead of being stored as
+// text). The form is an SQL call around the value ("ORX_PAD(%, 10)", % the value), empty for other
 // types; a value out of range fails the statement.
 char numberTypeCode(const OrxType& type) {
   const std::string& name = type.builtinName;
@@ -293,18 +294,8 @@ std::string normalForm(const OrxType& type) {
     return "ORX_DECIMAL(%, " + std::to_string(type.length) + ", " + std::to_string(type.scale) + ")";
   }
   if (char kind = temporalTypeCode(type.builtinName)) return std::string("ORX_DATETIME(%, '") + kind + "')";
-  // Bit data is stored as its bytes however it is written (a text, a number, x'..'), a CHAR(n) FOR BIT
-  // DATA value padded with x'20' to n.
-  if (isBitData(type)) return "ORX_BITS(%, " + std::to_string(type.builtinName == "CHARACTER" ? type.length : 0) + ")";
   return "";
 }
-
-bool isBitData(const OrxType& type) {
-  const std::string& name = type.builtinName;
-  return type.affinity == "BLOB" && (name == "CHARACTER" || name == "VARCHAR" || name == "LONG VARCHAR");
-}
-
-bool isBitsForm(const std::string& form) { return form.rfind("ORX_BITS(", 0) == 0; }
 
 std::string inNormalForm(const std::string& form, const std::string& value) {
   std::string text = form;
@@ -314,9 +305,8 @@ std::string inNormalForm(const std::string& form, const std::string& value) {
 void Translator::addNormalizedColumn(const std::string& column, const OrxType& type) {
   std::string form = normalForm(type);
   if (!form.empty()) {
-    // A bit data column takes a binary string: it has no type to refuse one for.
-    normalizedColumns_.push_back({column, form, isBlankPadded(type) ? type.length : 0, numberTypeCode(type), false,
-                                  isBitData(type) ? std::string() : type.builtinName});
+    normalizedColumns_.push_back(
+        {column, form, isBlankPadded(type) ? type.length : 0, numberTypeCode(type), false, type.builtinName});
   }
 }
 
@@ -385,13 +375,12 @@ void Translator::normalizeStoredValues(const QualifiedName& name) {
   std::string updateTrigger = quoteIdentifier("SYSORX.NORMALIZE_UPDATE." + sqliteName(name.schema, name.name));
   add("DROP TRIGGER IF EXISTS " + insertTrigger);
   add("DROP TRIGGER IF EXISTS " + updateTrigger);
-  // A VARCHAR's and a bit data column's values are written in their form by every statement itself.
-  const auto itself = [](const NormalizedColumn& c) { return c.text || isBitsForm(c.form); };
-  if (std::all_of(normalizedColumns_.begin(), normalizedColumns_.end(), itself)) return;
+  if (std::all_of(normalizedColumns_.begin(), normalizedColumns_.end(), [](const NormalizedColumn& c) { return c.text; }))
+    return;
   std::vector<std::string> changes;
   std::string set, columns;
   for (const auto& [column, form, padding, number, text, type] : normalizedColumns_) {
-    if (text || isBitsForm(form)) continue;
+    if (text) continue;
     std::string c = quoteIdentifier(column);
     std::string changed = "NEW." + c + " IS NOT " + inNormalForm(form, "NEW." + c) + " COLLATE BINARY";
     // A double SQLite keeps in an integer column equals its integer, yet is no value of the column.
@@ -607,14 +596,6 @@ std::string Translator::defaultValue(const OrxType& type) {
   const auto fits = [&](const std::string& shown, long long length) {
     if (limit >= 0 && length > limit) refused(shown, "it is longer than the column's length " + std::to_string(limit));
   };
-  // A bit data column's default is the bytes its form makes of the value (a text's, a number's shown
-  // text's; padded for a CHAR(n)), written as a binary constant: the rows that take it hold bytes too.
-  const bool bits = isBitData(type);
-  const auto asBits = [&](const std::string& literal) {
-    if (!bits) return literal;
-    auto rows = catalog_.rows(("SELECT hex(" + inNormalForm(normalForm(type), literal) + ")").c_str(), {});
-    return rows.empty() ? literal : "X'" + rows[0][0] + "'";
-  };
   if (t.kind == TokenKind::String) {
     // A text is no default of a numeric column, even one that spells a number.
     if (numeric) refused("'" + t.text + "'", "a text for a numeric column");
@@ -639,13 +620,13 @@ std::string Translator::defaultValue(const OrxType& type) {
       text.resize(kept);
     }
     fits("'" + text + "'", lengthOf(text));
-    return isBlankPadded(type) || isGraphicPadded(type) ? padded(text) : asBits(quoteLiteral(text));
+    return isBlankPadded(type) || isGraphicPadded(type) ? padded(text) : quoteLiteral(text);
   }
   if (t.kind == TokenKind::Hex) {
     if (numeric || temporal) refused("X'" + t.text + "'", "a binary string for a numeric or datetime column");
     if (characterColumn && !bitData) refused("X'" + t.text + "'", "a binary string for a character column");
     fits("X'" + t.text + "'", static_cast<long long>(t.text.size() / 2));
-    return asBits("X'" + take().text + "'");
+    return "X'" + take().text + "'";
   }
   bool signed_ = (t.isSymbol("-") || t.isSymbol("+")) && peek(1).kind == TokenKind::Number;
   if ((t.kind == TokenKind::Number || signed_) && peek(signed_ ? 1 : 0).text.find_first_of("KkMmGg") == std::string::npos) {
@@ -676,7 +657,7 @@ std::string Translator::defaultValue(const OrxType& type) {
     auto rows = catalog_.rows(("SELECT CAST(" + literal + " AS TEXT)").c_str(), {});
     const std::string text = rows.empty() ? number : rows[0][0];
     fits(number, lengthOf(text));
-    return asBits(literal);
+    return literal;
   }
   if (accept("NULL")) return "NULL";
   std::string form = normalForm(type);
@@ -698,7 +679,7 @@ std::string Translator::defaultValue(const OrxType& type) {
   if (type.typeName == "TIMESTAMP" || type.typeName == "DATE" || type.typeName == "TIME") {
     return "(ORX_CURRENT_" + type.typeName + "())";
   }
-  return type.affinity == "BLOB" ? asBits("X''") : "''";
+  return type.affinity == "BLOB" ? "X''" : "''";
 }
 
 void Translator::tablePlacement(const QualifiedName& name, const std::vector<std::string>& columns,

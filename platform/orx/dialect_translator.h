@@ -516,10 +516,6 @@ char numberTypeCode(const OrxType& type);
 //! The SQL call that brings a value of type to its stored form, % standing for the value
 //! ("ORX_PAD(%, 10)", "ORX_DECIMAL(%, 9, 2)", "ORX_NUMBER(%, 'I')"); empty for types stored as written.
 std::string normalForm(const OrxType& type);
-//! A CHAR, VARCHAR or LONG VARCHAR FOR BIT DATA (or a distinct type over one): bytes, not text.
-bool isBitData(const OrxType& type);
-//! Whether a normal form is a bit data column's (ORX_BITS): written by every statement itself.
-bool isBitsForm(const std::string& form);
 //! form (of normalForm) applied to the SQL expression value.
 std::string inNormalForm(const std::string& form, const std::string& value);
 //! The text of a number constant written without an exponent (sign, when given, the - or + before it)

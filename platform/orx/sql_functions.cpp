@@ -1830,36 +1830,6 @@ void fnLikeBytes(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text64(ctx, text, out, sqlite3_free, SQLITE_UTF8);
 }
 
-// ORX_BITS(value, n): a value written to a FOR BIT DATA column, which holds bytes however they were
-// written: a text is its UTF-8 bytes, a number the bytes of the text it is shown as, a binary string
-// itself. With n > 0 (a CHAR(n) FOR BIT DATA column) the bytes are padded with x'20' to n, as the
-// dialect pads a fixed-length bit string. NULL stays NULL. The value is always a BLOB, so that equal
-// bytes are one value to SQLite's keys, groups and comparisons.
-void fnBits(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const int type = sqlite3_value_type(argv[0]);
-  if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
-  char real[kShortestRealSize];
-  const void* bytes = nullptr;
-  size_t count = 0;
-  if (type == SQLITE_FLOAT) {
-    count = shownRealText(sqlite3_value_double(argv[0]), real);
-    bytes = real;
-  } else {
-    // An integer's digits (SQLite's text of it); a text's or a BLOB's own bytes.
-    bytes = type == SQLITE_INTEGER ? static_cast<const void*>(sqlite3_value_text(argv[0])) : sqlite3_value_blob(argv[0]);
-    count = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
-  }
-  if (!bytes && count) return sqlite3_result_error_nomem(ctx);
-  const sqlite3_int64 length = sqlite3_value_int64(argv[1]);
-  if (type == SQLITE_BLOB && length <= static_cast<sqlite3_int64>(count)) return sqlite3_result_value(ctx, argv[0]);
-  const size_t total = length > static_cast<sqlite3_int64>(count) && length <= 32767 ? static_cast<size_t>(length) : count;
-  auto* out = static_cast<unsigned char*>(sqlite3_malloc64(total ? total : 1));
-  if (!out) return sqlite3_result_error_nomem(ctx);
-  if (count) std::memcpy(out, bytes, count);
-  if (total > count) std::memset(out + count, ' ', total - count);
-  sqlite3_result_blob64(ctx, out, total, sqlite3_free);
-}
-
 // ORX_REAL_TEXT(value): a REAL value as the text it is shown as, the shortest digits that read back
 // as the same single (0.1, where its double's text is 0.100000001490116). Anything else, a double no
 // single holds (kept from an earlier release) too, comes back as it is.
@@ -2132,8 +2102,7 @@ const FunctionEntry kFunctions[] = {
     {"INT", "ORX_INTEGER", 1, true, fnInteger},
     {"CHAR", "ORX_CHAR", 1, true, fnText},  // CHAR(x) is x made a character string
     {nullptr, "ORX_REAL_TEXT", 1, true, fnRealText},
-    {nullptr, "ORX_LIKE_BYTES", 1, true, fnLikeBytes},
-    {nullptr, "ORX_BITS", 2, true, fnBits},  // internal: a value written to a FOR BIT DATA column  // internal: an operand of a LIKE of binary strings
+    {nullptr, "ORX_LIKE_BYTES", 1, true, fnLikeBytes},  // internal: an operand of a LIKE of binary strings
     {nullptr, "ORX_TEXT", 1, true, fnText},  // internal: a value made a character string
     {nullptr, "ORX_TEXT", 2, true, fnText},
     {nullptr, "ORX_NOT_BINARY", 2, true, fnNotBinary},  // internal: a column's value that is no binary string

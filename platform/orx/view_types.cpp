@@ -147,16 +147,16 @@ Ty commonType(const Ty& a, const Ty& b) {
     return Ty::of(builtinType("BLOB", std::max(x.length, y.length)));
   }
   if (isCharacter(x) && isCharacter(y)) {
-    // Bit data beside a character string is bit data: the string is its bytes.
-    const bool bits = x.subtype == 'B' || y.subtype == 'B';
-    if (bits && (valueType(x) == "CLOB" || valueType(y) == "CLOB")) return Ty();
+    if (x.subtype == 'B' || y.subtype == 'B') {
+      if (x.subtype != y.subtype) return Ty();
+    }
     const long long length = std::max(x.length, y.length);
     OrxType t;
     if (valueType(x) == "CLOB" || valueType(y) == "CLOB") t = builtinType("CLOB", length);
     else if (valueType(x) == "LONG VARCHAR" || valueType(y) == "LONG VARCHAR") t = builtinType("LONG VARCHAR");
     else if (valueType(x) == "VARCHAR" || valueType(y) == "VARCHAR") t = builtinType("VARCHAR", length);
     else t = builtinType("CHARACTER", length);
-    t.subtype = bits ? 'B' : x.subtype;
+    t.subtype = x.subtype;
     if (t.subtype == 'B') {
       t.codepage = 0;
       t.affinity = "BLOB";
@@ -738,7 +738,6 @@ class Typer {
   // of a DECIMAL type brings its whole value to that type already.)
   void convertBranches(const std::vector<Branch>& branches, const Ty& result, bool parts) {
     if (!checks_ || result.kind != Ty::Known) return;
-    if (bitData(result)) return bytesBesideBits(branches);
     if (parts && fixedBesideVarying(branches, result)) {
       // CHAR(n) values (or an LTRIM of one, its padding kept) among VARCHARs: the column is a VARCHAR,
       // compared without trailing blanks as "=" compares a CHAR(n) with a VARCHAR.
@@ -756,15 +755,6 @@ class Typer {
       if (b.begin == SIZE_MAX || b.begin >= b.end) continue;
       ValueConversion c{b.begin, b.end, 'F', 0, 0, b.name};
       if (converted(b.ty, result, parts, c)) checks_->conversions.push_back(c);
-    }
-  }
-
-  // Character strings and markers among bit data (the results of a CASE, the arguments of COALESCE or a
-  // scalar MIN or MAX, a compound's column): each is its bytes, compared, grouped and given as bit data.
-  void bytesBesideBits(const std::vector<Branch>& branches) {
-    for (const Branch& b : branches) {
-      if (b.begin == SIZE_MAX || b.begin >= b.end || !characterBesideBits(b.ty)) continue;
-      checks_->conversions.push_back({b.begin, b.end, 'X', 0, 0, b.name});
     }
   }
 
@@ -1337,17 +1327,6 @@ class Typer {
       unpaddedBesideFixed(*left);
     }
     if (refusedBesideBlob(*left, values)) return;
-    // Bit data beside character strings: the value and each of the query's values compared as bytes.
-    const bool hexLeft = left->end == left->begin + 1 && t_[left->begin].kind == TokenKind::Hex;
-    if (checks_ && (((bitData(left->ty) || hexLeft) && characterBesideBits(values.ty)) ||
-                    (bitData(values.ty) && characterBesideBits(left->ty)))) {
-      noteSpan(checks_->bytes, left->begin, left->end);
-      auto& lists = checks_->numberLists;
-      if (std::none_of(lists.begin(), lists.end(), [&](const auto& l) { return l.begin == open && l.end == close + 1; })) {
-        lists.push_back({open, close + 1, false, false, true});
-      }
-      return;
-    }
     const char kind = values.ty.type.metatype == 'S' ? temporalTypeCode(valueType(values.ty.type)) : 0;
     if (kind) comparison(left, &values);
     // A datetime against numbers (a duration among them) equals none of them: refused as "=" is,
@@ -1443,43 +1422,18 @@ class Typer {
       return;
     }
     if (refusedBesideBlob(*a, *b)) return;
-    comparedAsBytes(*a, *b);
     if (ka && !kb) text(*b, ka);
     if (kb && !ka) text(*a, kb);
   }
 
-  // Bit data (a FOR BIT DATA value, an x'..' constant) is its bytes: beside a character string (a
-  // constant, a column, an expression) or a marker it compares as bytes with that string's bytes, which
-  // SQLite would order below every binary value. Both sides are noted to be read as binary: the bit
-  // data too, which a table of an earlier release may hold as a text.
-  static bool bitData(const Ty& ty) {
-    return ty.kind == Ty::Known && ty.type.metatype == 'S' && isCharacter(ty.type) && ty.type.subtype == 'B';
-  }
-  static bool characterBesideBits(const Ty& ty) {
-    return ty.kind == Ty::Marker || (ty.kind == Ty::Known && ty.type.metatype == 'S' && isText(ty.type) && isCharacter(ty.type));
-  }
-  void comparedAsBytes(const Operand& a, const Operand& b) {
-    // An x'..' constant compared is left untyped: it is bit data all the same.
-    const auto bits = [&](const Operand& o) {
-      return bitData(o.ty) || (o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::Hex);
-    };
-    if (!checks_ || !((bits(a) && characterBesideBits(b.ty)) || (bits(b) && characterBesideBits(a.ty)))) return;
-    noteSpan(checks_->bytes, a.begin, a.end);
-    noteSpan(checks_->bytes, b.begin, b.end);
-  }
-
-  // A LIKE of binary strings (a marker beside one takes its type; a character string beside bit data is
-  // its bytes) matches byte by byte, '%' and '_' the bytes x'25' and x'5F': its operands and escape are
-  // noted to be read as such (SQLite's LIKE matches no binary value at all, and a text's characters,
-  // not its bytes).
+  // A LIKE of binary strings (a marker beside one takes its type) matches byte by byte, '%' and '_' the
+  // bytes x'25' and x'5F': its operands and escape are noted to be read as such (SQLite's LIKE matches
+  // no binary value at all, and a text's characters, not its bytes).
   template <typename StartingAt>
   void binaryLike(const Operand& value, const Operand& pattern, const StartingAt& startingAt) {
     const auto hex = [&](const Operand& o) { return o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::Hex; };
     const auto binary = [&](const Operand& o) { return binaryString(o.ty) || hex(o); };
-    const bool bits = bitData(value.ty) || bitData(pattern.ty) || hex(value) || hex(pattern);
-    const auto fits = [&](const Operand& o) {
-      return binary(o) || o.ty.kind == Ty::Marker || o.ty.kind == Ty::Null || (bits && characterBesideBits(o.ty));
-    };
+    const auto fits = [&](const Operand& o) { return binary(o) || o.ty.kind == Ty::Marker || o.ty.kind == Ty::Null; };
     if (!checks_ || !(binary(value) || binary(pattern)) || !fits(value) || !fits(pattern)) return;
     noteSpan(checks_->likeBytes, value.begin, value.end);
     noteSpan(checks_->likeBytes, pattern.begin, pattern.end);
@@ -3142,13 +3096,9 @@ class Typer {
       const auto hexArgument = [&](size_t k) {
         return args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Hex;
       };
-      // Beside a character string it is bit data too, compared as bytes with it.
       bool besideBinary = false;
       for (size_t k = 0; k < args.size() && !besideBinary; ++k) {
-        if (!hexArgument(k)) {
-          const Ty ty = argument(k);
-          besideBinary = binaryString(ty) || (ty.kind == Ty::Known && characterBesideBits(ty));
-        }
+        if (!hexArgument(k)) besideBinary = binaryString(argument(k));
       }
       Ty result{Ty::Null, {}, 0, 0}, numbers{Ty::Null, {}, 0, 0};
       std::vector<size_t> texts, markers;
@@ -3197,11 +3147,6 @@ class Typer {
         std::vector<Branch> values;
         for (size_t k = 0; k < args.size(); ++k) values.push_back({SIZE_MAX, types[k], args[k].first, args[k].second});
         padToResult(values, result);
-      }
-      if (checks_ && bitData(result)) {
-        std::vector<Branch> values;
-        for (size_t k = 0; k < args.size(); ++k) values.push_back({SIZE_MAX, types[k], args[k].first, args[k].second});
-        bytesBesideBits(values);
       }
       // CHAR(n) values beside string constants: the padded value chosen compares without its padding,
       // as COALESCE of the same values does (MAX(C, 'a') = 'ab' holds for a CHAR(6) 'ab').
@@ -3275,10 +3220,7 @@ class Typer {
       // a BLOB, never a character string. (Beside anything else it stays untyped.)
       const auto hex = [&](size_t b, size_t e) { return e == b + 1 && t_[b].kind == TokenKind::Hex; };
       for (const auto& [b, e] : args) values.push_back({literalAt(b, e), hex(b, e) ? Ty() : whole(b, e), b, e});
-      // Beside a character string it is bit data too, the string then its bytes.
-      if (std::any_of(values.begin(), values.end(), [](const Branch& v) {
-            return binaryString(v.ty) || (v.ty.kind == Ty::Known && characterBesideBits(v.ty));
-          })) {
+      if (std::any_of(values.begin(), values.end(), [](const Branch& v) { return binaryString(v.ty); })) {
         for (Branch& v : values) {
           if (hex(v.begin, v.end)) v.ty = hexBytes(t_[v.begin]);
         }

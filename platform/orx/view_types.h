@@ -168,7 +168,6 @@ struct StatementChecks {
     size_t end = 0;
     bool exact = false;
     bool integer = false;
-    bool bytes = false;  //!< instead: each value read as bytes, beside bit data
     bool real = false;
   };
   std::vector<NumberList> numberLists;
@@ -218,9 +217,6 @@ struct StatementChecks {
   //! Operands and escape [first, second) of a LIKE of binary strings: read as their bytes, one
   //! character each, '%' and '_' the bytes x'25' and x'5F'.
   std::vector<std::pair<size_t, size_t>> likeBytes;
-  //! Operands [first, second) of comparisons of bit data with a character string or a marker: both
-  //! compared as their bytes.
-  std::vector<std::pair<size_t, size_t>> bytes;
   //! Arguments [first, second) of LENGTH that are character strings: measured in bytes, as their columns
   //! are, where SQLite counts the characters of a text.
   std::vector<std::pair<size_t, size_t>> byteLengths;

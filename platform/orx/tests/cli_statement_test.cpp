@@ -368,7 +368,7 @@ TEST_F(StatementTest, AnUpdateThatShiftsKeysTakesMarkersAndIsRolledBackWithItsUn
 }
 
 // Markers for CHAR columns: whatever the C type (text, number, pieces at execution), the stored value is
-// the padded text; bit data is its bytes padded with x'20'; NULL stays NULL.
+// the padded text; bit data keeps its bytes; NULL stays NULL.
 TEST_F(StatementTest, MarkersForFixedLengthColumnsStorePaddedValues) {
   run("CREATE TABLE C (K INTEGER, S CHAR(4), N CHAR(6), B CHAR(3) FOR BIT DATA)");
   constexpr int ROWS = 3;
@@ -401,9 +401,9 @@ TEST_F(StatementTest, MarkersForFixedLengthColumnsStorePaddedValues) {
   SQLFreeStmt(stmt, SQL_DROP);
 
   const char* const expected[] = {
-      "K = 1 AND S || '|' = 'ab  |' AND N || '|' = '2.5   |' AND hex(B) = '612020'",
-      "K = 2 AND S || '|' = 'abcd|' AND N || '|' = '-1    |' AND hex(B) = '626320'",
-      "K = 3 AND S IS NULL AND N || '|' = '0.1   |' AND hex(B) = '202020'",
+      "K = 1 AND S || '|' = 'ab  |' AND N || '|' = '2.5   |' AND hex(B) = '61'",
+      "K = 2 AND S || '|' = 'abcd|' AND N || '|' = '-1    |' AND hex(B) = '6263'",
+      "K = 3 AND S IS NULL AND N || '|' = '0.1   |' AND hex(B) = ''",
       "K = 4 AND S || '|' = 'x   |' AND N || '|' = '7     |'",
   };
   for (const char* condition : expected)

@@ -376,8 +376,7 @@ TEST_F(DialectTest, EachQualifiedNameIsOneTableOfItsOwn) {
 }
 
 // CHAR(n) values are stored blank-padded to n bytes whichever way they are written, and compare, sort,
-// group and stay unique ignoring trailing blanks; VARCHAR keeps exactly what was written; CHAR(n) FOR BIT
-// DATA is its bytes padded with x'20' to n.
+// group and stay unique ignoring trailing blanks; VARCHAR and bit data keep exactly what was written.
 TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
   run("CREATE TABLE P (K INTEGER, NAME CHAR(10), V VARCHAR(10), B CHAR(4) FOR BIT DATA, U CHAR(3) NOT NULL UNIQUE)");
   run("INSERT INTO P VALUES (1, 'ann', 'ann  ', x'6100', 'a')");
@@ -385,7 +384,7 @@ TEST_F(DialectTest, FixedLengthCharactersAreBlankPadded) {
   run("INSERT INTO P (K, NAME, U) SELECT K + 10, V, 'c' FROM P WHERE K = 1");
   run("INSERT INTO P (K, NAME, U) VALUES (4, NULL, 'd'), (5, '\xC3\xA9', 'e')");
   EXPECT_EQ(run("SELECT '[' || NAME || ']', '[' || V || ']', hex(B), '[' || U || ']', length(NAME) FROM P ORDER BY K"),
-            (Rows{{"[ann       ]", "[ann  ]", "61002020", "[a  ]", "10"},
+            (Rows{{"[ann       ]", "[ann  ]", "6100", "[a  ]", "10"},
                   {"[bob       ]", "<null>", "<null>", "[b  ]", "10"},
                   {"<null>", "<null>", "<null>", "[d  ]", "<null>"},
                   {"[\xC3\xA9        ]", "<null>", "<null>", "[e  ]", "10"},  // 9 characters, 10 bytes

@@ -680,18 +680,6 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"1 - x'35'", "INTEGER", "42819"},
       {"-x'35'", "INTEGER", "42819"},
       {"BLOB(C) * 1 = 1000", nullptr, "42819"},
-      // Bit data beside a character string compares by bytes, the string's UTF-8 bytes: x'35' is '5'.
-      {"x'35' = '5'", nullptr, "1"},
-      {"'6' > x'35'", nullptr, "1"},
-      {"x'00' > 'zzz'", nullptr, "0"},
-      {"x'35' IN ('4', '5')", nullptr, "1"},
-      {"x'35' BETWEEN '4' AND '6'", nullptr, "1"},
-      {"x'41FF42' LIKE 'A%'", nullptr, "1"},
-      {"MAX(x'35', 'zz') = 'zz'", nullptr, "1"},
-      {"COALESCE(x'35', '6') = '5'", nullptr, "1"},
-      {"x'35' = ?", nullptr, "1", "T", "5"},
-      {"CAST(C AS VARCHAR(10) FOR BIT DATA) = '1000'", nullptr, "1"},
-      {"CAST(C AS VARCHAR(10) FOR BIT DATA) < '2'", nullptr, "1"},
       // Nor is a binary string summed, averaged or rounded.
       {"SUM(BLOB(C))", "INTEGER", "42815"},
       {"AVG(CAST(C AS VARCHAR(10) FOR BIT DATA))", "INTEGER", "42815"},

@@ -1350,86 +1350,6 @@ TEST_F(StoredValuePathsTest, ALikeOfBinaryStringsMatchesBytes) {
   EXPECT_EQ(boundPattern("? LIKE B", {0x61}), "7");
 }
 
-// Bit data beside a character string (a constant, a column, a marker bound as text) compares as bytes with
-// the string's bytes: x'35' = '5', x'00' < 'zzz', where SQLite orders every binary value after every text.
-TEST_F(StoredValuePathsTest, BitDataComparesAsBytesBesideACharacterString) {
-  run("CREATE TABLE V.BY (X INTEGER, BD VARCHAR(5) FOR BIT DATA, V VARCHAR(5))");
-  // X is a bit of its own: a sum of X names the rows that match.
-  run("INSERT INTO V.BY VALUES (1, X'35', '5'), (2, '7', 'x'), (4, X'00', 'zzz'), (8, X'41FF42', 'AB'), "
-      "(16, NULL, 'q')");
-  const struct {
-    const char* condition;
-    const char* rows;
-  } cases[] = {
-      {"BD = '5'", "1"},
-      {"BD = '5  '", "1"},
-      {"'7' = BD", "2"},
-      {"BD = X'37'", "2"},
-      {"BD < '6'", "5"},
-      {"BD > '6'", "10"},
-      {"BD > 'zzz'", "0"},
-      {"BD <> '5'", "14"},
-      {"BD IN ('5', 'x', '7')", "3"},
-      {"BD NOT IN ('5')", "14"},
-      {"BD BETWEEN '0' AND '6'", "1"},
-      {"BD = V", "1"},
-      {"X'35' = V", "1"},
-      {"X'7A7A7A' = V", "4"},
-      {"BD LIKE 'A%'", "8"},
-      {"BD LIKE '%'", "15"},
-      {"CASE WHEN BD < 'a' THEN 1 ELSE 0 END = 1", "15"},
-      // Bit data among character strings is bit data, each string its bytes.
-      {"COALESCE(BD, 'x') = '5'", "1"},
-      {"COALESCE(BD, 'q') = V", "17"},
-      {"CASE WHEN X = 16 THEN 'q' ELSE BD END = V", "17"},
-      {"MAX(BD, 'zz') = 'zz'", "15"},
-      {"MIN(BD, '6') = '6'", "10"},
-      {"BD IN (SELECT V FROM V.BY)", "1"},
-      {"V IN (SELECT BD FROM V.BY)", "1"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(first(std::string("SELECT COALESCE(SUM(X), 0) FROM V.BY WHERE ") + c.condition), c.rows) << c.condition;
-  }
-  // A text bound to a marker beside bit data is its bytes alike.
-  const auto boundText = [&](const char* condition, const std::string& text) {
-    SQLHSTMT stmt = nullptr;
-    EXPECT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
-    const std::string query = std::string("SELECT COALESCE(SUM(X), 0) FROM V.BY WHERE ") + condition;
-    std::string out = "<none>";
-    SQLINTEGER length = static_cast<SQLINTEGER>(text.size());
-    if (SQLPrepare(stmt, sql(query.c_str()), SQL_NTS) != SQL_SUCCESS ||
-        SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 0, 0, const_cast<char*>(text.data()),
-                         length, &length) != SQL_SUCCESS ||
-        SQLExecute(stmt) != SQL_SUCCESS) {
-      out = firstDiag(nullptr, nullptr, stmt).state;
-    } else if (SQLFetch(stmt) == SQL_SUCCESS) {
-      char got[32] = {0};
-      SQLINTEGER gotLength = 0;
-      SQLGetData(stmt, 1, SQL_C_CHAR, got, sizeof got, &gotLength);
-      out = got;
-    }
-    SQLFreeStmt(stmt, SQL_DROP);
-    return out;
-  };
-  EXPECT_EQ(boundText("BD = ?", "5"), "1");
-  EXPECT_EQ(boundText("BD < ?", "6"), "5");
-  EXPECT_EQ(boundText("BD LIKE ?", "A%"), "8");
-  EXPECT_EQ(first("VALUES CASE WHEN X'35' = '5' AND X'35' < '6' AND NOT X'00' > 'zzz' THEN 1 ELSE 0 END"), "1");
-  EXPECT_EQ(first("SELECT HEX(MAX(BD, 'zz')) FROM V.BY WHERE X = 1"), "7A7A");
-  EXPECT_EQ(first("SELECT COUNT(*) FROM (SELECT BD FROM V.BY WHERE X = 1 UNION SELECT '5' FROM V.BY WHERE X = 1) AS Q"),
-            "1");
-
-  // A table of an earlier release may hold bit data written as a text: a character string finds it all
-  // the same.
-  run("CREATE TABLE OLD.BY (X INTEGER, BD VARCHAR(5) FOR BIT DATA)");
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open((dir + "/TESTDB.db").c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "INSERT INTO \"OLD.BY\" VALUES (1, '5'), (2, X'35')", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(raw);
-  EXPECT_EQ(first("SELECT SUM(X) FROM OLD.BY WHERE BD = '5'"), "3");
-  EXPECT_EQ(first("SELECT SUM(X) FROM OLD.BY WHERE BD LIKE '5'"), "3");
-}
-
 // A BLOB column holds binary values: a string function of a binary string is stored as its bytes on every
 // path, of a BLOB holding a text too (a BLOB column takes a text, and the function gives one back of it).
 TEST_F(StoredValuePathsTest, AStringFunctionOfABinaryStringIsStoredBinary) {
@@ -2447,49 +2367,6 @@ TEST_F(StoredValuePathsTest, GraphicValuesArePaddedToTheirLengthOnEveryPath) {
   sqlite3_close(raw);
   run("INSERT INTO OLD.GP VALUES (1, '34')");
   EXPECT_EQ(first("SELECT '[' || G || ']' FROM OLD.GP WHERE G = '34'"), "[34]");
-}
-
-// A FOR BIT DATA value is its bytes however it is written: a text, an x'..' constant, a number, a query's
-// or an UPDATE's value, a marker bound as text, binary or a number, LOAD and DEFAULT all store the same
-// value, found by "= x'37'" and by "= '7'", one group, one key. A CHAR(n) FOR BIT DATA value is padded
-// with x'20' to n bytes.
-TEST_F(StoredValuePathsTest, BitDataIsItsBytesOnEveryPath) {
-  run("CREATE TABLE V.BD (ID INTEGER, B VARCHAR(4) FOR BIT DATA, C CHAR(3) FOR BIT DATA, "
-      "D CHAR(2) FOR BIT DATA DEFAULT '7', V VARCHAR(4))");
-  run("INSERT INTO V.BD (ID, B, C, V) VALUES (1, '7', '7', '7'), (2, x'37', x'37', '7')");
-  run("INSERT INTO V.BD (ID, B, C) SELECT 3, V, V FROM V.BD WHERE ID = 1");
-  run("INSERT INTO V.BD (ID, B, C) VALUES (4, NULL, NULL)");
-  run("UPDATE V.BD SET B = '7', C = '7' WHERE ID = 4");
-  run("INSERT INTO V.BD (ID, B, C) VALUES (5, 7, 7)");
-  const std::string seven = "7";
-  EXPECT_EQ(boundTo("INSERT INTO V.BD (ID, B, C) VALUES (6, ?, '7')", SQL_C_CHAR, SQL_VARCHAR, seven.data(), 1), "");
-  EXPECT_EQ(boundTo("INSERT INTO V.BD (ID, B, C) VALUES (7, ?, '7')", SQL_C_BINARY, SQL_BINARY, seven.data(), 1), "");
-  const SQLINTEGER number = 7;
-  EXPECT_EQ(boundTo("INSERT INTO V.BD (ID, B, C) VALUES (8, ?, '7')", SQL_C_LONG, SQL_INTEGER, &number, 0), "");
-  EXPECT_EQ(load("V.BD", "ID,B,C", "9,7,7"), "");
-  run("INSERT INTO V.BD (ID, B, C) VALUES (10, '7', '7')");
-  EXPECT_EQ(boundTo("UPDATE V.BD SET B = ?, C = B WHERE ID = 10", SQL_C_CHAR, SQL_VARCHAR, seven.data(), 1), "");
-  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BD WHERE B = x'37'"), "10");
-  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BD WHERE B = '7'"), "10");
-  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BD WHERE C = x'372020' AND D = x'3720'"), "10");
-  // Beside a character string the padding counts no more than a CHAR(n)'s does.
-  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BD WHERE C = '7' AND D = '7 ' AND C IN ('7', 'x') AND C < '70'"), "10");
-  EXPECT_EQ(first("SELECT COUNT(DISTINCT B) || ' ' || COUNT(DISTINCT C) || ' ' || COUNT(DISTINCT D) FROM V.BD"),
-            "1 1 1");
-  EXPECT_EQ(first("SELECT COUNT(*) FROM (SELECT B FROM V.BD GROUP BY B) AS Q"), "1");
-  EXPECT_EQ(first("SELECT COUNT(*) FROM V.BD P JOIN V.BD Q ON P.B = Q.B"), "100");
-  EXPECT_EQ(first("SELECT HEX(C) FROM V.BD WHERE ID = 1"), "372020");
-
-  // A key holds one value of equal bytes, however each was written.
-  run("CREATE TABLE V.BK (K VARCHAR(4) FOR BIT DATA NOT NULL PRIMARY KEY)");
-  run("INSERT INTO V.BK VALUES ('7')");
-  EXPECT_EQ(state("INSERT INTO V.BK VALUES (x'37')"), "23505");
-  EXPECT_EQ(boundTo("INSERT INTO V.BK VALUES (?)", SQL_C_BINARY, SQL_BINARY, seven.data(), 1), "23505");
-  EXPECT_EQ(load("V.BK", "K", "7"), "23505");
-  run("CREATE TABLE V.BU (K CHAR(2) FOR BIT DATA NOT NULL UNIQUE)");
-  run("INSERT INTO V.BU VALUES (x'61')");
-  EXPECT_EQ(state("INSERT INTO V.BU VALUES (x'6120')"), "23505");
-  EXPECT_EQ(state("INSERT INTO V.BU VALUES ('a')"), "23505");
 }
 
 // A parameter marker computed with a DOUBLE or a REAL takes its type: a text bound to it is read as the

@@ -1,7 +1,8 @@
 // Training data prepared in views through CALL on real database files: each build kind (tree,
 // clustering, rules) trains from a view of computed columns and from a view over a casting view, and
 // gives the model the same values give from a table; a tree over a TIMESTAMP column gives the same model
-// whichever spellings the column's rows were inserted in.
+// whichever spellings the column's rows were inserted in; a row of a view that fails late in the read
+// fails the build with the database's SQLSTATE.
 #include "engine/tests/build_procedure_fixture.h"
 #include "engine/tests/build_tasks.h"
 
@@ -164,6 +165,61 @@ TEST_F(ViewTrainingTest, ATreeOverTimestampsInMixedSpellingsIsTheTreeOfOneSpelli
                    [&](const std::string& t) { return treeTaskOver(t, columns, fields); },
                    {"MINING.ONESPELLING", "MINING.MIXED"});
   EXPECT_EQ(rows("SELECT COUNT(DISTINCT STAMP) FROM MINING.MIXED"), std::vector<std::string>{"2"});
+}
+
+TEST_F(ViewTrainingTest, ARowOfAViewThatFailsLateFailsTheBuildWithTheDatabasesSqlstate) {
+  // More rows than one fetch of the read brings: the failing row comes in a later fetch than the
+  // first, or in the first one.
+  const int n = 5000;
+  run("CREATE TABLE MINING.MANY (ID INTEGER, A DECIMAL(9,2), C CHAR(4))");
+  std::string values;
+  for (int i = 1; i <= n; ++i) {
+    values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(i) + ", " + std::to_string(i % 97) +
+              ".25, 'c" + std::to_string(i % 3) + "')";
+    if (i % 500 == 0) {
+      run(("INSERT INTO MINING.MANY VALUES " + values).c_str());
+      values.clear();
+    }
+  }
+  struct Case {
+    const char* spend; // the view's SPEND at the failing row ID = ?
+    int row;
+    const char* state;
+    const char* procedure;
+  };
+  const Case cases[] = {
+      {"A / 0", 1, "22012", "DM_BUILDCLUSMODEL"},
+      {"A / 0", n, "22012", "DM_BUILDCLUSMODEL"},
+      {"CAST(C AS INTEGER)", n - 1, "22018", "DM_BUILDCLUSMODEL"},
+      {"A / 0", n, "22012", "DM_BUILDCLASMODEL"},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    const std::string view = "MINING.FAILS" + std::to_string(++id);
+    run(("CREATE VIEW " + view + " AS SELECT ID, CASE WHEN ID = " + std::to_string(c.row) + " THEN " + c.spend +
+         " ELSE A END AS SPEND, C AS CAT FROM MINING.MANY")
+            .c_str());
+    const std::string columns = "<Column name=\"SPEND\" alias=\"spend\" sqlType=\"DECIMAL\"/>"
+                                "<Column name=\"CAT\" alias=\"class\" sqlType=\"CHAR\"/>";
+    const std::string fields = "<MiningField name=\"spend\" type=\"numerical\"/>"
+                               "<MiningField name=\"class\" type=\"categorical\"/>";
+    const bool tree = std::string(c.procedure) == "DM_BUILDCLASMODEL";
+    std::string task = treeTaskOver(view, columns, fields);
+    if (!tree) {
+      const std::string usage = "<FieldUsageEntry field=\"class\" usageType=\"target\"/>"
+                                "<ClasSettings><TreeClasSettings/></ClasSettings>";
+      task.replace(task.find(usage), usage.size(), "<ClusSettings maxNumberOfClusters=\"3\"/>");
+    }
+    const std::string what = std::string(c.procedure) + " " + c.spend + " at row " + std::to_string(c.row);
+    EXPECT_EQ(call(c.procedure, {text(task), kNull, text("MINING.MODELS"), text(tree ? "CLAS" : "CLUS"), text("ID"),
+                                 text(view)}),
+              SQL_ERROR)
+        << what;
+    EXPECT_EQ(last.state, "38M01") << what << ": " << last.text;
+    const std::string named = "[ORX] E 2303: The database reported an error (SQLSTATE " + std::string(c.state) + ")";
+    EXPECT_EQ(last.text.substr(0, named.size()), named) << what;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM MINING.MODELS"), 0);
 }
 
 } // namespace

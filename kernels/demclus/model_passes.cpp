@@ -131,6 +131,10 @@ short VEKSSegmentationModel::failedRead(long state) {
   case VEK_END_OF_TABLE:
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 3101);
   case VEK_FAIL:
+    // A source that failed with an error of its own (the database's SQLSTATE and text for a row it
+    // could not compute) has named the cause: that message stays the run's last word.
+    if (VEKMsg::getLastErrorType() < 0 && VEKMsg::getLastComponent() == VEK_COMP_DACC)
+      return -2;
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 3102);
   case VEK_CLOSED:
     return VEKMsg::exception(-2, VEK_COMP_KERNEL, 3103);

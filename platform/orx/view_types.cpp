@@ -1274,18 +1274,74 @@ class Typer {
           continue;
         }
         bool markers = marker(left);
+        std::vector<Operand> items;
         for (const auto& [b, e] : arguments(s + 1, close)) {
           Operand item{b, e, Ty()};
           try {
             item.ty = whole(b, e);
           } catch (const Unreadable&) {
           }
+          items.push_back(item);
+        }
+        listComparison(*left, items);
+        const size_t noted = checks_ ? checks_->numeric.size() : 0;
+        for (const Operand& item : items) {
           markers = markers && marker(&item);
           comparison(left, &item);
         }
+        if (checks_) doubleList(*left, items, noted);
         if (markers) untypedComparison(left->begin, close + 1);
       }
     }
+  }
+
+  // "left IN (items)": SQLite compares the left value with every item of the list under the left
+  // value's own affinity and collation, whatever each item carries (a lone item is an "=", where the
+  // item's collation counts too). A DECIMAL that is no stored column (a scalar subquery, a view's or
+  // derived table's column of one) has neither, and would be compared with the items' digits as a
+  // text: it is compared under the DECIMAL collation itself, by value. A text read as a number beside
+  // a list that holds a DECIMAL is read exactly for every item, not in the form the first item asks
+  // for: beside 1.5 an integer reading would never equal it.
+  void listComparison(const Operand& left, const std::vector<Operand>& items) {
+    if (!checks_) return;
+    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+    bool decimal = false, floating = false;
+    for (const Operand& item : items) {
+      const int r = rank(item.ty);
+      decimal = decimal || r == 4 || (r == 0 && numberConstant(item) && t_[item.end - 1].text.find('.') != std::string::npos);
+      floating = floating || r >= 5;
+    }
+    if (floating) return;
+    const int own = rank(left.ty);
+    if (own == 4 && !left.ty.tableColumn && !numberConstant(left) && t_[left.begin].kind != TokenKind::String) {
+      exactOperand(left);
+    }
+    if (own == 0 && decimal && left.ty.kind != Ty::Marker) numberText(left, true, false);
+  }
+
+  // A DECIMAL beside a list that holds a REAL or DOUBLE is compared as the double nearest it (SQLite
+  // compares it with every item in one form): the other items are then compared as numbers too, a text
+  // as the double it names, not as the DECIMAL's digits, which no double equals. The items' notes from
+  // noted on are changed so.
+  void doubleList(const Operand& left, const std::vector<Operand>& items, size_t noted) {
+    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+    if (rank(left.ty) != 4 || std::none_of(items.begin(), items.end(), [&](const Operand& o) { return rank(o.ty) >= 5; })) {
+      return;
+    }
+    auto& numeric = checks_->numeric;
+    size_t kept = noted;
+    for (size_t n = noted; n < numeric.size(); ++n) {
+      NumericOperand o = numeric[n];
+      const bool item = std::any_of(items.begin(), items.end(), [&](const Operand& i) { return i.begin == o.begin && i.end == o.end; });
+      if (item && o.exact) {
+        // A number (a constant, an integer column) compares with the double as it is; a text is read as one.
+        if (o.literal && t_[o.begin].kind != TokenKind::String) continue;
+        o.exact = false;
+        o.integer = false;
+      }
+      numeric[kept++] = o;
+    }
+    numeric.resize(kept);
   }
 
   // The items of a row value, "(a, b, ...)" of two or more, each typed; empty for anything else (a

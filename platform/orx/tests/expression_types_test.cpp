@@ -1099,6 +1099,25 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"F IN (SELECT '0.5' FROM T UNION SELECT ' 0.1' FROM T)", nullptr, "1"},
       {"S IN (SELECT C FROM T UNION ALL VALUES '12.0')", nullptr, "1"},
       {"B NOT IN (SELECT C FROM T EXCEPT SELECT H FROM T)", nullptr, "1"},
+      // A DECIMAL that is no stored column beside a list of values compares with each by value, as a
+      // column does: a scalar subquery (of an aggregate, in a HAVING too), a derived table's column of one.
+      {"(SELECT X.D FROM T X) IN (1.1, 5)", nullptr, "1"},
+      {"(SELECT X.D FROM T X) NOT IN (1.1, 5)", nullptr, "0"},
+      {"(SELECT X.D FROM T X) IN ('1.10', '5')", nullptr, "1"},
+      {"(SELECT X.D FROM T X) IN (I, 1.1)", nullptr, "1"},
+      {"(SELECT MAX(X.Q) FROM T X) IN (0.05, 7)", nullptr, "1"},
+      {"(SELECT SUM(X.E) FROM T X) NOT IN ('2.2', 7)", nullptr, "0"},
+      {"(SELECT X.D * 2 FROM T X) IN (2.2, 3)", nullptr, "1"},
+      {"(SELECT Y.X FROM (SELECT (SELECT D FROM T) AS X FROM T) Y) IN (1.1, 5)", nullptr, "1"},
+      {"(SELECT X.D FROM T X) IN (?, 5)", nullptr, "1", "T", "1.1"},
+      // ... and beside a REAL or DOUBLE among the values every value compares as a double.
+      {"(SELECT X.D FROM T X) IN (7, 1.1E0)", nullptr, "1"},
+      {"V IN (20.2E0, 10.1)", nullptr, "2", "A"},
+      {"V IN (20.2E0, '10.1', 5)", nullptr, "2", "A"},
+      // A text beside a list holding a DECIMAL is read exactly for every value.
+      {"C IN (5, 1000.0)", nullptr, "1"},
+      {"H NOT IN (3, 3.30, 7)", nullptr, "0"},
+      {"(SELECT X.H FROM T X) IN (3, 3.30, 7)", nullptr, "1"},
       {"COALESCE(?, I) = 600", nullptr, "1", "T", "600"},
       {"COALESCE(I, ?) = 600", nullptr, "1", "T", "600"},
       {"COALESCE(?, I) = 600", nullptr, "1", "T", "600.5"},  // the INTEGER the marker takes: 600

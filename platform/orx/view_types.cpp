@@ -1226,7 +1226,11 @@ class Typer {
           const Operand* high = startingAt(low->end + 1);
           if (marker(left) && marker(low) && marker(high)) untypedComparison(left->begin, high->end);
           comparison(left, high);
-          comparison(low, high);
+          // Beside a number both bounds are read as numbers, each compared with it alone: compared
+          // with each other as texts they would be given a text's collation, which outranks the
+          // number's own.
+          const bool number = left && left->ty.kind == Ty::Known && left->ty.type.metatype == 'S' && numericRank(left->ty.type) > 0;
+          if (!number) comparison(low, high);
           comparison(high, left);
           comparison(low, left);
         }

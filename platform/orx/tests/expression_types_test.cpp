@@ -1118,6 +1118,11 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"C IN (5, 1000.0)", nullptr, "1"},
       {"H NOT IN (3, 3.30, 7)", nullptr, "0"},
       {"(SELECT X.H FROM T X) IN (3, 3.30, 7)", nullptr, "1"},
+      // Beside a number the bounds of a BETWEEN are numbers, whatever the other bound is.
+      {"D + E BETWEEN H AND '3.30'", nullptr, "1"},
+      {"D BETWEEN (SELECT CAST('11e-1' AS CHAR(6)) FROM T) AND '2'", nullptr, "1"},
+      {"D NOT BETWEEN (SELECT CAST('11e-1' AS CHAR(6)) FROM T) AND '2'", nullptr, "0"},
+      {"(SELECT X.D FROM T X) BETWEEN (SELECT CAST('11e-1' AS CHAR(6)) FROM T) AND '1.1'", nullptr, "1"},
       {"COALESCE(?, I) = 600", nullptr, "1", "T", "600"},
       {"COALESCE(I, ?) = 600", nullptr, "1", "T", "600"},
       {"COALESCE(?, I) = 600", nullptr, "1", "T", "600.5"},  // the INTEGER the marker takes: 600

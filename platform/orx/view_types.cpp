@@ -1263,14 +1263,25 @@ class Typer {
           // A row in a list of rows: each position compared as its pair of values is.
           std::vector<bool> markers(row.size());
           for (size_t k = 0; k < row.size(); ++k) markers[k] = marker(&row[k]);
+          // The values of each position, of every row of the list.
+          std::vector<std::vector<Operand>> positions(row.size());
           for (const auto& [b, e] : arguments(s + 1, close)) {
             const Operand listed{b, e, Ty()};
-            const std::vector<Operand> other = rowItems(&listed);
+            std::vector<Operand> other = rowItems(&listed);
             if (other.size() != row.size()) continue;
-            for (size_t k = 0; k < row.size(); ++k) {
-              markers[k] = markers[k] && marker(&other[k]);
-              comparison(&row[k], &other[k]);
+            for (size_t k = 0; k < row.size(); ++k) positions[k].push_back(std::move(other[k]));
+          }
+          for (size_t k = 0; k < row.size(); ++k) listComparison(row[k], positions[k]);
+          const size_t noted = checks_ ? checks_->numeric.size() : 0;
+          for (size_t k = 0; k < row.size(); ++k) {
+            for (const Operand& value : positions[k]) {
+              markers[k] = markers[k] && marker(&value);
+              comparison(&row[k], &value);
             }
+          }
+          for (size_t k = 0; k < row.size() && checks_; ++k) {
+            doubleList(row[k], positions[k], noted);
+            exactPosition(row[k], positions[k]);
           }
           for (size_t k = 0; k < row.size(); ++k) {
             if (markers[k]) untypedComparison(left->begin, close + 1);
@@ -1346,6 +1357,44 @@ class Typer {
       numeric[kept++] = o;
     }
     numeric.resize(kept);
+  }
+
+  // A position of a row compared with a list of rows: SQLite compares all the rows' values of a
+  // position in one affinity and collation, which it takes from the last row. Where the row's value is
+  // compared as an exact number's text (an integer beside a fraction), every row's value there is
+  // written so too, so that a row of integers beside a row of fractions is compared by value as well.
+  void exactPosition(const Operand& own, const std::vector<Operand>& values) {
+    auto& numeric = checks_->numeric;
+    const auto noted = [&](const Operand& o, bool exact) {
+      return std::any_of(numeric.begin(), numeric.end(),
+                         [&](const NumericOperand& n) { return n.begin == o.begin && n.end == o.end && (!exact || n.exact); });
+    };
+    if (!noted(own, true)) return;
+    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+    for (const Operand& value : values) {
+      const int r = rank(value.ty);
+      const bool constant = numberConstant(value);
+      if (r >= 5 || (!constant && value.end == value.begin + 1 && t_[value.begin].kind == TokenKind::Number)) return;
+    }
+    for (const Operand& value : values) {
+      if (value.ty.kind == Ty::Marker || value.begin >= value.end) continue;
+      if (noted(value, false)) {
+        // A text read as an integer beside the integer: read exactly instead.
+        for (NumericOperand& n : numeric) {
+          if (n.begin == value.begin && n.end == value.end && n.nullif == SIZE_MAX && !n.nearestDouble) {
+            n.exact = true;
+            n.integer = false;
+          }
+        }
+        continue;
+      }
+      const int r = rank(value.ty);
+      if (numberConstant(value) || (r >= 1 && r <= 4)) {
+        if (t_[value.begin].kind != TokenKind::String) numeric.push_back({value.begin, value.end, true, true});
+      } else {
+        numberText(value, true, false);
+      }
+    }
   }
 
   // The items of a row value, "(a, b, ...)" of two or more, each typed; empty for anything else (a

@@ -1118,6 +1118,17 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"C IN (5, 1000.0)", nullptr, "1"},
       {"H NOT IN (3, 3.30, 7)", nullptr, "0"},
       {"(SELECT X.H FROM T X) IN (3, 3.30, 7)", nullptr, "1"},
+      // A row in a list of rows: each position compares by its own values' types, whatever another
+      // row of the list holds there (a fraction beside an integer).
+      {"(N, N) IN ((1, 1), (2.0, 2))", nullptr, "2", "A"},
+      {"(N, N) IN ((1, 1), (2.5, 2))", nullptr, "1", "A"},
+      {"(N, N) NOT IN ((1, 1), (2.5, 2))", nullptr, "2", "A"},
+      {"(V, N) IN ((10.1, 1), (20.2, 2.0))", nullptr, "2", "A"},
+      {"(N, V) IN ((1, 10.1), ('2.0', '20.2'))", nullptr, "2", "A"},
+      {"(N * 1, N) IN ((1, '1'), (3, -0.01))", nullptr, "1", "A"},
+      {"(W, N) IN ((10.1E0, 1), (20.2E0, 2.0))", nullptr, "2", "A"},
+      {"((SELECT X.V FROM A X WHERE X.N = 1), N) IN ((10.1, 1), (5, 2))", nullptr, "1", "A"},
+      {"(N, N) IN ((1, 1), (2, 'x'))", nullptr, "22018", "A"},
       // Beside a number the bounds of a BETWEEN are numbers, whatever the other bound is.
       {"D + E BETWEEN H AND '3.30'", nullptr, "1"},
       {"D BETWEEN (SELECT CAST('11e-1' AS CHAR(6)) FROM T) AND '2'", nullptr, "1"},

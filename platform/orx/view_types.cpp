@@ -1211,7 +1211,11 @@ class Typer {
           const Operand* high = startingAt(low->end + 1);
           if (marker(left) && marker(low) && marker(high)) untypedComparison(left->begin, high->end);
           comparison(left, high);
-          comparison(low, high);
+          // Beside a number both bounds are read as numbers, each compared with it alone: compared
+          // with each other as texts they would be given a text's collation, which outranks the
+          // number's own.
+          const bool number = left && left->ty.kind == Ty::Known && left->ty.type.metatype == 'S' && numericRank(left->ty.type) > 0;
+          if (!number) comparison(low, high);
           comparison(high, left);
           comparison(low, left);
         }
@@ -1244,14 +1248,25 @@ class Typer {
           // A row in a list of rows: each position compared as its pair of values is.
           std::vector<bool> markers(row.size());
           for (size_t k = 0; k < row.size(); ++k) markers[k] = marker(&row[k]);
+          // The values of each position, of every row of the list.
+          std::vector<std::vector<Operand>> positions(row.size());
           for (const auto& [b, e] : arguments(s + 1, close)) {
             const Operand listed{b, e, Ty()};
-            const std::vector<Operand> other = rowItems(&listed);
+            std::vector<Operand> other = rowItems(&listed);
             if (other.size() != row.size()) continue;
-            for (size_t k = 0; k < row.size(); ++k) {
-              markers[k] = markers[k] && marker(&other[k]);
-              comparison(&row[k], &other[k]);
+            for (size_t k = 0; k < row.size(); ++k) positions[k].push_back(std::move(other[k]));
+          }
+          for (size_t k = 0; k < row.size(); ++k) listComparison(row[k], positions[k]);
+          const size_t noted = checks_ ? checks_->numeric.size() : 0;
+          for (size_t k = 0; k < row.size(); ++k) {
+            for (const Operand& value : positions[k]) {
+              markers[k] = markers[k] && marker(&value);
+              comparison(&row[k], &value);
             }
+          }
+          for (size_t k = 0; k < row.size() && checks_; ++k) {
+            doubleList(row[k], positions[k], noted);
+            exactPosition(row[k], positions[k]);
           }
           for (size_t k = 0; k < row.size(); ++k) {
             if (markers[k]) untypedComparison(left->begin, close + 1);
@@ -1259,16 +1274,110 @@ class Typer {
           continue;
         }
         bool markers = marker(left);
+        std::vector<Operand> items;
         for (const auto& [b, e] : arguments(s + 1, close)) {
           Operand item{b, e, Ty()};
           try {
             item.ty = whole(b, e);
           } catch (const Unreadable&) {
           }
+          items.push_back(item);
+        }
+        listComparison(*left, items);
+        const size_t noted = checks_ ? checks_->numeric.size() : 0;
+        for (const Operand& item : items) {
           markers = markers && marker(&item);
           comparison(left, &item);
         }
+        if (checks_) doubleList(*left, items, noted);
         if (markers) untypedComparison(left->begin, close + 1);
+      }
+    }
+  }
+
+  // "left IN (items)": SQLite compares the left value with every item of the list under the left
+  // value's own affinity and collation, whatever each item carries (a lone item is an "=", where the
+  // item's collation counts too). A DECIMAL that is no stored column (a scalar subquery, a view's or
+  // derived table's column of one) has neither, and would be compared with the items' digits as a
+  // text: it is compared under the DECIMAL collation itself, by value. A text read as a number beside
+  // a list that holds a DECIMAL is read exactly for every item, not in the form the first item asks
+  // for: beside 1.5 an integer reading would never equal it.
+  void listComparison(const Operand& left, const std::vector<Operand>& items) {
+    if (!checks_) return;
+    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+    bool decimal = false, floating = false;
+    for (const Operand& item : items) {
+      const int r = rank(item.ty);
+      decimal = decimal || r == 4 || (r == 0 && numberConstant(item) && t_[item.end - 1].text.find('.') != std::string::npos);
+      floating = floating || r >= 5;
+    }
+    if (floating) return;
+    const int own = rank(left.ty);
+    if (own == 4 && !left.ty.tableColumn && !numberConstant(left) && t_[left.begin].kind != TokenKind::String) {
+      exactOperand(left);
+    }
+    if (own == 0 && decimal && left.ty.kind != Ty::Marker) numberText(left, true, false);
+  }
+
+  // A DECIMAL beside a list that holds a REAL or DOUBLE is compared as the double nearest it (SQLite
+  // compares it with every item in one form): the other items are then compared as numbers too, a text
+  // as the double it names, not as the DECIMAL's digits, which no double equals. The items' notes from
+  // noted on are changed so.
+  void doubleList(const Operand& left, const std::vector<Operand>& items, size_t noted) {
+    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+    if (rank(left.ty) != 4 || std::none_of(items.begin(), items.end(), [&](const Operand& o) { return rank(o.ty) >= 5; })) {
+      return;
+    }
+    auto& numeric = checks_->numeric;
+    size_t kept = noted;
+    for (size_t n = noted; n < numeric.size(); ++n) {
+      NumericOperand o = numeric[n];
+      const bool item = std::any_of(items.begin(), items.end(), [&](const Operand& i) { return i.begin == o.begin && i.end == o.end; });
+      if (item && o.exact) {
+        // A number (a constant, an integer column) compares with the double as it is; a text is read as one.
+        if (o.literal && t_[o.begin].kind != TokenKind::String) continue;
+        o.exact = false;
+        o.integer = false;
+      }
+      numeric[kept++] = o;
+    }
+    numeric.resize(kept);
+  }
+
+  // A position of a row compared with a list of rows: SQLite compares all the rows' values of a
+  // position in one affinity and collation, which it takes from the last row. Where the row's value is
+  // compared as an exact number's text (an integer beside a fraction), every row's value there is
+  // written so too, so that a row of integers beside a row of fractions is compared by value as well.
+  void exactPosition(const Operand& own, const std::vector<Operand>& values) {
+    auto& numeric = checks_->numeric;
+    const auto noted = [&](const Operand& o, bool exact) {
+      return std::any_of(numeric.begin(), numeric.end(),
+                         [&](const NumericOperand& n) { return n.begin == o.begin && n.end == o.end && (!exact || n.exact); });
+    };
+    if (!noted(own, true)) return;
+    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+    for (const Operand& value : values) {
+      const int r = rank(value.ty);
+      const bool constant = numberConstant(value);
+      if (r >= 5 || (!constant && value.end == value.begin + 1 && t_[value.begin].kind == TokenKind::Number)) return;
+    }
+    for (const Operand& value : values) {
+      if (value.ty.kind == Ty::Marker || value.begin >= value.end) continue;
+      if (noted(value, false)) {
+        // A text read as an integer beside the integer: read exactly instead.
+        for (NumericOperand& n : numeric) {
+          if (n.begin == value.begin && n.end == value.end && n.nullif == SIZE_MAX && !n.nearestDouble) {
+            n.exact = true;
+            n.integer = false;
+          }
+        }
+        continue;
+      }
+      const int r = rank(value.ty);
+      if (numberConstant(value) || (r >= 1 && r <= 4)) {
+        if (t_[value.begin].kind != TokenKind::String) numeric.push_back({value.begin, value.end, true, true});
+      } else {
+        numberText(value, true, false);
       }
     }
   }

@@ -1123,6 +1123,41 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"F IN (SELECT '0.5' FROM T UNION SELECT ' 0.1' FROM T)", nullptr, "1"},
       {"S IN (SELECT C FROM T UNION ALL VALUES '12.0')", nullptr, "1"},
       {"B NOT IN (SELECT C FROM T EXCEPT SELECT H FROM T)", nullptr, "1"},
+      // A DECIMAL that is no stored column beside a list of values compares with each by value, as a
+      // column does: a scalar subquery (of an aggregate, in a HAVING too), a derived table's column of one.
+      {"(SELECT X.D FROM T X) IN (1.1, 5)", nullptr, "1"},
+      {"(SELECT X.D FROM T X) NOT IN (1.1, 5)", nullptr, "0"},
+      {"(SELECT X.D FROM T X) IN ('1.10', '5')", nullptr, "1"},
+      {"(SELECT X.D FROM T X) IN (I, 1.1)", nullptr, "1"},
+      {"(SELECT MAX(X.Q) FROM T X) IN (0.05, 7)", nullptr, "1"},
+      {"(SELECT SUM(X.E) FROM T X) NOT IN ('2.2', 7)", nullptr, "0"},
+      {"(SELECT X.D * 2 FROM T X) IN (2.2, 3)", nullptr, "1"},
+      {"(SELECT Y.X FROM (SELECT (SELECT D FROM T) AS X FROM T) Y) IN (1.1, 5)", nullptr, "1"},
+      {"(SELECT X.D FROM T X) IN (?, 5)", nullptr, "1", "T", "1.1"},
+      // ... and beside a REAL or DOUBLE among the values every value compares as a double.
+      {"(SELECT X.D FROM T X) IN (7, 1.1E0)", nullptr, "1"},
+      {"V IN (20.2E0, 10.1)", nullptr, "2", "A"},
+      {"V IN (20.2E0, '10.1', 5)", nullptr, "2", "A"},
+      // A text beside a list holding a DECIMAL is read exactly for every value.
+      {"C IN (5, 1000.0)", nullptr, "1"},
+      {"H NOT IN (3, 3.30, 7)", nullptr, "0"},
+      {"(SELECT X.H FROM T X) IN (3, 3.30, 7)", nullptr, "1"},
+      // A row in a list of rows: each position compares by its own values' types, whatever another
+      // row of the list holds there (a fraction beside an integer).
+      {"(N, N) IN ((1, 1), (2.0, 2))", nullptr, "2", "A"},
+      {"(N, N) IN ((1, 1), (2.5, 2))", nullptr, "1", "A"},
+      {"(N, N) NOT IN ((1, 1), (2.5, 2))", nullptr, "2", "A"},
+      {"(V, N) IN ((10.1, 1), (20.2, 2.0))", nullptr, "2", "A"},
+      {"(N, V) IN ((1, 10.1), ('2.0', '20.2'))", nullptr, "2", "A"},
+      {"(N * 1, N) IN ((1, '1'), (3, -0.01))", nullptr, "1", "A"},
+      {"(W, N) IN ((10.1E0, 1), (20.2E0, 2.0))", nullptr, "2", "A"},
+      {"((SELECT X.V FROM A X WHERE X.N = 1), N) IN ((10.1, 1), (5, 2))", nullptr, "1", "A"},
+      {"(N, N) IN ((1, 1), (2, 'x'))", nullptr, "22018", "A"},
+      // Beside a number the bounds of a BETWEEN are numbers, whatever the other bound is.
+      {"D + E BETWEEN H AND '3.30'", nullptr, "1"},
+      {"D BETWEEN (SELECT CAST('11e-1' AS CHAR(6)) FROM T) AND '2'", nullptr, "1"},
+      {"D NOT BETWEEN (SELECT CAST('11e-1' AS CHAR(6)) FROM T) AND '2'", nullptr, "0"},
+      {"(SELECT X.D FROM T X) BETWEEN (SELECT CAST('11e-1' AS CHAR(6)) FROM T) AND '1.1'", nullptr, "1"},
       {"COALESCE(?, I) = 600", nullptr, "1", "T", "600"},
       {"COALESCE(I, ?) = 600", nullptr, "1", "T", "600"},
       {"COALESCE(?, I) = 600", nullptr, "1", "T", "600.5"},  // the INTEGER the marker takes: 600

@@ -1316,7 +1316,7 @@ class Typer {
     if (own == 4 && !left.ty.tableColumn && !numberConstant(left) && t_[left.begin].kind != TokenKind::String) {
       exactOperand(left);
     }
-    if (own == 0 && decimal && left.ty.kind != Ty::Marker) numberText(left, true, false);
+    if (own == 0 && decimal && left.ty.kind != Ty::Marker) numberText(left, true, false, false);
   }
 
   // A DECIMAL beside a list that holds a REAL or DOUBLE is compared as the double nearest it (SQLite
@@ -1377,7 +1377,7 @@ class Typer {
       if (numberConstant(value) || (r >= 1 && r <= 4)) {
         if (t_[value.begin].kind != TokenKind::String) numeric.push_back({value.begin, value.end, true, true});
       } else {
-        numberText(value, true, false);
+        numberText(value, true, false, false);
       }
     }
   }

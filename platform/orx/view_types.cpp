@@ -591,8 +591,13 @@ class Typer {
   // An x'..' constant among values none of which is a binary string (beside one it is bit data) is a
   // binary string all the same: it has no common type with a number or a datetime, as a BLOB has none.
   // (SQLite would give back whichever came first, and order the bytes after every number.)
+  // Where [b, e) is an x'..' constant, alone or in brackets ((x'00') is the same constant): its token.
+  size_t hexAt(size_t b, size_t e) const {
+    while (e > b + 2 && e <= t_.size() && t_[b].isSymbol("(") && t_[e - 1].isSymbol(")")) ++b, --e;
+    return e == b + 1 && b < t_.size() && t_[b].kind == TokenKind::Hex ? b : SIZE_MAX;
+  }
   void refuseHexBesideTyped(const std::vector<Branch>& values, const char* state, const std::string& what) {
-    const auto hex = [&](const Branch& v) { return v.end == v.begin + 1 && v.begin < t_.size() && t_[v.begin].kind == TokenKind::Hex; };
+    const auto hex = [&](const Branch& v) { return hexAt(v.begin, v.end) != SIZE_MAX; };
     if (std::none_of(values.begin(), values.end(), hex)) return;
     if (std::any_of(values.begin(), values.end(), [](const Branch& v) { return binaryString(v.ty); })) return;
     for (const Branch& v : values) {
@@ -3202,9 +3207,7 @@ class Typer {
       // with one: SQLite would put it after every number.
       // A binary string constant alone is bit data beside a binary string, as in COALESCE; beside
       // anything else it stays untyped, and the others are still checked against one another.
-      const auto hexArgument = [&](size_t k) {
-        return args[k].second == args[k].first + 1 && t_[args[k].first].kind == TokenKind::Hex;
-      };
+      const auto hexArgument = [&](size_t k) { return hexAt(args[k].first, args[k].second) != SIZE_MAX; };
       bool besideBinary = false;
       for (size_t k = 0; k < args.size() && !besideBinary; ++k) {
         if (!hexArgument(k)) besideBinary = binaryString(argument(k));
@@ -3213,7 +3216,7 @@ class Typer {
       std::vector<size_t> texts, markers;
       std::vector<Ty> types;
       for (size_t k = 0; k < args.size(); ++k) {
-        const Ty ty = !hexArgument(k) ? argument(k) : besideBinary ? hexBytes(t_[args[k].first]) : Ty();
+        const Ty ty = !hexArgument(k) ? argument(k) : besideBinary ? hexBytes(t_[hexAt(args[k].first, args[k].second)]) : Ty();
         types.push_back(ty);
         if (ty.kind == Ty::Marker) {
           markers.push_back(k);
@@ -3327,11 +3330,11 @@ class Typer {
       std::vector<Branch> values;
       // A binary string constant beside a binary string is bit data: COALESCE(B, x'00') of a BLOB B is
       // a BLOB, never a character string. (Beside anything else it stays untyped.)
-      const auto hex = [&](size_t b, size_t e) { return e == b + 1 && t_[b].kind == TokenKind::Hex; };
+      const auto hex = [&](size_t b, size_t e) { return hexAt(b, e) != SIZE_MAX; };
       for (const auto& [b, e] : args) values.push_back({literalAt(b, e), hex(b, e) ? Ty() : whole(b, e), b, e});
       if (std::any_of(values.begin(), values.end(), [](const Branch& v) { return binaryString(v.ty); })) {
         for (Branch& v : values) {
-          if (hex(v.begin, v.end)) v.ty = hexBytes(t_[v.begin]);
+          if (hex(v.begin, v.end)) v.ty = hexBytes(t_[hexAt(v.begin, v.end)]);
         }
       } else {
         refuseHexBesideTyped(values, "42815", "The arguments of " + shown(open - 1, close + 1));

@@ -1248,6 +1248,9 @@ TEST_F(StoredValuePathsTest, ABinaryStringTheTypesShowIsRefusedWhenPrepared) {
       // So is an x'..' constant beside a number or a datetime, where no binary string makes it bit data.
       {"SELECT MAX(N, X'00') FROM V.BP", "42815"},
       {"SELECT MIN(X'00', 5, N) FROM V.BP", "42815"},
+      {"SELECT MAX(N, (X'00')) FROM V.BP", "42815"},
+      {"SELECT COALESCE(7, ((X'00'))) FROM V.BP", "42815"},
+      {"SELECT COALESCE(BD, (X'00')), MAX((X'01'), CB) FROM V.BP", ""},
       {"SELECT COALESCE(N, X'00') FROM V.BP", "42815"},
       {"SELECT VALUE(N + 1.5, X'00') FROM V.BP", "42815"},
       {"SELECT IFNULL(DT, X'00') FROM V.BP", "42815"},

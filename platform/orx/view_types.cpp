@@ -1295,6 +1295,7 @@ class Typer {
           comparison(left, &item);
         }
         if (checks_) doubleList(*left, items, noted);
+        if (checks_) textsBesideNumbers(*left, items);
         if (markers) untypedComparison(left->begin, close + 1);
       }
     }
@@ -1322,6 +1323,56 @@ class Typer {
       exactOperand(left);
     }
     if (own == 0 && decimal && left.ty.kind != Ty::Marker) numberText(left, true, false, false);
+  }
+
+  // A text beside a list of texts and numbers: the numbers make it read as a number, and SQLite then
+  // compares that number with every item in one form, so a text item ('3' in V IN ('3', 7)) would never
+  // equal it. Every item is then read exactly as a number too, and the text with it: a text item that is
+  // a number compares by value ('3' finds V '3'), one that is none is left a text, which no number equals
+  // (as V beside it would be a text that is no number, refused beside 7 all the same).
+  void textsBesideNumbers(const Operand& left, const std::vector<Operand>& items) {
+    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
+    if (left.ty.kind == Ty::Marker || rank(left.ty) != 0) return;
+    auto& numeric = checks_->numeric;
+    const auto onLeft = [&](const NumericOperand& n) { return n.begin == left.begin && n.end == left.end; };
+    if (std::none_of(numeric.begin(), numeric.end(), onLeft)) return;
+    const auto textItem = [&](const Operand& o) {
+      return (o.end == o.begin + 1 && t_[o.begin].kind == TokenKind::String) || (o.ty.kind == Ty::Known && isText(o.ty.type));
+    };
+    if (std::none_of(items.begin(), items.end(), textItem)) return;
+    for (const Operand& item : items) {
+      // A double among them: the list is compared as doubles (doubleList), or not at all here.
+      if (rank(item.ty) >= 5 || (!numberConstant(item) && item.end == item.begin + 1 && t_[item.begin].kind == TokenKind::Number)) {
+        return;
+      }
+    }
+    for (NumericOperand& n : numeric) {
+      if (onLeft(n) && n.nullif == SIZE_MAX && !n.nearestDouble) {
+        n.exact = true;
+        n.integer = false;
+      }
+    }
+    const auto numberSpelled = [](const std::string& text) {
+      char* end = nullptr;
+      errno = 0;
+      std::strtod(text.c_str(), &end);
+      if (end == text.c_str()) return false;
+      while (*end == ' ') ++end;
+      return *end == '\0' && text.find_first_of("xXnN") == std::string::npos;
+    };
+    for (const Operand& item : items) {
+      if (item.ty.kind == Ty::Marker || item.begin >= item.end) continue;
+      const bool noted = std::any_of(numeric.begin(), numeric.end(),
+                                     [&](const NumericOperand& n) { return n.begin == item.begin && n.end == item.end; });
+      if (noted) continue;
+      if (item.end == item.begin + 1 && t_[item.begin].kind == TokenKind::String) {
+        if (numberSpelled(t_[item.begin].text)) numberText(item, true, false, false);
+      } else if (textItem(item)) {
+        numberText(item, true, false, false);
+      } else if (numberConstant(item) || (rank(item.ty) >= 1 && rank(item.ty) <= 4)) {
+        if (t_[item.begin].kind != TokenKind::String) numeric.push_back({item.begin, item.end, true, true});
+      }
+    }
   }
 
   // A DECIMAL beside a list that holds a REAL or DOUBLE is compared as the double nearest it (SQLite

@@ -1142,6 +1142,15 @@ TEST_F(ExpressionTypesTest, OperatorsComputeByTheirOperandsTypesInEveryPlace) {
       {"C IN (5, 1000.0)", nullptr, "1"},
       {"H NOT IN (3, 3.30, 7)", nullptr, "0"},
       {"(SELECT X.H FROM T X) IN (3, 3.30, 7)", nullptr, "1"},
+      // A text beside a list of texts and integers: each text of the list that is a number compares
+      // with it by value, one that is none never equals it.
+      {"C IN ('1000', 7)", nullptr, "1"},
+      {"H IN ('3.3', 7)", nullptr, "1"},
+      {"H NOT IN ('3.3', 7)", nullptr, "0"},
+      {"H IN (H, 1)", nullptr, "1"},
+      {"C IN ('abc', 1000)", nullptr, "1"},
+      {"C IN ('abc', 7)", nullptr, "0"},
+      {"C NOT IN ('3.3', '1000', 4)", nullptr, "0"},
       // A row in a list of rows: each position compares by its own values' types, whatever another
       // row of the list holds there (a fraction beside an integer).
       {"(N, N) IN ((1, 1), (2.0, 2))", nullptr, "2", "A"},

@@ -1310,15 +1310,14 @@ class Typer {
   // for: beside 1.5 an integer reading would never equal it.
   void listComparison(const Operand& left, const std::vector<Operand>& items) {
     if (!checks_) return;
-    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
     bool decimal = false, floating = false;
     for (const Operand& item : items) {
-      const int r = rank(item.ty);
+      const int r = numberRank(item.ty);
       decimal = decimal || r == 4 || (r == 0 && numberConstant(item) && t_[item.end - 1].text.find('.') != std::string::npos);
       floating = floating || r >= 5;
     }
     if (floating) return;
-    const int own = rank(left.ty);
+    const int own = numberRank(left.ty);
     if (own == 4 && !left.ty.tableColumn && !numberConstant(left) && t_[left.begin].kind != TokenKind::String) {
       exactOperand(left);
     }
@@ -1331,8 +1330,7 @@ class Typer {
   // a number compares by value ('3' finds V '3'), one that is none is left a text, which no number equals
   // (as V beside it would be a text that is no number, refused beside 7 all the same).
   void textsBesideNumbers(const Operand& left, const std::vector<Operand>& items) {
-    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
-    if (left.ty.kind == Ty::Marker || rank(left.ty) != 0) return;
+    if (left.ty.kind == Ty::Marker || numberRank(left.ty) != 0) return;
     auto& numeric = checks_->numeric;
     const auto onLeft = [&](const NumericOperand& n) { return n.begin == left.begin && n.end == left.end; };
     if (std::none_of(numeric.begin(), numeric.end(), onLeft)) return;
@@ -1342,7 +1340,7 @@ class Typer {
     if (std::none_of(items.begin(), items.end(), textItem)) return;
     for (const Operand& item : items) {
       // A double among them: the list is compared as doubles (doubleList), or not at all here.
-      if (rank(item.ty) >= 5 || (!numberConstant(item) && item.end == item.begin + 1 && t_[item.begin].kind == TokenKind::Number)) {
+      if (numberRank(item.ty) >= 5 || (!numberConstant(item) && item.end == item.begin + 1 && t_[item.begin].kind == TokenKind::Number)) {
         return;
       }
     }
@@ -1354,7 +1352,6 @@ class Typer {
     }
     const auto numberSpelled = [](const std::string& text) {
       char* end = nullptr;
-      errno = 0;
       std::strtod(text.c_str(), &end);
       if (end == text.c_str()) return false;
       while (*end == ' ') ++end;
@@ -1369,7 +1366,7 @@ class Typer {
         if (numberSpelled(t_[item.begin].text)) numberText(item, true, false, false);
       } else if (textItem(item)) {
         numberText(item, true, false, false);
-      } else if (numberConstant(item) || (rank(item.ty) >= 1 && rank(item.ty) <= 4)) {
+      } else if (numberConstant(item) || (numberRank(item.ty) >= 1 && numberRank(item.ty) <= 4)) {
         if (t_[item.begin].kind != TokenKind::String) numeric.push_back({item.begin, item.end, true, true});
       }
     }
@@ -1380,8 +1377,7 @@ class Typer {
   // as the double it names, not as the DECIMAL's digits, which no double equals. The items' notes from
   // noted on are changed so.
   void doubleList(const Operand& left, const std::vector<Operand>& items, size_t noted) {
-    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
-    if (rank(left.ty) != 4 || std::none_of(items.begin(), items.end(), [&](const Operand& o) { return rank(o.ty) >= 5; })) {
+    if (numberRank(left.ty) != 4 || std::none_of(items.begin(), items.end(), [&](const Operand& o) { return numberRank(o.ty) >= 5; })) {
       return;
     }
     auto& numeric = checks_->numeric;
@@ -1411,9 +1407,8 @@ class Typer {
                          [&](const NumericOperand& n) { return n.begin == o.begin && n.end == o.end && (!exact || n.exact); });
     };
     if (!noted(own, true)) return;
-    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
     for (const Operand& value : values) {
-      const int r = rank(value.ty);
+      const int r = numberRank(value.ty);
       const bool constant = numberConstant(value);
       if (r >= 5 || (!constant && value.end == value.begin + 1 && t_[value.begin].kind == TokenKind::Number)) return;
     }
@@ -1429,7 +1424,7 @@ class Typer {
         }
         continue;
       }
-      const int r = rank(value.ty);
+      const int r = numberRank(value.ty);
       if (numberConstant(value) || (r >= 1 && r <= 4)) {
         if (t_[value.begin].kind != TokenKind::String) numeric.push_back({value.begin, value.end, true, true});
       } else {
@@ -1502,8 +1497,7 @@ class Typer {
     // Beside a DECIMAL the values are compared by value, as with "=": a text or an integer as its
     // digits (SQLite would read the DECIMAL's text as a double beside an integer column, and compare
     // a text with it as texts), a DECIMAL with the integers of the subquery as their digits.
-    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
-    const int own = rank(left->ty), theirs = rank(values.ty);
+    const int own = numberRank(left->ty), theirs = numberRank(values.ty);
     if (theirs == 4 && own == 0) numberText(*left, true, false, false);
     if (theirs == 4 && own >= 1 && own <= 3) exactOperand(*left);
     if (own == 4 && theirs >= 1 && theirs <= 3 && ownItem) exactOperand(selected);
@@ -1540,10 +1534,7 @@ class Typer {
   // column serves.
   void keyedEquality(const Operand* a, const Operand* b) {
     if (!a || !b || !columnName(*a) || !columnName(*b)) return;
-    const auto rank = [](const Ty& ty) {
-      return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0;
-    };
-    const int ra = rank(a->ty), rb = rank(b->ty);
+    const int ra = numberRank(a->ty), rb = numberRank(b->ty);
     if (ra == 4 && rb >= 1 && rb <= 3) checks_->keyed.push_back({a->begin, b->end, a->begin, a->end, b->begin, b->end});
     if (rb == 4 && ra >= 1 && ra <= 3) checks_->keyed.push_back({a->begin, b->end, b->begin, b->end, a->begin, a->end});
   }
@@ -1936,8 +1927,7 @@ class Typer {
   // A number compared with a text (a literal, a character expression, a parameter marker that may be
   // bound to a text): the text is read as a number, as it is beside a numeric column.
   void numberBesideText(const Operand& a, const Operand& b) {
-    const auto rank = [](const Ty& ty) { return ty.kind == Ty::Known && ty.type.metatype == 'S' ? numericRank(ty.type) : 0; };
-    const int ra = rank(a.ty), rb = rank(b.ty);
+    const int ra = numberRank(a.ty), rb = numberRank(b.ty);
     // A DECIMAL constant beside a text read as a DECIMAL's digits goes as its digits too: NULLIF
     // compares without the affinity that would make text of the constant.
     // A parameter marker beside a REAL or DOUBLE takes the DOUBLE's type: whatever is bound to it (a
